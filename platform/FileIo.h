@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Whole-file reads and crash-safe whole-file writes. Every function reports failure to its caller, with a
+// short reason in *error when one is asked for; none of them shows a message.
+namespace fileio {
+
+// The model keeps paths as CP932 bytes (that is how the settings and data files hold them).
+QString pathFromModel(std::string_view cp932Path);
+
+bool exists(const QString &path);
+bool isRegularFile(const QString &path);
+// Size in bytes, or -1 when the file cannot be examined.
+qint64 size(const QString &path);
+
+std::optional<std::string> readWholeFile(const QString &path, QString *error = nullptr);
+
+// Writes to a temporary file in the target's folder, flushes it to disk and renames it over the target, so
+// a crash leaves either the old file or the new one. The target's permissions are kept.
+bool writeFileAtomic(const QString &path, std::string_view data, QString *error = nullptr);
+
+// Copies over an existing file (atomically, as above).
+bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
+
+// Renames, failing when the target exists.
+bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr);
+
+// Creates the file empty (truncating one that exists).
+bool createEmptyFile(const QString &path, QString *error = nullptr);
+
+bool removeFile(const QString &path, QString *error = nullptr);
+
+} // namespace fileio

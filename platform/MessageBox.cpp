@@ -1,0 +1,76 @@
+#include "platform/MessageBox.h"
+
+#include "platform/ProgramInfo.h"
+
+#include <QMessageBox>
+
+namespace msgbox {
+namespace {
+
+Handler &currentHandler()
+{
+    static Handler h;
+    return h;
+}
+
+int showReal(const Request &r)
+{
+    QMessageBox box(r.parent);
+    box.setWindowTitle(r.caption);
+    box.setText(r.text);
+    switch (r.icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton def = QMessageBox::Ok;
+    switch (r.buttons) {
+    case Buttons::Ok: buttons = QMessageBox::Ok; break;
+    case Buttons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; def = QMessageBox::Yes; break;
+    case Buttons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; def = QMessageBox::Yes; break;
+    case Buttons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; def = QMessageBox::Retry; break;
+    }
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(def);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return IdOk;
+    case QMessageBox::Yes: return IdYes;
+    case QMessageBox::No: return IdNo;
+    case QMessageBox::Retry: return IdRetry;
+    default: return r.buttons == Buttons::YesNo ? IdNo : IdCancel;
+    }
+}
+
+} // namespace
+
+int show(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent)
+{
+    Request r{text, caption.isEmpty() ? programinfo::programName() : caption, buttons, icon, parent};
+    if (currentHandler())
+        return currentHandler()(r);
+    return showReal(r);
+}
+
+int showApp(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent)
+{
+    if (icon == Icon::None) {
+        if (buttons == Buttons::Ok || buttons == Buttons::OkCancel)
+            icon = Icon::Warning;
+        else if (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel)
+            icon = Icon::Question;
+    }
+    return show(text, caption, buttons, icon, parent);
+}
+
+Handler setHandler(Handler handler)
+{
+    Handler previous = std::move(currentHandler());
+    currentHandler() = std::move(handler);
+    return previous;
+}
+
+} // namespace msgbox

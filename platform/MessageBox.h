@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Every message box of both programs goes through here, so tests can capture each box and answer it
+// from a script instead of blocking in a modal loop.
+namespace msgbox {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Icon { None, Information, Warning, Error, Question };
+
+// The answers, numbered as the desktop's own message box numbers them.
+enum Answer { IdOk = 1, IdCancel = 2, IdRetry = 4, IdYes = 6, IdNo = 7 };
+
+struct Request
+{
+    QString text;
+    QString caption; // already defaulted to the program's name
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    QWidget *parent = nullptr;
+};
+
+// Shows a box and returns the answer. An empty caption becomes the program's name.
+int show(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+         QWidget *parent = nullptr);
+
+// The application-level box: without an icon of its own it gets the exclamation icon for OK and OK/Cancel
+// boxes and the question icon for Yes/No boxes.
+int showApp(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+            QWidget *parent = nullptr);
+
+using Handler = std::function<int(const Request &)>;
+
+// Replaces the handler (an empty one restores the real boxes); returns the previous one.
+Handler setHandler(Handler handler);
+
+} // namespace msgbox

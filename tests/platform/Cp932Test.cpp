@@ -1,0 +1,79 @@
+#include "platform/Cp932.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Cp932, KnownEncodings)
+{
+    struct Case
+    {
+        const char16_t *text;
+        std::string bytes;
+    } cases[] = {
+        {u"ﾒﾓ", "\xD2\xD3"},
+        {u"毎年", "\x96\x88\x94\x4E"},
+        {u"\\", "\x5C"},
+        {u"\u301C", "\x81\x60"},
+        {u"\uFF5E", "\x81\x60"},
+        {u"ソ", "\x83\x5C"},
+        {u"特定日", "\x93\xC1\x92\xE8\x93\xFA"},
+        {u"abc", "abc"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cp932::encode(QString::fromUtf16(c.text)), c.bytes) << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(Cp932, DecodeKeepsBackslashAndKatakana)
+{
+    EXPECT_EQ(cp932::decode("C:\\x"), QStringLiteral("C:\\x"));
+    EXPECT_EQ(cp932::decode("\xD2\xD3"), QStringLiteral(u"ﾒﾓ"));
+    EXPECT_EQ(cp932::decode("\x83\x5C\x5C"), QStringLiteral(u"ソ\\"));
+}
+
+TEST(Cp932, InvalidBytesDecodeToReplacementAndNeverCrash)
+{
+    EXPECT_EQ(cp932::decode(std::string("\xFF" "a", 2)), QStringLiteral(u"\uFFFDa"));
+    EXPECT_EQ(cp932::decode(std::string("a\x82", 2)), QStringLiteral(u"a\uFFFD")); // truncated lead byte
+    std::string junk;
+    for (int i = 0; i < 256; ++i)
+        junk.push_back(static_cast<char>(i));
+    EXPECT_FALSE(cp932::decode(junk).isEmpty());
+}
+
+TEST(Cp932, UnholdableCharactersBecomeQuestionMarks)
+{
+    const QString emoji = QString::fromUtf8("a\xF0\x9F\x98\x80" "b"); // outside the BMP
+    EXPECT_FALSE(cp932::canHold(emoji));
+    EXPECT_EQ(cp932::encode(emoji), "a?b");
+    EXPECT_FALSE(cp932::canHold(QStringLiteral(u"한")));
+    EXPECT_TRUE(cp932::canHold(QStringLiteral(u"日本語ﾃｽﾄ～")));
+}
+
+TEST(Cp932, FindNeverMatchesInsideADoubleByteCharacter)
+{
+    const std::string so = cp932::encode(u"ソ"); // 83 5C
+    EXPECT_EQ(cp932::find(so, "\\"), std::string::npos);
+    EXPECT_EQ(cp932::find(so + "\\", "\\"), 2u);
+    // 'A' (0x41) is a trail byte of "ア" (83 41).
+    const std::string a = cp932::encode(u"アA");
+    EXPECT_EQ(cp932::find(a, "A"), 2u);
+    EXPECT_EQ(cp932::rfind(cp932::encode(u"ソ\\ソ\\ソ"), "\\"), 5u);
+    EXPECT_EQ(cp932::find("abcabc", "c", 3), 5u);
+}
+
+TEST(Cp932, AsciiCaseFoldingLeavesTrailBytesAlone)
+{
+    const std::string a = cp932::encode(u"アBc"); // 83 41 42 63
+    EXPECT_EQ(cp932::toLowerAscii(a), std::string("\x83\x41" "bc"));
+    EXPECT_TRUE(cp932::equalsIgnoreAsciiCase("Settings", "SETTINGS"));
+    EXPECT_FALSE(cp932::equalsIgnoreAsciiCase(cp932::encode(u"ア"), cp932::encode(u"ャ"))); // 83 41 vs 83 61
+}
+
+TEST(Cp932, WidgetLineBreaksBecomeCrLf)
+{
+    EXPECT_EQ(cp932::fromWidgetText(u"a\nb\u2029c\r\nd"), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(cp932::normaliseLineBreaks("a\rb\n"), "a\r\nb\r\n");
+}
+
+} // namespace

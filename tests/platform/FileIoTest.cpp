@@ -1,0 +1,76 @@
+#include "platform/FileIo.h"
+
+#include "tests/common/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(FileIo, AtomicWriteReplacesWholeFileAndKeepsPermissions)
+{
+    TempDir dir;
+    const QString path = dir.file("Hiyomi.CSV");
+    dir.writeBytes("Hiyomi.CSV", "old contents that are longer");
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    ASSERT_TRUE(fileio::writeFileAtomic(path, "new\r\n"));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "new\r\n");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Hiyomi.CSV"}); // no temporary left
+}
+
+TEST(FileIo, FailuresAreReportedAndLeaveTheTargetAlone)
+{
+    TempDir dir;
+    QString why;
+    EXPECT_FALSE(fileio::writeFileAtomic(dir.file("no/such/folder/x.CSV"), "x", &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(fileio::readWholeFile(dir.file("missing.CSV")).has_value());
+    EXPECT_FALSE(fileio::readWholeFile(dir.path()).has_value()); // a folder is not a data file
+    EXPECT_EQ(fileio::size(dir.file("missing.CSV")), -1);
+
+    if (::geteuid() != 0) { // root writes anywhere
+        dir.writeBytes("ro.CSV", "keep");
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0500);
+        EXPECT_FALSE(fileio::writeFileAtomic(dir.file("ro.CSV"), "lost"));
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        EXPECT_EQ(dir.readBytes("ro.CSV"), "keep");
+    }
+}
+
+TEST(FileIo, CopyRenameCreate)
+{
+    TempDir dir;
+    dir.writeBytes("a", "AAA");
+    dir.writeBytes("b", "BBBBBB");
+    ASSERT_TRUE(fileio::copyFile(dir.file("a"), dir.file("b")));
+    EXPECT_EQ(dir.readBytes("b"), "AAA");
+
+    EXPECT_FALSE(fileio::renameNoReplace(dir.file("a"), dir.file("b")));
+    EXPECT_EQ(dir.readBytes("a"), "AAA");
+    ASSERT_TRUE(fileio::renameNoReplace(dir.file("a"), dir.file("a.rsv")));
+    EXPECT_FALSE(fileio::exists(dir.file("a")));
+    EXPECT_EQ(dir.readBytes("a.rsv"), "AAA");
+
+    ASSERT_TRUE(fileio::createEmptyFile(dir.file("b")));
+    EXPECT_EQ(fileio::size(dir.file("b")), 0);
+    EXPECT_TRUE(fileio::isRegularFile(dir.file("b")));
+    EXPECT_FALSE(fileio::isRegularFile(dir.path()));
+    ASSERT_TRUE(fileio::removeFile(dir.file("b")));
+    EXPECT_FALSE(fileio::removeFile(dir.file("b")));
+}
+
+TEST(FileIo, ModelPathsAreCp932)
+{
+    TempDir dir;
+    const std::string model = dir.modelPath(QStringLiteral(u"日記.CSV"));
+    ASSERT_TRUE(fileio::writeFileAtomic(fileio::pathFromModel(model), "x"));
+    EXPECT_EQ(dir.readBytes(QStringLiteral(u"日記.CSV")), "x");
+}
+
+} // namespace
