@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <string>
+#include <string_view>
+
+// Rich text as the cells and the data files keep it: RTF in CP932 bytes, shaped as the desktop's rich edit
+// control writes it (\ansicpg932, a font table, a colour table, \'xx byte pairs, \uN for what CP932 cannot
+// hold). The reader takes what that control and older versions of this program wrote, and skips what it does
+// not know; it never crashes on damaged text and keeps whatever it could read.
+//
+// Inside the document sizes are point sizes (QTextCharFormat::fontPointSize), font families are the face
+// names exactly as stored (display mapping happens elsewhere), colours are foreground brushes.
+namespace rtf {
+
+// True when the bytes begin with an RTF header ("{\rtf").
+bool looksLikeRtf(std::string_view bytes);
+
+// Replaces the document's whole content with the RTF (CP932 bytes). Malformed input never crashes: what can
+// be read is kept.
+void readInto(QTextDocument &doc, std::string_view rtf);
+
+// Inserts the RTF as formatted text at the cursor, replacing its selection.
+void insertAt(QTextCursor &cursor, std::string_view rtf);
+
+// The document, or the character range [from, to) of it (QTextCursor positions; to = -1: the end), as RTF
+// bytes (CP932, CR LF line ends only).
+std::string write(const QTextDocument &doc, int from = 0, int to = -1);
+
+} // namespace rtf
+
+// The rich cells' stream callbacks, under the names the rest of the program uses.
+// Out: appends the document's complete RTF to the cookie (callers empty it first).
+void RtfStreamOutCallback(const QTextDocument &doc, std::string &cookie);
+// In: replaces the document's content with the RTF in the cookie and consumes it (the cookie is empty
+// afterwards).
+void RtfStreamInCallback(QTextDocument &doc, std::string &cookie);
