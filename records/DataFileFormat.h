@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/Colorref.h"
+#include "records/RecordTable.h"
+
+#include <string>
+#include <string_view>
+
+// The two data-file formats, as bytes. The plain file (.CSV) has five comma-separated columns; the rich file
+// (.hyrc) adds the RTF article as a sixth and carries the default article colour after its header. Lines end
+// in CR LF; line breaks inside articles are the marker ":::".
+namespace datafile {
+
+inline constexpr std::string_view kLineBreakMarker = ":::";
+inline constexpr std::string_view kCrLf = "\r\n";
+// The most record lines a file holds, and the data lines a loader reads.
+inline constexpr int kMaxRecordLines = 3000;
+
+// The header line with its CR LF; the rich one ends with the colour in decimal.
+std::string headerLine(bool rich, COLORREF articleColour);
+
+// The article field as written: quoted when it holds a comma or a double quote (doubling double quotes).
+std::string quoteArticle(std::string_view article);
+// The image field as written: quoted when it holds a comma, double quotes left as they are.
+std::string quoteImageField(std::string_view images);
+
+// One record line with its CR LF.
+void appendRecordLine(std::string &out, const DayRecord &row, bool rich);
+std::string recordLine(const DayRecord &row, bool rich);
+
+// The whole file for a table, rows in table order up to the end, at most 3000. *dropped (when given) is set
+// when a row beyond the 3000th (the spare row) was left out.
+std::string formatTable(const RecordTable &table, bool rich, COLORREF articleColour, bool *dropped = nullptr);
+
+// The whole file as the page save writes it: the leading run of recurring and one-off rows is moved behind
+// the other rows, and at most 3000 rows are written. *dropped as above.
+std::string formatTableForSave(const RecordTable &table, bool rich, COLORREF articleColour,
+                               bool *dropped = nullptr);
+
+// Line-break marker and CR LF, both ways.
+std::string markersToCrLf(std::string_view text);
+std::string crLfToMarkers(std::string_view text);
+
+// The default data file of the program folder: "Hiyomi.CSV" or "Hiyomi.hyrc".
+std::string defaultFileName(bool rich);
+
+} // namespace datafile

@@ -1,0 +1,7 @@
+#include "records/DayImageList.h"
+
+SetDayImageListResult SetDayImageList(RecordTable &, RecordTable &, int &, const ImageListHandOver &,
+                                      const DataFileTarget &, QWidget *)
+{
+    return {};
+}
