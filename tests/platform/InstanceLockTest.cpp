@@ -1,0 +1,67 @@
+#include "platform/InstanceLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each test gets a private runtime folder of its own, so a real running calendar is never touched.
+class InstanceLockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_previous); }
+
+    QTemporaryDir m_runtime;
+    QByteArray m_previous;
+};
+
+TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo)
+{
+    InstanceLock first(QStringLiteral("NenrinInstance"));
+    InstanceLock second(QStringLiteral("NenrinInstance"));
+    InstanceLock other(QStringLiteral("HiyomiInstance"));
+    ASSERT_TRUE(first.tryAcquire());
+    EXPECT_EQ(QFileInfo(first.lockPath()).absolutePath(), QDir(m_runtime.path()).absolutePath());
+    EXPECT_FALSE(second.tryAcquire());
+    EXPECT_TRUE(other.tryAcquire()) << "the two programs lock apart";
+    first.release();
+    EXPECT_TRUE(second.tryAcquire());
+}
+
+TEST_F(InstanceLockTest, LockOfADeadProcessDoesNotBlock)
+{
+    // A process that took the lock and died without cleaning up: its file names a pid that is gone.
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(child.waitForFinished(5000));
+    const qint64 deadPid = child.processId() ? child.processId() : 999999;
+    InstanceLock probe(QStringLiteral("NenrinInstance"));
+    {
+        QFile f(probe.lockPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(deadPid) + "\nNenrin\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    EXPECT_TRUE(probe.tryAcquire());
+}
+
+TEST_F(InstanceLockTest, RuntimeFolderFallsBackWhenTheVariableIsUnsafe)
+{
+    QTemporaryDir open;
+    QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                           | QFile::WriteOther | QFile::ExeOther);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+    const QString folder = InstanceLock::runtimeFolder();
+    EXPECT_NE(folder, open.path());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+} // namespace
