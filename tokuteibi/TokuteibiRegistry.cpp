@@ -1,0 +1,245 @@
+#include "tokuteibi/TokuteibiRegistry.h"
+
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "records/DataFileWriter.h"
+#include "records/Words.h"
+#include "tokuteibi/TokuteibiRecords.h"
+#include "tokuteibi/TokuteibiSection.h"
+
+namespace {
+
+using E = TokuteibiEntry;
+
+std::string twoDigits(int n)
+{
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+} // namespace
+
+TokuteibiRegistry::TokuteibiRegistry() = default;
+
+ProfileFile TokuteibiRegistry::settings() const
+{
+    if (m_appFolder.isEmpty())
+        return ProfileFile::programSettings();
+    return ProfileFile(m_appFolder + QStringLiteral("/Hiyomi.INI"));
+}
+
+void TokuteibiRegistry::recount()
+{
+    m_entryCount = std::min(m_tokuteibiTable.count(), TokuteibiTable::kMaxEntries);
+    m_dateEntryCount = 0;
+    for (int i = 0; i < m_entryCount; ++i)
+        if (!tokuteibi::isWeekdayEntry(m_tokuteibiTable[i]))
+            ++m_dateEntryCount;
+    m_weekdayEntryCount = m_entryCount - m_dateEntryCount;
+}
+
+TokuteibiEntry TokuteibiRegistry::dateKey(const DateSelection &sel)
+{
+    E e;
+    e[E::Year] = sel.yearIndex == 0 ? std::string(words::kEveryYear) : std::to_string(kYearBase + sel.yearIndex);
+    e[E::Month] = sel.monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(sel.monthIndex + 1);
+    e[E::Day] = twoDigits(sel.dayIndex + 1);
+    return e;
+}
+
+TokuteibiEntry TokuteibiRegistry::weekdayKey(const WeekdaySelection &sel)
+{
+    E e;
+    e[E::Year] = words::kEveryYear;
+    e[E::Month] = tokuteibi::weekWord(sel.weekIndex);
+    e[E::Day] = "0" + std::to_string(sel.weekdayIndex);
+    return e;
+}
+
+int TokuteibiRegistry::daysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool TokuteibiRegistry::isRealDay(const DateSelection &sel)
+{
+    if (sel.yearIndex < 0 || sel.monthIndex < -1 || sel.monthIndex > 11 || sel.dayIndex < 0 || sel.dayIndex > 31)
+        return false;
+    if (sel.monthIndex == -1)
+        return sel.yearIndex == 0; // monthly days and the month end are every-year days
+    if (sel.dayIndex == 31)
+        return false; // the month end belongs to 毎月
+    // 毎年 counts as a common year: a yearly 29 February would be missing three years in four.
+    const int year = sel.yearIndex == 0 ? 2001 : kYearBase + sel.yearIndex;
+    return sel.dayIndex + 1 <= daysInMonth(year, sel.monthIndex + 1);
+}
+
+int TokuteibiRegistry::findDateEntry(const DateSelection &sel) const
+{
+    const E key = dateKey(sel);
+    for (int i = 0; i < m_dateEntryCount; ++i)
+        if (tokuteibi::compareTableOrder(m_tokuteibiTable[i], key) == 0)
+            return i;
+    return -1;
+}
+
+int TokuteibiRegistry::findWeekdayEntry(const WeekdaySelection &sel) const
+{
+    const E key = weekdayKey(sel);
+    if (key[E::Month].empty())
+        return -1;
+    for (int i = m_dateEntryCount; i < m_entryCount; ++i)
+        if (tokuteibi::compareTableOrder(m_tokuteibiTable[i], key) == 0)
+            return i;
+    return -1;
+}
+
+TokuteibiRegistry::Outcome TokuteibiRegistry::registerDate(const DateSelection &sel, const RegisterValues &values)
+{
+    if (!isRealDay(sel))
+        return Outcome::InvalidDay;
+    return registerEntry(dateKey(sel), findDateEntry(sel), false, values);
+}
+
+TokuteibiRegistry::Outcome TokuteibiRegistry::registerWeekday(const WeekdaySelection &sel,
+                                                              const RegisterValues &values)
+{
+    if (sel.weekIndex < 0 || sel.weekIndex > 4 || sel.weekdayIndex < 0 || sel.weekdayIndex > 6)
+        return Outcome::InvalidDay;
+    return registerEntry(weekdayKey(sel), findWeekdayEntry(sel), true, values);
+}
+
+TokuteibiRegistry::Outcome TokuteibiRegistry::registerEntry(TokuteibiEntry entry, int found, bool weekday,
+                                                            const RegisterValues &values)
+{
+    if (!tokuteibi::isUsableDataFilePath(std::string_view(m_FilePath))) {
+        msgbox::show(tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+        return Outcome::UnusablePath;
+    }
+    const int recordCount = m_records.count();
+    if (found < 0 && recordCount >= RecordTable::kMaxRecords) {
+        msgbox::show(QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません"), {},
+                     msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+        return Outcome::TooManyRecords;
+    }
+    const tokuteibi::Kind kind = tokuteibi::kindOf(entry);
+    const bool shifts = kind == tokuteibi::Kind::Yearly || kind == tokuteibi::Kind::Monthly;
+    const std::string rich = m_RichMode ? values.rich : std::string();
+
+    TokuteibiTable table = m_tokuteibiTable;
+    RecordTable records = m_records;
+    if (found >= 0) {
+        E &e = table[found];
+        e[E::Plain] = values.plain;
+        e[E::Colour] = values.colour;
+        if (!weekday)
+            e[E::Shift] = shifts ? values.shift : std::string();
+        if (m_RichMode)
+            e[E::Rich] = rich;
+        bool hasRecord = false;
+        for (int i = 0; i < recordCount; ++i) {
+            if (!tokuteibi::recordBelongsTo(records[i], e))
+                continue;
+            records[i][DayRecord::Plain] = values.plain;
+            if (m_RichMode)
+                records[i][DayRecord::Rich] = rich;
+            hasRecord = true;
+            if (!weekday)
+                break; // the first matching record carries a date-type day's article
+        }
+        // A registered day whose record went missing gets it back, so its article reaches the file.
+        if (!hasRecord && recordCount < RecordTable::kMaxRecords)
+            records = tokuteibi::withRecordInserted(records, e);
+        return commit(table, records, false) ? Outcome::Updated : Outcome::WriteFailed;
+    }
+
+    if (m_entryCount >= TokuteibiTable::kMaxEntries) {
+        msgbox::show(weekday ? QStringLiteral(u"特定日が100件を超えるので登録できません")
+                             : QStringLiteral(u"特定日が100件を越えるので登録できません"),
+                     {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+        return Outcome::TooManyEntries;
+    }
+
+    if (kind == tokuteibi::Kind::OneOff) {
+        // Beside a diary text of the same date, the new record takes that record's spelling of the date.
+        for (int i = 0; i < recordCount; ++i) {
+            if (tokuteibi::isOrdinaryRecordOf(m_records[i], entry)) {
+                for (int f = 0; f < 3; ++f)
+                    entry[f] = m_records[i][f];
+                break;
+            }
+        }
+        entry[E::Marker] = words::kOneOffMarker;
+    } else {
+        // A one-off day never takes the pending limits: they were chosen for a recurring day.
+        entry[E::Period] = values.period;
+        entry[E::Exclusions] = values.jogaibi;
+        entry[E::ExcludedMonths] = values.jogaiTsuki;
+    }
+    entry[E::Plain] = values.plain;
+    entry[E::Colour] = values.colour;
+    entry[E::Shift] = shifts ? values.shift : std::string();
+    entry[E::Rich] = rich;
+
+    const int at = tokuteibi::insertionIndex(table, entry);
+    for (int i = std::min(m_entryCount, table.size() - 1); i > at; --i)
+        table[i] = table[i - 1];
+    table[at] = entry;
+    records = tokuteibi::withRecordInserted(records, entry);
+    return commit(table, records, false) ? Outcome::Added : Outcome::WriteFailed;
+}
+
+TokuteibiRegistry::Outcome TokuteibiRegistry::releaseDate(const DateSelection &sel)
+{
+    return release(findDateEntry(sel));
+}
+
+TokuteibiRegistry::Outcome TokuteibiRegistry::releaseWeekday(const WeekdaySelection &sel)
+{
+    return release(findWeekdayEntry(sel));
+}
+
+TokuteibiRegistry::Outcome TokuteibiRegistry::release(int found)
+{
+    if (found < 0)
+        return Outcome::NotRegistered;
+    if (!tokuteibi::isUsableDataFilePath(std::string_view(m_FilePath))) {
+        msgbox::show(tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+        return Outcome::UnusablePath;
+    }
+    TokuteibiTable table = m_tokuteibiTable;
+    const E gone = table[found];
+    for (int i = found; i + 1 < table.size(); ++i)
+        table[i] = table[i + 1];
+    table[table.size() - 1].clear();
+    const RecordTable records = tokuteibi::withRecordsRemoved(m_records, gone);
+    return commit(table, records, true) ? Outcome::Released : Outcome::WriteFailed;
+}
+
+bool TokuteibiRegistry::commit(const TokuteibiTable &table, const RecordTable &records, bool release)
+{
+    // The data file first: when it cannot be written, nothing else changes.
+    if (WriteDataFile(records, m_FilePath, m_RichMode, m_kijiColour, m_messageParent) != SaveResult::Saved)
+        return false;
+    m_tokuteibiTable = table;
+    m_records = records;
+    recount();
+
+    ProfileFile file = settings();
+    const bool written = release ? tokuteibi::writeSectionAfterRelease(file, m_FilePath, m_tokuteibiTable)
+                                 : tokuteibi::writeSection(file, m_FilePath, m_tokuteibiTable);
+    if (!written)
+        msgbox::show(QStringLiteral(u"特定日の設定を設定ファイル（Hiyomi.INI）に書き込めませんでした。\n"
+                                    u"データファイルには保存されています。"),
+                     {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, m_messageParent);
+
+    if (m_recordsMirror) {
+        m_recordsMirror->clear();
+        for (int i = 0, n = m_records.count(); i < n; ++i)
+            (*m_recordsMirror)[i] = m_records[i];
+    }
+    return true;
+}
