@@ -1,14 +1,175 @@
 #include "records/DataFileFormat.h"
 
+#include "records/RecordOps.h"
+#include "records/Words.h"
+
+#include <algorithm>
+
 namespace datafile {
-std::string headerLine(bool, COLORREF) { return {}; }
-std::string quoteArticle(std::string_view) { return {}; }
-std::string quoteImageField(std::string_view) { return {}; }
-void appendRecordLine(std::string &, const DayRecord &, bool) {}
-std::string recordLine(const DayRecord &, bool) { return {}; }
-std::string formatTable(const RecordTable &, bool, COLORREF, bool *) { return {}; }
-std::string formatTableForSave(const RecordTable &, bool, COLORREF, bool *) { return {}; }
-std::string markersToCrLf(std::string_view) { return {}; }
-std::string crLfToMarkers(std::string_view) { return {}; }
-std::string defaultFileName(bool) { return {}; }
+
+namespace {
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t hit = text.find(from, pos);
+        if (hit == std::string_view::npos)
+            break;
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+void appendQuotedArticle(std::string &out, std::string_view article)
+{
+    // '"' and ',' are below 0x40, so they never occur as the second byte of a double-byte character.
+    if (article.find('"') != std::string_view::npos) {
+        out += '"';
+        for (char c : article) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        out += '"';
+    } else if (article.find(',') != std::string_view::npos) {
+        out += '"';
+        out.append(article);
+        out += '"';
+    } else {
+        out.append(article);
+    }
+}
+
+void appendQuotedImages(std::string &out, std::string_view images)
+{
+    if (images.find(',') != std::string_view::npos) {
+        out += '"';
+        out.append(images);
+        out += '"';
+    } else {
+        out.append(images);
+    }
+}
+
+std::size_t estimateSize(const RecordTable &table, int end)
+{
+    std::size_t n = 64;
+    for (int i = 0; i < end; ++i) {
+        for (const std::string &s : table[i].f)
+            n += s.size() + 2;
+        n += 4;
+    }
+    return n;
+}
+
+} // namespace
+
+std::string headerLine(bool rich, COLORREF articleColour)
+{
+    std::string h = rich ? words::kRichHeader : words::kPlainHeader;
+    if (rich)
+        h += std::to_string(articleColour);
+    h.append(kCrLf);
+    return h;
+}
+
+std::string quoteArticle(std::string_view article)
+{
+    std::string out;
+    appendQuotedArticle(out, article);
+    return out;
+}
+
+std::string quoteImageField(std::string_view images)
+{
+    std::string out;
+    appendQuotedImages(out, images);
+    return out;
+}
+
+void appendRecordLine(std::string &out, const DayRecord &row, bool rich)
+{
+    out.append(row[DayRecord::Year]);
+    out += ',';
+    out.append(row[DayRecord::Month]);
+    out += ',';
+    out.append(row[DayRecord::Day]);
+    out += ',';
+    appendQuotedArticle(out, row[DayRecord::Plain]);
+    if (rich) {
+        out += ',';
+        appendQuotedImages(out, row[DayRecord::Images]);
+        out += ',';
+        out.append(row[DayRecord::Rich]);
+    } else if (!row[DayRecord::Images].empty()) {
+        out += ',';
+        appendQuotedImages(out, row[DayRecord::Images]);
+    }
+    out.append(kCrLf);
+}
+
+std::string recordLine(const DayRecord &row, bool rich)
+{
+    std::string out;
+    appendRecordLine(out, row, rich);
+    return out;
+}
+
+std::string formatTable(const RecordTable &table, bool rich, COLORREF articleColour, bool *dropped)
+{
+    const int end = table.count();
+    const int written = std::min(end, kMaxRecordLines);
+    std::string out;
+    out.reserve(estimateSize(table, written));
+    out.append(headerLine(rich, articleColour));
+    for (int i = 0; i < written; ++i)
+        appendRecordLine(out, table[i], rich);
+    if (dropped)
+        *dropped = end > written;
+    return out;
+}
+
+std::string formatTableForSave(const RecordTable &table, bool rich, COLORREF articleColour, bool *dropped)
+{
+    const int end = table.count();
+    // The rows at the very top that are specific days (recurring or one-off) go to the end of the file, so
+    // the file opens with the ordinary day records.
+    int lead = 0;
+    while (lead < end && lead < kMaxRecordLines && (isRecurringRow(table[lead]) || isOneOffRow(table[lead])))
+        ++lead;
+    const int mainRows = std::min(end - lead, kMaxRecordLines - lead);
+
+    std::string out;
+    out.reserve(estimateSize(table, std::min(end, kMaxRecordLines)));
+    out.append(headerLine(rich, articleColour));
+    for (int i = lead; i < lead + mainRows; ++i)
+        appendRecordLine(out, table[i], rich);
+    for (int i = 0; i < lead; ++i)
+        appendRecordLine(out, table[i], rich);
+    if (dropped)
+        *dropped = lead + mainRows < end;
+    return out;
+}
+
+std::string markersToCrLf(std::string_view text)
+{
+    return replaceAll(text, kLineBreakMarker, kCrLf);
+}
+
+std::string crLfToMarkers(std::string_view text)
+{
+    return replaceAll(text, kCrLf, kLineBreakMarker);
+}
+
+std::string defaultFileName(bool rich)
+{
+    return rich ? "Hiyomi.hyrc" : "Hiyomi.CSV";
+}
+
 } // namespace datafile

@@ -1,6 +1,78 @@
 #include "records/DataFileWriter.h"
 
-SaveResult SaveDataFile(const RecordTable &, const DataFileTarget &, QWidget *) { return SaveResult::Failed; }
-SaveResult SaveMirrorDataFile(const RecordTable &, const DataFileTarget &, QWidget *) { return SaveResult::Failed; }
-SaveResult WriteDataFile(const RecordTable &, std::string_view, int, COLORREF, QWidget *) { return SaveResult::Failed; }
-SaveResult writeDataFileBytes(std::string_view, std::string_view, bool, QWidget *) { return SaveResult::Failed; }
+#include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "platform/MessageBox.h"
+#include "records/DataFileFormat.h"
+#include "records/DataFileGuard.h"
+#include "records/WaitCursor.h"
+
+namespace {
+
+const QString kCannotOpen = QStringLiteral(u"ファイルを開くことができません");
+
+const QString kLimitReached = QStringLiteral(
+    u"データ数が3000件に達しました\n日付の古い順に3000件が保存され、それより後のデータは保存されませんでした\n\n"
+    u"新しい名前のデータファイルを作成してください\nメニューの「ファイルを開く／新規作成(Ctrl+O)」\n"
+    u"特定日は改めて登録する必要があります");
+
+QString protectedText(std::string_view path)
+{
+    return QStringLiteral(u"このデータファイルは読み込めなかったので、保存しませんでした。\n"
+                          u"（読み込めなかったファイルを、表示中のデータで上書きしないためです）\n\n")
+           + cp932::decode(path);
+}
+
+} // namespace
+
+SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, bool backup, QWidget *parent)
+{
+    if (datafileguard::isProtected(path)) {
+        msgbox::show(protectedText(path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        return SaveResult::Protected;
+    }
+    const QString target = fileio::pathFromModel(path);
+    if (path.empty() || target.isEmpty()) {
+        msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        return SaveResult::Failed;
+    }
+    // A backup that cannot be made (no data file yet, say) does not stop the save.
+    if (backup && fileio::isRegularFile(target))
+        fileio::copyFile(target, target + QStringLiteral(".bak"));
+    if (!fileio::writeFileAtomic(target, bytes)) {
+        msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        return SaveResult::Failed;
+    }
+    return SaveResult::Saved;
+}
+
+SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target, QWidget *parent)
+{
+    WaitCursor wait;
+    bool dropped = false;
+    const std::string text =
+        datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &dropped);
+    // The table cannot normally hold more than the file takes; should it ever, the user hears of it.
+    if (dropped)
+        msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+    return writeDataFileBytes(target.path, text, target.backup, parent);
+}
+
+SaveResult SaveMirrorDataFile(const RecordTable &mirror, const DataFileTarget &target, QWidget *parent)
+{
+    bool dropped = false;
+    const std::string text = datafile::formatTable(mirror, target.richMode != 0, target.articleColour, &dropped);
+    if (dropped)
+        msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+    return writeDataFileBytes(target.path, text, target.backup, parent);
+}
+
+SaveResult WriteDataFile(const RecordTable &table, std::string_view path, int richMode, COLORREF articleColour,
+                         QWidget *parent)
+{
+    bool dropped = false;
+    const std::string text = datafile::formatTable(table, richMode != 0, articleColour, &dropped);
+    if (dropped)
+        msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+    return writeDataFileBytes(path, text, false, parent);
+}
