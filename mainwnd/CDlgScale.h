@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDialog>
+
+// The display-scale probe: a dialog of 200 x 200 dialog units in the dialog font. How many pixels high it
+// comes out tells how the desktop scales dialogs, and the main window's default size follows that. It is
+// measured, never shown.
+class CDlgScale : public QDialog
+{
+public:
+    explicit CDlgScale(QWidget *parent = nullptr);
+
+    // Measures and stores the client height in the main dialog's m_scale; returns QDialog::Accepted.
+    int DoModal();
+    bool OnInitDialog();
+
+    // The client height the template gives in pixels.
+    int clientHeight() const;
+};

@@ -1,0 +1,1253 @@
+#include "mainwnd/CHiyomiDlg.h"
+
+#include "mainwnd/CBtnLeft.h"
+#include "mainwnd/CBtnRight.h"
+#include "mainwnd/CBtnSave.h"
+#include "mainwnd/CBtnSaveNow.h"
+#include "mainwnd/MonthRange.h"
+#include "mainwnd/WindowPlacement.h"
+#include "page/MonthPagePainter.h"
+#include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
+#include "platform/RtfCodec.h"
+#include "platform/WindowLink.h"
+#include "records/DataFileLoader.h"
+#include "tokuteibi/TokuteibiRecords.h"
+#include "tokuteibi/TokuteibiSection.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+CHiyomiDlg *g_pHiyomiDlg = nullptr;
+
+namespace {
+
+QDateTime &nowOverride()
+{
+    static QDateTime t;
+    return t;
+}
+
+const QString kTimerFailed = QStringLiteral(u"Windowsのタイマーを確保できませんでした。");
+const QString kNotHere = QStringLiteral(u"ここには記入できません");
+const QString kProtectedLine = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
+
+// Menu command ids of the cell menu.
+enum { ID_EDIT_COPY = 1711, ID_EDIT_CUT = 1712, ID_DECORATE_ALL = 1713, ID_DECORATE_SELECTION = 1714,
+       ID_EDIT_PASTE = 1715, ID_EDIT_SELECT_ALL = 1716, ID_EDIT_UNDO = 1717 };
+
+QString titleFor(const std::string &path)
+{
+    return QStringLiteral(u"ヒヨミ！ - ") + cp932::decode(path);
+}
+
+// CR LF to the line feeds a text widget holds.
+QString widgetText(const std::string &crlfBytes)
+{
+    QString s = cp932::decode(crlfBytes);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+} // namespace
+
+CHiyomiDlg::CHiyomiDlg(QWidget *parent) : QDialog(parent), m_dlgScale(nullptr), m_dlgTsukiJump(this)
+{
+    setWindowTitle(QStringLiteral(u"ヒヨミ！"));
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    installEventFilter(this);
+
+    g_pHiyomiDlg = this;
+
+    // The program folder is the current folder, so relative names resolve beside the program.
+    m_appFolder = programinfo::programFolder();
+    m_appFolderBytes = cp932::encode(m_appFolder);
+    QDir::setCurrent(m_appFolder);
+
+    if (m_dlgScale.DoModal() == QDialog::Accepted)
+        m_scale /= 320.0;
+
+    const ProfileFile ini(programinfo::settingsFilePath());
+    const std::string face = defaultFaceName();
+    m_settings.KijiFont = ini.readString("Hyouji", "KijiFont", face, 256);
+    m_settings.KijiCharSet = ini.readInt("Hyouji", "KijiCharSet", 128);
+    m_settings.KijiFontSize = ini.readInt("Hyouji", "KijiFontSize", 12);
+    m_settings.MemoFont = ini.readString("Hyouji", "MemoFont", face, 256);
+    m_settings.MemoCharSet = ini.readInt("Hyouji", "MemoCharSet", 128);
+    m_settings.MemoFontSize = ini.readInt("Hyouji", "MemoFontSize", 12);
+    m_settings.KijiOrikaeshi = ini.readInt("Settings", "KijiOrikaeshi", 0);
+
+    // The cells exist before the first fill; the first real resize places them.
+    resize(720, 480);
+    createControls();
+    layoutCells();
+    applyCellFormats();
+    OnInitDialog();
+}
+
+CHiyomiDlg::~CHiyomiDlg()
+{
+    for (auto &t : m_timers)
+        t.second->stop();
+}
+
+void CHiyomiDlg::overrideNow(const QDateTime &now)
+{
+    nowOverride() = now;
+}
+
+QDateTime CHiyomiDlg::now()
+{
+    return nowOverride().isValid() ? nowOverride() : QDateTime::currentDateTime();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Start-up
+
+bool CHiyomiDlg::OnInitDialog()
+{
+    ProfileFile ini(programinfo::settingsFilePath());
+    const std::string kijiFont = m_settings.KijiFont, memoFont = m_settings.MemoFont;
+    const int kijiCharSet = m_settings.KijiCharSet, kijiSize = m_settings.KijiFontSize;
+    const int memoCharSet = m_settings.MemoCharSet, memoSize = m_settings.MemoFontSize;
+    const int wrap = m_settings.KijiOrikaeshi;
+    m_settings.read(ini, m_appFolderBytes);
+    // The cell fonts and the wrap switch are those read at construction; a change takes effect next start.
+    m_settings.KijiFont = kijiFont;
+    m_settings.MemoFont = memoFont;
+    m_settings.KijiCharSet = kijiCharSet;
+    m_settings.KijiFontSize = kijiSize;
+    m_settings.MemoCharSet = memoCharSet;
+    m_settings.MemoFontSize = memoSize;
+    m_settings.KijiOrikaeshi = wrap;
+
+    m_RichMode = m_settings.RichMode;
+    m_FilePath = m_settings.FilePath;
+    checkDataFileExtension(ini);
+
+    m_TitleBar = m_settings.TitleBar;
+    if (m_TitleBar == 1)
+        setWindowFlag(Qt::FramelessWindowHint, true);
+
+    m_Toumeido = m_settings.Toumeido;
+    SetTransparency(m_Toumeido);
+
+    m_TrayIcon = m_settings.TrayIcon;
+    if (m_TrayIcon == 1 && QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a notification area there is nothing to hide into: the window then behaves as without
+        // the icon, so it can never be hidden out of reach.
+        m_tray = new QSystemTrayIcon(windowIcon(), this);
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::DoubleClick) {
+                if (m_trayVisible == 0)
+                    showTray();
+                else
+                    hideToTray();
+            }
+        });
+        m_tray->show();
+        m_trayIconAdded = 1;
+        m_trayVisible = 1;
+    }
+
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize work = screen ? screen->availableGeometry().size() : QSize(1280, 1024);
+    const WindowPlacement place = WindowPlacement::read(ini, work, m_scale);
+    move(place.left, place.top);
+    resize(place.width, place.height);
+
+    if (m_settings.Nenkan == 1 && !SetTimer(TIMER_START_NENRIN, 500))
+        msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+
+    readRecentFiles(ini);
+    PushRecentFile(m_FilePath);
+
+    m_monthOffset = 0;
+    setWindowTitle(titleFor(m_FilePath));
+    m_blinkPhase = 0;
+    m_dirty = 0;
+    m_ctrlDown = 0;
+    m_shiftDown = 0;
+    m_thumbnails.clear();
+
+    const QDateTime t = now();
+    m_today = {t.date().year(), t.date().month() - 1, t.date().day(), t.date().dayOfWeek() % 7};
+
+    FillMonthPage(1);
+
+    SetTimer(TIMER_SHAPE_ARROWS, 150);
+    SetTimer(TIMER_SHAPE_SAVE, 170);
+    // The next-month window is not part of this program yet: the Yokugetsu switch is read and kept.
+    if (!SetTimer(TIMER_TICK, 500))
+        msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+    return true;
+}
+
+void CHiyomiDlg::checkDataFileExtension(ProfileFile &ini)
+{
+    const QString path = cp932::decode(m_FilePath);
+    QString ending, name;
+    if (m_RichMode == 0)
+        ending = QStringLiteral("CSV"), name = QStringLiteral("Hiyomi.CSV");
+    else if (m_RichMode == 1)
+        ending = QStringLiteral("hyrc"), name = QStringLiteral("Hiyomi.hyrc");
+    else
+        return;
+    if (path.endsWith(ending, Qt::CaseSensitive))
+        return;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString fileName = slash < 0 ? path : path.mid(slash + 1);
+    const QString text = QStringLiteral(u"設定されているファイル ") + fileName
+        + (m_RichMode == 0 ? QStringLiteral(u" は、\nプレーンモード用のデータファイルではありません。\nHiyomi.CSV として起動します。")
+                           : QStringLiteral(u" は、\nリッチモード用のデータファイルではありません。\nHiyomi.hyrc として起動します。"));
+    msgbox::show(text, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+    // A path without a folder part stays in the program folder, never the root of the file system.
+    const QString folder = slash < 0 ? m_appFolder : path.left(slash);
+    m_FilePath = cp932::encode(folder + QLatin1Char('/') + name);
+    ini.writeString("Settings", "FilePath", m_FilePath);
+    setWindowTitle(titleFor(m_FilePath));
+}
+
+void CHiyomiDlg::readRecentFiles(const ProfileFile &ini)
+{
+    for (auto &r : m_recentFiles)
+        r.clear();
+    for (int i = 0; i < 10; ++i) {
+        m_recentFiles[static_cast<std::size_t>(i)] = ini.readString("Recent File", std::to_string(i), {}, 256);
+        if (m_recentFiles[static_cast<std::size_t>(i)].empty())
+            break;
+    }
+}
+
+void CHiyomiDlg::PushRecentFile(const std::string &path)
+{
+    if (path.empty() || m_recentFiles[0] == path)
+        return;
+    // Paths compare exactly: on this file system two spellings are two files.
+    std::array<std::string, 10> list;
+    list[0] = path;
+    int n = 1;
+    for (const std::string &r : m_recentFiles) {
+        if (r.empty())
+            break;
+        if (r != path && n < 10)
+            list[static_cast<std::size_t>(n++)] = r;
+    }
+    m_recentFiles = list;
+    ProfileFile ini(programinfo::settingsFilePath());
+    for (int i = 0; i < 10; ++i) {
+        const std::string key = std::to_string(i);
+        if (i < n)
+            ini.writeString("Recent File", key, m_recentFiles[static_cast<std::size_t>(i)]);
+        else if (ini.hasKey("Recent File", key))
+            ini.deleteKey("Recent File", key);
+    }
+}
+
+void CHiyomiDlg::SetTransparency(int percent)
+{
+    const int alpha = (255 - static_cast<int>(percent * 2.55)) & 0xFF;
+    setWindowOpacity(alpha / 255.0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Controls and layout
+
+void CHiyomiDlg::createControls()
+{
+    if (!m_hiddenRich) {
+        m_hiddenRich = new QTextEdit(this);
+        m_hiddenRich->setGeometry(0, 0, 0, 0);
+        m_hiddenRich->hide();
+    }
+    if (!m_hiddenEdit) {
+        m_hiddenEdit = new QPlainTextEdit(this);
+        m_hiddenEdit->setGeometry(10, 0, 0, 0);
+        m_hiddenEdit->hide();
+    }
+    for (int k = 0; k < kCells; ++k) {
+        if (m_cells[static_cast<std::size_t>(k)])
+            continue;
+        auto *c = new QTextEdit(this);
+        c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
+        c->setFrameStyle(QFrame::NoFrame);
+        c->setAcceptRichText(false);
+        c->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        c->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        c->setLineWrapMode(m_settings.KijiOrikaeshi != 0 ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        c->setContextMenuPolicy(Qt::NoContextMenu);
+        c->installEventFilter(this);
+        c->viewport()->installEventFilter(this);
+        connect(c, &QTextEdit::textChanged, this, [this, k] { OnChangeCell(k); });
+        m_cells[static_cast<std::size_t>(k)] = c;
+    }
+}
+
+void CHiyomiDlg::layoutCells()
+{
+    m_layout = GridLayout::compute(width(), height());
+    for (int k = 0; k < kCells; ++k)
+        if (QTextEdit *c = m_cells[static_cast<std::size_t>(k)])
+            c->setGeometry(m_layout.cellRect(k));
+}
+
+void CHiyomiDlg::applyCellFormats()
+{
+    // Sizes are stored in points and given to the cells as twips = trunc(points * 15.1 + 0.5).
+    auto cellFont = [](const std::string &face, int size) {
+        QFont f(cp932::decode(face));
+        f.setPointSizeF(static_cast<int>(size * 15.1 + 0.5) / 20.0);
+        return f;
+    };
+    const QFont kiji = cellFont(m_settings.KijiFont, m_settings.KijiFontSize);
+    for (int k = 0; k < 37; ++k) {
+        m_cells[static_cast<std::size_t>(k)]->setFont(kiji);
+        m_cells[static_cast<std::size_t>(k)]->document()->setDefaultFont(kiji);
+    }
+    m_hiddenRich->document()->setDefaultFont(kiji);
+    const QFont memo = cellFont(m_settings.MemoFont, m_settings.MemoFontSize);
+    m_cells[GridLayout::kMemoCell]->setFont(memo);
+    m_cells[GridLayout::kMemoCell]->document()->setDefaultFont(memo);
+}
+
+void CHiyomiDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    update();
+    // The buttons are rebuilt at the new size a moment later.
+    if (m_btnRight || m_btnLeft) {
+        delete m_btnRight;
+        delete m_btnLeft;
+        m_leftReady = m_rightReady = 0;
+        SetTimer(TIMER_SHAPE_ARROWS, 150);
+    }
+    if (m_btnSave || m_btnSaveNow) {
+        destroySaveButtons();
+        SetTimer(TIMER_SHAPE_SAVE, 150);
+    }
+    createControls();
+    layoutCells();
+    if (m_firstLayout) {
+        m_firstLayout = false;
+        applyCellFormats();
+    }
+}
+
+void CHiyomiDlg::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_TrayIcon == 1 && m_trayIconAdded == 1)
+        QTimer::singleShot(0, this, [this] { hideToTray(); });
+}
+
+void CHiyomiDlg::showTray()
+{
+    showNormal();
+    m_trayVisible = 1;
+    activateWindow();
+    if (m_opaqueByKey == 1) {
+        SetTransparency(m_Toumeido);
+        m_opaqueByKey = 0;
+    }
+}
+
+void CHiyomiDlg::hideToTray()
+{
+    hide();
+    m_trayVisible = 0;
+}
+
+PageSettings CHiyomiDlg::pageSettings() const
+{
+    PageSettings s;
+    s.m_RichMode = m_RichMode;
+    s.m_Nengetsu = m_settings.Nengetsu;
+    s.m_Youbi = m_settings.Youbi;
+    s.m_Monday = m_settings.Monday;
+    s.m_Hatabi = m_settings.Hatabi;
+    s.m_Raised = m_settings.Raised;
+    s.m_KijiFont = m_settings.KijiFont;
+    s.m_KijiFontSize = m_settings.KijiFontSize;
+    s.m_KijiCharSet = m_settings.KijiCharSet;
+    for (int i = 0; i < 4; ++i) {
+        const MonthColours &m = m_settings.colours.months[static_cast<std::size_t>(i)];
+        ColourSet &c = s.m_colourSets[i];
+        c.background = m.background;
+        c.text = m.text;
+        c.sunday = m.sunday;
+        c.saturday = m.saturday;
+        c.specificDay = m.specificDay;
+        c.article = m.article;
+    }
+    return s;
+}
+
+PageLayout CHiyomiDlg::pageLayout() const
+{
+    PageLayout l;
+    l.clientWidth = m_layout.width;
+    l.clientHeight = m_layout.height;
+    l.gridTop = GridLayout::kGridTop;
+    l.columnPitch = m_layout.columnPitch;
+    l.rowPitch = m_layout.rowPitch;
+    l.gridPositions = m_layout.gridAnchors;
+    return l;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The page
+
+void CHiyomiDlg::LoadTokuteibiTable()
+{
+    const ProfileFile ini(programinfo::settingsFilePath());
+    tokuteibi::readSection(ini, m_FilePath, m_tokuteibiTable, m_jogaiTable);
+    tokuteibi::attachArticles(m_tokuteibiTable, m_records);
+}
+
+void CHiyomiDlg::FillMonthPage(int reload)
+{
+    if (reload == 1) {
+        ProfileFile ini(programinfo::settingsFilePath());
+        LoadContext ctx{m_FilePath, m_appFolder, ini, this};
+        if (m_RichMode == 0) {
+            LoadPlainDataFile(m_records, m_recordsMirror, m_recordCount, ctx);
+        } else {
+            RichColourState colours;
+            colours.richMode = m_RichMode;
+            colours.kijiCKongetsu = m_settings.colours.months[ColourSettings::Kongetsu].article;
+            colours.kijiColourBefore = m_kijiColourBefore;
+            colours.kijiColourChanged = m_kijiColourChanged;
+            LoadRichDataFile(m_records, m_recordsMirror, m_recordCount, ctx, colours);
+        }
+        setWindowTitle(titleFor(m_FilePath));
+        m_tokuteibiTable.clear();
+        LoadTokuteibiTable();
+    }
+
+    const PageTables tables{&m_records, &m_tokuteibiTable, &m_jogaiTable};
+    fillMainPage(m_page, tables, pageSettings(), PageDate{m_today.year, m_today.month, m_today.day}, m_monthOffset,
+                 pageLayout());
+    writeCells();
+    m_dirty = 0;
+    if (!SetTimer(TIMER_CELLS_READY, 200))
+        msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+    if (m_settings.MarkGazo == 1)
+        LoadThumbnails();
+    update();
+}
+
+void CHiyomiDlg::writeCells()
+{
+    m_cellsReady = 0;
+    const QColor article = toQColor(m_page.m_currentColours.article);
+    for (int k = 0; k < kCells; ++k) {
+        QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+        QPalette pal = c->palette();
+        pal.setColor(QPalette::Text, article);
+        c->setPalette(pal);
+        c->setTextColor(article);
+        if (m_RichMode == 0) {
+            c->setAcceptRichText(false);
+            c->setPlainText(widgetText(pc.m_savedPlain));
+        } else {
+            c->setAcceptRichText(true);
+            c->clear();
+            if (!pc.m_savedRich.empty()) {
+                std::string copy = pc.m_savedRich;
+                RtfStreamInCallback(*c->document(), copy);
+            }
+        }
+        c->document()->setModified(false);
+    }
+}
+
+void CHiyomiDlg::LoadThumbnails()
+{
+    std::array<int, 32> flags{};
+    for (int i = 0; i < 32; ++i)
+        flags[static_cast<std::size_t>(i)] = m_page.m_imageMarks[static_cast<std::size_t>(i)];
+    m_thumbnails.load(m_settings.MarkGazo, flags, m_page.m_imageLists);
+}
+
+QString CHiyomiDlg::textOfCell(int k) const
+{
+    return m_cells[static_cast<std::size_t>(k)]->toPlainText();
+}
+
+void CHiyomiDlg::CommitMonthPage()
+{
+    CellTexts texts;
+    for (int k = 0; k < kCells; ++k) {
+        QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+        texts.plain[static_cast<std::size_t>(k)] = cp932::fromWidgetText(c->toPlainText());
+        if (m_RichMode == 1) {
+            std::string rtf;
+            RtfStreamOutCallback(*c->document(), rtf);
+            texts.rich[static_cast<std::size_t>(k)] = std::move(rtf);
+        }
+    }
+    const CommitResult r = commitMonthPage(m_records, m_recordsMirror, m_page, texts, m_RichMode == 1);
+    m_recordCount = m_records.count();
+    (void)r;
+}
+
+SaveResult CHiyomiDlg::SaveDataFile()
+{
+    DataFileTarget target;
+    target.path = m_FilePath;
+    target.richMode = m_RichMode;
+    target.backup = m_settings.FileBackup == 1;
+    target.articleColour = m_page.m_currentColours.article;
+    m_lastSave = ::SaveDataFile(m_records, target, this);
+    return m_lastSave;
+}
+
+bool CHiyomiDlg::SaveIfModified()
+{
+    if (m_dirty != 1)
+        return true;
+    m_dirty = 0;
+    CommitMonthPage();
+    if (SaveDataFile() != SaveResult::Saved) {
+        // Nothing was saved: the page stays modified, so the next trigger (or the end) writes it again.
+        m_dirty = 1;
+        ResetSaveButton();
+        return false;
+    }
+    MarkPageSaved();
+    return true;
+}
+
+void CHiyomiDlg::destroySaveButtons()
+{
+    if (m_btnSave)
+        m_btnSave->deleteLater();
+    if (m_btnSaveNow)
+        m_btnSaveNow->deleteLater();
+    if (m_btnSave)
+        m_btnSave->hide();
+    if (m_btnSaveNow)
+        m_btnSaveNow->hide();
+    m_btnSave = nullptr;
+    m_btnSaveNow = nullptr;
+    m_saveReady = m_saveNowReady = 0;
+}
+
+void CHiyomiDlg::ResetSaveButton()
+{
+    if (m_btnSave || m_btnSaveNow) {
+        destroySaveButtons();
+        SetTimer(TIMER_SHAPE_SAVE, 150);
+    }
+}
+
+void CHiyomiDlg::MarkPageSaved()
+{
+    for (QTextEdit *c : m_cells)
+        c->document()->setModified(false);
+    ResetSaveButton();
+}
+
+void CHiyomiDlg::shapeArrows()
+{
+    const int w = m_layout.width;
+    if (m_leftReady == 0) {
+        m_btnLeft = new CBtnLeft(this);
+        m_btnLeft->setGeometry(w - 55, 10, 20, 20);
+        m_btnLeft->setToolTip(QStringLiteral(u"思い出の過去へ"));
+        m_btnLeft->show();
+        m_leftReady = 1;
+    }
+    if (m_rightReady == 0) {
+        m_btnRight = new CBtnRight(this);
+        m_btnRight->setGeometry(w - 30, 10, 20, 20);
+        m_btnRight->setToolTip(QStringLiteral(u"希望の未来へ"));
+        m_btnRight->show();
+        m_rightReady = 1;
+    }
+}
+
+void CHiyomiDlg::shapeSave()
+{
+    destroySaveButtons();
+    const QRect r(m_layout.width - 30, m_layout.height - 30, 18, 18);
+    ShapedButton *b;
+    if (m_dirty == 0) {
+        m_btnSave = new CBtnSave(this);
+        b = m_btnSave;
+        m_saveReady = 1;
+    } else {
+        m_btnSaveNow = new CBtnSaveNow(this);
+        b = m_btnSaveNow;
+        m_saveNowReady = 1;
+    }
+    b->setGeometry(r);
+    b->setToolTip(QStringLiteral(u"大切に保存"));
+    b->show();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Typing guards
+
+void CHiyomiDlg::OnChangeCell(int k)
+{
+    if (m_cellsReady == 0 || m_restoringCell == k)
+        return;
+    QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+    if (k != GridLayout::kMemoCell) {
+        const bool beforeFirst = k <= 5 && k < m_page.m_firstColumn;
+        const bool afterLast = k >= 28 && k < 37 && k >= m_page.m_firstColumn + m_page.m_daysInMonth;
+        if (beforeFirst || afterLast) {
+            m_restoringCell = k;
+            c->clear();
+            m_restoringCell = -1;
+            msgbox::show(kNotHere, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+            return;
+        }
+        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+        if (pc.m_specificLines > 0) {
+            const int end = (m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen) - 2;
+            const int a = c->textCursor().block().blockNumber();
+            const QTextBlock last = c->document()->findBlock(std::max(0, end));
+            const int b = last.isValid() ? last.blockNumber() : c->document()->blockCount() - 1;
+            if (a <= b) {
+                restoreCell(k);
+                msgbox::show(kProtectedLine, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+                return;
+            }
+        }
+    }
+    if (m_dirty == 0) {
+        m_dirty = 1;
+        ResetSaveButton();
+    }
+}
+
+void CHiyomiDlg::restoreCell(int k)
+{
+    // The restore changes the text again; those changes are ours, not the user's.
+    QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+    const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+    m_restoringCell = k;
+    c->clear();
+    if (m_RichMode == 0) {
+        c->setPlainText(widgetText(pc.m_savedPlain));
+    } else {
+        std::string copy = pc.m_savedRich;
+        RtfStreamInCallback(*c->document(), copy);
+        QTextCursor cur = c->textCursor();
+        cur.setPosition(0);
+        c->setTextCursor(cur);
+    }
+    m_restoringCell = -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Cell menu and edit commands
+
+void CHiyomiDlg::OnCellContextMenu(int k, const QPoint &globalPos)
+{
+    m_currentCell = k;
+    QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+    const QTextCursor cur = c->textCursor();
+    const int start = cur.selectionStart();
+    const int end = cur.selectionEnd();
+    const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+    const int protectedEnd = m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen;
+    if (k != GridLayout::kMemoCell && end > start && start < protectedEnd - 1) {
+        msgbox::show(kProtectedLine, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+        return;
+    }
+    QMenu menu(this);
+    auto add = [&menu](const QString &text, int id) { menu.addAction(text)->setData(id); };
+    add(QStringLiteral(u"元に戻す(&U)"), ID_EDIT_UNDO);
+    menu.addSeparator();
+    add(QStringLiteral(u"切り取り(&T)"), ID_EDIT_CUT);
+    add(QStringLiteral(u"コピー(&C)"), ID_EDIT_COPY);
+    add(QStringLiteral(u"貼り付け(&P)"), ID_EDIT_PASTE);
+    menu.addSeparator();
+    add(QStringLiteral(u"すべて選択(&A)"), ID_EDIT_SELECT_ALL);
+    if (m_RichMode == 1) {
+        menu.addSeparator();
+        add(QStringLiteral(u"すべての文字を装飾(&E)"), ID_DECORATE_ALL);
+        add(QStringLiteral(u"選択した文字を装飾(&F)"), ID_DECORATE_SELECTION);
+    }
+    const QAction *chosen = menu.exec(globalPos);
+    if (!chosen)
+        return;
+    switch (chosen->data().toInt()) {
+    case ID_EDIT_UNDO: OnEditUndo(); break;
+    case ID_EDIT_CUT: OnEditCut(); break;
+    case ID_EDIT_COPY: OnEditCopy(); break;
+    case ID_EDIT_PASTE: OnEditPaste(); break;
+    case ID_EDIT_SELECT_ALL: OnEditSelectAll(); break;
+    case ID_DECORATE_ALL: OnDecorateAll(); break;
+    case ID_DECORATE_SELECTION: OnDecorateSelection(); break;
+    }
+}
+
+void CHiyomiDlg::OnEditUndo()
+{
+    if (m_currentCell >= 0)
+        cell(m_currentCell)->undo();
+}
+
+void CHiyomiDlg::OnEditCut()
+{
+    if (m_currentCell < 0)
+        return;
+    cell(m_currentCell)->cut();
+    if (m_RichMode == 0)
+        m_hiddenEdit->setPlainText(QApplication::clipboard()->text());
+}
+
+void CHiyomiDlg::OnEditCopy()
+{
+    if (m_currentCell < 0)
+        return;
+    cell(m_currentCell)->copy();
+    if (m_RichMode == 0)
+        m_hiddenEdit->setPlainText(QApplication::clipboard()->text());
+}
+
+void CHiyomiDlg::OnEditPaste()
+{
+    if (m_currentCell < 0)
+        return;
+    // In plain mode what is pasted is the plain text of the last cut or copy made in a cell.
+    if (m_RichMode == 0 && !m_hiddenEdit->toPlainText().isEmpty())
+        QApplication::clipboard()->setText(m_hiddenEdit->toPlainText());
+    cell(m_currentCell)->paste();
+}
+
+void CHiyomiDlg::OnEditSelectAll()
+{
+    if (m_currentCell < 0)
+        return;
+    QTextEdit *c = cell(m_currentCell);
+    QTextCursor cur = c->textCursor();
+    int from = 0;
+    if (m_currentCell != GridLayout::kMemoCell) {
+        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(m_currentCell)];
+        from = std::max(0, m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen);
+    }
+    QTextCursor endCur(c->document());
+    endCur.movePosition(QTextCursor::End);
+    cur.setPosition(std::min(from, endCur.position()));
+    cur.setPosition(endCur.position(), QTextCursor::KeepAnchor);
+    c->setTextCursor(cur);
+}
+
+void CHiyomiDlg::OnDecorateAll()
+{
+    // The font dialog for decorations comes with the style dialogs; until then the selection is made and
+    // the caret goes back to the start, as after a cancelled dialog.
+    if (m_currentCell < 0)
+        return;
+    OnEditSelectAll();
+    QTextCursor cur = cell(m_currentCell)->textCursor();
+    cur.setPosition(0);
+    cell(m_currentCell)->setTextCursor(cur);
+}
+
+void CHiyomiDlg::OnDecorateSelection()
+{
+    if (m_currentCell < 0)
+        return;
+    QTextCursor cur = cell(m_currentCell)->textCursor();
+    cur.setPosition(cur.selectionStart());
+    cell(m_currentCell)->setTextCursor(cur);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Month steps
+
+void CHiyomiDlg::StepMonthByKey(int direction)
+{
+    SaveIfModified();
+    if (direction == 0)
+        m_monthOffset = 0;
+    else
+        m_monthOffset = monthrange::clampOffset(m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year,
+                                                m_today.month);
+    FillMonthPage(0);
+}
+
+void CHiyomiDlg::StepMonthBack()
+{
+    KillTimer(TIMER_HOLD_JUMP);
+    SaveIfModified();
+    m_monthOffset = monthrange::clampOffset(m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+    FillMonthPage(0);
+}
+
+void CHiyomiDlg::StepMonthForward()
+{
+    KillTimer(TIMER_HOLD_JUMP);
+    SaveIfModified();
+    m_monthOffset = monthrange::clampOffset(m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+    FillMonthPage(0);
+}
+
+void CHiyomiDlg::ArmHoldJump()
+{
+    if (!SetTimer(TIMER_HOLD_JUMP, 1200))
+        msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Timers
+
+bool CHiyomiDlg::SetTimer(int id, int milliseconds)
+{
+    QTimer *&t = m_timers[id];
+    if (!t) {
+        t = new QTimer(this);
+        t->setSingleShot(id != TIMER_TICK);
+        connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    t->start(milliseconds);
+    return true;
+}
+
+void CHiyomiDlg::KillTimer(int id)
+{
+    const auto it = m_timers.find(id);
+    if (it != m_timers.end() && it->second)
+        it->second->stop();
+}
+
+bool CHiyomiDlg::isTimerActive(int id) const
+{
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second && it->second->isActive();
+}
+
+void CHiyomiDlg::OnTimer(int id)
+{
+    if (id != TIMER_TICK)
+        KillTimer(id);
+    switch (id) {
+    case TIMER_TICK:
+        if (m_monthOffset == 0 && m_settings.Honjitsu == 1) {
+            m_blinkPhase = m_blinkPhase == 0 ? 1 : 0;
+            BlinkToday();
+        }
+        if (++m_tickCount >= 2) {
+            TickClock();
+            m_tickCount = 0;
+        }
+        break;
+    case TIMER_START_NENRIN:
+        startNenrin();
+        if (!SetTimer(TIMER_UNPIN, 500))
+            msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        break;
+    case TIMER_UNPIN:
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        activateWindow();
+        break;
+    case TIMER_HOLD_JUMP: {
+        SaveIfModified();
+        const monthrange::EraYear e = monthrange::primeFor(m_settings.Nengetsu, m_page.m_shownYear, m_page.m_shownMonth);
+        m_dlgTsukiJump.m_era = e.era;
+        m_dlgTsukiJump.m_year = e.year;
+        m_dlgTsukiJump.m_month = m_page.m_shownMonth;
+        const int r = m_dlgTsukiJump.DoModal(this);
+        if (r == QDialog::Rejected)
+            m_monthOffset = 0;
+        else if (r == QDialog::Accepted)
+            m_monthOffset = monthrange::clampOffset(
+                monthrange::offsetFor(monthrange::westernYear(m_dlgTsukiJump.m_era, m_dlgTsukiJump.m_year),
+                                      m_dlgTsukiJump.m_month, m_today.year, m_today.month),
+                m_today.year, m_today.month);
+        FillMonthPage(0);
+        break;
+    }
+    case TIMER_RESTORE_TOUMEIDO: {
+        ProfileFile ini(programinfo::settingsFilePath());
+        ini.writeInt("Hyouji", "Toumeido", m_Toumeido);
+        break;
+    }
+    case TIMER_SHAPE_ARROWS:
+        shapeArrows();
+        break;
+    case TIMER_SHAPE_SAVE:
+        shapeSave();
+        break;
+    case TIMER_CELLS_READY:
+        m_cellsReady = 1;
+        // No cell keeps the caret after a fill.
+        if (QWidget *f = focusWidget(); f && f != this)
+            f->clearFocus();
+        setFocus();
+        break;
+    case TIMER_RAISE:
+        raise();
+        activateWindow();
+        if (m_shiftDown == 1 && !(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
+            m_shiftDown = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void CHiyomiDlg::startNenrin()
+{
+    const QString program = m_appFolder + QStringLiteral("/Nenrin");
+    if (!fileio::isRegularFile(program)) {
+        msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が見つかりません。"), QStringLiteral(u"ヒヨミ！"),
+                     msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        return;
+    }
+    if (!QProcess::startDetached(program, {}, m_appFolder))
+        msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が起動できません。"), QStringLiteral(u"ヒヨミ！"),
+                     msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+}
+
+QRect CHiyomiDlg::dayNumberRect(int day) const
+{
+    const QPoint a = dayAnchor(pageLayout(), m_page.m_firstColumn + day - 1);
+    return QRect(a.x() - 21, a.y(), 23, 37);
+}
+
+void CHiyomiDlg::BlinkToday()
+{
+    // The painter draws the number or, in the hidden phase, the colour behind it.
+    if (m_today.day >= 1 && m_today.day <= m_page.m_daysInMonth)
+        update(dayNumberRect(m_today.day).adjusted(-2, -2, 2, 2));
+}
+
+void CHiyomiDlg::TickClock()
+{
+    const QDateTime t = now();
+    const QDate d = t.date();
+    if (d.year() != m_today.year || d.month() - 1 != m_today.month || d.day() != m_today.day) {
+        SaveIfModified();
+        m_today = {d.year(), d.month() - 1, d.day(), d.dayOfWeek() % 7};
+        FillMonthPage(0);
+    }
+    if (!m_layout.wide)
+        return;
+    QString text;
+    if (m_settings.Jikoku == 0)
+        text = QStringLiteral("%1:%2:%3").arg(t.time().hour()).arg(t.time().minute(), 2, 10, QLatin1Char('0')).arg(t.time().second(), 2, 10, QLatin1Char('0'));
+    else if (m_settings.Jikoku == 1)
+        text = QStringLiteral("%1:%2").arg(t.time().hour()).arg(t.time().minute(), 2, 10, QLatin1Char('0'));
+    else
+        return;
+    m_clockText = text;
+    update(QRect(QPoint(m_layout.width - 170, 3), QPoint(m_layout.width - 63, 35)));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Painting
+
+void CHiyomiDlg::paintEvent(QPaintEvent *)
+{
+    if (isMinimized())
+        return;
+    QPainter p(this);
+    MonthPagePaintInput in;
+    in.page = &m_page;
+    in.layout = pageLayout();
+    in.font = cp932::decode(m_settings.Font);
+    in.monday = m_settings.Monday;
+    in.honjitsu = m_settings.Honjitsu;
+    in.raised = m_settings.Raised;
+    in.darkColors = m_settings.DarkColors;
+    in.markGazo = m_settings.MarkGazo;
+    in.richMode = m_RichMode;
+    in.todayColour = m_settings.colours.today;
+    in.currentMonth = m_monthOffset == 0;
+    in.today = m_today.day;
+    in.thumbnails = &m_thumbnails.images();
+    in.todayHidden = m_settings.Honjitsu == 1 && m_blinkPhase == 1;
+    in.todayFill = m_todayFill;
+    const MonthPagePaintResult r = paintMonthPage(p, in);
+    m_todayFill = r.todayFill;
+
+    for (int k = 0; k < kCells; ++k) {
+        QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+        const QColor bg = toQColor(k == r.todayCell ? r.todayFill : r.cellBackground);
+        if (c->palette().color(QPalette::Base) != bg) {
+            QPalette pal = c->palette();
+            pal.setColor(QPalette::Base, bg);
+            c->setPalette(pal);
+        }
+    }
+
+    if (m_layout.wide && !m_clockText.isEmpty() && m_settings.Jikoku != 2) {
+        const QRect box(QPoint(m_layout.width - 170, 3), QPoint(m_layout.width - 63, 35));
+        p.fillRect(box, toQColor(m_page.m_currentColours.background));
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(29);
+        f.setWeight(QFont::ExtraBold);
+        p.setFont(f);
+        p.setPen(toQColor(m_settings.colours.forOffset(m_monthOffset).text));
+        p.drawText(QRect(m_layout.width - 70 - 1000, 5, 1000, 40), Qt::AlignRight | Qt::AlignTop, m_clockText);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Keyboard
+
+bool CHiyomiDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (handleKeyPress(static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
+    case QEvent::KeyRelease:
+        if (handleKeyRelease(static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
+    case QEvent::ShortcutOverride: {
+        // Keys the window takes must not be claimed by a cell as its own shortcut first.
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (m_ctrlDown == 1 && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z) {
+            static const QString taken = QStringLiteral("ABFHIJMOPRSTUY");
+            if (taken.contains(QChar(ke->key()))) {
+                event->accept();
+                return false;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::FocusIn:
+        for (int k = 0; k < kCells; ++k) {
+            QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+            if (watched == c || watched == c->viewport())
+                m_currentCell = k;
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::RightButton) {
+            for (int k = 0; k < kCells; ++k) {
+                QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+                if (watched == c->viewport()) {
+                    OnCellContextMenu(k, me->globalPosition().toPoint());
+                    return true;
+                }
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CHiyomiDlg::handleKeyRelease(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift) {
+        m_shiftDown = 0;
+        return true;
+    }
+    if (event->key() == Qt::Key_Control) {
+        m_ctrlDown = 0;
+        return true;
+    }
+    return false;
+}
+
+bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
+{
+    const int key = event->key();
+    const int forward = m_settings.TsukiUpward == 0 ? 1 : -1;
+    switch (key) {
+    case Qt::Key_Shift:
+        m_shiftDown = 1;
+        return true;
+    case Qt::Key_Control:
+        m_ctrlDown = 1;
+        return true;
+    case Qt::Key_PageUp:
+        StepMonthByKey(forward);
+        return true;
+    case Qt::Key_PageDown:
+        StepMonthByKey(-forward);
+        return true;
+    case Qt::Key_F8:
+        StepMonthByKey(-1);
+        return true;
+    case Qt::Key_F9:
+        StepMonthByKey(1);
+        return true;
+    case Qt::Key_F11:
+        StepMonthByKey(0);
+        return true;
+    case Qt::Key_F5:
+        SaveIfModified();
+        return false;
+    default:
+        break;
+    }
+    if (m_ctrlDown != 1)
+        return false;
+    switch (key) {
+    case Qt::Key_F:
+        m_ctrlDown = 0;
+        OnTokuteibi();
+        return true;
+    case Qt::Key_T:
+        ToggleTransparency();
+        return true;
+    case Qt::Key_U:
+        ToggleTitleBar();
+        return true;
+    case Qt::Key_Q:
+        showMinimized();
+        return false;
+    case Qt::Key_A: case Qt::Key_B: case Qt::Key_H: case Qt::Key_I: case Qt::Key_J: case Qt::Key_M:
+    case Qt::Key_O: case Qt::Key_P: case Qt::Key_R: case Qt::Key_S: case Qt::Key_Y:
+        // The window's own commands: never a cell's (Ctrl+A does not select the cell's text). Their dialogs
+        // are not part of this window yet, so the key only ends its Ctrl press.
+        m_ctrlDown = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CHiyomiDlg::ToggleTransparency()
+{
+    const QString nenrin = QStringLiteral("devididV12.0");
+    if (m_opaqueByKey == 0) {
+        SetTransparency(0);
+        m_opaqueByKey = 1;
+        if (m_settings.NenkanToumei == 1 && windowlink::exists(nenrin)) {
+            // The annual calendar reads the transparency when it starts: it is restarted with 0 in the file,
+            // and the real value goes back a moment later.
+            ProfileFile ini(programinfo::settingsFilePath());
+            ini.writeString("Hyouji", "Toumeido", "0");
+            windowlink::post(nenrin, windowlink::ScClose);
+            SetTimer(TIMER_START_NENRIN, 300);
+            SetTimer(TIMER_RESTORE_TOUMEIDO, 900);
+        }
+    } else {
+        SetTransparency(m_Toumeido);
+        m_opaqueByKey = 0;
+        if (m_settings.NenkanToumei == 1) {
+            windowlink::post(nenrin, windowlink::ScClose);
+            SetTimer(TIMER_START_NENRIN, 300);
+        }
+    }
+}
+
+void CHiyomiDlg::ToggleTitleBar()
+{
+    const bool wasVisible = isVisible();
+    if (m_TitleBar == 1) {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        m_TitleBar = 0;
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        m_TitleBar = 1;
+    }
+    if (wasVisible)
+        show();
+    SaveIfModified();
+}
+
+void CHiyomiDlg::OnTokuteibi()
+{
+    SaveIfModified();
+    // The specific-day dialog is being written with its own issue; the page is refilled from the tables as
+    // they stand, as after the dialog.
+    if (m_dirty == 0)
+        MarkPageSaved();
+    FillMonthPage(0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Shutdown
+
+void CHiyomiDlg::closeEvent(QCloseEvent *event)
+{
+    if (m_TrayIcon == 1 && m_trayIconAdded == 1 && !m_shutDown) {
+        hideToTray();
+        event->ignore();
+        return;
+    }
+    event->ignore();
+    reject();
+}
+
+void CHiyomiDlg::OnEndSession()
+{
+    if (m_dirty == 1) {
+        m_dirty = 0;
+        CommitMonthPage();
+        if (SaveDataFile() != SaveResult::Saved)
+            m_dirty = 1;
+    }
+}
+
+void CHiyomiDlg::runShutdownSave()
+{
+    if (m_dirty != 1)
+        return;
+    m_dirty = 0;
+    CommitMonthPage();
+    if (SaveDataFile() != SaveResult::Saved)
+        m_dirty = 1;
+}
+
+void CHiyomiDlg::done(int result)
+{
+    if (m_shutDown) {
+        QDialog::done(result);
+        return;
+    }
+    if (m_tray)
+        m_tray->hide();
+    QDir::setCurrent(m_appFolder);
+    if (m_settings.Nenkan == 1)
+        windowlink::post(QStringLiteral("devididV12.0"), windowlink::ScClose);
+    runShutdownSave();
+    if (m_dirty == 1) {
+        // The writer has said why; the edits are still in the cells, so the user may keep the window.
+        const int answer = msgbox::show(QStringLiteral(u"入力した内容を保存できませんでした。\n保存せずに終了しますか？"), {},
+                                        msgbox::Buttons::YesNo, msgbox::Icon::Warning, this);
+        if (answer != msgbox::IdYes)
+            return;
+    }
+    m_shutDown = true;
+    ProfileFile ini(programinfo::settingsFilePath());
+    if (!isMaximized() && !isMinimized())
+        WindowPlacement::write(ini, QRect(pos(), size()), m_TrayIcon);
+    m_settings.writePrintKeys(ini);
+    // A transparency write-back still pending (Ctrl+T just before the end) is done now, so the file never
+    // keeps the 0 written for the annual calendar.
+    if (isTimerActive(TIMER_RESTORE_TOUMEIDO)) {
+        KillTimer(TIMER_RESTORE_TOUMEIDO);
+        ini.writeInt("Hyouji", "Toumeido", m_Toumeido);
+    }
+    for (auto &t : m_timers)
+        t.second->stop();
+    QDialog::done(result);
+}
