@@ -1,36 +1,415 @@
 #include "page/MonthPage.h"
 
-void fillMainPage(MonthPage &, const PageTables &, const PageSettings &, const PageDate &, int, const PageLayout &)
+#include "page/CalendarFacts.h"
+#include "page/HolidayRules.h"
+#include "page/SpecificDayExpansion.h"
+#include "platform/Cp932.h"
+#include "platform/RtfCodec.h"
+#include "records/Words.h"
+
+#include <QFont>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+int numValue(std::string_view s)
 {
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            break;
+        v = v * 10 + (c - '0');
+        if (v > 100000000)
+            break;
+    }
+    return v;
 }
 
-void fillNextMonthPage(MonthPage &, const PageTables &, const PageSettings &, const PageDate &, int,
-                       const PageLayout &)
+bool isOneOffRecord(const DayRecord &r)
 {
+    return r[DayRecord::Images].compare(0, words::kOneOffMarkerLen, words::kOneOffMarker) == 0;
+}
+
+// The calendar facts of a page: length, first column, title and labels, day colours, working days and
+// holidays. Titles and labels whose setting is out of range keep their previous text.
+struct Facts
+{
+    int year;
+    int month;
+    int days;
+    int firstColumn;
+    std::array<COLORREF, 31> dayColours{};
+    std::array<int, 31> workingDays{};
+    std::array<int, 31> holidays{};
+};
+
+Facts computeFacts(int year, int month, int monday, int hatabi, const ColourSet &colours)
+{
+    Facts f{year, month, HolidayRules::daysInMonth(year, month + 1), calendar::firstColumn(year, month, monday)};
+    for (int d = 1; d <= f.days; ++d) {
+        const int weekday = (f.firstColumn + monday + d - 1) % 7;
+        const std::size_t i = static_cast<std::size_t>(d - 1);
+        if (weekday == 0) {
+            f.dayColours[i] = colours.sunday;
+        } else if (weekday == 6) {
+            f.dayColours[i] = colours.saturday;
+        } else {
+            f.dayColours[i] = colours.text;
+            f.workingDays[i] = 1;
+        }
+    }
+    if (hatabi != 1) {
+        const std::uint32_t mask = HolidayRules::monthHolidays(year, month + 1);
+        for (int d = 1; d <= f.days; ++d) {
+            if (mask & (std::uint32_t(1) << (d - 1))) {
+                const std::size_t i = static_cast<std::size_t>(d - 1);
+                f.dayColours[i] = colours.sunday;
+                f.workingDays[i] = 0;
+                f.holidays[i] = 1;
+            }
+        }
+    }
+    return f;
+}
+
+void applyLabels(int nengetsu, int youbi, int year, int month, QString &title, std::array<QString, 7> &labels,
+                 QString &memo)
+{
+    calendar::monthTitle(nengetsu, year, month, title);
+    calendar::weekdayLabels(youbi, labels);
+    calendar::memoLabel(nengetsu, youbi, memo);
+}
+
+void applySpecificColours(const SpecificDayExpansion &x, int days, std::array<COLORREF, 31> &colours)
+{
+    for (int d = 1; d <= days; ++d) {
+        const SpecificDayExpansion::Day &day = x.day(d);
+        if (day.hasSpecific())
+            colours[static_cast<std::size_t>(d - 1)] = day.colour();
+    }
+}
+
+// The rows of the page's month the cells need: each day's ordinary record (the last of several), the memo
+// record (the last), and the image lists.
+struct MonthRecords
+{
+    std::array<const DayRecord *, 31> ordinary{};
+    const DayRecord *memo = nullptr;
+};
+
+MonthRecords monthRecords(const RecordTable *records, int year, int month)
+{
+    MonthRecords m;
+    if (!records)
+        return m;
+    const int count = records->count();
+    for (int row = 0; row < count; ++row) {
+        const DayRecord &r = (*records)[row];
+        if (r[DayRecord::Year] == words::kEveryYear || numValue(r[DayRecord::Year]) != year
+            || numValue(r[DayRecord::Month]) != month + 1)
+            continue;
+        if (r[DayRecord::Day] == words::kMemoDay) {
+            m.memo = &r;
+            continue;
+        }
+        const int d = numValue(r[DayRecord::Day]);
+        if (d >= 1 && d <= 31 && !isOneOffRecord(r))
+            m.ordinary[static_cast<std::size_t>(d - 1)] = &r;
+    }
+    return m;
+}
+
+void collectImages(MonthPage &page, const RecordTable *records)
+{
+    page.m_imageLists = {};
+    page.m_imageMarks = {};
+    if (!records)
+        return;
+    const int count = records->count();
+    for (int row = 0; row < count; ++row) {
+        const DayRecord &r = (*records)[row];
+        if (r[DayRecord::Images].empty() || isOneOffRecord(r) || r[DayRecord::Year] == words::kEveryYear
+            || numValue(r[DayRecord::Year]) != page.m_shownYear
+            || numValue(r[DayRecord::Month]) != page.m_shownMonth + 1)
+            continue;
+        int index = -1;
+        if (r[DayRecord::Day] == words::kMemoDay) {
+            index = MonthPage::kMemoImageIndex;
+        } else {
+            const int d = numValue(r[DayRecord::Day]);
+            if (d >= 1 && d <= 31)
+                index = d - 1;
+        }
+        if (index < 0)
+            continue;
+        page.m_imageLists[static_cast<std::size_t>(index)] = r[DayRecord::Images];
+        page.m_imageMarks[static_cast<std::size_t>(index)] = 1;
+    }
+}
+
+QString widgetText(const std::string &crlfBytes)
+{
+    QString s = cp932::decode(crlfBytes);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+// Puts one rich line at the top of a document. Every line ends in a paragraph break of its own, so the
+// next line (or the article) starts below it whatever the stored RTF ends with.
+void insertRichLineAtTop(QTextDocument &doc, const SpecificDayExpansion::RichLine &line)
+{
+    QTextCursor c(&doc);
+    c.setPosition(0);
+    if (rtf::looksLikeRtf(line.rtf)) {
+        rtf::insertAt(c, line.rtf);
+    } else {
+        // A record without decorated text (written in plain mode) still shows its plain article.
+        const std::string &text = line.rtf.empty() ? line.plain : line.rtf;
+        if (text.empty())
+            return;
+        c.insertText(widgetText(text));
+    }
+    const int end = c.position();
+    if (end == 0 || doc.characterAt(end - 1) != QChar::ParagraphSeparator)
+        c.insertBlock();
+}
+
+void readArticle(QTextDocument &doc, const std::string &rich, const std::string &plain)
+{
+    if (rtf::looksLikeRtf(rich))
+        rtf::readInto(doc, rich);
+    else if (!rich.empty())
+        doc.setPlainText(widgetText(rich));
+    else
+        doc.setPlainText(widgetText(plain));
+}
+
+// Builds the cell texts of every day and the memo. Plain texts when plain is set, rich texts and rich
+// prefixes when rich is set.
+void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecords &month,
+                const PageSettings &settings, bool plain, bool rich)
+{
+    for (PageCell &c : page.m_cells)
+        c = PageCell();
+
+    QTextDocument cellDoc;
+    QTextDocument measureDoc;
+    if (rich) {
+        QFont f(cp932::decode(settings.m_KijiFont));
+        if (settings.m_KijiFontSize > 0)
+            f.setPointSize(settings.m_KijiFontSize);
+        measureDoc.setDefaultFont(f);
+    }
+
+    for (int d = 1; d <= page.m_daysInMonth; ++d) {
+        PageCell &cell = page.m_cells[static_cast<std::size_t>(page.slotOfDay(d))];
+        const DayRecord *r = month.ordinary[static_cast<std::size_t>(d - 1)];
+        const SpecificDayExpansion::Day &day = x.day(d);
+        cell.m_specificLines = day.lines;
+        if (plain) {
+            cell.m_plainPrefix = x.plainLines(d);
+            cell.m_plainPrefixLen = widgetText(cell.m_plainPrefix).size();
+            cell.m_savedPlain = cell.m_plainPrefix;
+            if (r)
+                cell.m_savedPlain += SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]);
+        }
+        if (rich) {
+            const std::vector<SpecificDayExpansion::RichLine> lines = x.richInsertSequence(d);
+            const std::string richArticle = r ? SpecificDayExpansion::expandBreaks((*r)[DayRecord::Rich]) : std::string();
+            const std::string plainArticle = r ? SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]) : std::string();
+            bool anyLine = false;
+            for (const auto &l : lines)
+                anyLine = anyLine || !l.rtf.empty() || !l.plain.empty();
+            cell.m_richHasContent = anyLine || !richArticle.empty() || !plainArticle.empty();
+            if (!cell.m_richHasContent)
+                continue;
+            cellDoc.clear();
+            readArticle(cellDoc, richArticle, plainArticle);
+            for (const auto &l : lines)
+                insertRichLineAtTop(cellDoc, l);
+            cell.m_savedRich = rtf::write(cellDoc);
+            if (lines.empty())
+                continue;
+            measureDoc.clear();
+            for (const auto &l : lines)
+                insertRichLineAtTop(measureDoc, l);
+            cell.m_richPrefixLen = measureDoc.characterCount() - 1;
+            cell.m_richPrefixPlain = cp932::fromWidgetText(measureDoc.toRawText().left(cell.m_richPrefixLen));
+        }
+    }
+
+    PageCell &memo = page.m_cells[MonthPage::kMemoSlot];
+    if (month.memo) {
+        memo.m_savedPlain = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Plain]);
+        if (rich) {
+            memo.m_savedRich = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Rich]);
+            memo.m_richHasContent = !(*month.memo)[DayRecord::Plain].empty();
+        }
+    }
+}
+
+// Everything the three cell-bearing pages share: facts, labels, colours, positions, the expansion.
+void buildPageFacts(MonthPage &page, SpecificDayExpansion &x, const PageTables &tables,
+                    const PageSettings &settings, int year, int month, const PageLayout &layout)
+{
+    const Facts f = computeFacts(year, month, settings.m_Monday, settings.m_Hatabi, page.m_currentColours);
+    page.m_shownYear = year;
+    page.m_shownMonth = month;
+    page.m_daysInMonth = f.days;
+    page.m_firstColumn = f.firstColumn;
+    page.m_dayColours = f.dayColours;
+    page.m_workingDays = f.workingDays;
+    page.m_holidays = f.holidays;
+    applyLabels(settings.m_Nengetsu, settings.m_Youbi, year, month, page.m_pageTitle, page.m_weekdayLabels,
+                page.m_memoLabel);
+    page.m_dayPositions = {};
+    for (int d = 1; d <= f.days; ++d)
+        page.m_dayPositions[static_cast<std::size_t>(d - 1)] = layout.gridPositions[static_cast<std::size_t>(page.slotOfDay(d))];
+
+    SpecificDayExpansion::Input in;
+    in.tables = tables;
+    in.year = year;
+    in.month = month;
+    in.hatabi = settings.m_Hatabi;
+    in.specificColour = page.m_currentColours.specificDay;
+    in.richLines = true;
+    x.run(in);
+    page.m_movedIn = x.movedIn();
+    applySpecificColours(x, f.days, page.m_dayColours);
+}
+
+ColourSet pageColours(const PageSettings &settings, int relativeMonth)
+{
+    ColourSet c = settings.m_colourSets.forRelativeMonth(relativeMonth);
+    if (settings.m_RichMode == 1)
+        c.article = settings.m_colourSets[ColourSets::Kongetsu].article;
+    return c;
+}
+
+} // namespace
+
+void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings &settings, const PageDate &today,
+                  int monthOffset, const PageLayout &layout)
+{
+    const calendar::YearMonth ym = calendar::addMonths(today.year, today.month, monthOffset);
+    page.m_currentColours = pageColours(settings, monthOffset);
+    SpecificDayExpansion x;
+    buildPageFacts(page, x, tables, settings, ym.year, ym.month, layout);
+
+    page.m_showsToday = monthOffset == 0;
+    page.m_todayDay = monthOffset == 0 ? today.day : 0;
+    if (monthOffset == 0 && settings.m_Raised == 1) {
+        const COLORREF bg = settings.m_colourSets[ColourSets::Kongetsu].background;
+        page.m_raisedLight = rgbColor(redOf(bg) / 3 + 170, greenOf(bg) / 3 + 170, blueOf(bg) / 3 + 170);
+        page.m_raisedDark = rgbColor(redOf(bg) * 3 / 5, greenOf(bg) * 3 / 5, blueOf(bg) * 3 / 5);
+        page.m_todayMargin = {std::max(5, layout.clientWidth / 170), std::max(5, layout.clientHeight / 170)};
+        const int s = page.m_firstColumn + today.day - 1;
+        const int c = s % 7;
+        const int r = s / 7;
+        const int left = c == 0 ? 1 : c * layout.columnPitch;
+        const int right = c == 6 ? layout.clientWidth - 2 : (c + 1) * layout.columnPitch;
+        const int top = layout.gridTop + r * layout.rowPitch;
+        const int bottom = layout.gridTop + (r + 1) * layout.rowPitch;
+        page.m_todayFrame = QRect(left, top, right - left, bottom - top);
+    }
+
+    const MonthRecords month = monthRecords(tables.records, ym.year, ym.month);
+    const bool rich = settings.m_RichMode == 1;
+    buildCells(page, x, month, settings, !rich, rich);
+    if (rich) {
+        // The memo's plain text is kept in both modes.
+        if (month.memo)
+            page.m_cells[MonthPage::kMemoSlot].m_savedPlain = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Plain]);
+    }
+    collectImages(page, tables.records);
+}
+
+void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
+                       const PageDate &today, int mainMonthOffset, const PageLayout &layout)
+{
+    const int offset = mainMonthOffset + 1;
+    const calendar::YearMonth ym = calendar::addMonths(today.year, today.month, offset);
+    page.m_currentColours = pageColours(settings, offset);
+    SpecificDayExpansion x;
+    buildPageFacts(page, x, tables, settings, ym.year, ym.month, layout);
+    page.m_showsToday = false;
+    page.m_todayDay = 0;
+
+    const MonthRecords month = monthRecords(tables.records, ym.year, ym.month);
+    const bool rich = settings.m_RichMode == 1;
+    buildCells(page, x, month, settings, true, rich);
+    if (!rich && month.memo)
+        page.m_cells[MonthPage::kMemoSlot].m_savedRich = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Rich]);
+    collectImages(page, tables.records);
 }
 
 PendingTexts pendingTextsOf(const MonthPage &nextPage)
 {
     PendingTexts p;
-    for (int i = 0; i < MonthPage::kCells; ++i) {
+    for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
         p.plain[i] = nextPage.m_cells[i].m_savedPlain;
         p.rich[i] = nextPage.m_cells[i].m_savedRich;
     }
     return p;
 }
 
-ColourSet printColours(int, const ColourSets &sets, int relativeMonth)
+ColourSet printColours(int haishokuBango, const ColourSets &sets, int relativeMonth)
 {
-    return sets.forRelativeMonth(relativeMonth);
+    constexpr COLORREF kWhite = 0xFFFFFF;
+    ColourSet c = sets.forRelativeMonth(relativeMonth);
+    switch (haishokuBango) {
+    case 0:
+        return c;
+    case 1:
+        c.background = kWhite;
+        return c;
+    case 2:
+        return ColourSet{kWhite, 0, rgbColor(255, 0, 0), rgbColor(0, 0, 255), rgbColor(255, 0, 255), 0};
+    default:
+        return ColourSet{kWhite, 0, 0, 0, 0, 0};
+    }
 }
 
-void buildPrintPage(PrintPage &, const PageTables &, const PrintSettings &, int, int, int,
-                    const std::array<QPoint, 42> &)
+void buildPrintPage(PrintPage &page, const PageTables &tables, const PrintSettings &settings, int year, int month,
+                    int relativeMonth, const std::array<QPoint, 42> &gridAnchors)
 {
-}
+    page.m_printColours = printColours(settings.m_HaishokuBango, settings.m_colourSets, relativeMonth);
+    const Facts f = computeFacts(year, month, settings.m_Monday, settings.m_Hatabi, page.m_printColours);
+    page.m_printYear = year;
+    page.m_printMonth = month;
+    page.m_printDays = f.days;
+    page.m_printFirstColumn = f.firstColumn;
+    page.m_printWeekdayFlags = f.workingDays;
+    page.m_printDayColours = f.dayColours;
+    applyLabels(settings.m_Nengetsu, settings.m_Youbi, year, month, page.m_printTitle, page.m_printWeekdayLabels,
+                page.m_printMemoLabel);
+    page.m_printDayAnchors = {};
+    for (int d = 1; d <= f.days; ++d)
+        page.m_printDayAnchors[static_cast<std::size_t>(d - 1)] = gridAnchors[static_cast<std::size_t>(f.firstColumn + d - 1)];
 
-CommitResult commitMonthPage(RecordTable &, RecordTable &, MonthPage &, const CellTexts &, bool, const MonthPage *,
-                             const PendingTexts *)
-{
-    return {};
+    SpecificDayExpansion x;
+    SpecificDayExpansion::Input in;
+    in.tables = tables;
+    in.year = year;
+    in.month = month;
+    in.hatabi = settings.m_Hatabi;
+    in.specificColour = page.m_printColours.specificDay;
+    in.ownColours = settings.m_HaishokuBango == 0 || settings.m_HaishokuBango == 1;
+    in.richLines = false;
+    x.run(in);
+    page.m_printMovedIn = x.movedIn();
+    applySpecificColours(x, f.days, page.m_printDayColours);
+
+    const MonthRecords m = monthRecords(tables.records, year, month);
+    page.m_printCellTexts = {};
+    for (int d = 1; d <= f.days; ++d) {
+        std::string &text = page.m_printCellTexts[static_cast<std::size_t>(f.firstColumn + d - 1)];
+        text = x.plainLines(d);
+        if (const DayRecord *r = m.ordinary[static_cast<std::size_t>(d - 1)])
+            text += SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]);
+    }
+    if (m.memo)
+        page.m_printCellTexts[MonthPage::kMemoSlot] = SpecificDayExpansion::expandBreaks((*m.memo)[DayRecord::Plain]);
 }

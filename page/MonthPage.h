@@ -79,7 +79,7 @@ struct MonthPage
     COLORREF m_raisedLight = 0;
     COLORREF m_raisedDark = 0;
     std::array<int, 2> m_todayMargin{}; // horizontal, vertical inset
-    QRect m_todayFrame;
+    QRect m_todayFrame; // x() + width() and y() + height() are the exclusive right and bottom edges
     bool m_showsToday = false; // the page is today's month (the painters mark today only then)
     int m_todayDay = 0;
 

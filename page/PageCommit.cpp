@@ -1,0 +1,258 @@
+#include "page/CalendarFacts.h"
+#include "page/MonthPage.h"
+#include "page/SpecificDayExpansion.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "platform/RtfCodec.h"
+#include "records/Words.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <vector>
+
+// The commit side of the month page: what the user typed goes back into the record table.
+
+namespace {
+
+int numValue(std::string_view s)
+{
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            break;
+        v = v * 10 + (c - '0');
+        if (v > 100000000)
+            break;
+    }
+    return v;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return !prefix.empty() && s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> splitLines(const std::string &prefix)
+{
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < prefix.size()) {
+        const std::size_t hit = prefix.find("\r\n", pos);
+        if (hit == std::string::npos) {
+            lines.push_back(prefix.substr(pos));
+            break;
+        }
+        lines.push_back(prefix.substr(pos, hit - pos));
+        pos = hit + 2;
+    }
+    return lines;
+}
+
+// Takes the protected lines off the top of a cell's plain text. Only the text the fill put there is taken:
+// normally the whole protected block; if the cell no longer starts with it, each protected line that still
+// heads the text, in order. Whatever the user typed below stays, even where it reads like a specific day.
+std::string stripPlain(const std::string &text, const PageCell &cell, bool richFirst)
+{
+    const std::string &first = richFirst ? cell.m_richPrefixPlain : cell.m_plainPrefix;
+    const std::string &second = richFirst ? cell.m_plainPrefix : cell.m_richPrefixPlain;
+    if (startsWith(text, first))
+        return text.substr(first.size());
+    if (startsWith(text, second))
+        return text.substr(second.size());
+    const std::string &prefix = first.empty() ? second : first;
+    if (prefix.empty())
+        return text;
+    std::size_t pos = 0;
+    for (const std::string &line : splitLines(prefix)) {
+        const std::string_view rest = std::string_view(text).substr(pos);
+        if (startsWith(rest, line + "\r\n"))
+            pos += line.size() + 2;
+        else if (rest == line && !line.empty())
+            pos += line.size();
+    }
+    return text.substr(pos);
+}
+
+// Takes the protected rich lines off the top of a cell's RTF.
+std::string stripRich(const std::string &rtfText, const PageCell &cell, QTextDocument &doc)
+{
+    if (cell.m_richPrefixLen <= 0 || !rtf::looksLikeRtf(rtfText))
+        return rtfText;
+    doc.clear();
+    rtf::readInto(doc, rtfText);
+    const int length = std::min(cell.m_richPrefixLen, doc.characterCount() - 1);
+    QTextCursor c(&doc);
+    c.setPosition(0);
+    c.setPosition(length, QTextCursor::KeepAnchor);
+    if (cp932::fromWidgetText(c.selectedText()) == cell.m_richPrefixPlain) {
+        c.removeSelectedText();
+    } else {
+        for (const std::string &line : splitLines(cell.m_richPrefixPlain)) {
+            const QTextBlock block = doc.begin();
+            if (!block.isValid() || cp932::encode(block.text()) != line || !block.next().isValid())
+                continue;
+            QTextCursor b(&doc);
+            b.setPosition(block.position());
+            b.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+            b.removeSelectedText();
+        }
+    }
+    return rtf::write(doc);
+}
+
+std::string twoDigits(int n)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+struct NewRow
+{
+    DayRecord row;
+    bool added; // no ordinary record of that date was there before
+};
+
+// The rows one page gives back: its days in order, the memo last.
+void pageRows(const MonthPage &page, const std::array<std::string, MonthPage::kCells> &plain,
+              const std::array<std::string, MonthPage::kCells> &rich, bool richMode,
+              const std::array<bool, 32> &existing, std::vector<NewRow> &out)
+{
+    const std::string year = std::to_string(page.m_shownYear);
+    const std::string month = twoDigits(page.m_shownMonth + 1);
+    auto add = [&](int slot, int imageIndex, std::string day) {
+        const std::string &text = plain[static_cast<std::size_t>(slot)];
+        const bool images = page.m_imageMarks[static_cast<std::size_t>(imageIndex)] == 1;
+        if (text.empty() && !images)
+            return;
+        NewRow r;
+        r.row[DayRecord::Year] = year;
+        r.row[DayRecord::Month] = month;
+        r.row[DayRecord::Day] = std::move(day);
+        r.row[DayRecord::Plain] = SpecificDayExpansion::storeBreaks(text);
+        r.row[DayRecord::Images] = page.m_imageLists[static_cast<std::size_t>(imageIndex)];
+        if (richMode && !text.empty())
+            r.row[DayRecord::Rich] = SpecificDayExpansion::storeBreaks(rich[static_cast<std::size_t>(slot)]);
+        r.added = !existing[static_cast<std::size_t>(imageIndex)];
+        out.push_back(std::move(r));
+    };
+    for (int d = 1; d <= page.m_daysInMonth; ++d)
+        add(page.slotOfDay(d), d - 1, twoDigits(d));
+    add(MonthPage::kMemoSlot, MonthPage::kMemoImageIndex, words::kMemoDay);
+}
+
+} // namespace
+
+CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page, const CellTexts &cells,
+                             bool richMode, const MonthPage *nextPage, const PendingTexts *pending)
+{
+    const bool nextOpen = nextPage && pending;
+    QTextDocument scratch;
+
+    // The cells as they stand, then without their protected lines.
+    std::array<std::string, MonthPage::kCells> plain;
+    std::array<std::string, MonthPage::kCells> rich;
+    for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
+        page.m_cells[i].m_savedPlain = cells.plain[i];
+        page.m_cells[i].m_savedRich = cells.rich[i];
+        const bool daySlot = page.dayOfSlot(static_cast<int>(i)) > 0;
+        plain[i] = daySlot ? stripPlain(cells.plain[i], page.m_cells[i], richMode) : cells.plain[i];
+        if (richMode)
+            rich[i] = daySlot ? stripRich(cells.rich[i], page.m_cells[i], scratch) : cells.rich[i];
+    }
+    std::array<std::string, MonthPage::kCells> nextPlain;
+    std::array<std::string, MonthPage::kCells> nextRich;
+    if (nextOpen) {
+        for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
+            const bool daySlot = nextPage->dayOfSlot(static_cast<int>(i)) > 0;
+            nextPlain[i] = daySlot ? stripPlain(pending->plain[i], nextPage->m_cells[i], richMode) : pending->plain[i];
+            if (richMode)
+                nextRich[i] = daySlot ? stripRich(pending->rich[i], nextPage->m_cells[i], scratch) : pending->rich[i];
+        }
+    }
+
+    // Split the old table: rows before the page, the page's own ordinary rows (they come back from the
+    // cells), and everything else, each in its former order.
+    const int shown = page.m_shownYear * 12 + page.m_shownMonth;
+    const int last = nextOpen ? shown + 1 : shown;
+    std::array<bool, 32> existingMain{};
+    std::array<bool, 32> existingNext{};
+    std::vector<DayRecord> before;
+    std::vector<DayRecord> kept;
+    before.reserve(RecordTable::kRows);
+    kept.reserve(RecordTable::kRows);
+    const int oldCount = records.count();
+    for (int row = 0; row < oldCount; ++row) {
+        DayRecord &r = records[row];
+        const bool everyYear = r[DayRecord::Year] == words::kEveryYear;
+        const bool oneOff = r[DayRecord::Images].compare(0, words::kOneOffMarkerLen, words::kOneOffMarker) == 0;
+        if (everyYear || oneOff) {
+            kept.push_back(std::move(r));
+            continue;
+        }
+        const int ym = numValue(r[DayRecord::Year]) * 12 + numValue(r[DayRecord::Month]) - 1;
+        if (ym < shown) {
+            before.push_back(std::move(r));
+        } else if (ym > last) {
+            kept.push_back(std::move(r));
+        } else {
+            std::array<bool, 32> &existing = ym == shown ? existingMain : existingNext;
+            const int d = r[DayRecord::Day] == words::kMemoDay ? 32 : numValue(r[DayRecord::Day]);
+            if (d >= 1 && d <= 32)
+                existing[static_cast<std::size_t>(d - 1)] = true;
+        }
+    }
+
+    std::vector<NewRow> pageRowsMain;
+    std::vector<NewRow> pageRowsNext;
+    pageRows(page, plain, rich, richMode, existingMain, pageRowsMain);
+    if (nextOpen)
+        pageRows(*nextPage, nextPlain, nextRich, richMode, existingNext, pageRowsNext);
+
+    // New dates are admitted in day order, the shown month first, while the table has room for them; a row
+    // that replaces an old one never grows the table.
+    int base = static_cast<int>(before.size() + kept.size());
+    for (const auto *rows : {&pageRowsMain, &pageRowsNext}) {
+        for (const NewRow &r : *rows)
+            base += r.added ? 0 : 1;
+    }
+    int room = std::max(0, RecordTable::kMaxRecords - base);
+    bool overflow = false;
+    for (auto *rows : {&pageRowsMain, &pageRowsNext}) {
+        for (NewRow &r : *rows) {
+            if (!r.added)
+                continue;
+            if (room > 0 && !overflow) {
+                --room;
+            } else {
+                overflow = true;
+                r.row.clear(); // refused: leaves no row
+            }
+        }
+    }
+
+    records.clear();
+    int n = 0;
+    auto put = [&](DayRecord &&r) {
+        if (r.empty() || n >= RecordTable::kRows)
+            return;
+        records[n++] = std::move(r);
+    };
+    for (DayRecord &r : before)
+        put(std::move(r));
+    for (auto *rows : {&pageRowsMain, &pageRowsNext}) {
+        for (NewRow &r : *rows)
+            put(std::move(r.row));
+    }
+    for (DayRecord &r : kept)
+        put(std::move(r));
+
+    mirror = records;
+
+    if (overflow) {
+        msgbox::show(QStringLiteral(u"今回3000件を越えるデータの追加がありました。\n"
+                                    u"追加の日付順に、3000件を越えるデータは保存されませんでした。"));
+    }
+    return {overflow, n};
+}

@@ -1,0 +1,434 @@
+#include "page/SpecificDayExpansion.h"
+
+#include "page/CalendarFacts.h"
+#include "page/HolidayRules.h"
+#include "records/Words.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+enum class Kind { None, OneOff, Yearly, Monthly, MonthEnd, Weekly, NthWeekday };
+
+// The value of a text's leading decimal digits; a text without them counts as 0.
+int numValue(std::string_view s)
+{
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            break;
+        v = v * 10 + (c - '0');
+        if (v > 100000000)
+            break;
+    }
+    return v;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool isOneOffRecord(const DayRecord &r)
+{
+    return startsWith(r[DayRecord::Images], words::kOneOffMarker);
+}
+
+int nthOf(std::string_view kind)
+{
+    if (kind == words::kNth1)
+        return 1;
+    if (kind == words::kNth2)
+        return 2;
+    if (kind == words::kNth3)
+        return 3;
+    if (kind == words::kNth4)
+        return 4;
+    return 0;
+}
+
+Kind kindOf(const TokuteibiEntry &e)
+{
+    const std::string &year = e[TokuteibiEntry::Year];
+    const std::string &month = e[TokuteibiEntry::Month];
+    if (year != words::kEveryYear)
+        return Kind::OneOff;
+    if (month == words::kEveryMonth)
+        return numValue(e[TokuteibiEntry::Day]) == 32 ? Kind::MonthEnd : Kind::Monthly;
+    if (month == words::kEveryWeek)
+        return Kind::Weekly;
+    if (nthOf(month) > 0)
+        return Kind::NthWeekday;
+    return Kind::Yearly;
+}
+
+struct Date
+{
+    int y;
+    int m; // 1..12
+    int d;
+};
+
+Date nextDay(Date t)
+{
+    if (++t.d > HolidayRules::daysInMonth(t.y, t.m)) {
+        t.d = 1;
+        if (++t.m > 12) {
+            t.m = 1;
+            ++t.y;
+        }
+    }
+    return t;
+}
+
+Date previousDay(Date t)
+{
+    if (--t.d < 1) {
+        if (--t.m < 1) {
+            t.m = 12;
+            --t.y;
+        }
+        t.d = HolidayRules::daysInMonth(t.y, t.m);
+    }
+    return t;
+}
+
+// The working-day test of the shifts: Monday to Friday and, while holidays are marked, not a holiday.
+class WorkingDays
+{
+public:
+    explicit WorkingDays(int hatabi) : m_hatabi(hatabi) {}
+
+    bool isWorking(const Date &t)
+    {
+        const int w = HolidayRules::weekday(t.y, t.m, t.d);
+        if (w == 0 || w == 6)
+            return false;
+        if (m_hatabi == 1)
+            return true;
+        return !(holidays(t.y, t.m) & (std::uint32_t(1) << (t.d - 1)));
+    }
+
+private:
+    std::uint32_t holidays(int y, int m)
+    {
+        const int key = y * 12 + m;
+        for (int i = 0; i < m_cached; ++i) {
+            if (m_keys[i] == key)
+                return m_masks[i];
+        }
+        const std::uint32_t mask = HolidayRules::monthHolidays(y, m);
+        const int slot = m_cached < 4 ? m_cached++ : (m_next++ % 4);
+        m_keys[slot] = key;
+        m_masks[slot] = mask;
+        return mask;
+    }
+
+    int m_hatabi;
+    int m_keys[4] = {};
+    std::uint32_t m_masks[4] = {};
+    int m_cached = 0;
+    int m_next = 0;
+};
+
+std::string eightDigits(int y, int m, int d)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+    return buf;
+}
+
+// The exclusions of a recurring entry on a nominal date: excluded months, its own exclusion days and its
+// application period.
+bool isExcluded(const TokuteibiEntry &e, const Date &t)
+{
+    const std::string &months = e[TokuteibiEntry::ExcludedMonths];
+    if (!months.empty()) {
+        char mm[4];
+        std::snprintf(mm, sizeof mm, "*%02d", t.m);
+        if (months.find(mm) != std::string::npos)
+            return true;
+    }
+    const std::string date = eightDigits(t.y, t.m, t.d);
+    const std::string &days = e[TokuteibiEntry::Exclusions];
+    if (!days.empty() && days.find(';' + date) != std::string::npos)
+        return true;
+    const std::string &period = e[TokuteibiEntry::Period];
+    if (period.size() >= 18 && period[0] == '#' && period[9] == '-') {
+        const int value = std::atoi(date.c_str());
+        const int first = numValue(std::string_view(period).substr(1, 8));
+        const int last = numValue(std::string_view(period).substr(10, 8));
+        if (value < first || value > last)
+            return true;
+    }
+    return false;
+}
+
+std::string entryKey(std::string_view a, std::string_view b, std::string_view c)
+{
+    std::string k;
+    k.reserve(a.size() + b.size() + c.size() + 2);
+    k.append(a).push_back('\x01');
+    k.append(b).push_back('\x01');
+    k.append(c);
+    return k;
+}
+
+} // namespace
+
+std::string SpecificDayExpansion::expandBreaks(const std::string &stored)
+{
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t hit = stored.find(":::", pos);
+        if (hit == std::string::npos) {
+            out.append(stored, pos, std::string::npos);
+            return out;
+        }
+        out.append(stored, pos, hit - pos);
+        out.append("\r\n");
+        pos = hit + 3;
+    }
+}
+
+std::string SpecificDayExpansion::storeBreaks(const std::string &text)
+{
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t hit = text.find("\r\n", pos);
+        if (hit == std::string::npos) {
+            out.append(text, pos, std::string::npos);
+            return out;
+        }
+        out.append(text, pos, hit - pos);
+        out.append(":::");
+        pos = hit + 2;
+    }
+}
+
+int SpecificDayExpansion::countBreaks(const std::string &stored)
+{
+    int n = 0;
+    for (std::size_t pos = stored.find(":::"); pos != std::string::npos; pos = stored.find(":::", pos + 3))
+        ++n;
+    return n;
+}
+
+void SpecificDayExpansion::run(const Input &in)
+{
+    m_days = {};
+    m_movedIn = {};
+    m_movedInCount = 0;
+    const int pageM = in.month + 1;
+    m_daysInMonth = HolidayRules::daysInMonth(in.year, pageM);
+    if (!in.tables.records || !in.tables.tokuteibi)
+        return;
+    const RecordTable &records = *in.tables.records;
+    const TokuteibiTable &table = *in.tables.tokuteibi;
+
+    // Entries by key; of two with one key the first in table order counts.
+    const int entryCount = table.count();
+    if (entryCount == 0)
+        return;
+    std::unordered_map<std::string, int> byKey;
+    byKey.reserve(static_cast<std::size_t>(entryCount) * 2);
+    for (int i = 0; i < entryCount; ++i) {
+        const TokuteibiEntry &e = table[i];
+        byKey.emplace(entryKey(e[TokuteibiEntry::Year], e[TokuteibiEntry::Month], e[TokuteibiEntry::Day]), i);
+    }
+
+    WorkingDays working(in.hatabi);
+    const int firstWeekday = HolidayRules::weekday(in.year, pageM, 1);
+    const calendar::YearMonth prev = calendar::addMonths(in.year, in.month, -1);
+    const calendar::YearMonth next = calendar::addMonths(in.year, in.month, 1);
+
+    auto colourOf = [&](const TokuteibiEntry &e) -> COLORREF {
+        const std::string &c = e[TokuteibiEntry::Colour];
+        if (!in.ownColours || c.empty())
+            return in.specificColour;
+        return static_cast<COLORREF>(std::strtoul(c.c_str(), nullptr, 10));
+    };
+    auto markDate = [&](Day &day, int entry, COLORREF colour) {
+        if (day.dateEntry < 0 || entry < day.dateEntry) {
+            day.dateEntry = entry;
+            day.dateColour = colour;
+        }
+    };
+    auto markWeekday = [&](Day &day, int entry, COLORREF colour) {
+        if (day.weekdayEntry < 0 || entry < day.weekdayEntry) {
+            day.weekdayEntry = entry;
+            day.weekdayColour = colour;
+        }
+    };
+
+    const int rowCount = records.count();
+    for (int row = 0; row < rowCount; ++row) {
+        const DayRecord &r = records[row];
+        const bool everyYear = r[DayRecord::Year] == words::kEveryYear;
+        if (!everyYear && !isOneOffRecord(r))
+            continue;
+        const auto found = byKey.find(entryKey(r[DayRecord::Year], r[DayRecord::Month], r[DayRecord::Day]));
+        if (found == byKey.end())
+            continue; // a record whose entry is gone shows nothing
+        const int entryIndex = found->second;
+        const TokuteibiEntry &e = table[entryIndex];
+        const Kind kind = kindOf(e);
+        if (kind == Kind::OneOff && everyYear)
+            continue;
+        const int lines = 1 + countBreaks(r[DayRecord::Plain]);
+        const COLORREF colour = colourOf(e);
+
+        switch (kind) {
+        case Kind::OneOff: {
+            if (numValue(e[TokuteibiEntry::Year]) != in.year || numValue(e[TokuteibiEntry::Month]) != pageM)
+                break;
+            const int d = numValue(e[TokuteibiEntry::Day]);
+            if (d < 1 || d > m_daysInMonth)
+                break;
+            Day &day = m_days[static_cast<std::size_t>(d - 1)];
+            day.oneOff = &r;
+            day.lines += lines;
+            markDate(day, entryIndex, colour);
+            break;
+        }
+        case Kind::Weekly:
+        case Kind::NthWeekday: {
+            const int code = numValue(e[TokuteibiEntry::Day]);
+            const int n = kind == Kind::NthWeekday ? nthOf(e[TokuteibiEntry::Month]) : 0;
+            for (int d = 1 + ((code - firstWeekday) % 7 + 7) % 7; d <= m_daysInMonth; d += 7) {
+                if (n > 0 && (d < 7 * (n - 1) + 1 || d > 7 * n))
+                    continue;
+                if (isExcluded(e, {in.year, pageM, d}))
+                    continue;
+                Day &day = m_days[static_cast<std::size_t>(d - 1)];
+                (kind == Kind::Weekly ? day.weekly : day.nthWeekday) = &r;
+                day.lines += lines;
+                markWeekday(day, entryIndex, colour);
+            }
+            break;
+        }
+        case Kind::Yearly:
+        case Kind::Monthly:
+        case Kind::MonthEnd: {
+            const std::string &shift = e[TokuteibiEntry::Shift];
+            const bool up = shift == "u";
+            const bool down = shift == "d";
+            for (int step = -1; step <= 1; ++step) {
+                // Only a shift can carry an adjacent month's occurrence onto the page.
+                if ((step == -1 && !down) || (step == 1 && !up))
+                    continue;
+                const calendar::YearMonth ym = step < 0 ? prev : step > 0 ? next : calendar::YearMonth{in.year, in.month};
+                const int mm = ym.month + 1;
+                const int length = HolidayRules::daysInMonth(ym.year, mm);
+                int nominal = 0;
+                if (kind == Kind::Yearly) {
+                    if (numValue(e[TokuteibiEntry::Month]) != mm)
+                        continue;
+                    nominal = numValue(e[TokuteibiEntry::Day]);
+                } else if (kind == Kind::Monthly) {
+                    nominal = numValue(e[TokuteibiEntry::Day]);
+                } else {
+                    nominal = length;
+                }
+                if (nominal < 1 || nominal > length)
+                    continue;
+                Date t{ym.year, mm, nominal};
+                if (isExcluded(e, t))
+                    continue;
+                if ((up || down) && !working.isWorking(t)) {
+                    for (int guard = 0; guard < 62 && !working.isWorking(t); ++guard)
+                        t = up ? previousDay(t) : nextDay(t);
+                }
+                if (t.y != in.year || t.m != pageM)
+                    continue;
+                Day &day = m_days[static_cast<std::size_t>(t.d - 1)];
+                if (step == 0) {
+                    if (kind == Kind::Yearly) {
+                        if (day.yearlyCount < kGroupLimit)
+                            day.yearly[static_cast<std::size_t>(day.yearlyCount++)] = &r;
+                    } else if (day.monthlyCount < kGroupLimit) {
+                        day.monthly[static_cast<std::size_t>(day.monthlyCount++)] = &r;
+                    }
+                    day.lines += lines;
+                    markDate(day, entryIndex, colour);
+                } else if (m_movedInCount < static_cast<int>(m_movedIn.size())) {
+                    MovedInRow &m = m_movedIn[static_cast<std::size_t>(m_movedInCount++)];
+                    m.day = std::to_string(t.d);
+                    m.plain = r[DayRecord::Plain];
+                    m.colour = e[TokuteibiEntry::Colour];
+                    if (in.richLines)
+                        m.rich = r[DayRecord::Rich];
+                    day.lines += lines;
+                    day.carried = true;
+                    day.carriedColour = colour;
+                }
+            }
+            break;
+        }
+        case Kind::None:
+            break;
+        }
+    }
+}
+
+std::string SpecificDayExpansion::plainLines(int d) const
+{
+    std::string out;
+    if (d < 1 || d > m_daysInMonth)
+        return out;
+    const Day &day = m_days[static_cast<std::size_t>(d - 1)];
+    auto add = [&out](const std::string &stored) {
+        out += expandBreaks(stored);
+        out += "\r\n";
+    };
+    if (day.weekly)
+        add((*day.weekly)[DayRecord::Plain]);
+    if (day.nthWeekday)
+        add((*day.nthWeekday)[DayRecord::Plain]);
+    for (int i = 0; i < day.monthlyCount; ++i)
+        add((*day.monthly[static_cast<std::size_t>(i)])[DayRecord::Plain]);
+    for (int i = 0; i < day.yearlyCount; ++i)
+        add((*day.yearly[static_cast<std::size_t>(i)])[DayRecord::Plain]);
+    if (day.oneOff)
+        add((*day.oneOff)[DayRecord::Plain]);
+    const std::string dayText = std::to_string(d);
+    for (int i = 0; i < m_movedInCount; ++i) {
+        if (m_movedIn[static_cast<std::size_t>(i)].day == dayText)
+            add(m_movedIn[static_cast<std::size_t>(i)].plain);
+    }
+    return out;
+}
+
+std::vector<SpecificDayExpansion::RichLine> SpecificDayExpansion::richInsertSequence(int d) const
+{
+    std::vector<RichLine> out;
+    if (d < 1 || d > m_daysInMonth)
+        return out;
+    const Day &day = m_days[static_cast<std::size_t>(d - 1)];
+    auto add = [&out](const std::string &rich, const std::string &plain) {
+        out.push_back({expandBreaks(rich), expandBreaks(plain)});
+    };
+    auto addRecord = [&add](const DayRecord *r) { add((*r)[DayRecord::Rich], (*r)[DayRecord::Plain]); };
+    const std::string dayText = std::to_string(d);
+    for (int i = 0; i < m_movedInCount; ++i) {
+        const MovedInRow &m = m_movedIn[static_cast<std::size_t>(i)];
+        if (m.day == dayText)
+            add(m.rich, m.plain);
+    }
+    if (day.oneOff)
+        addRecord(day.oneOff);
+    for (int i = 0; i < day.yearlyCount; ++i)
+        addRecord(day.yearly[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < day.monthlyCount; ++i)
+        addRecord(day.monthly[static_cast<std::size_t>(i)]);
+    if (day.nthWeekday)
+        addRecord(day.nthWeekday);
+    if (day.weekly)
+        addRecord(day.weekly);
+    return out;
+}
