@@ -5,16 +5,14 @@ function(hiyomi_folder_library name)
     list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
     set(_cpp ${_sources})
     list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
-    if(_cpp)
-        add_library(${name} STATIC ${_sources})
-        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} PUBLIC ${ARGN})
-    else()
-        # A folder whose code has not been written yet.
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} INTERFACE ${ARGN})
+    if(NOT _cpp)
+        # A folder whose code has not been written yet still gives a library, so others can link it.
+        file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp "")
+        list(APPEND _sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
     endif()
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
 # One GoogleTest binary per test folder, sharing the offscreen QApplication main.
