@@ -1,8 +1,23 @@
 #include "platform/RtfCodec.h"
 
 #include "platform/Cp932.h"
+#include "platform/RtfReader.h"
+#include "platform/RtfWriter.h"
 
 namespace rtf {
+namespace {
+
+// Text that is not RTF is taken as plain CP932 text, as the rich edit control takes it: nothing is lost.
+void insertPlain(QTextCursor &cursor, std::string_view bytes)
+{
+    QString text = cp932::decode(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!text.isEmpty())
+        cursor.insertText(text);
+}
+
+} // namespace
 
 bool looksLikeRtf(std::string_view bytes)
 {
@@ -11,19 +26,34 @@ bool looksLikeRtf(std::string_view bytes)
 
 void readInto(QTextDocument &doc, std::string_view rtf)
 {
-    doc.setPlainText(cp932::decode(rtf));
+    // Replacing the content is not an edit the user could undo, as with the rich edit control.
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    if (looksLikeRtf(rtf))
+        RtfReader(rtf).read(cursor, true);
+    else
+        insertPlain(cursor, rtf);
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
 }
 
 void insertAt(QTextCursor &cursor, std::string_view rtf)
 {
-    cursor.insertText(cp932::decode(rtf));
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    if (looksLikeRtf(rtf))
+        RtfReader(rtf).read(cursor, false);
+    else
+        insertPlain(cursor, rtf);
+    cursor.endEditBlock();
 }
 
 std::string write(const QTextDocument &doc, int from, int to)
 {
-    (void)from;
-    (void)to;
-    return cp932::encode(doc.toPlainText());
+    return RtfWriter(doc).write(from, to);
 }
 
 } // namespace rtf

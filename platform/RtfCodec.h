@@ -14,6 +14,10 @@
 // names exactly as stored (display mapping happens elsewhere), colours are foreground brushes.
 namespace rtf {
 
+// The character set a run's face was chosen with (128 Shift-JIS, 0 western, ...), kept as a property of the
+// character format so it survives a round trip; a run without it is written as Shift-JIS (128).
+inline constexpr int kCharsetProperty = QTextFormat::UserProperty + 0x932;
+
 // True when the bytes begin with an RTF header ("{\rtf").
 bool looksLikeRtf(std::string_view bytes);
 
@@ -25,7 +29,11 @@ void readInto(QTextDocument &doc, std::string_view rtf);
 void insertAt(QTextCursor &cursor, std::string_view rtf);
 
 // The document, or the character range [from, to) of it (QTextCursor positions; to = -1: the end), as RTF
-// bytes (CP932, CR LF line ends only).
+// bytes (CP932, CR LF line ends only). Every paragraph break inside the range is a \par; the range that
+// reaches the end also ends with the \par of the document's closing mark, as the rich edit control writes it,
+// so readInto gives back the same paragraphs and insertAt adds one more break. Sizes are written in
+// half-points, rounded to the nearest. A ':' of the text is written as \'3a, so the text never holds the
+// line-break marker ":::" of the data files.
 std::string write(const QTextDocument &doc, int from = 0, int to = -1);
 
 } // namespace rtf

@@ -1,0 +1,509 @@
+#include "platform/RtfReader.h"
+
+#include "platform/RtfCodec.h"
+
+#include <QFont>
+#include <QTextBlock>
+#include <algorithm>
+#include <array>
+#include <climits>
+
+using rtf::codepage::Codepage;
+
+namespace {
+
+// Nesting kept with its own state; anything deeper (only damaged or hostile input) shares its parent's.
+constexpr std::size_t kMaxDepth = 512;
+constexpr int kMaxHalfPoints = 3276;
+
+// Destinations whose content is not text of the document. Groups marked \* are skipped as well.
+constexpr std::array<std::string_view, 44> kSkippedDestinations = {
+    "annotation", "atnauthor", "atnid", "author", "bkmkend", "bkmkstart", "colorschememapping", "comment",
+    "company", "datastore", "doccomm", "docvar", "falt", "filetbl", "fldinst", "footer", "footerf",
+    "footerl", "footerr", "footnote", "generator", "header", "headerf", "headerl", "headerr", "info",
+    "keywords", "latentstyles", "listoverridetable", "listtable", "nonshppict", "object", "operator",
+    "pict", "pn", "pntext", "revtbl", "rsidtbl", "shp", "stylesheet", "subject", "template", "themedata",
+    "title",
+};
+
+static_assert(std::is_sorted(kSkippedDestinations.begin(), kSkippedDestinations.end()));
+
+bool isSkippedDestination(std::string_view word)
+{
+    return std::binary_search(kSkippedDestinations.begin(), kSkippedDestinations.end(), word);
+}
+
+bool isUnderlineWord(std::string_view word)
+{
+    static constexpr std::string_view kWords[] = {
+        "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd",
+        "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave",
+    };
+    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A byte that is text as it stands (not a brace, not a backslash, not a line end, not a control byte).
+bool isPlainTextByte(unsigned char b)
+{
+    return b != '\\' && b != '{' && b != '}' && b != '\r' && b != '\n' && (b >= 0x20 || b == '\t');
+}
+
+Codepage codepageOfCharset(int charset, Codepage documentCodepage)
+{
+    switch (charset) {
+    case 128:
+        return Codepage::Cp932;
+    case 0:
+    case 2: // the symbol fonts' bytes are glyph numbers; Latin-1 at least keeps them one to one
+        return Codepage::Cp1252;
+    default:
+        return documentCodepage;
+    }
+}
+
+} // namespace
+
+RtfReader::RtfReader(std::string_view rtf) : m_in(rtf)
+{
+    m_groups.reserve(16);
+    m_groups.emplace_back();
+}
+
+void RtfReader::read(QTextCursor &cursor, bool wholeDocument)
+{
+    m_cursor = &cursor;
+    m_blockFormat = wholeDocument ? QTextBlockFormat() : cursor.blockFormat();
+    run();
+    flushText(false);
+    flushRun();
+    if (wholeDocument) {
+        // The last \par is the document's closing mark; an empty last paragraph still keeps the format
+        // it was given, so typing there continues in it.
+        if (cursor.block().length() == 1)
+            cursor.setBlockCharFormat(formatOf(m_pendingPar ? m_parState : top().chars));
+    } else if (m_pendingPar) {
+        cursor.insertBlock(m_blockFormat, formatOf(m_parState));
+    }
+    m_cursor = nullptr;
+}
+
+void RtfReader::run()
+{
+    const std::size_t n = m_in.size();
+    while (m_pos < n && !m_done) {
+        const char c = m_in[m_pos];
+        if (c == '{') {
+            ++m_pos;
+            m_skipChars = 0;
+            openGroup();
+        } else if (c == '}') {
+            ++m_pos;
+            m_skipChars = 0;
+            closeGroup();
+        } else if (c == '\\') {
+            ++m_pos;
+            if (m_pos >= n)
+                break;
+            const char next = m_in[m_pos];
+            if (isLetter(next)) {
+                const std::size_t start = m_pos;
+                while (m_pos < n && isLetter(m_in[m_pos]))
+                    ++m_pos;
+                const std::string_view word = m_in.substr(start, m_pos - start);
+                bool hasParam = false;
+                bool negative = false;
+                long long value = 0;
+                if (m_pos + 1 < n && m_in[m_pos] == '-' && m_in[m_pos + 1] >= '0' && m_in[m_pos + 1] <= '9') {
+                    negative = true;
+                    ++m_pos;
+                }
+                while (m_pos < n && m_in[m_pos] >= '0' && m_in[m_pos] <= '9') {
+                    hasParam = true;
+                    if (value < 100000000000LL) // larger numbers are clamped below, never overflow
+                        value = value * 10 + (m_in[m_pos] - '0');
+                    ++m_pos;
+                }
+                if (m_pos < n && m_in[m_pos] == ' ')
+                    ++m_pos;
+                if (negative)
+                    value = -value;
+                const int param = static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+                if (word == "bin") {
+                    // Binary data is skipped by its length, whatever its bytes look like.
+                    const std::size_t skip = hasParam && param > 0 ? static_cast<std::size_t>(param) : 0;
+                    m_pos += std::min(skip, n - m_pos);
+                } else if (m_skipChars > 0) {
+                    --m_skipChars;
+                } else {
+                    controlWord(word, hasParam, param);
+                }
+            } else if (next == '\'') {
+                ++m_pos;
+                const int hi = m_pos < n ? hexValue(m_in[m_pos]) : -1;
+                const int lo = m_pos + 1 < n ? hexValue(m_in[m_pos + 1]) : -1;
+                if (hi < 0 || lo < 0) {
+                    // A broken escape is dropped with the one digit it has; what follows is read as usual.
+                    m_pos += hi < 0 ? 0 : 1;
+                    continue;
+                }
+                m_pos += 2;
+                if (m_skipChars > 0)
+                    --m_skipChars;
+                else
+                    textByte(static_cast<unsigned char>(hi * 16 + lo));
+            } else {
+                ++m_pos;
+                if (m_skipChars > 0)
+                    --m_skipChars;
+                else
+                    controlSymbol(next);
+            }
+        } else if (c == '\r' || c == '\n') {
+            ++m_pos;
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            ++m_pos;
+            if (!isPlainTextByte(b))
+                continue;
+            if (m_skipChars > 0) {
+                --m_skipChars;
+                continue;
+            }
+            textByte(b);
+            // Plain text runs are the bulk of a document: take them in one go.
+            if (top().destination == Destination::Text) {
+                const std::size_t start = m_pos;
+                while (m_pos < n && isPlainTextByte(static_cast<unsigned char>(m_in[m_pos]))
+                       && m_in[m_pos] != '\t')
+                    ++m_pos;
+                m_runBytes.append(m_in.substr(start, m_pos - start));
+            }
+        }
+    }
+}
+
+void RtfReader::openGroup()
+{
+    if (m_groups.size() >= kMaxDepth) {
+        ++m_overflowDepth;
+        return;
+    }
+    m_groups.push_back(m_groups.back());
+}
+
+void RtfReader::closeGroup()
+{
+    if (m_overflowDepth > 0) {
+        --m_overflowDepth;
+        return;
+    }
+    if (m_groups.size() <= 1)
+        return; // a stray brace before the document began
+    if (top().destination == Destination::FontTable)
+        finishFontEntry();
+    if (m_groups.size() == 2) {
+        m_done = true; // the document's own group is closed: anything after it is not part of it
+        return;
+    }
+    m_groups.pop_back();
+}
+
+void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
+{
+    Group &g = top();
+    const bool on = !hasParam || param != 0;
+    switch (g.destination) {
+    case Destination::Skip:
+        return;
+    case Destination::FontTable:
+        if (word == "f") {
+            finishFontEntry();
+            m_fontEntry = FontEntry();
+            m_fontEntry.index = param;
+            m_fontEntryOpen = true;
+        } else if (word == "fcharset") {
+            m_fontEntry.charset = param;
+        } else if (isSkippedDestination(word) || word == "panose") {
+            g.destination = Destination::Skip;
+        }
+        return;
+    case Destination::ColourTable:
+        if (word == "red")
+            m_red = std::clamp(param, 0, 255);
+        else if (word == "green")
+            m_green = std::clamp(param, 0, 255);
+        else if (word == "blue")
+            m_blue = std::clamp(param, 0, 255);
+        return;
+    case Destination::Text:
+        break;
+    }
+
+    CharState &s = g.chars;
+    if (word == "f") {
+        s.font = param;
+    } else if (word == "fs") {
+        if (hasParam && param > 0)
+            s.halfPoints = std::min(param, kMaxHalfPoints);
+    } else if (word == "cf") {
+        s.colour = std::max(param, 0);
+    } else if (word == "par" || word == "sect" || word == "page" || word == "row") {
+        paragraph();
+    } else if (word == "b") {
+        s.bold = on;
+    } else if (word == "i") {
+        s.italic = on;
+    } else if (word == "ulnone") {
+        s.underline = false;
+    } else if (isUnderlineWord(word)) {
+        s.underline = on;
+    } else if (word == "strike" || word == "striked") {
+        s.strike = on;
+    } else if (word == "plain") {
+        s = CharState();
+    } else if (word == "u") {
+        if (hasParam) {
+            const int unit = param < 0 ? param + 65536 : param;
+            if (unit > 0 && unit <= 0xFFFF) {
+                const QChar ch(static_cast<char16_t>(unit));
+                textChars(QStringView(&ch, 1));
+            }
+        }
+        m_skipChars = g.skipAfterUnicode;
+    } else if (word == "uc") {
+        g.skipAfterUnicode = std::clamp(param, 0, 16);
+    } else if (word == "tab" || word == "cell") {
+        textChars(u"\t");
+    } else if (word == "line") {
+        textChars(u"\u2028");
+    } else if (word == "emdash") {
+        textChars(u"\u2014");
+    } else if (word == "endash") {
+        textChars(u"\u2013");
+    } else if (word == "emspace") {
+        textChars(u"\u2003");
+    } else if (word == "enspace") {
+        textChars(u"\u2002");
+    } else if (word == "bullet") {
+        textChars(u"\u2022");
+    } else if (word == "lquote") {
+        textChars(u"\u2018");
+    } else if (word == "rquote") {
+        textChars(u"\u2019");
+    } else if (word == "ldblquote") {
+        textChars(u"\u201C");
+    } else if (word == "rdblquote") {
+        textChars(u"\u201D");
+    } else if (word == "deff") {
+        m_defaultFont = param;
+    } else if (word == "ansicpg") {
+        m_docCodepage = param == 1252 ? Codepage::Cp1252 : Codepage::Cp932;
+    } else if (word == "fonttbl") {
+        g.destination = Destination::FontTable;
+        m_fontEntryOpen = false;
+        m_fontName.clear();
+    } else if (word == "colortbl") {
+        g.destination = Destination::ColourTable;
+        m_colours.clear();
+        m_red = m_green = m_blue = -1;
+    } else if (isSkippedDestination(word)) {
+        g.destination = Destination::Skip;
+    }
+    // Everything else (paragraph layout, languages, view settings) has no place in a cell.
+}
+
+void RtfReader::controlSymbol(char c)
+{
+    switch (c) {
+    case '\\':
+    case '{':
+    case '}':
+        textByte(static_cast<unsigned char>(c));
+        break;
+    case '*':
+        top().destination = Destination::Skip;
+        break;
+    case '~':
+        if (top().destination == Destination::Text)
+            textChars(u"\u00A0");
+        break;
+    case '_':
+        if (top().destination == Destination::Text)
+            textChars(u"\u2011");
+        break;
+    case '\r':
+    case '\n':
+        if (top().destination == Destination::Text)
+            paragraph();
+        break;
+    case '\t':
+        if (top().destination == Destination::Text)
+            textChars(u"\t");
+        break;
+    default:
+        break; // optional hyphens, index marks and unknown symbols carry no text
+    }
+}
+
+void RtfReader::textByte(unsigned char b)
+{
+    Group &g = top();
+    switch (g.destination) {
+    case Destination::Text:
+        if (!(g.chars == m_runState)) {
+            flushText(true);
+            flushRun();
+            m_runState = g.chars;
+        }
+        if (b == '\t') {
+            textChars(u"\t");
+            return;
+        }
+        m_runBytes.push_back(static_cast<char>(b));
+        return;
+    case Destination::FontTable:
+        if (b == ';') {
+            finishFontEntry();
+        } else {
+            if (!m_fontEntryOpen) {
+                m_fontEntry = FontEntry();
+                m_fontEntry.index = m_fonts.empty() ? 0 : m_fonts.back().index + 1;
+                m_fontEntryOpen = true;
+            }
+            m_fontName.push_back(static_cast<char>(b));
+        }
+        return;
+    case Destination::ColourTable:
+        if (b == ';') {
+            ColourEntry e;
+            if (m_red >= 0 || m_green >= 0 || m_blue >= 0)
+                e.colour = QColor(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0));
+            m_colours.push_back(e);
+            m_red = m_green = m_blue = -1;
+        }
+        return;
+    case Destination::Skip:
+        return;
+    }
+}
+
+void RtfReader::textChars(QStringView text)
+{
+    if (top().destination != Destination::Text)
+        return;
+    if (!(top().chars == m_runState)) {
+        flushText(true);
+        flushRun();
+        m_runState = top().chars;
+    }
+    flushText(false);
+    m_runText.append(text);
+}
+
+void RtfReader::paragraph()
+{
+    flushText(false);
+    flushRun();
+    if (m_pendingPar)
+        m_cursor->insertBlock(m_blockFormat, formatOf(top().chars));
+    m_pendingPar = true;
+    m_parState = top().chars;
+}
+
+void RtfReader::finishFontEntry()
+{
+    if (!m_fontEntryOpen)
+        return;
+    m_fontEntryOpen = false;
+    QString face;
+    rtf::codepage::appendDecoded(face, m_fontName, codepageOfCharset(m_fontEntry.charset, m_docCodepage), false);
+    m_fontName.clear();
+    m_fontEntry.face = face.trimmed();
+    for (FontEntry &f : m_fonts) {
+        if (f.index == m_fontEntry.index) {
+            f = m_fontEntry;
+            return;
+        }
+    }
+    m_fonts.push_back(m_fontEntry);
+    // The formats made so far named the fonts known then.
+    m_formats.clear();
+}
+
+void RtfReader::flushText(bool keepLead)
+{
+    if (m_runBytes.empty())
+        return;
+    const std::size_t kept = rtf::codepage::appendDecoded(m_runText, m_runBytes, codepageOf(m_runState), keepLead);
+    m_runBytes.erase(0, m_runBytes.size() - kept);
+}
+
+void RtfReader::flushRun()
+{
+    if (m_runText.isEmpty())
+        return;
+    if (m_pendingPar) {
+        m_cursor->insertBlock(m_blockFormat, formatOf(m_runState));
+        m_pendingPar = false;
+    }
+    m_cursor->insertText(m_runText, formatOf(m_runState));
+    m_runText.clear();
+}
+
+const RtfReader::FontEntry *RtfReader::font(int index) const
+{
+    if (index < 0)
+        index = m_defaultFont;
+    for (const FontEntry &f : m_fonts) {
+        if (f.index == index)
+            return &f;
+    }
+    return nullptr;
+}
+
+Codepage RtfReader::codepageOf(const CharState &state) const
+{
+    const FontEntry *f = font(state.font);
+    return codepageOfCharset(f ? f->charset : -1, m_docCodepage);
+}
+
+const QTextCharFormat &RtfReader::formatOf(const CharState &state)
+{
+    for (const auto &[s, format] : m_formats) {
+        if (s == state)
+            return format;
+    }
+    QTextCharFormat f;
+    if (const FontEntry *fe = font(state.font)) {
+        if (!fe->face.isEmpty())
+            f.setFontFamilies(QStringList {fe->face});
+        if (fe->charset >= 0)
+            f.setProperty(rtf::kCharsetProperty, fe->charset);
+    }
+    f.setFontPointSize(state.halfPoints / 2.0);
+    f.setFontWeight(state.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(state.italic);
+    f.setFontUnderline(state.underline);
+    f.setFontStrikeOut(state.strike);
+    if (state.colour > 0 && static_cast<std::size_t>(state.colour) < m_colours.size()
+        && m_colours[static_cast<std::size_t>(state.colour)].colour.isValid())
+        f.setForeground(m_colours[static_cast<std::size_t>(state.colour)].colour);
+    m_formats.emplace_back(state, f);
+    return m_formats.back().second;
+}

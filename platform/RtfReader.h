@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/RtfCodepage.h"
+
+#include <QColor>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads RTF (CP932 bytes) into a text document at a cursor. It understands what the desktop's rich edit
+// control writes: font and colour tables, character formatting, \'xx bytes, \uN with its fallback, and
+// skips every destination it does not know. It never fails: damaged input yields what could be read.
+class RtfReader
+{
+public:
+    explicit RtfReader(std::string_view rtf);
+
+    // Inserts the text at the cursor. With wholeDocument the last \par is the document's own end and makes
+    // no empty paragraph; without it every \par breaks the paragraph (as pasting does).
+    void read(QTextCursor &cursor, bool wholeDocument);
+
+private:
+    enum class Destination : unsigned char { Text, Skip, FontTable, ColourTable };
+
+    struct CharState
+    {
+        int font = -1; // -1: the default font
+        int halfPoints = 24;
+        int colour = 0;
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        bool strike = false;
+        bool operator==(const CharState &) const = default;
+    };
+
+    struct Group
+    {
+        CharState chars;
+        int skipAfterUnicode = 1;
+        Destination destination = Destination::Text;
+    };
+
+    struct FontEntry
+    {
+        int index = 0;
+        int charset = -1; // -1: none given
+        QString face;
+    };
+
+    struct ColourEntry
+    {
+        QColor colour; // invalid: the automatic colour
+    };
+
+    void run();
+    void controlWord(std::string_view word, bool hasParam, int param);
+    void controlSymbol(char c);
+    void textByte(unsigned char b);
+    void textChars(QStringView text);
+    void paragraph();
+    void openGroup();
+    void closeGroup();
+    void finishFontEntry();
+    void flushText(bool keepLead);
+    void flushRun();
+    const FontEntry *font(int index) const;
+    rtf::codepage::Codepage codepageOf(const CharState &state) const;
+    const QTextCharFormat &formatOf(const CharState &state);
+
+    Group &top() { return m_groups.back(); }
+
+    std::string_view m_in;
+    std::size_t m_pos = 0;
+    bool m_done = false;
+
+    std::vector<Group> m_groups;
+    int m_overflowDepth = 0; // groups nested deeper than we keep state for
+    int m_skipChars = 0; // fallback characters after \uN still to skip
+    rtf::codepage::Codepage m_docCodepage = rtf::codepage::Codepage::Cp932;
+    int m_defaultFont = 0;
+
+    std::vector<FontEntry> m_fonts;
+    FontEntry m_fontEntry;
+    bool m_fontEntryOpen = false;
+    std::string m_fontName;
+    int m_fontGroupDepth = 0;
+
+    std::vector<ColourEntry> m_colours;
+    int m_red = -1, m_green = -1, m_blue = -1;
+
+    std::vector<std::pair<CharState, QTextCharFormat>> m_formats;
+
+    QTextCursor *m_cursor = nullptr;
+    QTextBlockFormat m_blockFormat;
+    // The pending run: text already decoded and bytes still to decode, all in one format.
+    CharState m_runState;
+    QString m_runText;
+    std::string m_runBytes;
+    bool m_wroteText = false;
+    bool m_pendingPar = false; // a \par not yet made: the last one may be the document's end
+    CharState m_parState;
+};

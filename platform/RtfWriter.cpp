@@ -1,0 +1,316 @@
+#include "platform/RtfWriter.h"
+
+#include "platform/RtfCodec.h"
+#include "platform/RtfCodepage.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxHalfPoints = 3276;
+
+bool isCp932Charset(int charset)
+{
+    return charset != 0 && charset != 2;
+}
+
+} // namespace
+
+RtfWriter::RtfWriter(const QTextDocument &doc) : m_doc(doc), m_defaultFont(doc.defaultFont())
+{
+}
+
+std::string RtfWriter::write(int from, int to)
+{
+    const int end = m_doc.characterCount();
+    if (to < 0 || to > end)
+        to = end;
+    from = std::clamp(from, 0, to);
+    collect(from, to);
+
+    Key first;
+    bool haveFirst = false;
+    for (const Piece &p : m_pieces) {
+        if (p.switchFormat) {
+            first = p.key;
+            haveFirst = true;
+            break;
+        }
+    }
+    if (!haveFirst)
+        first = keyOf(QTextCharFormat(), -1);
+
+    m_out.reserve(256 + m_pieces.size() * 64);
+    writeHeader();
+    writeWord("viewkind", 4);
+    writeWord("uc", 1);
+    writeWord("pard");
+    writeWord("lang", 1041);
+    writeKey(first, nullptr);
+    Key current = first;
+    for (const Piece &p : m_pieces) {
+        if (p.switchFormat && !(p.key == current)) {
+            writeKey(p.key, &current);
+            current = p.key;
+        }
+        if (!p.text.isEmpty())
+            writeText(p.text, m_faces[static_cast<std::size_t>(current.face)]);
+        if (p.paragraphEnd) {
+            m_out += "\\par\r\n";
+            m_needSpace = false;
+        }
+    }
+    m_out += "}\r\n";
+    return std::move(m_out);
+}
+
+void RtfWriter::collect(int from, int to)
+{
+    for (QTextBlock block = m_doc.findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        bool hasText = false;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = fragment.position();
+            const int stop = start + fragment.length();
+            const int s = std::max(start, from);
+            const int e = std::min(stop, to);
+            if (s >= e)
+                continue;
+            Piece piece;
+            piece.key = keyOf(fragment.charFormat(), fragment.charFormatIndex());
+            piece.text = fragment.text();
+            if (s != start || e != stop)
+                piece.text = piece.text.mid(s - start, e - s);
+            hasText = true;
+            m_pieces.push_back(std::move(piece));
+        }
+        const int separator = block.position() + block.length() - 1;
+        if (separator >= from && separator < to) {
+            Piece piece;
+            piece.paragraphEnd = true;
+            // An empty paragraph keeps its own format, the one typing there would take.
+            piece.switchFormat = !hasText && block.length() == 1;
+            if (piece.switchFormat)
+                piece.key = keyOf(block.charFormat(), block.charFormatIndex());
+            m_pieces.push_back(std::move(piece));
+        }
+    }
+}
+
+RtfWriter::Key RtfWriter::keyOf(const QTextCharFormat &format, int formatIndex)
+{
+    if (formatIndex >= 0) {
+        for (const auto &[index, key] : m_keyCache) {
+            if (index == formatIndex)
+                return key;
+        }
+    }
+
+    Key key;
+    Face face;
+    const QStringList families = format.property(QTextFormat::FontFamilies).toStringList();
+    face.name = families.isEmpty() ? m_defaultFont.family() : families.first();
+    const QVariant charset = format.property(rtf::kCharsetProperty);
+    if (charset.isValid())
+        face.charset = std::clamp(charset.toInt(), 0, 255);
+    const auto f = std::find_if(m_faces.begin(), m_faces.end(),
+                                [&](const Face &x) { return x.name == face.name && x.charset == face.charset; });
+    key.face = static_cast<int>(f - m_faces.begin());
+    if (f == m_faces.end())
+        m_faces.push_back(face);
+
+    double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_defaultFont.pointSizeF();
+    if (!(points > 0))
+        points = 12;
+    key.halfPoints = std::clamp(static_cast<int>(std::lround(points * 2)), 1, kMaxHalfPoints);
+
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
+        const QRgb rgb = format.foreground().color().rgb() & 0xFFFFFF;
+        const auto c = std::find_if(m_colours.begin(), m_colours.end(),
+                                    [rgb](QRgb x) { return (x & 0xFFFFFF) == rgb; });
+        key.colour = static_cast<int>(c - m_colours.begin()) + 1;
+        if (c == m_colours.end())
+            m_colours.push_back(rgb);
+    }
+
+    key.bold = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() >= QFont::Bold
+                                                           : m_defaultFont.weight() >= QFont::Bold;
+    key.italic = format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : m_defaultFont.italic();
+    if (format.hasProperty(QTextFormat::TextUnderlineStyle))
+        key.underline = format.underlineStyle() != QTextCharFormat::NoUnderline;
+    else if (format.hasProperty(QTextFormat::FontUnderline))
+        key.underline = format.boolProperty(QTextFormat::FontUnderline);
+    else
+        key.underline = m_defaultFont.underline();
+    key.strike = format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut() : m_defaultFont.strikeOut();
+
+    if (formatIndex >= 0)
+        m_keyCache.emplace_back(formatIndex, key);
+    return key;
+}
+
+void RtfWriter::writeHeader()
+{
+    if (m_faces.empty())
+        m_faces.push_back(Face {m_defaultFont.family(), 128});
+    m_out += "{\\rtf1\\ansi\\ansicpg932\\deff0\\deflang1033\\deflangfe1041{\\fonttbl";
+    for (std::size_t i = 0; i < m_faces.size(); ++i) {
+        m_out += "{";
+        writeWord("f", static_cast<int>(i));
+        writeWord("fnil");
+        writeWord("fcharset", m_faces[i].charset);
+        m_out += ' ';
+        m_needSpace = false;
+        // Every byte of a double-byte character is written as \'xx, so a trail byte can never be read as
+        // a backslash, a brace or the ';' that ends the name.
+        for (QChar ch : m_faces[i].name) {
+            const char16_t c = ch.unicode();
+            const unsigned bytes = rtf::codepage::encode932(c);
+            if (bytes == 0 || c < 0x20) {
+                m_out += '?';
+            } else if (c < 0x80) {
+                if (c == '\\' || c == '{' || c == '}' || c == ';')
+                    writeHexByte(static_cast<unsigned char>(c));
+                else
+                    m_out += static_cast<char>(c);
+            } else {
+                if (bytes > 0xFF)
+                    writeHexByte(static_cast<unsigned char>(bytes >> 8));
+                writeHexByte(static_cast<unsigned char>(bytes & 0xFF));
+            }
+        }
+        m_out += ";}";
+    }
+    m_out += "}\r\n{\\colortbl ;";
+    for (QRgb c : m_colours) {
+        writeWord("red", qRed(c));
+        writeWord("green", qGreen(c));
+        writeWord("blue", qBlue(c));
+        m_out += ';';
+    }
+    m_out += "}\r\n";
+    m_needSpace = false;
+}
+
+void RtfWriter::writeKey(const Key &key, const Key *previous)
+{
+    // The first run states face and size always, and whatever differs from a reader's defaults.
+    const Key start {-1, -1, 0, false, false, false, false};
+    const Key &old = previous ? *previous : start;
+    if (key.colour != old.colour)
+        writeWord("cf", key.colour);
+    if (key.face != old.face)
+        writeWord("f", key.face);
+    if (key.halfPoints != old.halfPoints)
+        writeWord("fs", key.halfPoints);
+    if (key.bold != old.bold)
+        key.bold ? writeWord("b") : writeWord("b", 0);
+    if (key.italic != old.italic)
+        key.italic ? writeWord("i") : writeWord("i", 0);
+    if (key.underline != old.underline)
+        writeWord(key.underline ? "ul" : "ulnone");
+    if (key.strike != old.strike)
+        key.strike ? writeWord("strike") : writeWord("strike", 0);
+}
+
+void RtfWriter::writeText(QStringView text, const Face &face)
+{
+    const bool cp932 = isCp932Charset(face.charset);
+    // Text always stands one space apart from the control words before it, as the rich edit control
+    // writes it, even where the text starts with an escape.
+    if (m_needSpace) {
+        m_out += ' ';
+        m_needSpace = false;
+    }
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case '\\':
+            case '{':
+            case '}':
+                m_out += '\\';
+                m_out += static_cast<char>(c);
+                m_needSpace = false;
+                continue;
+            case ':':
+                // The data files store each CR LF of the RTF as ":::" and turn every ":::" back into CR LF
+                // when they read it; text written as it stands could not survive that.
+                writeHexByte(':');
+                continue;
+            case '\t':
+                writeWord("tab");
+                continue;
+            case '\r':
+            case '\n':
+                m_out += "\\par\r\n";
+                m_needSpace = false;
+                continue;
+            default:
+                if (c < 0x20)
+                    continue;
+                if (m_needSpace) {
+                    m_out += ' ';
+                    m_needSpace = false;
+                }
+                m_out += static_cast<char>(c);
+                continue;
+            }
+        }
+        if (c == 0x2028) {
+            writeWord("line");
+            continue;
+        }
+        if (c == 0x2029) {
+            m_out += "\\par\r\n";
+            m_needSpace = false;
+            continue;
+        }
+        if (c == 0xFFFC)
+            continue; // an embedded object has no text
+        const unsigned bytes = cp932 ? rtf::codepage::encode932(c) : 0;
+        if (bytes != 0) {
+            if (bytes > 0xFF)
+                writeHexByte(static_cast<unsigned char>(bytes >> 8));
+            writeHexByte(static_cast<unsigned char>(bytes & 0xFF));
+        } else {
+            // A character without a form in the font's code page survives as its UTF-16 unit.
+            writeWord("u", c >= 0x8000 ? static_cast<int>(c) - 65536 : static_cast<int>(c));
+            m_out += '?';
+            m_needSpace = false;
+        }
+    }
+}
+
+void RtfWriter::writeWord(std::string_view word)
+{
+    m_out += '\\';
+    m_out += word;
+    m_needSpace = true;
+}
+
+void RtfWriter::writeWord(std::string_view word, int param)
+{
+    m_out += '\\';
+    m_out += word;
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, param);
+    m_out.append(buf, r.ptr);
+    m_needSpace = true;
+}
+
+void RtfWriter::writeHexByte(unsigned char b)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    m_out += "\\'";
+    m_out += kHex[b >> 4];
+    m_out += kHex[b & 0xF];
+    m_needSpace = false;
+}

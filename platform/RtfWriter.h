@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QRgb>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <string>
+#include <vector>
+
+// Writes a document, or a range of it, as RTF in the shape the desktop's rich edit control writes: a header
+// with \ansicpg932, a font table of \fcharset faces with their names as \'xx bytes, a colour table that
+// starts with the automatic entry and lists each colour as \redR\greenG\blueB;, then the runs.
+class RtfWriter
+{
+public:
+    explicit RtfWriter(const QTextDocument &doc);
+
+    std::string write(int from, int to);
+
+private:
+    struct Key
+    {
+        int face = 0;
+        int halfPoints = 24;
+        int colour = 0; // 0: automatic, else 1 + index into m_colours
+        bool bold = false;
+        bool italic = false;
+        bool underline = false;
+        bool strike = false;
+        bool operator==(const Key &) const = default;
+    };
+
+    struct Face
+    {
+        QString name;
+        int charset = 128;
+    };
+
+    struct Piece
+    {
+        Key key;
+        QString text;
+        bool paragraphEnd = false;
+        bool switchFormat = true; // false: a paragraph end that keeps the format in effect
+    };
+
+    Key keyOf(const QTextCharFormat &format, int formatIndex);
+    void collect(int from, int to);
+    void writeHeader();
+    void writeKey(const Key &key, const Key *previous);
+    void writeText(QStringView text, const Face &face);
+    void writeWord(std::string_view word);
+    void writeWord(std::string_view word, int param);
+    void writeHexByte(unsigned char b);
+
+    const QTextDocument &m_doc;
+    QFont m_defaultFont;
+    std::vector<Face> m_faces;
+    std::vector<QRgb> m_colours;
+    std::vector<std::pair<int, Key>> m_keyCache;
+    std::vector<Piece> m_pieces;
+    std::string m_out;
+    bool m_needSpace = false; // the last thing written was a control word that text must not run into
+};
