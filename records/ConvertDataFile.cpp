@@ -103,17 +103,19 @@ void renameBack(const ConvertContext &ctx, const std::string &oldPath)
 {
     const QString oldQ = q(oldPath);
     if (!fileio::renameNoReplace(oldQ + QStringLiteral(".rsv"), oldQ))
-        warn(ctx, oldQ + QStringLiteral(u".rsv\nというファイルを\n") + oldQ
-                      + QStringLiteral(u"\nという名前に、手動でリネームしてください。"));
+        warn(ctx,
+            oldQ + QStringLiteral(u".rsv\nというファイルを\n") + oldQ
+                + QStringLiteral(u"\nという名前に、手動でリネームしてください。"));
 }
 
 } // namespace
 
-std::string richArticleFromPlain(const std::string &plain, const std::string &face, int pointSize, COLORREF colour)
+std::string richArticleFromPlain(
+    const std::string &plain, const std::string &face, int pointSize, COLORREF colour)
 {
     QTextDocument doc;
     QTextCharFormat format;
-    format.setFontFamilies({q(face)});
+    format.setFontFamilies({ q(face) });
     format.setFontPointSize(pointSize);
     format.setForeground(toQColor(colour));
     QTextCursor cursor(&doc);
@@ -148,12 +150,14 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
 
     // A file that did not load is not ours to rename or rewrite.
     if (datafileguard::isProtected(oldPath)) {
-        warn(ctx, QStringLiteral(u"データファイルが読み込まれていないので、\n") + stopped + QStringLiteral("\n\n")
-                      + oldQ);
+        warn(ctx,
+            QStringLiteral(u"データファイルが読み込まれていないので、\n") + stopped + QStringLiteral("\n\n")
+                + oldQ);
         return false;
     }
 
-    const std::string newPath = toRich ? cutCharacters(oldPath, 3) + "hyrc" : cutCharacters(oldPath, 4) + "CSV";
+    const std::string newPath
+        = toRich ? cutCharacters(oldPath, 3) + "hyrc" : cutCharacters(oldPath, 4) + "CSV";
     const QString newQ = q(newPath);
 
     // Keep the rich articles so an abandoned conversion leaves the table as it was.
@@ -172,9 +176,9 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
         for (int i = 0; i < end; ++i) {
             DayRecord &row = records[i];
             const bool memo = isMemoRow(row);
-            row[DayRecord::Rich] = richArticleFromPlain(row[DayRecord::Plain], memo ? ctx.memoFont : ctx.kijiFont,
-                                                        memo ? ctx.memoFontSize : ctx.kijiFontSize,
-                                                        ctx.kijiCKongetsu);
+            row[DayRecord::Rich]
+                = richArticleFromPlain(row[DayRecord::Plain], memo ? ctx.memoFont : ctx.kijiFont,
+                    memo ? ctx.memoFontSize : ctx.kijiFontSize, ctx.kijiCKongetsu);
         }
         text = datafile::formatTable(records, true, ctx.headerColour);
     } else {
@@ -192,8 +196,9 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
 
     if (!fileio::renameNoReplace(oldQ, oldQ + QStringLiteral(".rsv"))) {
         restore();
-        warn(ctx, QStringLiteral(u"データファイルのリネイムに失敗したので、\n") + stopped + QStringLiteral("\n\n")
-                      + oldQ + QStringLiteral(u".rsv\nというファイルが存在していれば、手動で削除してください。"));
+        warn(ctx,
+            QStringLiteral(u"データファイルのリネイムに失敗したので、\n") + stopped + QStringLiteral("\n\n")
+                + oldQ + QStringLiteral(u".rsv\nというファイルが存在していれば、手動で削除してください。"));
         return false;
     }
 

@@ -12,16 +12,16 @@ class QWidget;
 // What the conversion between plain and rich needs of the main window besides its working table.
 struct ConvertContext
 {
-    std::string &filePath;              // m_FilePath (CP932): moved to the new file on success
+    std::string &filePath; // m_FilePath (CP932): moved to the new file on success
     std::span<std::string> recentFiles; // m_recentFiles (newest first, up to 10): the old path is replaced
-    ProfileFile &settings;              // Hiyomi.INI: FilePath, "Recent File", the specific-day section
-    std::string kijiFont;               // m_KijiFont (face name as stored, CP932)
-    int kijiFontSize = 12;              // m_KijiFontSize (points)
-    std::string memoFont;               // m_MemoFont
-    int memoFontSize = 12;              // m_MemoFontSize
-    COLORREF kijiCKongetsu = 0;         // colour of the rich articles made from plain ones
-    COLORREF headerColour = 0;          // the article colour of m_currentColours, for the rich header
-    QWidget *parent = nullptr;          // owner of the message boxes
+    ProfileFile &settings; // Hiyomi.INI: FilePath, "Recent File", the specific-day section
+    std::string kijiFont {}; // m_KijiFont (face name as stored, CP932)
+    int kijiFontSize = 12; // m_KijiFontSize (points)
+    std::string memoFont {}; // m_MemoFont
+    int memoFontSize = 12; // m_MemoFontSize
+    COLORREF kijiCKongetsu = 0; // colour of the rich articles made from plain ones
+    COLORREF headerColour = 0; // the article colour of m_currentColours, for the rich header
+    QWidget *parent = nullptr; // owner of the message boxes
 };
 
 // Converts the current data file to rich (toRich 1) or to plain (toRich 0): writes records in the new format
@@ -34,5 +34,5 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
 
 // The rich article a plain one becomes: the text (":::" as line breaks) in the given face, size and colour,
 // as RTF with CR LF turned into ":::".
-std::string richArticleFromPlain(const std::string &plain, const std::string &face, int pointSize,
-                                 COLORREF colour);
+std::string richArticleFromPlain(
+    const std::string &plain, const std::string &face, int pointSize, COLORREF colour);

@@ -34,8 +34,8 @@ std::string formatTable(const RecordTable &table, bool rich, COLORREF articleCol
 
 // The whole file as the page save writes it: the leading run of recurring and one-off rows is moved behind
 // the other rows, and at most 3000 rows are written. *dropped as above.
-std::string formatTableForSave(const RecordTable &table, bool rich, COLORREF articleColour,
-                               bool *dropped = nullptr);
+std::string formatTableForSave(
+    const RecordTable &table, bool rich, COLORREF articleColour, bool *dropped = nullptr);
 
 // Line-break marker and CR LF, both ways.
 std::string markersToCrLf(std::string_view text);

@@ -17,10 +17,10 @@ namespace {
 
 using std::string_view;
 
-constexpr std::size_t kFilePathLimit = 260;    // the settings value is read into a buffer of this size
+constexpr std::size_t kFilePathLimit = 260; // the settings value is read into a buffer of this size
 constexpr std::size_t kSectionNamesLimit = 5200; // and the section names into one of this size
-constexpr std::size_t kOldLayoutHeaderMax = 13;  // the first files had a short four-column header
-constexpr std::size_t kRichHeaderTextLen = 41;   // the rich header text before the stored colour
+constexpr std::size_t kOldLayoutHeaderMax = 13; // the first files had a short four-column header
+constexpr std::size_t kRichHeaderTextLen = 41; // the rich header text before the stored colour
 constexpr string_view kTokuteibiPrefix = "Tokuteibi@";
 constexpr string_view kNewEntryMarker = ",][{";
 
@@ -30,7 +30,8 @@ const QString kPlainWelcome = QStringLiteral(
     u"色や文字フォントなどは、メニューの「スタイル設定」で好みのものに変えられます。\n\n"
     u"データファイルは、既定では実行ファイルと同じフォルダに Hiyomi.CSV が作成されますが、"
     u"メニューの「別のファイル名で保存」でフォルダとファイル名を指定すると、そのファイルが作成されます。\n\n"
-    u"また、「スタイル設定」で 【リッチモード】 に切り替えると、記事欄の文字の色を変えたり太字にしたり装飾できるようになります。\n"
+    u"また、「スタイル設定」で 【リッチモード】 "
+    u"に切り替えると、記事欄の文字の色を変えたり太字にしたり装飾できるようになります。\n"
     u"この場合、ファイル形式が CSV ではなく独自の hyrc 形式となります。\n\n\n"
     u"【マウス操作】 カレンダー上（年月あたり）で右クリックするとメニューが出ます。\n"
     u"【キー操作】 F1 または Ctrl + H でヘルプが出ます。メニューのショートカットキーを見てください。\n\n\n"
@@ -42,7 +43,8 @@ const QString kRichWelcome = QStringLiteral(
     u"カレンダーの大きさは、ウィンドウのエッジやコーナーをドラッグすれば自由に変えられます。\n\n"
     u"色や文字フォントなどは、メニューの「スタイル設定」で好みのものに変えられます。\n\n"
     u"データファイルは、既定では実行ファイルと同じフォルダに Hiyomi.hyrc が作成されますが、"
-    u"メニューの「別のファイル名で保存」でフォルダとファイル名を指定すると、そのファイルが作成されます。\n\n\n"
+    u"メニューの「別のファイル名で保存」でフォルダとファイル名を指定すると、そのファイルが作成されます。\n\n"
+    u"\n"
     u"【マウス操作】 カレンダー上（年月あたり）で右クリックするとメニューが出ます。\n"
     u"【キー操作】 Ctrl + H でヘルプが出ます。\n\n\n"
     u"＜注＞このメッセージが再び表示されることはありません。");
@@ -50,7 +52,8 @@ const QString kRichWelcome = QStringLiteral(
 const QString kMissingRegistered = QStringLiteral(
     u"INIファイルに特定日の登録がされていますが、\n対応するデータファイルが見付かりません。\n\n"
     u"データファイルを移動（またはファイル名変更）したのであれば、\n"
-    u"メニューの「ファイル選択」で移動先のファイル\n（またはファイル名変更したファイル）を指定してください。");
+    u"メニューの「ファイル選択」で移動先のファイル\n（またはファイル名変更したファイル）を指定してください"
+    u"。");
 
 const QString kLineWarning = QStringLiteral(
     u"件のデータが保存されています\n上限は3000件です\n\n新しい名前のデータファイルに切り替えてください\n\n"
@@ -162,7 +165,8 @@ Kind kindOf(string_view line)
     const string_view k = take(line, 5, 4);
     if (k == words::kEveryMonth)
         return Kind::Monthly;
-    if (k == words::kEveryWeek || k == words::kNth1 || k == words::kNth2 || k == words::kNth3 || k == words::kNth4)
+    if (k == words::kEveryWeek || k == words::kNth1 || k == words::kNth2 || k == words::kNth3
+        || k == words::kNth4)
         return Kind::Weekday;
     return Kind::Yearly;
 }
@@ -196,7 +200,9 @@ std::string monthlyDay(string_view line, const Commas &c)
 class RowSink
 {
 public:
-    explicit RowSink(RecordTable &table) : m_table(table) {}
+    explicit RowSink(RecordTable &table)
+        : m_table(table)
+    { }
 
     DayRecord *next() { return &m_scratch; }
     void commit()
@@ -244,9 +250,9 @@ void parsePlain(const Lines &lines, RowSink &sink, const std::vector<Kind> &kind
     // Yearly lines; the old layout files every recurring line that is neither monthly nor weekly here.
     for (std::size_t i = 0; i < data.size(); ++i) {
         const string_view l = data[i];
-        const bool take2 = oldLayout ? (kinds[i] != Kind::Dated && kinds[i] != Kind::Monthly
-                                        && take(l, 5, 4) != words::kEveryWeek)
-                                     : kinds[i] == Kind::Yearly;
+        const bool take2 = oldLayout
+            ? (kinds[i] != Kind::Dated && kinds[i] != Kind::Monthly && take(l, 5, 4) != words::kEveryWeek)
+            : kinds[i] == Kind::Yearly;
         if (!take2)
             continue;
         const Commas c = commasOf(l);
@@ -419,7 +425,7 @@ void showBox(const LoadContext &ctx, const QString &text, const QString &caption
 std::string colourEntry(COLORREF c)
 {
     return "\\red" + std::to_string(redOf(c)) + "\\green" + std::to_string(greenOf(c)) + "\\blue"
-           + std::to_string(blueOf(c)) + ";";
+        + std::to_string(blueOf(c)) + ";";
 }
 
 std::string replaceEntries(string_view text, string_view from, string_view to)
@@ -460,16 +466,18 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
         }
     }
 
-    showBox(ctx, rich ? kRichWelcome : kPlainWelcome, QStringLiteral(u"初めての方へ"), msgbox::Icon::Information);
+    showBox(
+        ctx, rich ? kRichWelcome : kPlainWelcome, QStringLiteral(u"初めての方へ"), msgbox::Icon::Information);
     fileio::createEmptyFile(fileio::pathFromModel(ctx.filePath));
 
     const QString folder = ctx.appFolder;
-    const QString defaultPath = folder + QLatin1Char('/') + QString::fromLatin1(datafile::defaultFileName(rich));
+    const QString defaultPath
+        = folder + QLatin1Char('/') + QString::fromLatin1(datafile::defaultFileName(rich));
     if (!cp932::canHold(defaultPath)) {
         showBox(ctx,
-                QStringLiteral(u"プログラムのフォルダ名に、設定ファイルに記録できない文字が含まれています。\n\n")
-                    + defaultPath,
-                {}, msgbox::Icon::Warning);
+            QStringLiteral(u"プログラムのフォルダ名に、設定ファイルに記録できない文字が含まれています。\n\n")
+                + defaultPath,
+            {}, msgbox::Icon::Warning);
         return MissingRoad::FirstRun;
     }
     ctx.filePath = cp932::encode(defaultPath);
@@ -482,7 +490,7 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
 }
 
 LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx,
-                const RichColourState *colours)
+    const RichColourState *colours)
 {
     const bool rich = colours != nullptr;
     const int columns = rich ? DayRecord::kColumns : DayRecord::Rich;
@@ -490,14 +498,14 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
     if (!fileio::exists(path))
         return missingFile(ctx, rich) == MissingRoad::FirstRun ? LoadResult::FirstRun
-                                                                : LoadResult::MissingRegistered;
+                                                               : LoadResult::MissingRegistered;
 
     if (ctx.settings.readString("Settings", "FilePath", {}, kFilePathLimit).empty())
         ctx.settings.writeString("Settings", "FilePath", ctx.filePath);
 
     if (fileio::size(path) > kMaxDataFileBytes) {
         showBox(ctx, QStringLiteral(u"指定されたファイルは、データ量が多すぎます"),
-                QStringLiteral(u"ヒヨミ！のファイル制限"), msgbox::Icon::Warning);
+            QStringLiteral(u"ヒヨミ！のファイル制限"), msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::TooLarge;
     }
@@ -507,20 +515,20 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         bytes = fileio::readWholeFile(path);
     } catch (const std::bad_alloc &) {
         showBox(ctx, QStringLiteral(u"メモリーを確保できませんでした"), QStringLiteral(u"ファイル読み込み"),
-                msgbox::Icon::Warning);
+            msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::ReadFailed;
     }
     // Read once more in size: a file that grew past the limit between the two looks is refused all the same.
     if (bytes && static_cast<long long>(bytes->size()) > kMaxDataFileBytes) {
         showBox(ctx, QStringLiteral(u"指定されたファイルは、データ量が多すぎます"),
-                QStringLiteral(u"ヒヨミ！のファイル制限"), msgbox::Icon::Warning);
+            QStringLiteral(u"ヒヨミ！のファイル制限"), msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::TooLarge;
     }
     if (!bytes) {
         showBox(ctx, QStringLiteral(u"データファイルを読み込むことができません。\n\n") + path, {},
-                msgbox::Icon::Warning);
+            msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::ReadFailed;
     }
@@ -539,8 +547,8 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
     std::optional<Lines> lines = splitLines(text);
     if (!lines) {
-        showBox(ctx, QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path, {},
-                msgbox::Icon::Warning);
+        showBox(ctx, QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path,
+            {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::NoLineEnd;
     }
@@ -558,13 +566,13 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
                 stored = stored * 10 + static_cast<unsigned>(ch - '0');
         }
         const bool run = (colours->kijiColourChanged == 1 && stored == colours->kijiColourBefore)
-                         || stored != colours->kijiCKongetsu;
+            || stored != colours->kijiCKongetsu;
         if (run) {
             const auto storedColour = static_cast<COLORREF>(stored);
             std::string rewritten;
             rewritten.reserve(text.size() + 64);
-            const std::size_t headerEnd = static_cast<std::size_t>(lines->header.data() - text.data())
-                                          + lines->header.size();
+            const std::size_t headerEnd
+                = static_cast<std::size_t>(lines->header.data() - text.data()) + lines->header.size();
             if (colourText.empty()) {
                 rewritten.append(text, 0, headerEnd);
             } else {
@@ -614,13 +622,14 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
 } // namespace
 
-LoadResult LoadPlainDataFile(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx)
+LoadResult LoadPlainDataFile(
+    RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx)
 {
     return load(records, mirror, recordCount, ctx, nullptr);
 }
 
-LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx,
-                            const RichColourState &colours)
+LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &recordCount,
+    const LoadContext &ctx, const RichColourState &colours)
 {
     return load(records, mirror, recordCount, ctx, &colours);
 }

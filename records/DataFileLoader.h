@@ -12,29 +12,29 @@ class QWidget;
 // What a loader needs of the main window besides its tables.
 struct LoadContext
 {
-    std::string &filePath;     // m_FilePath (CP932 bytes): the file to load; the first-run road changes it
-    QString appFolder;         // m_appFolder: the program folder, without a trailing separator
-    ProfileFile &settings;     // Hiyomi.INI
+    std::string &filePath; // m_FilePath (CP932 bytes): the file to load; the first-run road changes it
+    QString appFolder; // m_appFolder: the program folder, without a trailing separator
+    ProfileFile &settings; // Hiyomi.INI
     QWidget *parent = nullptr; // owner of the message boxes
 };
 
 // The rich loader's colour step compares the colour stored in the file with these.
 struct RichColourState
 {
-    int richMode = 1;                // the step runs only in rich mode
-    COLORREF kijiCKongetsu = 0;      // m_KijiCKongetsu: the article colour now
-    COLORREF kijiColourBefore = 0;   // m_kijiColourBefore
-    int kijiColourChanged = 0;       // m_kijiColourChanged
+    int richMode = 1; // the step runs only in rich mode
+    COLORREF kijiCKongetsu = 0; // m_KijiCKongetsu: the article colour now
+    COLORREF kijiColourBefore = 0; // m_kijiColourBefore
+    int kijiColourChanged = 0; // m_kijiColourChanged
 };
 
 enum class LoadResult {
-    Loaded,            // both tables replaced from the file (an empty file empties them)
-    FirstRun,          // file missing: welcome shown, empty file created, filePath now the default file
+    Loaded, // both tables replaced from the file (an empty file empties them)
+    FirstRun, // file missing: welcome shown, empty file created, filePath now the default file
     MissingRegistered, // file missing while specific days are registered for it: message, nothing changed
-    TooLarge,          // over 6,400,000 bytes: refused with the size message, tables unchanged
-    ReadFailed,        // the file could not be read: message, tables unchanged
-    NoLineEnd,         // no line end anywhere: not a data file, message, tables unchanged
-    RewriteFailed,     // rich colour step could not rewrite the file: message, tables unchanged
+    TooLarge, // over 6,400,000 bytes: refused with the size message, tables unchanged
+    ReadFailed, // the file could not be read: message, tables unchanged
+    NoLineEnd, // no line end anywhere: not a data file, message, tables unchanged
+    RewriteFailed, // rich colour step could not rewrite the file: message, tables unchanged
 };
 
 // True when the tables now hold the file's records.
@@ -49,6 +49,7 @@ inline constexpr int kLineWarningFrom = 2990;
 // Replace the tables (plain: columns 0 to 4 of the mirror; rich: all six) with the data file named by
 // ctx.filePath and set recordCount. A file that does not load stays protected from the writers until a load
 // of it succeeds (see DataFileGuard.h).
-LoadResult LoadPlainDataFile(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx);
-LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx,
-                            const RichColourState &colours);
+LoadResult LoadPlainDataFile(
+    RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx);
+LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &recordCount,
+    const LoadContext &ctx, const RichColourState &colours);

@@ -12,7 +12,8 @@ namespace {
 const QString kCannotOpen = QStringLiteral(u"ファイルを開くことができません");
 
 const QString kLimitReached = QStringLiteral(
-    u"データ数が3000件に達しました\n日付の古い順に3000件が保存され、それより後のデータは保存されませんでした\n\n"
+    u"データ数が3000件に達しました\n日付の古い順に3000件が保存され、それより後のデータは保存されませんでした"
+    u"\n\n"
     u"新しい名前のデータファイルを作成してください\nメニューの「ファイルを開く／新規作成(Ctrl+O)」\n"
     u"特定日は改めて登録する必要があります");
 
@@ -20,7 +21,7 @@ QString protectedText(std::string_view path)
 {
     return QStringLiteral(u"このデータファイルは読み込めなかったので、保存しませんでした。\n"
                           u"（読み込めなかったファイルを、表示中のデータで上書きしないためです）\n\n")
-           + cp932::decode(path);
+        + cp932::decode(path);
 }
 
 } // namespace
@@ -50,8 +51,8 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
 {
     WaitCursor wait;
     bool dropped = false;
-    const std::string text =
-        datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &dropped);
+    const std::string text
+        = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &dropped);
     // The table cannot normally hold more than the file takes; should it ever, the user hears of it.
     if (dropped)
         msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
@@ -61,14 +62,15 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
 SaveResult SaveMirrorDataFile(const RecordTable &mirror, const DataFileTarget &target, QWidget *parent)
 {
     bool dropped = false;
-    const std::string text = datafile::formatTable(mirror, target.richMode != 0, target.articleColour, &dropped);
+    const std::string text
+        = datafile::formatTable(mirror, target.richMode != 0, target.articleColour, &dropped);
     if (dropped)
         msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
     return writeDataFileBytes(target.path, text, target.backup, parent);
 }
 
-SaveResult WriteDataFile(const RecordTable &table, std::string_view path, int richMode, COLORREF articleColour,
-                         QWidget *parent)
+SaveResult WriteDataFile(
+    const RecordTable &table, std::string_view path, int richMode, COLORREF articleColour, QWidget *parent)
 {
     bool dropped = false;
     const std::string text = datafile::formatTable(table, richMode != 0, articleColour, &dropped);

@@ -12,15 +12,15 @@ class QWidget;
 // article colour of its current colours (the rich header carries it).
 struct DataFileTarget
 {
-    std::string path;           // CP932 bytes, as the settings file holds it
-    int richMode = 0;           // 0 plain (.CSV), 1 rich (.hyrc)
-    bool backup = false;        // copy the old file to path + ".bak" first (main writers only)
+    std::string path; // CP932 bytes, as the settings file holds it
+    int richMode = 0; // 0 plain (.CSV), 1 rich (.hyrc)
+    bool backup = false; // copy the old file to path + ".bak" first (main writers only)
     COLORREF articleColour = 0; // the rich header's default article colour
 };
 
 enum class SaveResult {
-    Saved,     // the whole file was written
-    Failed,    // it could not be written; the old file is untouched and the user was told
+    Saved, // the whole file was written
+    Failed, // it could not be written; the old file is untouched and the user was told
     Protected, // the file did not load, so it was not overwritten; the user was told
 };
 
@@ -28,14 +28,15 @@ enum class SaveResult {
 // the others, at most 3000 rows, after the .bak copy when asked. Shows the wait cursor.
 SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target, QWidget *parent = nullptr);
 
-// The mirror save (image-list hand-over): the mirror in table order, at most 3000 rows, with the limit message
-// when the spare row is taken; .bak copy when asked.
-SaveResult SaveMirrorDataFile(const RecordTable &mirror, const DataFileTarget &target, QWidget *parent = nullptr);
+// The mirror save (image-list hand-over): the mirror in table order, at most 3000 rows, with the limit
+// message when the spare row is taken; .bak copy when asked.
+SaveResult SaveMirrorDataFile(
+    const RecordTable &mirror, const DataFileTarget &target, QWidget *parent = nullptr);
 
 // The writer of the specific-day dialog's register and release: the table in table order (at most 3000 rows),
 // no .bak copy, the same failure message.
-SaveResult WriteDataFile(const RecordTable &table, std::string_view path, int richMode, COLORREF articleColour,
-                         QWidget *parent = nullptr);
+SaveResult WriteDataFile(const RecordTable &table, std::string_view path, int richMode,
+    COLORREF articleColour, QWidget *parent = nullptr);
 
 // Writes ready-made file bytes atomically to the data file at path (no message of its own beyond the
 // failure and protection messages above). The building block of the writers above.

@@ -37,8 +37,7 @@ int apply(RecordTable &table, int row, Change change, const DayRecord &fresh, co
 } // namespace
 
 SetDayImageListResult SetDayImageList(RecordTable &records, RecordTable &mirror, int &recordCount,
-                                      const ImageListHandOver &handOver, const DataFileTarget &target,
-                                      QWidget *parent)
+    const ImageListHandOver &handOver, const DataFileTarget &target, QWidget *parent)
 {
     SetDayImageListResult result;
     const int y = handOver.year;
@@ -55,11 +54,12 @@ SetDayImageListResult SetDayImageList(RecordTable &records, RecordTable &mirror,
     // the page telling different stories.
     if ((mirrorChange == Change::Insert && mirror.count() >= RecordTable::kMaxRecords)
         || (recordsChange == Change::Insert && records.count() >= RecordTable::kMaxRecords)) {
-        msgbox::show(QStringLiteral(u"データ数が3000件に達しているので、この日付の画像を登録できませんでした。\n\n"
-                                    u"新しい名前のデータファイルを作成してください\n"
-                                    u"メニューの「ファイルを開く／新規作成(Ctrl+O)」\n"
-                                    u"特定日は改めて登録する必要があります"),
-                     {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        msgbox::show(
+            QStringLiteral(u"データ数が3000件に達しているので、この日付の画像を登録できませんでした。\n\n"
+                           u"新しい名前のデータファイルを作成してください\n"
+                           u"メニューの「ファイルを開く／新規作成(Ctrl+O)」\n"
+                           u"特定日は改めて登録する必要があります"),
+            {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return result;
     }
 

@@ -11,14 +11,14 @@ class QWidget;
 struct ImageListHandOver
 {
     std::string imageList; // m_albumImageList: the date's whole list, empty when the album is empty
-    int day = 1;           // m_albumDay: 1-31, or 99 for the memo
-    int month = 0;         // m_albumMonth: 0-based
-    int year = 0;          // m_albumYear
+    int day = 1; // m_albumDay: 1-31, or 99 for the memo
+    int month = 0; // m_albumMonth: 0-based
+    int year = 0; // m_albumYear
 };
 
 struct SetDayImageListResult
 {
-    bool changed = false;  // the tables hold the new list (false: refused, the table is full)
+    bool changed = false; // the tables hold the new list (false: refused, the table is full)
     int recordCountDelta = 0; // -1, 0 or +1: what happened to m_recordCount
     SaveResult save = SaveResult::Failed; // the mirror save (meaningful only when changed)
 };
@@ -28,5 +28,4 @@ struct SetDayImageListResult
 // mirror. When a new record is needed but a table holds 3000 records, nothing changes, nothing is written and
 // the limit message is shown. The caller refreshes the page marks, the next-month window and thumbnails.
 SetDayImageListResult SetDayImageList(RecordTable &records, RecordTable &mirror, int &recordCount,
-                                      const ImageListHandOver &handOver, const DataFileTarget &target,
-                                      QWidget *parent = nullptr);
+    const ImageListHandOver &handOver, const DataFileTarget &target, QWidget *parent = nullptr);

@@ -13,7 +13,7 @@ using DateKey = std::tuple<int, int, int>;
 DateKey dateKeyOf(const DayRecord &row)
 {
     const int day = isMemoRow(row) ? kMemoDay : leadingNumber(row[DayRecord::Day]);
-    return {leadingNumber(row[DayRecord::Year]), leadingNumber(row[DayRecord::Month]), day};
+    return { leadingNumber(row[DayRecord::Year]), leadingNumber(row[DayRecord::Month]), day };
 }
 
 } // namespace

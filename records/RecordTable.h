@@ -33,7 +33,9 @@ public:
     static constexpr int kRows = 3001;
     static constexpr int kMaxRecords = 3000;
 
-    RecordTable() : m_rows(kRows) {}
+    RecordTable()
+        : m_rows(kRows)
+    { }
 
     DayRecord &operator[](int row) { return m_rows[static_cast<std::size_t>(row)]; }
     const DayRecord &operator[](int row) const { return m_rows[static_cast<std::size_t>(row)]; }

@@ -1,8 +1,8 @@
+#include "records/DataFileLoader.h"
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
-#include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/records/RecordsTestSupport.h"
@@ -28,16 +28,17 @@ protected:
     LoadResult loadPlain(const QString &name)
     {
         filePath = dir.modelPath(name);
-        return LoadPlainDataFile(records, mirror, count, LoadContext{filePath, dir.path(), settings});
+        return LoadPlainDataFile(records, mirror, count, LoadContext { filePath, dir.path(), settings });
     }
     LoadResult loadRich(const QString &name, RichColourState colours)
     {
         filePath = dir.modelPath(name);
-        return LoadRichDataFile(records, mirror, count, LoadContext{filePath, dir.path(), settings}, colours);
+        return LoadRichDataFile(
+            records, mirror, count, LoadContext { filePath, dir.path(), settings }, colours);
     }
 
     TempDir dir;
-    ProfileFile settings{dir.file("Hiyomi.INI")};
+    ProfileFile settings { dir.file("Hiyomi.INI") };
     MessageRecorder boxes;
     RecordTable records;
     RecordTable mirror;
@@ -56,25 +57,28 @@ TEST_F(LoaderTest, PlainFileOfTheCurrentLayout)
         RecordTable expected;
     };
     const Case cases[] = {
-        {"one-digit month and day", "2024,1,5,x\n", tableOf({row("2024", "01", "05", "x")})},
-        {"quoted article and images", "2024,01,05,\"a,b\",c.jpg;d.jpg\n",
-         tableOf({row("2024", "01", "05", "a,b", "c.jpg;d.jpg")})},
-        {"doubled quotes", "2024,01,05,\"say \"\"hi\"\"\"\n", tableOf({row("2024", "01", "05", "say \"hi\"")})},
-        {"opening quote only", "2024,01,05,\"abc\n", tableOf({row("2024", "01", "05", "\"abc")})},
-        {"quoted images keep doubled quotes", "2024,01,05,x,\"/a,b\"\".jpg\"\n",
-         tableOf({row("2024", "01", "05", "x", "/a,b\"\".jpg")})},
-        {"yearly article keeps its commas", "毎年,01,01,a,b\n", tableOf({row("毎年", "01", "01", "a,b")})},
-        {"kinds sorted, file order within",
-         "毎年,第２,03,w2\n毎年,毎月,32,end\n毎年,12,24,y1\n2024,02,01,d\n毎年,毎週,00,w0\n毎年,1,2,y2\n"
-         "2023,11,ﾒﾓ,m\n",
-         tableOf({row("2024", "02", "01", "d"), row("2023", "11", "ﾒﾓ", "m"), row("毎年", "12", "24", "y1"),
-                  row("毎年", "01", "02", "y2"), row("毎年", "毎月", "32", "end"), row("毎年", "第２", "03", "w2"),
-                  row("毎年", "毎週", "00", "w0")})},
-        {"monthly day of one digit", "毎年,毎月,5,pay\n", tableOf({row("毎年", "毎月", "05", "pay")})},
-        {"one-off marker", "2024,02,03,a,特定日\n", tableOf({row("2024", "02", "03", "a", "特定日")})},
-        {"last line without line end is not read", "2024,01,05,x\n2024,01,06,y",
-         tableOf({row("2024", "01", "05", "x")})},
-        {"line-break markers stay", "2024,01,05,a:::b\n", tableOf({row("2024", "01", "05", "a:::b")})},
+        { "one-digit month and day", "2024,1,5,x\n", tableOf({ row("2024", "01", "05", "x") }) },
+        { "quoted article and images", "2024,01,05,\"a,b\",c.jpg;d.jpg\n",
+            tableOf({ row("2024", "01", "05", "a,b", "c.jpg;d.jpg") }) },
+        { "doubled quotes", "2024,01,05,\"say \"\"hi\"\"\"\n",
+            tableOf({ row("2024", "01", "05", "say \"hi\"") }) },
+        { "opening quote only", "2024,01,05,\"abc\n", tableOf({ row("2024", "01", "05", "\"abc") }) },
+        { "quoted images keep doubled quotes", "2024,01,05,x,\"/a,b\"\".jpg\"\n",
+            tableOf({ row("2024", "01", "05", "x", "/a,b\"\".jpg") }) },
+        { "yearly article keeps its commas", "毎年,01,01,a,b\n",
+            tableOf({ row("毎年", "01", "01", "a,b") }) },
+        { "kinds sorted, file order within",
+            "毎年,第２,03,w2\n毎年,毎月,32,end\n毎年,12,24,y1\n2024,02,01,d\n毎年,毎週,00,w0\n毎年,1,2,y2\n"
+            "2023,11,ﾒﾓ,m\n",
+            tableOf(
+                { row("2024", "02", "01", "d"), row("2023", "11", "ﾒﾓ", "m"), row("毎年", "12", "24", "y1"),
+                    row("毎年", "01", "02", "y2"), row("毎年", "毎月", "32", "end"),
+                    row("毎年", "第２", "03", "w2"), row("毎年", "毎週", "00", "w0") }) },
+        { "monthly day of one digit", "毎年,毎月,5,pay\n", tableOf({ row("毎年", "毎月", "05", "pay") }) },
+        { "one-off marker", "2024,02,03,a,特定日\n", tableOf({ row("2024", "02", "03", "a", "特定日") }) },
+        { "last line without line end is not read", "2024,01,05,x\n2024,01,06,y",
+            tableOf({ row("2024", "01", "05", "x") }) },
+        { "line-break markers stay", "2024,01,05,a:::b\n", tableOf({ row("2024", "01", "05", "a:::b") }) },
     };
     for (const Case &c : cases) {
         dir.writeText("d.CSV", std::string(kPlainHead) + c.body);
@@ -101,8 +105,9 @@ TEST_F(LoaderTest, LfOnlyLoadsLikeCrLf)
 
 TEST_F(LoaderTest, OldFourColumnLayout)
 {
-    dir.writeText("old.CSV", "年,月,日,記事\n2024,01,05,\"a,b\"\n毎年,毎週,00,01,,weekly\n毎年,第１,02,nth\n"
-                             "毎年,毎月,10,m\n");
+    dir.writeText("old.CSV",
+        "年,月,日,記事\n2024,01,05,\"a,b\"\n毎年,毎週,00,01,,weekly\n毎年,第１,02,nth\n"
+        "毎年,毎月,10,m\n");
     ASSERT_EQ(loadPlain("old.CSV"), LoadResult::Loaded);
     const RecordTable expected = tableOf({
         row("2024", "01", "05", "\"a,b\""),
@@ -116,8 +121,8 @@ TEST_F(LoaderTest, OldFourColumnLayout)
 
 TEST_F(LoaderTest, EmptyFileAndHeaderOnlyEmptyTheTables)
 {
-    for (const char *body : {"", "年,月,日,プレーン記事,画像パス\n"}) {
-        records = tableOf({row("2024", "01", "01", "old")});
+    for (const char *body : { "", "年,月,日,プレーン記事,画像パス\n" }) {
+        records = tableOf({ row("2024", "01", "01", "old") });
         mirror = records;
         dir.writeText("e.CSV", body);
         EXPECT_EQ(loadPlain("e.CSV"), LoadResult::Loaded);
@@ -126,7 +131,11 @@ TEST_F(LoaderTest, EmptyFileAndHeaderOnlyEmptyTheTables)
         EXPECT_EQ(count, 0);
     }
     // Text after a NUL byte is not data.
-    dir.writeBytes("nul.CSV", sjis(std::string(kPlainHead) + "2024,01,05,x\n") + std::string("\0" "2024,01,06,y\r\n", 15));
+    dir.writeBytes("nul.CSV",
+        sjis(std::string(kPlainHead) + "2024,01,05,x\n")
+            + std::string("\0"
+                          "2024,01,06,y\r\n",
+                15));
     EXPECT_EQ(loadPlain("nul.CSV"), LoadResult::Loaded);
     EXPECT_EQ(count, 1);
 }
@@ -160,7 +169,7 @@ TEST_F(LoaderTest, SizeLimit)
     EXPECT_EQ(boxes.boxes[0].icon, msgbox::Icon::Warning);
 
     // The refused file is safe from the next save of the old records until it loads.
-    EXPECT_EQ(SaveDataFile(records, DataFileTarget{filePath, 0, false, 0}), SaveResult::Protected);
+    EXPECT_EQ(SaveDataFile(records, DataFileTarget { filePath, 0, false, 0 }), SaveResult::Protected);
     EXPECT_EQ(dir.readBytes("over.CSV"), exact);
 }
 
@@ -173,9 +182,9 @@ TEST_F(LoaderTest, LineCountWarning)
         QString warning; // empty: none
     };
     const Case cases[] = {
-        {2989, 2989, {}},
-        {2990, 2990, QStringLiteral(u"2990件のデータが保存されています\n上限は3000件です\n\n")},
-        {3005, 3000, QStringLiteral(u"3000件のデータが保存されています\n上限は3000件です\n\n")},
+        { 2989, 2989, {} },
+        { 2990, 2990, QStringLiteral(u"2990件のデータが保存されています\n上限は3000件です\n\n") },
+        { 3005, 3000, QStringLiteral(u"3000件のデータが保存されています\n上限は3000件です\n\n") },
     };
     for (const Case &c : cases) {
         boxes.boxes.clear();
@@ -190,7 +199,8 @@ TEST_F(LoaderTest, LineCountWarning)
         } else {
             ASSERT_EQ(boxes.boxes.size(), 1u) << c.lines;
             EXPECT_TRUE(boxes.boxes[0].text.startsWith(c.warning)) << boxes.boxes[0].text.toStdString();
-            EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral(u"特定日は改めて登録する必要があります")));
+            EXPECT_TRUE(
+                boxes.boxes[0].text.endsWith(QStringLiteral(u"特定日は改めて登録する必要があります")));
             EXPECT_EQ(boxes.boxes[0].icon, msgbox::Icon::None);
         }
     }
@@ -198,19 +208,19 @@ TEST_F(LoaderTest, LineCountWarning)
 
 TEST_F(LoaderTest, FileWithoutLineEndIsNotRead)
 {
-    records = tableOf({row("2024", "01", "01", "old")});
+    records = tableOf({ row("2024", "01", "01", "old") });
     dir.writeText("x.CSV", "no line end at all");
     EXPECT_EQ(loadPlain("x.CSV"), LoadResult::NoLineEnd);
     EXPECT_EQ(records.count(), 1);
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(SaveDataFile(records, DataFileTarget{filePath, 0, false, 0}), SaveResult::Protected);
+    EXPECT_EQ(SaveDataFile(records, DataFileTarget { filePath, 0, false, 0 }), SaveResult::Protected);
 }
 
 TEST_F(LoaderTest, MissingFileFirstRun)
 {
     settings.writeString("Settings", "FilePath", dir.modelPath("gone.CSV"));
     settings.writeString("Tokuteibi@/elsewhere/other.CSV", "00", "x");
-    records = tableOf({row("2024", "01", "01", "kept")});
+    records = tableOf({ row("2024", "01", "01", "kept") });
     EXPECT_EQ(loadPlain("gone.CSV"), LoadResult::FirstRun);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"初めての方へ"));
@@ -227,16 +237,17 @@ TEST_F(LoaderTest, MissingFileFirstRun)
     EXPECT_EQ(loadRich("gone2.hyrc", {}), LoadResult::FirstRun);
     EXPECT_EQ(filePath, cp932::encode(dir.path() + QStringLiteral("/Hiyomi.hyrc")));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral(u"＜注＞このメッセージが再び表示されることはありません。")));
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(
+        QStringLiteral(u"＜注＞このメッセージが再び表示されることはありません。")));
 }
 
 TEST_F(LoaderTest, MissingFileFirstRunDoesNotOfferAnUnloadedDefaultFileToTheWriters)
 {
     dir.writeText("Hiyomi.CSV", std::string(kPlainHead) + "2024,01,01,someone's data\n");
     EXPECT_EQ(loadPlain("gone.CSV"), LoadResult::FirstRun);
-    EXPECT_EQ(SaveDataFile(RecordTable(), DataFileTarget{filePath, 0, false, 0}), SaveResult::Protected);
+    EXPECT_EQ(SaveDataFile(RecordTable(), DataFileTarget { filePath, 0, false, 0 }), SaveResult::Protected);
     EXPECT_EQ(loadPlain("Hiyomi.CSV"), LoadResult::Loaded);
-    EXPECT_EQ(SaveDataFile(records, DataFileTarget{filePath, 0, false, 0}), SaveResult::Saved);
+    EXPECT_EQ(SaveDataFile(records, DataFileTarget { filePath, 0, false, 0 }), SaveResult::Saved);
 }
 
 TEST_F(LoaderTest, MissingFileWithRegisteredSpecificDays)
@@ -248,9 +259,9 @@ TEST_F(LoaderTest, MissingFileWithRegisteredSpecificDays)
         const char *sectionSuffix; // appended to "Tokuteibi@" + the stored path
     };
     const Case cases[] = {
-        {"exact section", true, ""},
-        {"section of a longer path", true, ".old"},
-        {"no FilePath key: any section matches", false, "whatever"},
+        { "exact section", true, "" },
+        { "section of a longer path", true, ".old" },
+        { "no FilePath key: any section matches", false, "whatever" },
     };
     for (const Case &c : cases) {
         QFile::remove(settings.path());
@@ -258,9 +269,9 @@ TEST_F(LoaderTest, MissingFileWithRegisteredSpecificDays)
         const std::string missing = dir.modelPath("moved.CSV");
         if (c.writeFilePath)
             settings.writeString("Settings", "FilePath", missing);
-        settings.writeString("Tokuteibi@" + (c.writeFilePath ? missing : std::string()) + c.sectionSuffix, "00",
-                             "x");
-        records = tableOf({row("2024", "01", "01", "kept")});
+        settings.writeString(
+            "Tokuteibi@" + (c.writeFilePath ? missing : std::string()) + c.sectionSuffix, "00", "x");
+        records = tableOf({ row("2024", "01", "01", "kept") });
         EXPECT_EQ(loadPlain("moved.CSV"), LoadResult::MissingRegistered) << c.name;
         EXPECT_EQ(filePath, missing) << c.name;
         EXPECT_FALSE(QFile::exists(dir.file("moved.CSV"))) << c.name;
@@ -268,7 +279,8 @@ TEST_F(LoaderTest, MissingFileWithRegisteredSpecificDays)
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
         EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"ファイルエラー"));
         EXPECT_EQ(boxes.boxes[0].icon, msgbox::Icon::Information);
-        EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral(u"INIファイルに特定日の登録がされていますが、\n")));
+        EXPECT_TRUE(
+            boxes.boxes[0].text.startsWith(QStringLiteral(u"INIファイルに特定日の登録がされていますが、\n")));
     }
 }
 
@@ -285,17 +297,17 @@ TEST_F(LoaderTest, PresentFileRecordsAnEmptyFilePath)
 TEST_F(LoaderTest, RichFileFields)
 {
     const std::string body = richHead(16384)
-                             + "2024,01,05,\"a,b\",c.jpg,{\\rtf1 x,\"y\"}\n"
-                               "2024,01,03,x,,,][{new\n"
-                               "2024,01,04,x,,\n"
-                               "2024,01,06,noseparator\n"
-                               "2024,01,07,x,img\n"
-                               "毎年,03,03,hina,,{\\rtf1 h}\n"
-                               "毎年,04,04,noseparator\n"
-                               "毎年,毎月,32,end,,{\\rtf1 e}\n"
-                               "毎年,第３,02,w,,{\\rtf1 w}\n";
+        + "2024,01,05,\"a,b\",c.jpg,{\\rtf1 x,\"y\"}\n"
+          "2024,01,03,x,,,][{new\n"
+          "2024,01,04,x,,\n"
+          "2024,01,06,noseparator\n"
+          "2024,01,07,x,img\n"
+          "毎年,03,03,hina,,{\\rtf1 h}\n"
+          "毎年,04,04,noseparator\n"
+          "毎年,毎月,32,end,,{\\rtf1 e}\n"
+          "毎年,第３,02,w,,{\\rtf1 w}\n";
     dir.writeText("r.hyrc", body);
-    ASSERT_EQ(loadRich("r.hyrc", RichColourState{1, 16384, 0, 0}), LoadResult::Loaded);
+    ASSERT_EQ(loadRich("r.hyrc", RichColourState { 1, 16384, 0, 0 }), LoadResult::Loaded);
     const RecordTable expected = tableOf({
         row("2024", "01", "05", "a,b", "c.jpg", "{\\rtf1 x,\"y\"}"),
         row("2024", "01", "04", "x", "", ""),
@@ -321,26 +333,27 @@ TEST_F(LoaderTest, RichColourStep)
     const std::string rtfA = "{\\rtf1{\\colortbl ;\\red12\\green0\\blue12;\\red12\\green0\\blue128;}\\cf1 a}";
     const std::string body = richHead(stored) + "2024,01,05,a,," + rtfA + "\n";
     dir.writeText("c.hyrc", body);
-    ASSERT_EQ(loadRich("c.hyrc", RichColourState{1, now, 0, 0}), LoadResult::Loaded);
-    const std::string rtfNew = "{\\rtf1{\\colortbl ;\\red0\\green64\\blue0;\\red12\\green0\\blue128;}\\cf1 a}";
+    ASSERT_EQ(loadRich("c.hyrc", RichColourState { 1, now, 0, 0 }), LoadResult::Loaded);
+    const std::string rtfNew
+        = "{\\rtf1{\\colortbl ;\\red0\\green64\\blue0;\\red12\\green0\\blue128;}\\cf1 a}";
     EXPECT_EQ(dir.readBytes("c.hyrc"), sjis(richHead(now) + "2024,01,05,a,," + rtfNew + "\n"));
     EXPECT_EQ(records[0][DayRecord::Rich], rtfNew);
 
     // Same colour, no pending style change: untouched. In plain mode the step never runs.
     const std::string same = sjis(richHead(now) + "2024,01,05,a,," + rtfA + "\n");
     dir.writeBytes("s.hyrc", same);
-    loadRich("s.hyrc", RichColourState{1, now, 0, 0});
+    loadRich("s.hyrc", RichColourState { 1, now, 0, 0 });
     EXPECT_EQ(dir.readBytes("s.hyrc"), same);
     dir.writeBytes("p.hyrc", sjis(body));
-    loadRich("p.hyrc", RichColourState{0, now, 0, 0});
+    loadRich("p.hyrc", RichColourState { 0, now, 0, 0 });
     EXPECT_EQ(dir.readBytes("p.hyrc"), sjis(body));
 
     // The style dialog changed the colour this run, and the file still carries the colour from before.
     dir.writeBytes("b.hyrc", same);
-    loadRich("b.hyrc", RichColourState{1, now, now, 1});
+    loadRich("b.hyrc", RichColourState { 1, now, now, 1 });
     EXPECT_EQ(dir.readBytes("b.hyrc"), same); // entries equal: only the header is rewritten, to the same text
     dir.writeBytes("b2.hyrc", sjis(body));
-    loadRich("b2.hyrc", RichColourState{1, now, stored, 1});
+    loadRich("b2.hyrc", RichColourState { 1, now, stored, 1 });
     EXPECT_EQ(dir.readBytes("b2.hyrc"), sjis(richHead(now) + "2024,01,05,a,," + rtfNew + "\n"));
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -351,9 +364,10 @@ TEST_F(LoaderTest, RichColourStepThatCannotWriteLeavesTablesAndFile)
     const std::string body = sjis(richHead(1) + "2024,01,05,a,,\n");
     dir.writeBytes("c.hyrc", body);
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    records = tableOf({row("2024", "01", "01", "old")});
-    const LoadResult r = loadRich("c.hyrc", RichColourState{1, 2, 0, 0});
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    records = tableOf({ row("2024", "01", "01", "old") });
+    const LoadResult r = loadRich("c.hyrc", RichColourState { 1, 2, 0, 0 });
+    QFile::setPermissions(
+        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (r == LoadResult::Loaded)
         GTEST_SKIP() << "the folder stays writable for this user";
     EXPECT_EQ(r, LoadResult::RewriteFailed);
@@ -374,10 +388,11 @@ TEST_F(LoaderTest, SaveThenLoadRoundTrips)
         row("毎年", "第４", "05", "金曜", "", "{\\rtf1 f}"),
         row("毎年", "毎週", "00", "\"", "", ""),
     });
-    for (int rich : {0, 1}) {
+    for (int rich : { 0, 1 }) {
         const QString name = rich ? QStringLiteral("t.hyrc") : QStringLiteral("t.CSV");
-        ASSERT_EQ(SaveDataFile(t, DataFileTarget{dir.modelPath(name), rich, false, 7}), SaveResult::Saved);
-        ASSERT_EQ(rich ? loadRich(name, RichColourState{1, 7, 0, 0}) : loadPlain(name), LoadResult::Loaded);
+        ASSERT_EQ(SaveDataFile(t, DataFileTarget { dir.modelPath(name), rich, false, 7 }), SaveResult::Saved);
+        ASSERT_EQ(
+            rich ? loadRich(name, RichColourState { 1, 7, 0, 0 }) : loadPlain(name), LoadResult::Loaded);
         RecordTable expected = t;
         if (!rich)
             for (int i = 0; i < expected.count(); ++i)

@@ -1,7 +1,7 @@
+#include "records/DataFileWriter.h"
 #include "platform/Cp932.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
-#include "records/DataFileWriter.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/records/RecordsTestSupport.h"
 
@@ -30,11 +30,11 @@ TEST(DataFileFormat, QuotingRules)
         const char *expected;
     };
     const Case articles[] = {
-        {"", ""},
-        {"\"", "\"\"\"\""},
-        {"a,b", "\"a,b\""},
-        {"say \"hi\", ok", "\"say \"\"hi\"\", ok\""},
-        {"plain:::text", "plain:::text"},
+        { "", "" },
+        { "\"", "\"\"\"\"" },
+        { "a,b", "\"a,b\"" },
+        { "say \"hi\", ok", "\"say \"\"hi\"\", ok\"" },
+        { "plain:::text", "plain:::text" },
     };
     for (const Case &c : articles)
         EXPECT_EQ(datafile::quoteArticle(c.article), c.expected) << c.article;
@@ -51,15 +51,16 @@ TEST(DataFileFormat, RecordLinesOfBothFormats)
         std::string expected;
     };
     const Case cases[] = {
-        {row("2023", "11", "05", "買い物", "C:\\p\\a.jpg;C:\\p\\b.jpg"), false,
-         sjis("2023,11,05,買い物,C:\\p\\a.jpg;C:\\p\\b.jpg\n")},
-        {row("2023", "11", "ﾒﾓ", "1,2"), false, sjis("2023,11,ﾒﾓ,\"1,2\"\n")},
-        {row("毎年", "毎月", "32", "月末払い"), false, sjis("毎年,毎月,32,月末払い\n")},
-        {row("2024", "02", "03", "", "特定日"), false, sjis("2024,02,03,,特定日\n")},
-        {row("毎年", "02", "03", "x"), false, sjis("毎年,02,03,x\n")},
-        {row("2023", "11", "ﾒﾓ", "1,2", "", "{\\rtf1 a,\"b\"}"), true, sjis("2023,11,ﾒﾓ,\"1,2\",,{\\rtf1 a,\"b\"}\n")},
-        {row("2023", "11", "05", "x"), true, sjis("2023,11,05,x,,\n")},
-        {row("2023", "11", "05", "x", "/a,b.jpg"), true, sjis("2023,11,05,x,\"/a,b.jpg\",\n")},
+        { row("2023", "11", "05", "買い物", "C:\\p\\a.jpg;C:\\p\\b.jpg"), false,
+            sjis("2023,11,05,買い物,C:\\p\\a.jpg;C:\\p\\b.jpg\n") },
+        { row("2023", "11", "ﾒﾓ", "1,2"), false, sjis("2023,11,ﾒﾓ,\"1,2\"\n") },
+        { row("毎年", "毎月", "32", "月末払い"), false, sjis("毎年,毎月,32,月末払い\n") },
+        { row("2024", "02", "03", "", "特定日"), false, sjis("2024,02,03,,特定日\n") },
+        { row("毎年", "02", "03", "x"), false, sjis("毎年,02,03,x\n") },
+        { row("2023", "11", "ﾒﾓ", "1,2", "", "{\\rtf1 a,\"b\"}"), true,
+            sjis("2023,11,ﾒﾓ,\"1,2\",,{\\rtf1 a,\"b\"}\n") },
+        { row("2023", "11", "05", "x"), true, sjis("2023,11,05,x,,\n") },
+        { row("2023", "11", "05", "x", "/a,b.jpg"), true, sjis("2023,11,05,x,\"/a,b.jpg\",\n") },
     };
     for (const Case &c : cases)
         EXPECT_EQ(datafile::recordLine(c.row, c.rich), c.expected) << cp932::decode(c.expected).toStdString();
@@ -74,12 +75,12 @@ TEST(DataFileFormat, PageSaveMovesTheLeadingSpecificDaysBehind)
         row("毎年", "01", "01", "y"),
     });
     EXPECT_EQ(datafile::formatTableForSave(t, false, 0),
-              sjis("年,月,日,プレーン記事,画像パス\n2024,01,01,day\n毎年,01,01,y\n"
-                   "2020,01,01,a,特定日\n2020,01,02,b,特定日\n"));
+        sjis("年,月,日,プレーン記事,画像パス\n2024,01,01,day\n毎年,01,01,y\n"
+             "2020,01,01,a,特定日\n2020,01,02,b,特定日\n"));
     // Only recurring rows: written once each, in table order.
-    const RecordTable recurring = tableOf({row("毎年", "01", "01", "y"), row("毎年", "毎週", "00", "w")});
+    const RecordTable recurring = tableOf({ row("毎年", "01", "01", "y"), row("毎年", "毎週", "00", "w") });
     EXPECT_EQ(datafile::formatTableForSave(recurring, false, 0),
-              sjis("年,月,日,プレーン記事,画像パス\n毎年,01,01,y\n毎年,毎週,00,w\n"));
+        sjis("年,月,日,プレーン記事,画像パス\n毎年,01,01,y\n毎年,毎週,00,w\n"));
 }
 
 TEST(DataFileFormat, NeverMoreThan3000Lines)
@@ -109,7 +110,7 @@ protected:
 
     DataFileTarget target(const QString &name, int rich = 0, bool backup = false) const
     {
-        return DataFileTarget{dir.modelPath(name), rich, backup, 16384};
+        return DataFileTarget { dir.modelPath(name), rich, backup, 16384 };
     }
 
     TempDir dir;
@@ -119,24 +120,25 @@ protected:
 TEST_F(WriterTest, SaveWritesTheWholeFileAndTheBackup)
 {
     dir.writeBytes("d.CSV", "old");
-    const RecordTable t = tableOf({row("2024", "01", "05", "x")});
+    const RecordTable t = tableOf({ row("2024", "01", "05", "x") });
     EXPECT_EQ(SaveDataFile(t, target("d.CSV", 0, true)), SaveResult::Saved);
     EXPECT_EQ(dir.readBytes("d.CSV"), sjis("年,月,日,プレーン記事,画像パス\n2024,01,05,x\n"));
     EXPECT_EQ(dir.readBytes("d.CSV.bak"), "old");
 
     // No file yet: no backup, the file is made.
     EXPECT_EQ(SaveDataFile(t, target("new.hyrc", 1, true)), SaveResult::Saved);
-    EXPECT_EQ(dir.readBytes("new.hyrc"), sjis("年,月,日,プレーン記事,画像パス,リッチ記事16384\n2024,01,05,x,,\n"));
+    EXPECT_EQ(
+        dir.readBytes("new.hyrc"), sjis("年,月,日,プレーン記事,画像パス,リッチ記事16384\n2024,01,05,x,,\n"));
     EXPECT_FALSE(QFile::exists(dir.file("new.hyrc.bak")));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(WriterTest, FailedWriteIsReportedAndNothingIsSaved)
 {
-    const RecordTable t = tableOf({row("2024", "01", "05", "x")});
+    const RecordTable t = tableOf({ row("2024", "01", "05", "x") });
     EXPECT_EQ(SaveDataFile(t, target("missing-folder/d.CSV")), SaveResult::Failed);
     EXPECT_EQ(SaveMirrorDataFile(t, target("missing-folder/d.CSV")), SaveResult::Failed);
-    EXPECT_EQ(SaveDataFile(t, DataFileTarget{}), SaveResult::Failed);
+    EXPECT_EQ(SaveDataFile(t, DataFileTarget {}), SaveResult::Failed);
     ASSERT_EQ(boxes.boxes.size(), 3u);
     for (const auto &b : boxes.boxes) {
         EXPECT_EQ(b.text, kCannotOpen);
@@ -161,7 +163,7 @@ TEST_F(WriterTest, AFileThatDidNotLoadIsNeverOverwritten)
     dir.writeBytes("d.CSV", "precious");
     const std::string path = dir.modelPath("d.CSV");
     datafileguard::protect(path);
-    const RecordTable t = tableOf({row("2024", "01", "05", "x")});
+    const RecordTable t = tableOf({ row("2024", "01", "05", "x") });
     EXPECT_EQ(SaveDataFile(t, target("d.CSV", 0, true)), SaveResult::Protected);
     EXPECT_EQ(SaveMirrorDataFile(t, target("d.CSV")), SaveResult::Protected);
     EXPECT_EQ(WriteDataFile(t, path, 0, 0), SaveResult::Protected);
@@ -176,9 +178,9 @@ TEST_F(WriterTest, AFileThatDidNotLoadIsNeverOverwritten)
 TEST_F(WriterTest, SpecificDayWriterKeepsTableOrderWithoutBackup)
 {
     dir.writeBytes("d.hyrc", "old");
-    const RecordTable t = tableOf({row("2020", "01", "01", "a", "特定日"), row("2024", "01", "01", "b")});
+    const RecordTable t = tableOf({ row("2020", "01", "01", "a", "特定日"), row("2024", "01", "01", "b") });
     EXPECT_EQ(WriteDataFile(t, dir.modelPath("d.hyrc"), 1, 255), SaveResult::Saved);
     EXPECT_EQ(dir.readBytes("d.hyrc"),
-              sjis("年,月,日,プレーン記事,画像パス,リッチ記事255\n2020,01,01,a,特定日,\n2024,01,01,b,,\n"));
+        sjis("年,月,日,プレーン記事,画像パス,リッチ記事255\n2020,01,01,a,特定日,\n2024,01,01,b,,\n"));
     EXPECT_FALSE(QFile::exists(dir.file("d.hyrc.bak")));
 }

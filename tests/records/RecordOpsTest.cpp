@@ -1,5 +1,5 @@
-#include "platform/Cp932.h"
 #include "records/RecordOps.h"
+#include "platform/Cp932.h"
 #include "records/Words.h"
 #include "tests/records/RecordsTestSupport.h"
 
@@ -37,7 +37,7 @@ TEST(FindDayRecord, FindsDayMemoAndSkipsOneOffAndRecurringRows)
     EXPECT_EQ(FindDayRecord(RecordTable(), 2024, 3, 5), -1);
 
     // Only a one-off row on that date: not the day's record.
-    EXPECT_EQ(FindDayRecord(tableOf({row("2024", "03", "05", "", "特定日ABC")}), 2024, 3, 5), -1);
+    EXPECT_EQ(FindDayRecord(tableOf({ row("2024", "03", "05", "", "特定日ABC") }), 2024, 3, 5), -1);
 }
 
 TEST(InsertDayRecord, KeepsDateOrder)
@@ -50,19 +50,19 @@ TEST(InsertDayRecord, KeepsDateOrder)
         std::string expected;
     };
     const Case cases[] = {
-        {"empty table", RecordTable(), row("2024", "03", "05"), "2024-03-05"},
-        {"before the one-off rows of its date",
-         tableOf({row("2024", "03", "04", "", "特定日"), row("2024", "03", "05", "", "特定日"),
-                  row("毎年", "毎月", "32", "end")}),
-         row("2024", "03", "05"), sjisRaw("2024-03-04 2024-03-05 2024-03-05 毎年-毎月-32")},
-        {"memo after day 31, before the next month",
-         tableOf({row("2024", "03", "31"), row("2024", "04", "01")}), row("2024", "03", "ﾒﾓ"),
-         sjisRaw("2024-03-31 2024-03-ﾒﾓ 2024-04-01")},
-        {"day before the memo", tableOf({row("2024", "03", "ﾒﾓ")}), row("2024", "03", "31"),
-         sjisRaw("2024-03-31 2024-03-ﾒﾓ")},
-        {"recurring rows stay last even when they come first",
-         tableOf({row("毎年", "01", "01", "a"), row("2023", "01", "01")}), row("2024", "01", "01"),
-         sjisRaw("2023-01-01 2024-01-01 毎年-01-01")},
+        { "empty table", RecordTable(), row("2024", "03", "05"), "2024-03-05" },
+        { "before the one-off rows of its date",
+            tableOf({ row("2024", "03", "04", "", "特定日"), row("2024", "03", "05", "", "特定日"),
+                row("毎年", "毎月", "32", "end") }),
+            row("2024", "03", "05"), sjisRaw("2024-03-04 2024-03-05 2024-03-05 毎年-毎月-32") },
+        { "memo after day 31, before the next month",
+            tableOf({ row("2024", "03", "31"), row("2024", "04", "01") }), row("2024", "03", "ﾒﾓ"),
+            sjisRaw("2024-03-31 2024-03-ﾒﾓ 2024-04-01") },
+        { "day before the memo", tableOf({ row("2024", "03", "ﾒﾓ") }), row("2024", "03", "31"),
+            sjisRaw("2024-03-31 2024-03-ﾒﾓ") },
+        { "recurring rows stay last even when they come first",
+            tableOf({ row("毎年", "01", "01", "a"), row("2023", "01", "01") }), row("2024", "01", "01"),
+            sjisRaw("2023-01-01 2024-01-01 毎年-01-01") },
     };
     for (const Case &c : cases) {
         RecordTable t = c.table;
@@ -72,7 +72,7 @@ TEST(InsertDayRecord, KeepsDateOrder)
         EXPECT_EQ(t.count(), before + 1) << c.name;
     }
     // The one-off row keeps its marker, the new record is the one without it.
-    RecordTable t = tableOf({row("2024", "03", "05", "", "特定日")});
+    RecordTable t = tableOf({ row("2024", "03", "05", "", "特定日") });
     InsertDayRecord(t, row("2024", "03", "05", "", "a.jpg"));
     EXPECT_EQ(t[0][DayRecord::Images], "a.jpg");
     EXPECT_EQ(t[1][DayRecord::Images], sjisRaw("特定日"));
@@ -94,7 +94,7 @@ TEST(InsertDayRecord, RefusesAFullTableAndLeavesItAlone)
 
 TEST(RemoveRecordAt, MovesFollowingRowsUpAndClearsTheLast)
 {
-    RecordTable t = tableOf({row("2024", "01", "01"), row("2024", "01", "02"), row("2024", "01", "03")});
+    RecordTable t = tableOf({ row("2024", "01", "01"), row("2024", "01", "02"), row("2024", "01", "03") });
     RemoveRecordAt(t, 0);
     EXPECT_EQ(keysOf(t), "2024-01-02 2024-01-03");
     EXPECT_TRUE(t[2].empty());

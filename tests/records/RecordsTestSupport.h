@@ -11,7 +11,7 @@
 
 // A row from UTF-8 source text (converted to CP932, line breaks untouched).
 inline DayRecord row(std::string_view year, std::string_view month, std::string_view day,
-                     std::string_view plain = {}, std::string_view images = {}, std::string_view rich = {})
+    std::string_view plain = {}, std::string_view images = {}, std::string_view rich = {})
 {
     DayRecord r;
     r[DayRecord::Year] = sjisRaw(year);

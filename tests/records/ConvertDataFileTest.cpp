@@ -1,0 +1,234 @@
+#include "records/ConvertDataFile.h"
+#include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
+#include "platform/RtfCodec.h"
+#include "records/DataFileFormat.h"
+#include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
+#include "tests/common/MessageRecorder.h"
+#include "tests/records/RecordsTestSupport.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <array>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConvertTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { datafileguard::clearAll(); }
+    void TearDown() override { datafileguard::clearAll(); }
+
+    bool convert(int toRich)
+    {
+        ConvertContext ctx { filePath, recent, settings };
+        ctx.kijiFont = sjisRaw("ＭＳ ゴシック");
+        ctx.kijiFontSize = 12;
+        ctx.memoFont = "Arial";
+        ctx.memoFontSize = 9;
+        ctx.kijiCKongetsu = rgbColor(0, 64, 0);
+        ctx.headerColour = rgbColor(1, 2, 3);
+        return ConvertDataFile(records, toRich, ctx);
+    }
+
+    TempDir dir;
+    ProfileFile settings { dir.file("Hiyomi.INI") };
+    MessageRecorder boxes;
+    RecordTable records;
+    std::array<std::string, 10> recent;
+    std::string filePath;
+};
+
+// The text and the format of the first character of a stored rich article.
+struct RichLook
+{
+    QString text;
+    QString family;
+    double size = 0;
+    QColor colour;
+};
+
+RichLook look(const std::string &stored)
+{
+    QTextDocument doc;
+    rtf::readInto(doc, datafile::markersToCrLf(stored));
+    RichLook l;
+    l.text = doc.toPlainText();
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::NextCharacter);
+    const QTextCharFormat f = c.charFormat();
+    l.family = f.fontFamilies().toStringList().value(0);
+    l.size = f.fontPointSize();
+    l.colour = f.foreground().color();
+    return l;
+}
+
+} // namespace
+
+TEST_F(ConvertTest, PlainToRichAndBack)
+{
+    dir.writeText("cal.CSV", "old plain");
+    filePath = dir.modelPath("cal.CSV");
+    records = tableOf({
+        row("2024", "01", "05", "一行目:::二行目", "a.jpg"),
+        row("2024", "01", "ﾒﾓ", "memo"),
+        row("毎年", "毎月", "32", "end"),
+    });
+    ASSERT_TRUE(convert(1));
+    const std::string richPath = dir.modelPath("cal.hyrc");
+    EXPECT_EQ(filePath, richPath);
+    EXPECT_EQ(dir.readBytes("cal.CSV.rsv"), "old plain");
+    EXPECT_FALSE(QFile::exists(dir.file("cal.CSV")));
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // Every rich article is one line in the file, and says what the plain one says in the article font.
+    for (int i = 0; i < records.count(); ++i) {
+        const std::string &r = records[i][DayRecord::Rich];
+        EXPECT_TRUE(rtf::looksLikeRtf(r));
+        EXPECT_EQ(r.find_first_of("\r\n"), std::string::npos);
+    }
+    const RichLook day = look(records[0][DayRecord::Rich]);
+    EXPECT_EQ(day.text, QStringLiteral(u"一行目\n二行目"));
+    EXPECT_EQ(day.family, QStringLiteral(u"ＭＳ ゴシック"));
+    EXPECT_EQ(day.size, 12);
+    EXPECT_EQ(day.colour, QColor(0, 64, 0));
+    const RichLook memo = look(records[1][DayRecord::Rich]);
+    EXPECT_EQ(memo.text, QStringLiteral("memo"));
+    EXPECT_EQ(memo.family, QStringLiteral("Arial"));
+    EXPECT_EQ(memo.size, 9);
+
+    const std::string written = dir.readBytes("cal.hyrc");
+    EXPECT_EQ(written, datafile::formatTable(records, true, rgbColor(1, 2, 3)));
+    EXPECT_EQ(written.substr(0, datafile::headerLine(true, rgbColor(1, 2, 3)).size()),
+        datafile::headerLine(true, rgbColor(1, 2, 3)));
+
+    // The file loads back to the same records.
+    RecordTable loaded, mirror;
+    int count = 0;
+    ASSERT_EQ(LoadRichDataFile(loaded, mirror, count, LoadContext { filePath, dir.path(), settings },
+                  RichColourState { 0, 0, 0, 0 }),
+        LoadResult::Loaded);
+    EXPECT_EQ(loaded, records);
+
+    // And back: the rich articles go, the .rsv of the first conversion goes too.
+    ASSERT_TRUE(convert(0));
+    EXPECT_EQ(filePath, dir.modelPath("cal.CSV"));
+    EXPECT_EQ(dir.readBytes("cal.CSV"),
+        sjis("年,月,日,プレーン記事,画像パス\n2024,01,05,一行目:::二行目,a.jpg\n"
+             "2024,01,ﾒﾓ,memo\n毎年,毎月,32,end\n"));
+    EXPECT_TRUE(QFile::exists(dir.file("cal.hyrc.rsv")));
+    EXPECT_FALSE(QFile::exists(dir.file("cal.CSV.rsv")));
+    for (int i = 0; i < records.count(); ++i)
+        EXPECT_TRUE(records[i][DayRecord::Rich].empty());
+    EXPECT_EQ(settings.readString("Settings", "FilePath", {}, 260), filePath);
+}
+
+TEST_F(ConvertTest, MovesRecentFilesAndTheSpecificDaySection)
+{
+    dir.writeText("cal.hyrc", "old");
+    filePath = dir.modelPath("cal.hyrc");
+    const std::string newPath = dir.modelPath("cal.CSV");
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    };
+    const std::string upper = cp932::encode(dir.file("CAL.hyrc"));
+    const Case cases[] = {
+        { "first entry", { filePath, "/a" }, { newPath, "/a" } },
+        { "further down", { "/a", "/b", filePath, "/c" }, { newPath, "/a", "/b", "/c" } },
+        { "absent: all move down", { "/0", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9" },
+            { newPath, "/0", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8" } },
+        // Another letter case is another file here.
+        { "other case is another file", { upper }, { newPath, upper } },
+    };
+    for (const Case &c : cases) {
+        QFile::remove(settings.path());
+        QFile::remove(dir.file("cal.CSV"));
+        QFile::remove(dir.file("cal.hyrc.rsv"));
+        dir.writeText("cal.hyrc", "old");
+        filePath = dir.modelPath("cal.hyrc");
+        recent = {};
+        for (std::size_t i = 0; i < c.before.size(); ++i) {
+            recent[i] = c.before[i];
+            settings.writeString("Recent File", std::to_string(i), c.before[i]);
+        }
+        settings.writeString("Tokuteibi@" + filePath, "00", "2024,03,05");
+        settings.writeString("Tokuteibi@" + filePath, "01", sjisRaw("毎年,毎週,00"));
+        settings.writeString("Tokuteibi@" + upper, "00", "unrelated");
+
+        ASSERT_TRUE(convert(0)) << c.name;
+        for (std::size_t i = 0; i < 10; ++i) {
+            const std::string want = i < c.after.size() ? c.after[i] : std::string();
+            EXPECT_EQ(recent[i], want) << c.name << " " << i;
+            EXPECT_EQ(settings.readString("Recent File", std::to_string(i), {}, 260), want)
+                << c.name << " " << i;
+        }
+        EXPECT_EQ(settings.readSection("Tokuteibi@" + newPath),
+            (ProfileFile::Entries { { "00", "2024,03,05" }, { "01", sjisRaw("毎年,毎週,00") } }))
+            << c.name;
+        EXPECT_TRUE(
+            settings.readSection("Tokuteibi@" + filePath.substr(0, filePath.size() - 3) + "hyrc").empty());
+        EXPECT_EQ(
+            settings.readSection("Tokuteibi@" + upper), (ProfileFile::Entries { { "00", "unrelated" } }));
+    }
+}
+
+TEST_F(ConvertTest, NoSectionMeansOnlyFilePathAndRecentFiles)
+{
+    dir.writeText("cal.CSV", "old");
+    filePath = dir.modelPath("cal.CSV");
+    ASSERT_TRUE(convert(1));
+    const auto names = settings.sectionNames();
+    EXPECT_EQ(names, (std::vector<std::string> { "Settings", "Recent File" }));
+}
+
+TEST_F(ConvertTest, RefusalsLeaveEverythingAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        const char *existing; // a file beside the data file
+        const char *messageStart;
+    };
+    const Case cases[] = {
+        { "stale .rsv", "cal.CSV.rsv",
+            "データファイルのリネイムに失敗したので、\nリッチモードへの切り替えを中止しました。\n\n" },
+        { "target exists", "cal.hyrc", "" },
+    };
+    for (const Case &c : cases) {
+        TempDir d;
+        MessageRecorder box;
+        d.writeText("cal.CSV", "plain data");
+        d.writeText(c.existing, "unrelated");
+        filePath = d.modelPath("cal.CSV");
+        recent = { filePath };
+        records = tableOf({ row("2024", "01", "05", "x") });
+        const RecordTable before = records;
+        ProfileFile ini(d.file("Hiyomi.INI"));
+        ConvertContext ctx { filePath, recent, ini };
+        EXPECT_FALSE(ConvertDataFile(records, 1, ctx)) << c.name;
+        EXPECT_EQ(records, before) << c.name;
+        EXPECT_EQ(filePath, d.modelPath("cal.CSV")) << c.name;
+        EXPECT_EQ(d.readBytes("cal.CSV"), "plain data") << c.name;
+        EXPECT_EQ(d.readBytes(c.existing), "unrelated") << c.name;
+        EXPECT_FALSE(QFile::exists(ini.path())) << c.name;
+        ASSERT_EQ(box.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(box.boxes[0].icon, msgbox::Icon::Warning);
+        EXPECT_TRUE(box.boxes[0].text.startsWith(QString::fromUtf8(c.messageStart))) << c.name;
+        EXPECT_TRUE(box.boxes[0].text.contains(QStringLiteral(u"リッチモードへの切り替えを中止しました。")))
+            << c.name;
+    }
+
+    // A data file that did not load is not converted.
+    dir.writeText("cal.hyrc", "rich");
+    filePath = dir.modelPath("cal.hyrc");
+    datafileguard::protect(filePath);
+    EXPECT_FALSE(convert(0));
+    EXPECT_EQ(dir.readBytes("cal.hyrc"), "rich");
+    EXPECT_FALSE(QFile::exists(dir.file("cal.CSV")));
+}
