@@ -1,0 +1,12 @@
+#include "nenrin/CNenrinApp.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // The program takes no arguments; whatever it is given is left alone.
+    QApplication app(argc, argv);
+    CNenrinApp theApp;
+    theApp.InitInstance();
+    return 0;
+}
