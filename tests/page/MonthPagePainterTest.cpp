@@ -1,0 +1,221 @@
+#include "page/MonthPagePainter.h"
+#include "page/Thumbnails.h"
+#include "platform/Cp932.h"
+#include "tests/common/TempDir.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr COLORREF kBackground = 0xEFFFEF;
+constexpr COLORREF kText = 0x004000;
+constexpr COLORREF kSunday = 0x0000FF;
+constexpr COLORREF kSaturday = 0xFF0000;
+
+// April 2026 on a 938 x 724 client area: w = h = 100, P = 134, R = 110, day 1 in slot 3.
+struct PainterFixture
+{
+    MonthPage page;
+    MonthPagePaintInput in;
+
+    PainterFixture()
+    {
+        page.m_shownYear = 2026;
+        page.m_shownMonth = 3;
+        page.m_daysInMonth = 30;
+        page.m_firstColumn = 3;
+        page.m_pageTitle = QStringLiteral(u"2026 年  4 月");
+        const char16_t *names[7] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
+        for (int i = 0; i < 7; ++i)
+            page.m_weekdayLabels[static_cast<std::size_t>(i)] = QString::fromUtf16(names[i]);
+        page.m_memoLabel = QStringLiteral(u"メ　モ：");
+        page.m_currentColours = ColourSet{kBackground, kText, kSunday, kSaturday, 0xFF00FF, kText};
+        for (auto &c : page.m_dayColours)
+            c = kText;
+
+        in.page = &page;
+        in.layout.clientWidth = 938;
+        in.layout.clientHeight = 724;
+        in.layout.columnPitch = 134;
+        in.layout.rowPitch = 110;
+        for (int s = 0; s < 42; ++s)
+            in.layout.gridPositions[static_cast<std::size_t>(s)] = QPoint(s % 7 * 134 + 25, 74 + s / 7 * 110);
+        in.font = QStringLiteral("IPAPGothic");
+        in.todayColour = 0x40FF00;
+        in.today = 15; // slot 17: row 2, column 3
+    }
+
+    QImage paint(MonthPagePaintResult *result = nullptr)
+    {
+        QImage img(938, 724, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        QPainter p(&img);
+        const MonthPagePaintResult r = paintMonthPage(p, in);
+        if (result)
+            *result = r;
+        return img;
+    }
+};
+
+COLORREF at(const QImage &img, int x, int y)
+{
+    return fromQColor(img.pixelColor(x, y));
+}
+
+int countColour(const QImage &img, const QRect &area, COLORREF c)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += at(img, x, y) == c;
+    return n;
+}
+
+TEST(MonthPagePainter, EmbossedGridAndTheOpenMemoBox)
+{
+    PainterFixture f;
+    const QImage img = f.paint();
+    EXPECT_EQ(at(img, 300, 39), 0u);           // top line, black
+    EXPECT_EQ(at(img, 300, 40), 0xFFFFFFu);    // its white twin one pixel down
+    EXPECT_EQ(at(img, 300, 67 + 110), 0u);     // a row line
+    EXPECT_EQ(at(img, 134, 100), 0u);          // column line 1
+    EXPECT_EQ(at(img, 135, 100), 0xFFFFFFu);
+    EXPECT_EQ(at(img, 268, 720), 0u);          // columns 1 and 2 run to the bottom
+    EXPECT_EQ(at(img, 3 * 134, 700), kBackground); // no inner lines in the memo box
+    EXPECT_EQ(at(img, 3 * 134, 600), 0u);
+    EXPECT_EQ(at(img, 500, 300), kBackground);
+}
+
+TEST(MonthPagePainter, TodayMarksOnlyOnTodaysMonth)
+{
+    PainterFixture f;
+    f.in.raised = 1;
+    f.in.honjitsu = 2;
+    // Frame of slot 17: left 402, top 287.
+    f.in.currentMonth = false;
+    QImage other = f.paint();
+    EXPECT_EQ(at(other, 450, 287), 0u); // the ordinary row line, no frame
+
+    f.in.currentMonth = true;
+    const QImage today = f.paint();
+    const COLORREF light = rgbColor(0xEF / 3 + 170, 0xFF / 3 + 170, 0xEF / 3 + 170);
+    const COLORREF dark = rgbColor(0xEF * 3 / 5, 0xFF * 3 / 5, 0xEF * 3 / 5);
+    EXPECT_EQ(at(today, 450, 287), light);
+    EXPECT_EQ(at(today, 450, 397), dark);
+    EXPECT_EQ(at(today, 402, 380), light);
+    EXPECT_EQ(at(today, 536, 330), dark);
+    // Inverted number: its box is filled with the day colour.
+    const QPoint a(3 * 134 + 25, 74 + 2 * 110);
+    const QRect numberBox(a.x() - 40, a.y(), 40, 40);
+    const int inverted = countColour(today, numberBox, kText);
+    EXPECT_GT(inverted, countColour(other, numberBox, kText) + 200);
+
+    // Raised off, Honjitsu 0: no frame, no inverted box.
+    f.in.raised = 0;
+    f.in.honjitsu = 0;
+    const QImage plain = f.paint();
+    EXPECT_EQ(at(plain, 450, 287), 0u);
+    EXPECT_LT(countColour(plain, numberBox, kText) + 200, inverted);
+
+    // Bar on top in the today colour.
+    f.in.honjitsu = 4;
+    const QImage bar = f.paint();
+    EXPECT_EQ(at(bar, a.x() - 10, a.y()), 0x40FF00u);
+}
+
+TEST(MonthPagePainter, DarkRaisedTodayCellAndTheBlinkCover)
+{
+    PainterFixture f;
+    f.in.currentMonth = true;
+    f.in.raised = 1;
+    f.in.darkColors = 1;
+    f.in.honjitsu = 1;
+    MonthPagePaintResult r;
+    const QImage img = f.paint(&r);
+    const COLORREF fill = lightenedTodayFill(kBackground);
+    EXPECT_EQ(r.todayFill, fill);
+    EXPECT_EQ(r.todayCell, 17);
+    EXPECT_EQ(at(img, 470, 350), fill);
+
+    // The hidden phase covers the number with the lightened cell, never black.
+    f.in.todayHidden = true;
+    const QImage hidden = f.paint();
+    const QPoint a(3 * 134 + 25, 74 + 2 * 110);
+    EXPECT_EQ(countColour(hidden, QRect(a.x() - 20, a.y(), 22, 37), fill), 22 * 37);
+
+    // Without the dark colours the cover is the page background.
+    f.in.darkColors = 0;
+    f.in.todayFill = 0;
+    const QImage light = f.paint();
+    EXPECT_EQ(countColour(light, QRect(a.x() - 20, a.y(), 22, 37), kBackground), 22 * 37);
+}
+
+TEST(MonthPagePainter, RichModeLabelAndImageMarks)
+{
+    PainterFixture f;
+    const QRect label(938 - 140, 724 - 25, 100, 20);
+    EXPECT_EQ(countColour(f.paint(), label, kSaturday), 0);
+    f.in.richMode = 1;
+    EXPECT_GT(countColour(f.paint(), label, kSaturday), 0);
+
+    // Day 2 has images: a mark 45 pixels below its number; with thumbnails on and no picture, a red star.
+    f.page.m_imageMarks[1] = 1;
+    f.page.m_dayColours[1] = kSunday;
+    const QPoint a(4 * 134 + 25, 74);
+    const QRect mark(a.x() - 20, a.y() + 45, 20, 20);
+    EXPECT_GT(countColour(f.paint(), mark, kSunday), 0);
+    f.in.markGazo = 1;
+    std::array<QImage, 32> thumbs;
+    f.in.thumbnails = &thumbs;
+    EXPECT_GT(countColour(f.paint(), mark, rgbColor(255, 0, 0)), 0);
+    // A loaded thumbnail is drawn in a 25-pixel square from 22 pixels left of the number's edge.
+    thumbs[1] = QImage(10, 10, QImage::Format_RGB32);
+    thumbs[1].fill(QColor(1, 2, 3));
+    EXPECT_EQ(countColour(f.paint(), QRect(a.x() - 22, a.y() + 45, 25, 25), rgbColor(1, 2, 3)), 625);
+}
+
+TEST(MonthPagePainter, WeekFromMondayPutsSundayLast)
+{
+    PainterFixture f;
+    f.in.monday = 1;
+    const QImage img = f.paint();
+    EXPECT_GT(countColour(img, QRect(6 * 134, 44, 134, 20), kSunday), 0);
+    EXPECT_GT(countColour(img, QRect(5 * 134, 44, 134, 20), kSaturday), 0);
+    EXPECT_EQ(countColour(img, QRect(0, 44, 134, 20), kSunday), 0);
+}
+
+TEST(Thumbnails, FirstPathOfEachListOrAStar)
+{
+    TempDir dir;
+    QImage pic(300, 200, QImage::Format_RGB32);
+    pic.fill(Qt::blue);
+    ASSERT_TRUE(pic.save(dir.file("a.png")));
+    std::array<int, 32> flags{};
+    std::array<std::string, 32> lists;
+    flags[0] = 1;
+    lists[0] = dir.modelPath("a.png") + ";" + dir.modelPath("missing.png");
+    flags[1] = 1;
+    lists[1] = ";" + dir.modelPath("a.png"); // an empty first path
+    flags[2] = 1;
+    lists[2] = dir.modelPath("missing.png") + ";" + dir.modelPath("a.png");
+    flags[31] = 1;
+    lists[31] = dir.modelPath("a.png");
+
+    Thumbnails t;
+    t.load(0, flags, lists);
+    EXPECT_TRUE(t.image(0).isNull()); // thumbnails off: nothing loaded
+    t.load(1, flags, lists);
+    EXPECT_FALSE(t.image(0).isNull());
+    EXPECT_LE(t.image(0).width(), Thumbnails::kDecodeSize);
+    EXPECT_TRUE(t.image(1).isNull());
+    EXPECT_TRUE(t.image(2).isNull());
+    EXPECT_FALSE(t.image(31).isNull());
+    EXPECT_EQ(t.path(2), dir.modelPath("missing.png"));
+    // Turned off, the pictures stay until the next load with thumbnails on.
+    t.load(0, {}, {});
+    EXPECT_FALSE(t.image(0).isNull());
+}
+
+} // namespace
