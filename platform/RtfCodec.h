@@ -11,7 +11,10 @@
 // not know; it never crashes on damaged text and keeps whatever it could read.
 //
 // Inside the document sizes are point sizes (QTextCharFormat::fontPointSize), font families are the face
-// names exactly as stored (display mapping happens elsewhere), colours are foreground brushes.
+// names exactly as stored (display mapping happens elsewhere), colours are foreground brushes. Every run read
+// carries all of face, size, weight (QFont::Bold or QFont::Normal), italic, underline and strike-out; a
+// foreground only when it has a colour of its own (none: the automatic colour, the widget's text colour).
+// A run written takes what its format leaves unset from the document's default font.
 namespace rtf {
 
 // The character set a run's face was chosen with (128 Shift-JIS, 0 western, ...), kept as a property of the
@@ -22,14 +25,19 @@ inline constexpr int kCharsetProperty = QTextFormat::UserProperty + 0x932;
 bool looksLikeRtf(std::string_view bytes);
 
 // Replaces the document's whole content with the RTF (CP932 bytes). Malformed input never crashes: what can
-// be read is kept.
+// be read is kept. Bytes that are not RTF are taken as plain CP932 text; empty bytes leave the document
+// empty. The last \par is the document's closing mark and makes no empty paragraph. The undo history is
+// emptied: the new content is not an edit.
 void readInto(QTextDocument &doc, std::string_view rtf);
 
-// Inserts the RTF as formatted text at the cursor, replacing its selection.
+// Inserts the RTF as formatted text at the cursor, replacing its selection, as one undo step; the cursor
+// ends after the inserted text. Here every \par breaks the paragraph, the closing one included, so a line
+// inserted above an article stands on a line of its own.
 void insertAt(QTextCursor &cursor, std::string_view rtf);
 
 // The document, or the character range [from, to) of it (QTextCursor positions; to = -1: the end), as RTF
-// bytes (CP932, CR LF line ends only). Every paragraph break inside the range is a \par; the range that
+// bytes (CP932 as \'xx pairs, so the bytes are 7-bit; CR LF line ends only; a character without an exact
+// CP932 form as \uN?). Every paragraph break inside the range is a \par; the range that
 // reaches the end also ends with the \par of the document's closing mark, as the rich edit control writes it,
 // so readInto gives back the same paragraphs and insertAt adds one more break. Sizes are written in
 // half-points, rounded to the nearest. A ':' of the text is written as \'3a, so the text never holds the

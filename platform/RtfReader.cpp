@@ -239,6 +239,14 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
             m_fontEntryOpen = true;
         } else if (word == "fcharset") {
             m_fontEntry.charset = param;
+        } else if (word == "u") {
+            const int unit = param < 0 ? param + 65536 : param;
+            rtf::codepage::appendDecoded(m_fontText, m_fontName,
+                                         codepageOfCharset(m_fontEntry.charset, m_docCodepage), false);
+            m_fontName.clear();
+            if (m_fontEntryOpen && hasParam && unit > 0 && unit <= 0xFFFF)
+                m_fontText.append(QChar(static_cast<char16_t>(unit)));
+            m_skipChars = g.skipAfterUnicode;
         } else if (isSkippedDestination(word) || word == "panose") {
             g.destination = Destination::Skip;
         }
@@ -318,6 +326,7 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
         g.destination = Destination::FontTable;
         m_fontEntryOpen = false;
         m_fontName.clear();
+        m_fontText.clear();
     } else if (word == "colortbl") {
         g.destination = Destination::ColourTable;
         m_colours.clear();
@@ -431,10 +440,11 @@ void RtfReader::finishFontEntry()
     if (!m_fontEntryOpen)
         return;
     m_fontEntryOpen = false;
-    QString face;
-    rtf::codepage::appendDecoded(face, m_fontName, codepageOfCharset(m_fontEntry.charset, m_docCodepage), false);
+    rtf::codepage::appendDecoded(m_fontText, m_fontName, codepageOfCharset(m_fontEntry.charset, m_docCodepage),
+                                 false);
     m_fontName.clear();
-    m_fontEntry.face = face.trimmed();
+    m_fontEntry.face = m_fontText.trimmed();
+    m_fontText.clear();
     for (FontEntry &f : m_fonts) {
         if (f.index == m_fontEntry.index) {
             f = m_fontEntry;

@@ -86,8 +86,8 @@ private:
     std::vector<FontEntry> m_fonts;
     FontEntry m_fontEntry;
     bool m_fontEntryOpen = false;
-    std::string m_fontName;
-    int m_fontGroupDepth = 0;
+    std::string m_fontName; // bytes of the face name not yet decoded
+    QString m_fontText; // what is decoded of it
 
     std::vector<ColourEntry> m_colours;
     int m_red = -1, m_green = -1, m_blue = -1;

@@ -173,8 +173,12 @@ void RtfWriter::writeHeader()
         for (QChar ch : m_faces[i].name) {
             const char16_t c = ch.unicode();
             const unsigned bytes = rtf::codepage::encode932(c);
-            if (bytes == 0 || c < 0x20) {
+            if (c < 0x20) {
+                continue;
+            } else if (bytes == 0) {
+                writeWord("u", c >= 0x8000 ? static_cast<int>(c) - 65536 : static_cast<int>(c));
                 m_out += '?';
+                m_needSpace = false;
             } else if (c < 0x80) {
                 if (c == '\\' || c == '{' || c == '}' || c == ';')
                     writeHexByte(static_cast<unsigned char>(c));

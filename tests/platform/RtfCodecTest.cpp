@@ -305,6 +305,7 @@ void fillRichCell(QTextDocument &doc)
     c.insertBlock();
     c.insertBlock();
     c.insertText(u"a:::b 〜～ ¥ € ø 😀 \u2028next"_qs, format(u"Arial"_qs, 14, {}, "s"));
+    c.insertText(u"face"_qs, format(u"書体〜"_qs, 8));
     c.insertBlock(QTextBlockFormat(), format(u"Impact"_qs, 20, QColor(1, 2, 3), "b"));
 }
 
