@@ -3,6 +3,7 @@
 #include "nenrin/YearModel.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStaticText>
 
@@ -13,11 +14,16 @@ int part(double factor, int size)
     return static_cast<int>(factor * size);
 }
 
-QFont makeFont(const QString &family, int pixelHeight)
+// A font whose character cell (ascent plus descent) is the given height, as the layout's heights mean;
+// the em size of the installed face that stands in for the named one is made to fit.
+QFont makeFont(const QString &family, int cellHeight)
 {
     QFont f(family);
-    f.setPixelSize(qMax(1, pixelHeight));
     f.setWeight(QFont::Normal);
+    f.setPixelSize(qMax(1, cellHeight));
+    const int measured = QFontMetrics(f).height();
+    if (measured > 0 && measured != cellHeight)
+        f.setPixelSize(qMax(1, cellHeight * cellHeight / measured));
     return f;
 }
 

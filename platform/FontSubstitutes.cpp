@@ -11,7 +11,8 @@ struct Substitute
     const char16_t *families; // best first, separated by '|'
 };
 
-// Proportional Japanese faces go to the proportional IPA faces, fixed-pitch ones to the fixed ones.
+// Proportional Japanese faces go to the proportional IPA faces, fixed-pitch ones to the fixed ones. Where
+// the metric twins of the Latin faces are missing, a condensed face keeps digits about as narrow.
 constexpr Substitute kSubstitutes[] = {
     {u"ＭＳ Ｐゴシック", u"IPAPGothic|IPAGothic|Noto Sans CJK JP"},
     {u"MS PGothic", u"IPAPGothic|IPAGothic|Noto Sans CJK JP"},
@@ -29,7 +30,7 @@ constexpr Substitute kSubstitutes[] = {
     {u"Yu Gothic", u"IPAPGothic|IPAGothic"},
     {u"游明朝", u"IPAPMincho|IPAMincho"},
     {u"Yu Mincho", u"IPAPMincho|IPAMincho"},
-    {u"Arial", u"Liberation Sans|DejaVu Sans|IPAPGothic"},
+    {u"Arial", u"Liberation Sans|DejaVu Sans Condensed|DejaVu Sans|IPAPGothic"},
     {u"Impact", u"DejaVu Sans Condensed|Liberation Sans Narrow|DejaVu Sans|IPAPGothic"},
     {u"Times New Roman", u"Liberation Serif|DejaVu Serif|IPAPMincho"},
     {u"Courier New", u"Liberation Mono|DejaVu Sans Mono|IPAGothic"},
