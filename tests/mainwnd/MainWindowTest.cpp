@@ -1,0 +1,405 @@
+#include "mainwnd/CBtnSave.h"
+#include "mainwnd/CBtnSaveNow.h"
+#include "mainwnd/CDlgTsukiJump.h"
+#include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/MonthRange.h"
+#include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
+#include "records/Words.h"
+#include "tests/common/MessageRecorder.h"
+#include "tests/common/TempDir.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kNotHere = QStringLiteral(u"ここには記入できません");
+const QString kProtected = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
+
+std::string plainFile(const std::string &lines)
+{
+    return std::string(words::kPlainHeader) + "\r\n" + lines;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        programinfo::overrideProgramFolder(dir.path());
+        // Today: Wednesday 15 April 2026. April 2026 starts on a Wednesday (slot 3) and has 30 days.
+        CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 4, 15), QTime(10, 0, 0)));
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        CHiyomiDlg::overrideNow(QDateTime());
+        programinfo::overrideProgramFolder(QString());
+        QDir::setCurrent(m_oldCurrent);
+    }
+
+    void writeIni(const std::string &utf8) { dir.writeText("Hiyomi.INI", utf8); }
+    std::string dataPath() const { return dir.modelPath("Hiyomi.CSV"); }
+
+    // Opens the main window on a data file with these record lines and lets typing begin.
+    CHiyomiDlg &open(const std::string &recordLines = {})
+    {
+        if (!QFile::exists(dir.file("Hiyomi.CSV")))
+            dir.writeBytes("Hiyomi.CSV", plainFile(recordLines));
+        dlg = std::make_unique<CHiyomiDlg>();
+        dlg->show();
+        ready();
+        return *dlg;
+    }
+    void ready()
+    {
+        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+        dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_ARROWS);
+        dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    }
+    QTextEdit *dayCell(int day) { return dlg->cell(dlg->m_page.m_firstColumn + day - 1); }
+    void typeAtEnd(QTextEdit *c, const QString &text)
+    {
+        c->setFocus();
+        c->moveCursor(QTextCursor::End);
+        QTest::keyClicks(c, text);
+    }
+    int shown() const { return dlg->m_page.m_shownYear * 100 + dlg->m_page.m_shownMonth + 1; }
+
+    TempDir dir;
+    MessageRecorder rec;
+    std::unique_ptr<CHiyomiDlg> dlg;
+    QString m_oldCurrent;
+};
+
+TEST_F(MainWindowTest, OpensOnTodaysMonthWithTheFileTitleAndTheArticles)
+{
+    open("2026,04,10," + sjisRaw("花見") + ",\r\n");
+    EXPECT_EQ(shown(), 202604);
+    EXPECT_EQ(dlg->m_page.m_firstColumn, 3);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral(u"ヒヨミ！ - ") + dir.file("Hiyomi.CSV"));
+    EXPECT_EQ(dayCell(10)->toPlainText(), QStringLiteral(u"花見"));
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+}
+
+TEST_F(MainWindowTest, TypingMarksThePageAndF5WritesTheFile)
+{
+    open();
+    typeAtEnd(dayCell(20), QStringLiteral("hello"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+    // The corner square becomes the save-now button after its shaping timer.
+    dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    EXPECT_TRUE(dlg->m_btnSaveNow);
+    EXPECT_FALSE(dlg->m_btnSave);
+
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,20,hello"), std::string::npos);
+    dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    EXPECT_TRUE(dlg->m_btnSave);
+
+    // A restart finds the text on the page again.
+    dlg.reset();
+    open();
+    EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("hello"));
+}
+
+TEST_F(MainWindowTest, F5OnAnUnmodifiedPageLeavesTheFileAlone)
+{
+    const std::string before = plainFile("2026,04,02,a,\r\n");
+    dir.writeBytes("Hiyomi.CSV", before);
+    open();
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), before);
+    EXPECT_FALSE(QFile::exists(dir.file("Hiyomi.CSV.bak")));
+}
+
+TEST_F(MainWindowTest, CellsOutsideTheMonthRefuseTyping)
+{
+    open();
+    for (int slot : {0, 2, 33, 36}) {
+        rec.boxes.clear();
+        typeAtEnd(dlg->cell(slot), QStringLiteral("x"));
+        ASSERT_EQ(rec.texts(), QStringList{kNotHere}) << slot;
+        EXPECT_TRUE(dlg->cell(slot)->toPlainText().isEmpty()) << slot;
+    }
+    EXPECT_EQ(dlg->m_dirty, 0);
+    // The memo accepts everything.
+    typeAtEnd(dlg->cell(37), QStringLiteral("memo"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+}
+
+TEST_F(MainWindowTest, ProtectedSpecificDayLinesAreRestored)
+{
+    const std::string path = dataPath();
+    writeIni("[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=" + "毎年/04/10/\n");
+    open(std::string(words::kEveryYear) + ",04,10," + sjisRaw("記念日") + "\r\n");
+    QTextEdit *c = dayCell(10);
+    ASSERT_EQ(dlg->m_page.m_cells[static_cast<std::size_t>(dlg->m_page.m_firstColumn + 9)].m_specificLines, 1);
+    ASSERT_TRUE(c->toPlainText().startsWith(QStringLiteral(u"記念日")));
+
+    // At the very start: refused, restored.
+    c->setFocus();
+    c->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(c, QStringLiteral("x"));
+    EXPECT_EQ(rec.texts(), QStringList{kProtected});
+    EXPECT_EQ(c->toPlainText(), QStringLiteral(u"記念日\n"));
+    EXPECT_EQ(dlg->m_dirty, 0);
+
+    // At the end of the protected line: refused.
+    rec.boxes.clear();
+    QTextCursor cur = c->textCursor();
+    cur.setPosition(3);
+    c->setTextCursor(cur);
+    QTest::keyClicks(c, QStringLiteral("y"));
+    EXPECT_EQ(rec.texts(), QStringList{kProtected});
+
+    // On the line after it: accepted.
+    rec.boxes.clear();
+    typeAtEnd(c, QStringLiteral("party"));
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    // Backspace at the start of the article joins it to the protected line: refused.
+    cur = c->textCursor();
+    cur.setPosition(4);
+    c->setTextCursor(cur);
+    QTest::keyClick(c, Qt::Key_Backspace);
+    EXPECT_EQ(rec.texts(), QStringList{kProtected});
+    EXPECT_EQ(c->toPlainText(), QStringLiteral(u"記念日\n"));
+}
+
+TEST_F(MainWindowTest, MonthKeysStepWithinTheBounds)
+{
+    open();
+    struct Step { Qt::Key key; Qt::KeyboardModifiers mods; int expected; };
+    const Step steps[] = {
+        {Qt::Key_F9, Qt::NoModifier, 202605},   {Qt::Key_F8, Qt::NoModifier, 202604},
+        {Qt::Key_PageUp, Qt::NoModifier, 202605}, {Qt::Key_PageDown, Qt::NoModifier, 202604},
+        {Qt::Key_F9, Qt::ShiftModifier, 202610}, {Qt::Key_F8, Qt::ShiftModifier, 202604},
+        {Qt::Key_F8, Qt::NoModifier, 202603},   {Qt::Key_F11, Qt::NoModifier, 202604},
+    };
+    for (const Step &s : steps) {
+        QTest::keyClick(dlg.get(), s.key, s.mods);
+        EXPECT_EQ(shown(), s.expected) << s.key;
+    }
+    EXPECT_EQ(dlg->m_shiftDown, 0);
+
+    // November 2117 with Shift + F9 stops at December 2117; January 1989 with F8 stays.
+    dlg->m_monthOffset = monthrange::offsetFor(2117, 10, 2026, 3);
+    QTest::keyClick(dlg.get(), Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(shown(), 211712);
+    QTest::keyClick(dlg.get(), Qt::Key_F9);
+    EXPECT_EQ(shown(), 211712);
+    dlg->m_monthOffset = monthrange::offsetFor(1989, 0, 2026, 3);
+    QTest::keyClick(dlg.get(), Qt::Key_F8);
+    EXPECT_EQ(shown(), 198901);
+    QTest::keyClick(dlg.get(), Qt::Key_PageDown, Qt::ShiftModifier);
+    EXPECT_EQ(shown(), 198901);
+}
+
+TEST_F(MainWindowTest, TsukiUpwardTurnsPageUpAround)
+{
+    writeIni("[Settings]\nTsukiUpward=1\n");
+    open();
+    QTest::keyClick(dlg.get(), Qt::Key_PageUp);
+    EXPECT_EQ(shown(), 202603);
+}
+
+TEST_F(MainWindowTest, AMonthStepSavesTheTypedPageFirst)
+{
+    open();
+    typeAtEnd(dayCell(1), QStringLiteral("first"));
+    QTest::keyClick(dayCell(1), Qt::Key_F9);
+    EXPECT_EQ(shown(), 202605);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,01,first"), std::string::npos);
+    // The month buttons step too.
+    dlg->StepMonthBack();
+    EXPECT_EQ(shown(), 202604);
+    EXPECT_EQ(dayCell(1)->toPlainText(), QStringLiteral("first"));
+}
+
+TEST_F(MainWindowTest, CtrlAInACellIsTakenByTheWindow)
+{
+    open();
+    QTextEdit *c = dayCell(5);
+    typeAtEnd(c, QStringLiteral("abc"));
+    QTest::keyClick(c, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(c->textCursor().hasSelection());
+    EXPECT_EQ(c->toPlainText(), QStringLiteral("abc"));
+    // Ctrl+C still belongs to the cell.
+    EXPECT_EQ(dlg->m_ctrlDown, 0);
+}
+
+TEST_F(MainWindowTest, CtrlLatchGivesOneCommandPerPress)
+{
+    open();
+    QTest::keyPress(dlg.get(), Qt::Key_Control);
+    QTest::keyPress(dlg.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(dlg->m_ctrlDown, 0);
+    QTest::keyRelease(dlg.get(), Qt::Key_Control);
+    // Ctrl+T keeps the latch and toggles the opacity.
+    QTest::keyPress(dlg.get(), Qt::Key_Control);
+    QTest::keyPress(dlg.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(dlg->m_ctrlDown, 1);
+    EXPECT_EQ(dlg->m_opaqueByKey, 1);
+    QTest::keyPress(dlg.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(dlg->m_opaqueByKey, 0);
+    QTest::keyRelease(dlg.get(), Qt::Key_Control);
+    EXPECT_EQ(dlg->m_ctrlDown, 0);
+}
+
+TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
+{
+    open();
+    typeAtEnd(dayCell(3), QStringLiteral("keep"));
+    // The data file turns into a folder: nothing can be written over it.
+    QFile::remove(dir.file("Hiyomi.CSV"));
+    QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV"));
+    rec.boxes.clear();
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(dlg->m_dirty, 1);
+    EXPECT_FALSE(rec.boxes.empty());
+    dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    EXPECT_TRUE(dlg->m_btnSaveNow);
+
+    // A month step does not move away from unsaved text... it saves, fails, and the page keeps the edit.
+    QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.CSV"));
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,03,keep"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ShutdownSavesAndWritesThePlacementWhenNormal)
+{
+    open();
+    typeAtEnd(dayCell(7), QStringLiteral("bye"));
+    dlg->reject();
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,07,bye"), std::string::npos);
+    ProfileFile ini(dir.file("Hiyomi.INI"));
+    EXPECT_TRUE(ini.hasKey("Settings", "WindowLeft"));
+    EXPECT_TRUE(ini.hasKey("Settings", "TrayIcon"));
+    EXPECT_EQ(ini.readInt("Insatsu", "HaishokuBango", -1), 3);
+}
+
+TEST_F(MainWindowTest, ShutdownWhileMaximisedLeavesThePlacementKeys)
+{
+    writeIni("[Settings]\nWindowLeft=12\n");
+    open();
+    dlg->showMaximized();
+    ASSERT_TRUE(dlg->isMaximized());
+    dlg->reject();
+    ProfileFile ini(dir.file("Hiyomi.INI"));
+    EXPECT_EQ(ini.readString("Settings", "WindowLeft"), "12");
+    EXPECT_FALSE(ini.hasKey("Settings", "TrayIcon"));
+    EXPECT_TRUE(ini.hasKey("Insatsu", "FontName"));
+}
+
+TEST_F(MainWindowTest, PendingTransparencyWriteBackIsDoneAtTheEnd)
+{
+    writeIni("[Hyouji]\nToumeido=30\n");
+    open();
+    EXPECT_EQ(dlg->m_Toumeido, 30);
+    EXPECT_NEAR(dlg->windowOpacity(), 179 / 255.0, 0.01);
+    // What Ctrl+T leaves for the annual calendar: 0 in the file and the write-back armed.
+    ProfileFile(dir.file("Hiyomi.INI")).writeString("Hyouji", "Toumeido", "0");
+    dlg->SetTimer(CHiyomiDlg::TIMER_RESTORE_TOUMEIDO, 900);
+    dlg->reject();
+    EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readInt("Hyouji", "Toumeido", -1), 30);
+}
+
+TEST_F(MainWindowTest, WrongExtensionFallsBackBesideTheOldFileOrInTheProgramFolder)
+{
+    writeIni("[Settings]\nFilePath=cal.txt\n");
+    open();
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral(
+        u"設定されているファイル cal.txt は、\nプレーンモード用のデータファイルではありません。\nHiyomi.CSV として起動します。")));
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readString("Settings", "FilePath", {}, 260), dataPath());
+}
+
+TEST_F(MainWindowTest, CloseWithTrayIconButNoTrayEndsTheProgram)
+{
+    writeIni("[Settings]\nTrayIcon=1\n");
+    open();
+    EXPECT_EQ(dlg->m_trayIconAdded, 0); // the offscreen platform has no notification area
+    typeAtEnd(dayCell(9), QStringLiteral("tray"));
+    dlg->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,09,tray"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, HoldJumpOpensTheJumpPrimedWithTheShownMonth)
+{
+    writeIni("[Hyouji]\nNengetsu=1\n");
+    open();
+    QTest::keyClick(dlg.get(), Qt::Key_F9); // May 2026
+    CDlgTsukiJump *jump = &dlg->m_dlgTsukiJump;
+    int era = -1, year = -1, month = -1;
+    QTimer::singleShot(0, jump, [&] {
+        era = jump->m_era;
+        year = jump->yearEdit()->text().toInt();
+        month = jump->monthList()->currentIndex();
+        // Heisei 31 April: April 2019.
+        jump->heiseiRadio()->click();
+        jump->yearEdit()->setText(QStringLiteral("31"));
+        jump->monthList()->setCurrentIndex(3);
+        jump->jumpButton()->click();
+    });
+    dlg->OnTimer(CHiyomiDlg::TIMER_HOLD_JUMP);
+    EXPECT_EQ(era, monthrange::Reiwa);
+    EXPECT_EQ(year, 8);
+    EXPECT_EQ(month, 4);
+    EXPECT_EQ(shown(), 201904);
+
+    // 今月に戻る: back to this month.
+    QTimer::singleShot(0, jump, [&] { jump->backButton()->click(); });
+    dlg->OnTimer(CHiyomiDlg::TIMER_HOLD_JUMP);
+    EXPECT_EQ(shown(), 202604);
+}
+
+TEST(MonthJumpDialog, OutOfRangeYearIsRefusedAndTheDialogStays)
+{
+    MessageRecorder rec;
+    CDlgTsukiJump jump;
+    jump.m_era = monthrange::Western;
+    jump.m_year = 2030;
+    jump.m_month = 0;
+    jump.OnInitDialog(nullptr);
+    jump.open();
+    jump.yearEdit()->setText(QStringLiteral("1988"));
+    jump.jumpButton()->click();
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral(u"表示できる範囲は\n西暦1989～2117年\n平成元年～令和９９年\nです")});
+    EXPECT_TRUE(jump.isVisible());
+
+    // 2030 to Heisei is held at 31, and back to western gives 2019.
+    jump.yearEdit()->setText(QStringLiteral("2030"));
+    jump.heiseiRadio()->click();
+    EXPECT_EQ(jump.yearEdit()->text(), QStringLiteral("31"));
+    jump.westernRadio()->click();
+    EXPECT_EQ(jump.yearEdit()->text(), QStringLiteral("2019"));
+    jump.reiwaRadio()->click();
+    jump.yearEdit()->setText(QStringLiteral("99"));
+    jump.monthList()->setCurrentIndex(11);
+    jump.jumpButton()->click();
+    EXPECT_EQ(jump.result(), QDialog::Accepted);
+    EXPECT_EQ(monthrange::westernYear(jump.m_era, jump.m_year), 2117);
+    EXPECT_EQ(jump.m_month, 11);
+}
+
+} // namespace
