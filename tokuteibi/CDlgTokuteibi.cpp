@@ -1,0 +1,1247 @@
+#include "tokuteibi/CDlgTokuteibi.h"
+
+#include "dialogs/CDlgFontRichEdit.h"
+#include "platform/Choosers.h"
+#include "platform/Cp932.h"
+#include "platform/DialogUnits.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "platform/RtfCodec.h"
+#include "records/Words.h"
+#include "tokuteibi/TokuteibiSection.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <utility>
+
+namespace {
+
+using E = TokuteibiEntry;
+
+constexpr int kFirstYear = 2013;
+constexpr int kLastYear = 2035;
+
+const char16_t *const kWeekdayNames[7] = {u"日曜日", u"月曜日", u"火曜日", u"水曜日", u"木曜日", u"金曜日", u"土曜日"};
+
+QString two(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+std::string twoDigits(int n)
+{
+    return two(n).toStdString();
+}
+
+QString text(const std::string &bytes)
+{
+    return cp932::decode(bytes);
+}
+
+// Line breaks inside articles are kept as ":::" in the tables and the files; a colon is never part of a
+// double-byte character, so plain byte replacement is safe here.
+std::string replaceAll(std::string s, std::string_view from, std::string_view to)
+{
+    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+        s.replace(pos, from.size(), to);
+    return s;
+}
+
+std::string markersToCrLf(const std::string &s)
+{
+    return replaceAll(s, ":::", "\r\n");
+}
+
+std::string crLfToMarkers(const std::string &s)
+{
+    return replaceAll(s, "\r\n", ":::");
+}
+
+// "#YYYYMMDD-YYYYMMDD" as the lists show it: YYYY/MM/DD-YYYY/MM/DD.
+QString periodText(const std::string &p)
+{
+    if (p.size() < 18)
+        return QString::fromLatin1(p.c_str());
+    const QString s = QString::fromLatin1(p.c_str());
+    return s.mid(1, 4) + u'/' + s.mid(5, 2) + u'/' + s.mid(7, 2) + u'-' + s.mid(10, 4) + u'/' + s.mid(14, 2) + u'/'
+           + s.mid(16, 2);
+}
+
+void setSwatchLook(QLineEdit *swatch, COLORREF colour)
+{
+    QPalette p = swatch->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Base, toQColor(colour));
+    swatch->setPalette(p);
+}
+
+} // namespace
+
+CDlgTokuteibi::CDlgTokuteibi(QWidget *parent) : QDialog(parent), m_dlgTekiyoJogai(this)
+{
+    buildControls();
+}
+
+CDlgTokuteibi::~CDlgTokuteibi() = default;
+
+void CDlgTokuteibi::buildControls()
+{
+    setWindowTitle(QStringLiteral(u"特定日登録"));
+    QFont dialogFont = QApplication::font();
+    dialogFont.setPointSize(9);
+    setFont(dialogFont);
+    const DialogUnits du(dialogFont);
+    setFixedSize(du.x(562), du.y(231));
+
+    auto place = [&du](QWidget *w, int x, int y, int width, int height) { w->setGeometry(du.rect(x, y, width, height)); };
+    auto label = [&](const QString &t, int x, int y, int w, int h = 8) {
+        auto *l = new QLabel(t, this);
+        place(l, x, y, w, h);
+        return l;
+    };
+    auto button = [&](const QString &t, int x, int y, int w, int h) {
+        auto *b = new QPushButton(t, this);
+        place(b, x, y, w, h);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto combo = [&](int x, int y, int w) {
+        auto *c = new QComboBox(this);
+        place(c, x, y, w, 12);
+        return c;
+    };
+    auto article = [&](int x, int y) {
+        auto *t = new QTextEdit(this);
+        t->setAcceptRichText(false);
+        t->setTabChangesFocus(true);
+        place(t, x, y, 110, 28);
+        t->installEventFilter(this);
+        t->viewport()->installEventFilter(this);
+        t->viewport()->setMouseTracking(true);
+        return t;
+    };
+    auto swatch = [&](int x, int y) {
+        auto *s = new QLineEdit(QStringLiteral("!"), this);
+        s->setReadOnly(true);
+        s->setAlignment(Qt::AlignCenter);
+        s->setFocusPolicy(Qt::NoFocus);
+        s->setAutoFillBackground(true);
+        place(s, x, y, 8, 12);
+        return s;
+    };
+    auto list = [&](int x, int y, int w, int h) {
+        auto *l = new QTreeWidget(this);
+        l->setRootIsDecorated(false);
+        l->setSelectionBehavior(QAbstractItemView::SelectRows);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        l->setUniformRowHeights(true);
+        l->header()->setSectionsClickable(true);
+        l->header()->setStretchLastSection(false);
+        l->viewport()->installEventFilter(this);
+        place(l, x, y, w, h);
+        return l;
+    };
+
+    auto *dateGroup = new QGroupBox(QStringLiteral(u"【年月日指定】"), this);
+    dateGroup->setAlignment(Qt::AlignHCenter);
+    place(dateGroup, 5, 2, 280, 196);
+    auto *weekdayGroup = new QGroupBox(QStringLiteral(u"【曜日指定】"), this);
+    weekdayGroup->setAlignment(Qt::AlignHCenter);
+    place(weekdayGroup, 295, 2, 260, 196);
+
+    m_closeButton = new QPushButton(QStringLiteral(u"閉じる"), this);
+    place(m_closeButton, 300, 206, 120, 18);
+    m_closeButton->setDefault(true);
+
+    label(QStringLiteral(u"年"), 20, 18, 15);
+    m_yearList = combo(10, 26, 32);
+    m_yearList->addItem(text(words::kEveryYear));
+    for (int y = kFirstYear; y <= kLastYear; ++y)
+        m_yearList->addItem(QString::number(y));
+    label(QStringLiteral(u"月"), 56, 18, 15);
+    m_monthList = combo(46, 26, 32);
+    m_monthList->addItem(text(words::kEveryMonth));
+    for (int m = 1; m <= 12; ++m)
+        m_monthList->addItem(two(m));
+    label(QStringLiteral(u"日"), 92, 18, 15);
+    m_dayList = combo(82, 26, 32);
+    for (int d = 1; d <= 31; ++d)
+        m_dayList->addItem(two(d));
+    m_dayList->addItem(QStringLiteral(u"月末"));
+    label(QStringLiteral(u"記事"), 130, 18, 25);
+    m_dateArticle = article(120, 26);
+    m_dateColourButton = button(QStringLiteral(u"日にちの文字色(&C)"), 10, 42, 95, 14);
+    m_dateSwatch = swatch(105, 42);
+    m_shiftLabel = label(QStringLiteral(u"平日に自動シフト(&S)"), 15, 60, 66);
+    m_shiftNone = new QRadioButton(QStringLiteral(u"しない"), this);
+    place(m_shiftNone, 85, 60, 31, 8);
+    m_shiftUp = new QRadioButton(QStringLiteral(u"繰上げ"), this);
+    place(m_shiftUp, 125, 60, 36, 8);
+    m_shiftDown = new QRadioButton(QStringLiteral(u"繰下げ"), this);
+    place(m_shiftDown, 170, 60, 36, 8);
+    m_shiftGroup = new QButtonGroup(this);
+    m_shiftGroup->addButton(m_shiftNone, 0);
+    m_shiftGroup->addButton(m_shiftUp, 1);
+    m_shiftGroup->addButton(m_shiftDown, 2);
+    m_shiftNone->setChecked(true);
+    m_dateRegister = button(QStringLiteral(u"登録(&T)"), 235, 18, 40, 20);
+    m_dateRelease = button(QStringLiteral(u"解除(&K)"), 235, 40, 40, 20);
+    m_datePeriod = button(QStringLiteral(u"適用期間・除外日・除外月の設定(&A)"), 15, 74, 260, 14);
+    label(QStringLiteral(u"一覧(&L)"), 10, 92, 35);
+    m_dateList = list(10, 102, 265, 92);
+    m_dateList->setHeaderLabels({QString(), QStringLiteral(u"年"), QStringLiteral(u"月"), QStringLiteral(u"日"),
+                                 QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間")});
+    m_dateList->header()->setSortIndicatorShown(true);
+
+    label(QStringLiteral(u"週"), 300, 18, 15);
+    m_weekList = combo(300, 26, 40);
+    for (int w = 0; w < 5; ++w)
+        m_weekList->addItem(text(tokuteibi::weekWord(w)));
+    label(QStringLiteral(u"曜日"), 345, 18, 18);
+    m_weekdayList = combo(345, 26, 40);
+    for (const char16_t *name : kWeekdayNames)
+        m_weekdayList->addItem(QString::fromUtf16(name));
+    label(QStringLiteral(u"記事"), 395, 18, 25);
+    m_weekdayArticle = article(390, 26);
+    m_weekdayColourButton = button(QStringLiteral(u"日にちの文字色(&D)"), 300, 42, 75, 14);
+    m_weekdaySwatch = swatch(375, 42);
+    m_weekdayRegister = button(QStringLiteral(u"登録(&U)"), 505, 18, 40, 20);
+    m_weekdayRelease = button(QStringLiteral(u"解除(&M)"), 505, 40, 40, 20);
+    m_weekdayPeriod = button(QStringLiteral(u"適用期間・除外日・除外月の設定(&B)"), 305, 74, 240, 14);
+    label(QStringLiteral(u"一覧(&N)"), 300, 92, 35);
+    m_weekdayEntryList = list(300, 102, 245, 91);
+    m_weekdayEntryList->setHeaderLabels({QString(), QStringLiteral(u"週"), QStringLiteral(u"曜日"),
+                                         QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間")});
+
+    m_helpButton = button(QStringLiteral(u"ヘルプ(&H)"), 515, 212, 40, 14);
+    m_helpButton->setFlat(true);
+    label(QStringLiteral(u"列見出し（年・月・日・記事）のどれかをクリックすると、並び順が逆になります"), 10, 202, 250);
+    label(QStringLiteral(u"記事欄内の改行は、Ctrl + Enter"), 10, 214, 150);
+
+    // Only the user's choices run the selection handlers; code that selects an item blocks the signals.
+    connect(m_yearList, &QComboBox::activated, this, &CDlgTokuteibi::OnYearChange);
+    connect(m_monthList, &QComboBox::activated, this, &CDlgTokuteibi::OnMonthChange);
+    connect(m_dayList, &QComboBox::activated, this, &CDlgTokuteibi::OnDayChange);
+    connect(m_weekList, &QComboBox::activated, this, &CDlgTokuteibi::OnWeekChange);
+    connect(m_weekdayList, &QComboBox::activated, this, &CDlgTokuteibi::OnWeekdayChange);
+    connect(m_dateArticle, &QTextEdit::textChanged, this, &CDlgTokuteibi::OnDateArticleChange);
+    connect(m_weekdayArticle, &QTextEdit::textChanged, this, &CDlgTokuteibi::OnWeekdayArticleChange);
+    connect(m_dateColourButton, &QPushButton::clicked, this, &CDlgTokuteibi::OnDateColour);
+    connect(m_weekdayColourButton, &QPushButton::clicked, this, &CDlgTokuteibi::OnWeekdayColour);
+    connect(m_shiftNone, &QRadioButton::clicked, this, &CDlgTokuteibi::OnShiftNone);
+    connect(m_shiftUp, &QRadioButton::clicked, this, &CDlgTokuteibi::OnShiftUp);
+    connect(m_shiftDown, &QRadioButton::clicked, this, &CDlgTokuteibi::OnShiftDown);
+    connect(m_dateRegister, &QPushButton::clicked, this, &CDlgTokuteibi::OnRegisterDate);
+    connect(m_dateRelease, &QPushButton::clicked, this, &CDlgTokuteibi::OnUnregisterDate);
+    connect(m_datePeriod, &QPushButton::clicked, this, &CDlgTokuteibi::OnDatePeriod);
+    connect(m_weekdayRegister, &QPushButton::clicked, this, &CDlgTokuteibi::OnRegisterWeekday);
+    connect(m_weekdayRelease, &QPushButton::clicked, this, &CDlgTokuteibi::OnUnregisterWeekday);
+    connect(m_weekdayPeriod, &QPushButton::clicked, this, &CDlgTokuteibi::OnWeekdayPeriod);
+    connect(m_dateList->header(), &QHeaderView::sectionClicked, this, &CDlgTokuteibi::OnDateListColumnClick);
+    connect(m_dateList, &QTreeWidget::itemSelectionChanged, this, &CDlgTokuteibi::OnDateListItemChanged);
+    connect(m_dateList, &QTreeWidget::itemClicked, this, &CDlgTokuteibi::OnDateListClick);
+    connect(m_dateList, &QTreeWidget::itemDoubleClicked, this, &CDlgTokuteibi::OnDateListDblClk);
+    connect(m_weekdayEntryList, &QTreeWidget::itemSelectionChanged, this, &CDlgTokuteibi::OnWeekdayListItemChanged);
+    connect(m_weekdayEntryList, &QTreeWidget::itemClicked, this, &CDlgTokuteibi::OnWeekdayListItemChanged);
+    connect(m_weekdayEntryList, &QTreeWidget::itemDoubleClicked, this, &CDlgTokuteibi::OnWeekdayListDblClk);
+    connect(m_helpButton, &QPushButton::clicked, this, &CDlgTokuteibi::OnHelpButton);
+    connect(m_closeButton, &QPushButton::clicked, this, &CDlgTokuteibi::accept);
+}
+
+QWidget *CDlgTokuteibi::control(int id) const
+{
+    switch (id) {
+    case IDC_CLOSE: return m_closeButton;
+    case IDC_YEAR: return m_yearList;
+    case IDC_MONTH: return m_monthList;
+    case IDC_DAY: return m_dayList;
+    case IDC_DATE_ARTICLE: return m_dateArticle;
+    case IDC_DATE_COLOUR: return m_dateColourButton;
+    case IDC_DATE_SWATCH: return m_dateSwatch;
+    case IDC_SHIFT_LABEL: return m_shiftLabel;
+    case IDC_SHIFT_NONE: return m_shiftNone;
+    case IDC_SHIFT_UP: return m_shiftUp;
+    case IDC_SHIFT_DOWN: return m_shiftDown;
+    case IDC_DATE_REGISTER: return m_dateRegister;
+    case IDC_DATE_RELEASE: return m_dateRelease;
+    case IDC_DATE_PERIOD: return m_datePeriod;
+    case IDC_DATE_LIST: return m_dateList;
+    case IDC_WEEK: return m_weekList;
+    case IDC_WEEKDAY: return m_weekdayList;
+    case IDC_WEEKDAY_ARTICLE: return m_weekdayArticle;
+    case IDC_WEEKDAY_COLOUR: return m_weekdayColourButton;
+    case IDC_WEEKDAY_SWATCH: return m_weekdaySwatch;
+    case IDC_WEEKDAY_REGISTER: return m_weekdayRegister;
+    case IDC_WEEKDAY_RELEASE: return m_weekdayRelease;
+    case IDC_WEEKDAY_PERIOD: return m_weekdayPeriod;
+    case IDC_HELP: return m_helpButton;
+    default: return nullptr;
+    }
+}
+
+void CDlgTokuteibi::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CDlgTokuteibi::selectQuietly(QComboBox *list, int index)
+{
+    const QSignalBlocker block(list);
+    list->setCurrentIndex(index);
+}
+
+DateSelection CDlgTokuteibi::dateSelection() const
+{
+    return DateSelection{m_yearIndex, m_monthIndex, m_dayIndex};
+}
+
+WeekdaySelection CDlgTokuteibi::weekdaySelection() const
+{
+    return WeekdaySelection{m_weekIndex, m_weekdayIndex};
+}
+
+void CDlgTokuteibi::OnInitDialog()
+{
+    m_model.m_messageParent = this;
+    m_yearIndex = 0;
+    m_yearBase = TokuteibiRegistry::kYearBase;
+    m_monthIndex = -1;
+    m_dayIndex = 0;
+    m_weekdayIndex = 0;
+    m_weekIndex = 0;
+    for (QComboBox *l : {m_yearList, m_monthList, m_weekList, m_weekdayList})
+        selectQuietly(l, 0);
+    RebuildDayItems();
+    selectQuietly(m_dayList, 0);
+    m_dateColour.clear();
+    m_weekdayColour.clear();
+    // Limits chosen for a day before the last close belong to that day, not to the one shown now.
+    m_pendingDatePeriod.clear();
+    m_pendingWeekdayPeriod.clear();
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_datePeriod->setEnabled(false);
+    m_weekdayPeriod->setEnabled(false);
+
+    ApplyArticleFormat(m_dateArticle);
+    ApplyArticleFormat(m_weekdayArticle);
+    m_model.recount();
+    ShowDateEntry();
+    ShowWeekdayEntry();
+
+    const int avg = QFontMetrics(QApplication::font()).averageCharWidth();
+    const int dateWidths[] = {2, 5, 5, 5, 15, 5, 19};
+    for (int c = 0; c < 7; ++c)
+        m_dateList->setColumnWidth(c, avg * dateWidths[c]);
+    const int weekdayWidths[] = {2, 5, 6, 15, 5, 19};
+    for (int c = 0; c < 6; ++c)
+        m_weekdayEntryList->setColumnWidth(c, avg * weekdayWidths[c]);
+
+    m_TokuteibiUpward = m_model.settings().readInt("Settings", "TokuteibiUpward", 0);
+    m_dateList->header()->setSortIndicator(1, m_TokuteibiUpward ? Qt::AscendingOrder : Qt::DescendingOrder);
+    FillDateList();
+    FillWeekdayList();
+    m_closeButton->setFocus();
+}
+
+void CDlgTokuteibi::ApplyArticleFormat(QTextEdit *field)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, m_RichMode ? toQColor(m_bgColour) : QColor(Qt::white));
+    field->setPalette(p);
+    QFont font(text(m_KijiFont));
+    if (m_KijiFont.empty())
+        font = QApplication::font();
+    font.setPointSize(m_KijiFontSize > 0 ? m_KijiFontSize : 12);
+    field->document()->setDefaultFont(font);
+    QTextCharFormat fmt;
+    fmt.setFont(font);
+    fmt.setFontWeight(QFont::Normal);
+    fmt.setFontItalic(false);
+    fmt.setFontUnderline(false);
+    fmt.setFontStrikeOut(false);
+    fmt.setForeground(m_RichMode ? toQColor(m_kijiColour) : QColor(Qt::black));
+    field->setCurrentCharFormat(fmt);
+}
+
+void CDlgTokuteibi::RebuildDayItems()
+{
+    int count = 31;
+    if (m_monthIndex == -1) {
+        count = 32;
+    } else if (m_monthIndex == 3 || m_monthIndex == 5 || m_monthIndex == 8 || m_monthIndex == 10) {
+        count = 30;
+    } else if (m_monthIndex == 1) {
+        const int year = m_yearBase + m_yearIndex;
+        const bool leap = m_yearIndex > 0 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
+        count = leap ? 29 : 28;
+    }
+    const QSignalBlocker block(m_dayList);
+    while (m_dayList->count() > 28)
+        m_dayList->removeItem(28);
+    for (int d = 29; d <= std::min(count, 31); ++d)
+        m_dayList->addItem(two(d));
+    if (count == 32)
+        m_dayList->addItem(QStringLiteral(u"月末"));
+    // A day the month lacks is never left selected: it becomes the month's last day.
+    if (m_dayIndex >= count)
+        m_dayIndex = count - 1;
+    m_dayList->setCurrentIndex(m_dayIndex);
+}
+
+void CDlgTokuteibi::setArticle(QTextEdit *field, const TokuteibiEntry &e)
+{
+    if (m_RichMode && !e[E::Rich].empty()) {
+        std::string cookie = markersToCrLf(e[E::Rich]);
+        RtfStreamInCallback(*field->document(), cookie);
+    } else {
+        // In rich mode an entry without a rich article shows its plain one rather than the last day's text.
+        if (m_RichMode)
+            ApplyArticleFormat(field);
+        field->setPlainText(text(markersToCrLf(e[E::Plain])));
+    }
+}
+
+void CDlgTokuteibi::clearArticle(QTextEdit *field)
+{
+    field->selectAll();
+    field->textCursor().removeSelectedText();
+    field->clear();
+    if (m_RichMode)
+        ApplyArticleFormat(field);
+}
+
+std::string CDlgTokuteibi::plainArticle(QTextEdit *field) const
+{
+    return crLfToMarkers(cp932::fromWidgetText(field->toPlainText()));
+}
+
+std::string CDlgTokuteibi::richArticle(QTextEdit *field) const
+{
+    std::string cookie;
+    RtfStreamOutCallback(*field->document(), cookie);
+    return crLfToMarkers(cookie);
+}
+
+void CDlgTokuteibi::setSwatch(QLineEdit *swatch, COLORREF &swatchColour, const std::string &colour)
+{
+    if (colour.empty()) {
+        swatch->setText(QStringLiteral("!"));
+        swatchColour = 0xFFFFFF;
+    } else {
+        swatch->setText(QString());
+        swatchColour = static_cast<COLORREF>(tokuteibi::numberOf(colour));
+    }
+    setSwatchLook(swatch, swatchColour);
+}
+
+void CDlgTokuteibi::setShiftRadios(int radio)
+{
+    m_shiftRadio = radio;
+    (radio == 1 ? m_shiftUp : radio == 2 ? m_shiftDown : m_shiftNone)->setChecked(true);
+}
+
+void CDlgTokuteibi::enableDateControls(bool articleControls, bool recurringControls)
+{
+    m_dateColourButton->setEnabled(articleControls);
+    for (QWidget *w : {static_cast<QWidget *>(m_shiftLabel), static_cast<QWidget *>(m_shiftNone),
+                       static_cast<QWidget *>(m_shiftUp), static_cast<QWidget *>(m_shiftDown)})
+        w->setEnabled(articleControls && recurringControls);
+}
+
+void CDlgTokuteibi::ShowDateEntry()
+{
+    const bool selectable = m_yearIndex >= 0 && m_monthIndex >= -1 && m_dayIndex >= 0;
+    const int found = selectable ? m_model.findDateEntry(dateSelection()) : -1;
+    m_filling = true;
+    if (found < 0 || m_tokuteibiTable[found][E::Plain].empty()) {
+        clearArticle(m_dateArticle);
+        enableDateControls(false, false);
+        m_dateSwatch->setText(QStringLiteral("!"));
+        m_dateSwatch->setEnabled(false);
+        m_dateColour.clear();
+        setShiftRadios(0);
+        m_shift.clear();
+        m_datePeriod->setEnabled(false);
+        m_dateRegister->setEnabled(false);
+        m_dateRelease->setEnabled(false);
+        m_hasDatePeriod = 0;
+        m_filling = false;
+        return;
+    }
+    const E &e = m_tokuteibiTable[found];
+    setArticle(m_dateArticle, e);
+    const bool recurring = m_yearIndex == 0;
+    enableDateControls(true, recurring);
+    m_datePeriod->setEnabled(recurring);
+    m_dateRegister->setEnabled(true);
+    m_dateRelease->setEnabled(true);
+    m_dateSwatch->setEnabled(true);
+    setSwatch(m_dateSwatch, m_dateSwatchColour, e[E::Colour]);
+    m_dateColour = e[E::Colour];
+    if (recurring) {
+        m_shift = e[E::Shift];
+        setShiftRadios(m_shift == "u" ? 1 : m_shift == "d" ? 2 : 0);
+    } else {
+        setShiftRadios(0);
+        m_shift.clear();
+    }
+    if (recurring && !e[E::Period].empty()) {
+        m_hasDatePeriod = 1;
+        m_pendingDatePeriod = e[E::Period];
+    } else {
+        m_hasDatePeriod = 0;
+    }
+    m_filling = false;
+}
+
+void CDlgTokuteibi::ShowWeekdayEntry()
+{
+    const int found = m_model.findWeekdayEntry(weekdaySelection());
+    m_filling = true;
+    if (found < 0 || m_tokuteibiTable[found][E::Plain].empty()) {
+        clearArticle(m_weekdayArticle);
+        m_weekdayColourButton->setEnabled(false);
+        m_weekdaySwatch->setText(QStringLiteral("!"));
+        m_weekdaySwatch->setEnabled(false);
+        m_weekdayColour.clear();
+        m_weekdayRegister->setEnabled(false);
+        m_weekdayRelease->setEnabled(false);
+        m_weekdayPeriod->setEnabled(false);
+        m_hasWeekdayPeriod = 0;
+        m_filling = false;
+        return;
+    }
+    const E &e = m_tokuteibiTable[found];
+    setArticle(m_weekdayArticle, e);
+    for (QWidget *w : {static_cast<QWidget *>(m_weekdayColourButton), static_cast<QWidget *>(m_weekdayRegister),
+                       static_cast<QWidget *>(m_weekdayRelease), static_cast<QWidget *>(m_weekdayPeriod),
+                       static_cast<QWidget *>(m_weekdaySwatch)})
+        w->setEnabled(true);
+    setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, e[E::Colour]);
+    m_weekdayColour = e[E::Colour];
+    if (!e[E::Period].empty()) {
+        m_hasWeekdayPeriod = 1;
+        m_pendingWeekdayPeriod = e[E::Period];
+    } else {
+        m_hasWeekdayPeriod = 0;
+    }
+    m_filling = false;
+}
+
+void CDlgTokuteibi::OnYearChange(int index)
+{
+    if (m_RichMode)
+        ApplyArticleFormat(m_dateArticle);
+    m_pendingDatePeriod.clear();
+    m_hasDatePeriod = 0;
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_yearIndex = index;
+    if (m_monthIndex == -1 && m_yearIndex > 0) {
+        selectQuietly(m_monthList, 1);
+        m_monthIndex = 0;
+    }
+    RebuildDayItems();
+    m_shift.clear();
+    ShowDateEntry();
+}
+
+void CDlgTokuteibi::OnMonthChange(int index)
+{
+    if (m_RichMode)
+        ApplyArticleFormat(m_dateArticle);
+    m_pendingDatePeriod.clear();
+    m_hasDatePeriod = 0;
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_monthIndex = index - 1;
+    if (m_monthIndex == -1) {
+        selectQuietly(m_yearList, 0);
+        m_yearIndex = 0;
+    }
+    RebuildDayItems();
+    m_shift.clear();
+    ShowDateEntry();
+}
+
+void CDlgTokuteibi::OnDayChange(int index)
+{
+    if (m_RichMode)
+        ApplyArticleFormat(m_dateArticle);
+    m_pendingDatePeriod.clear();
+    m_hasDatePeriod = 0;
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_dayIndex = index;
+    if (index == 31) {
+        selectQuietly(m_monthList, 0);
+        m_monthIndex = -1;
+        if (m_yearIndex != 0) {
+            selectQuietly(m_yearList, 0);
+            m_yearIndex = 0;
+        }
+    }
+    m_shift.clear();
+    ShowDateEntry();
+}
+
+void CDlgTokuteibi::OnWeekChange(int index)
+{
+    if (m_RichMode)
+        ApplyArticleFormat(m_weekdayArticle);
+    m_pendingWeekdayPeriod.clear();
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_weekIndex = index;
+    ShowWeekdayEntry();
+}
+
+void CDlgTokuteibi::OnWeekdayChange(int index)
+{
+    if (m_RichMode)
+        ApplyArticleFormat(m_weekdayArticle);
+    m_pendingWeekdayPeriod.clear();
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_weekdayIndex = index;
+    ShowWeekdayEntry();
+}
+
+void CDlgTokuteibi::OnDateArticleChange()
+{
+    if (m_filling)
+        return;
+    const bool empty = m_dateArticle->document()->isEmpty();
+    const bool recurring = m_yearIndex == 0;
+    enableDateControls(!empty, recurring);
+    m_dateSwatch->setEnabled(!empty);
+    m_dateRegister->setEnabled(!empty);
+    // Releasing needs a registered day: a day that merely has text typed for it has nothing to release.
+    m_dateRelease->setEnabled(!empty && m_model.findDateEntry(dateSelection()) >= 0);
+    if (!empty && recurring)
+        m_datePeriod->setEnabled(true);
+}
+
+void CDlgTokuteibi::OnWeekdayArticleChange()
+{
+    if (m_filling)
+        return;
+    const bool empty = m_weekdayArticle->document()->isEmpty();
+    m_weekdayColourButton->setEnabled(!empty);
+    m_weekdaySwatch->setEnabled(!empty);
+    m_weekdayRegister->setEnabled(!empty);
+    m_weekdayRelease->setEnabled(!empty && m_model.findWeekdayEntry(weekdaySelection()) >= 0);
+    if (!empty)
+        m_weekdayPeriod->setEnabled(true);
+}
+
+void CDlgTokuteibi::OnDateColour()
+{
+    if (const auto chosen = choosers::chooseColour(this)) {
+        m_dateSwatch->setEnabled(true);
+        m_dateColour = std::to_string(fromQColor(*chosen));
+        setSwatch(m_dateSwatch, m_dateSwatchColour, m_dateColour);
+    } else {
+        m_dateColour.clear();
+        setSwatch(m_dateSwatch, m_dateSwatchColour, m_dateColour);
+    }
+    update();
+}
+
+void CDlgTokuteibi::OnWeekdayColour()
+{
+    if (const auto chosen = choosers::chooseColour(this)) {
+        m_weekdaySwatch->setEnabled(true);
+        m_weekdayColour = std::to_string(fromQColor(*chosen));
+        setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, m_weekdayColour);
+    } else {
+        m_weekdayColour.clear();
+        setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, m_weekdayColour);
+        m_weekdaySwatch->setEnabled(false);
+    }
+    update();
+}
+
+void CDlgTokuteibi::OnShiftNone()
+{
+    m_shiftRadio = 0;
+    m_shift.clear();
+}
+
+void CDlgTokuteibi::OnShiftUp()
+{
+    m_shiftRadio = 1;
+    m_shift = "u";
+}
+
+void CDlgTokuteibi::OnShiftDown()
+{
+    m_shiftRadio = 2;
+    m_shift = "d";
+}
+
+int CDlgTokuteibi::dateEntryAt(int position) const
+{
+    return m_TokuteibiUpward ? position : m_dateEntryCount - 1 - position;
+}
+
+void CDlgTokuteibi::FillDateList()
+{
+    const QSignalBlocker block(m_dateList);
+    m_dateList->clear();
+    for (int k = 0; k < m_dateEntryCount; ++k) {
+        const E &e = m_tokuteibiTable[dateEntryAt(k)];
+        auto *item = new QTreeWidgetItem(m_dateList);
+        if (e[E::Colour].empty())
+            item->setText(0, QStringLiteral("!"));
+        else
+            item->setBackground(0, toQColor(static_cast<COLORREF>(tokuteibi::numberOf(e[E::Colour]))));
+        item->setText(1, text(e[E::Year]));
+        item->setText(2, text(e[E::Month]));
+        item->setText(3, (e[E::Day] == "32" ? QStringLiteral(u"月末") : text(e[E::Day])) + text(e[E::Shift]));
+        item->setText(4, text(e[E::Plain]));
+        if (!e[E::Exclusions].empty() || !e[E::ExcludedMonths].empty())
+            item->setText(5, QStringLiteral(u"有"));
+        if (!e[E::Period].empty())
+            item->setText(6, periodText(e[E::Period]));
+    }
+    m_dateList->setCurrentItem(nullptr);
+}
+
+void CDlgTokuteibi::FillWeekdayList()
+{
+    const QSignalBlocker block(m_weekdayEntryList);
+    m_weekdayEntryList->clear();
+    for (int i = m_dateEntryCount; i < m_entryCount; ++i) {
+        const E &e = m_tokuteibiTable[i];
+        auto *item = new QTreeWidgetItem(m_weekdayEntryList);
+        if (e[E::Colour].empty())
+            item->setText(0, QStringLiteral("!"));
+        else
+            item->setBackground(0, toQColor(static_cast<COLORREF>(tokuteibi::numberOf(e[E::Colour]))));
+        item->setText(1, text(e[E::Month]));
+        const int wd = tokuteibi::numberOf(e[E::Day]);
+        item->setText(2, wd >= 0 && wd < 7 ? QString::fromUtf16(kWeekdayNames[wd]) : QString());
+        item->setText(3, text(e[E::Plain]));
+        if (!e[E::Exclusions].empty() || !e[E::ExcludedMonths].empty())
+            item->setText(4, QStringLiteral(u"有"));
+        if (!e[E::Period].empty())
+            item->setText(5, periodText(e[E::Period]));
+    }
+    m_weekdayEntryList->setCurrentItem(nullptr);
+}
+
+void CDlgTokuteibi::OnDateListColumnClick(int)
+{
+    m_TokuteibiUpward = m_TokuteibiUpward ? 0 : 1;
+    ProfileFile settings = m_model.settings();
+    settings.writeString("Settings", "TokuteibiUpward", m_TokuteibiUpward ? "1" : "0");
+    m_dateList->header()->setSortIndicator(1, m_TokuteibiUpward ? Qt::AscendingOrder : Qt::DescendingOrder);
+    FillDateList();
+}
+
+void CDlgTokuteibi::OnDateListItemChanged()
+{
+    QTreeWidgetItem *item = m_dateList->currentItem();
+    const int sel = item && item->isSelected() ? m_dateList->indexOfTopLevelItem(item) : -1;
+    if (sel < 0)
+        return;
+    m_datePeriod->setEnabled(true);
+    const int i = dateEntryAt(sel);
+    if (i < 0 || i >= m_dateEntryCount)
+        return;
+    const E &e = m_tokuteibiTable[i];
+    // Limits kept for the day shown before do not follow the selection to another day.
+    m_pendingDatePeriod.clear();
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_yearIndex = m_yearList->findText(text(e[E::Year]));
+    selectQuietly(m_yearList, m_yearIndex);
+    if (m_yearIndex > 0)
+        m_datePeriod->setEnabled(false);
+    m_monthIndex = m_monthList->findText(text(e[E::Month])) - 1;
+    selectQuietly(m_monthList, m_monthIndex + 1);
+    if (tokuteibi::numberOf(e[E::Day]) == 32) {
+        m_dayIndex = 31;
+        RebuildDayItems();
+    } else {
+        m_dayIndex = std::max(0, tokuteibi::numberOf(e[E::Day]) - 1);
+        RebuildDayItems();
+        m_dayIndex = m_dayList->findText(text(e[E::Day]));
+        selectQuietly(m_dayList, m_dayIndex);
+    }
+    ShowDateEntry();
+}
+
+void CDlgTokuteibi::OnDateListClick()
+{
+    OnDateListItemChanged();
+}
+
+void CDlgTokuteibi::OnDateListDblClk()
+{
+    QTreeWidgetItem *item = m_dateList->currentItem();
+    const int sel = item ? m_dateList->indexOfTopLevelItem(item) : -1;
+    if (sel < 0)
+        return;
+    const int i = dateEntryAt(sel);
+    if (i >= 0 && i < m_dateEntryCount) {
+        m_yearIndex = m_yearList->findText(text(m_tokuteibiTable[i][E::Year]));
+        m_monthIndex = m_monthList->findText(text(m_tokuteibiTable[i][E::Month])) - 1;
+    }
+    accept();
+}
+
+void CDlgTokuteibi::OnWeekdayListItemChanged()
+{
+    QTreeWidgetItem *item = m_weekdayEntryList->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    m_weekdayPeriod->setEnabled(true);
+    const int week = m_weekList->findText(item->text(1));
+    if (week < 0)
+        return;
+    const int weekday = m_weekdayList->findText(item->text(2));
+    if (weekday < 0)
+        return;
+    m_pendingWeekdayPeriod.clear();
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_weekIndex = week;
+    m_weekdayIndex = weekday;
+    selectQuietly(m_weekList, week);
+    selectQuietly(m_weekdayList, weekday);
+    ShowWeekdayEntry();
+}
+
+void CDlgTokuteibi::OnWeekdayListDblClk()
+{
+    if (m_weekdayEntryList->currentItem())
+        accept();
+}
+
+void CDlgTokuteibi::OnRegisterDate()
+{
+    RegisterValues v;
+    v.jogaiTsuki = std::exchange(m_pendingJogaiTsuki, {});
+    v.plain = plainArticle(m_dateArticle);
+    if (m_RichMode)
+        v.rich = richArticle(m_dateArticle);
+    v.colour = m_dateColour;
+    v.shift = m_shift;
+    v.period = m_pendingDatePeriod;
+    v.jogaibi = m_pendingJogaibi;
+    m_model.m_messageParent = this;
+    const auto outcome = m_model.registerDate(dateSelection(), v);
+    if (outcome != TokuteibiRegistry::Outcome::Added && outcome != TokuteibiRegistry::Outcome::Updated)
+        return;
+    // The limits went into the new entry; they must not follow the selection to the next day.
+    m_pendingJogaibi.clear();
+    FillDateList();
+    m_dateRelease->setEnabled(true);
+}
+
+void CDlgTokuteibi::OnRegisterWeekday()
+{
+    RegisterValues v;
+    v.jogaiTsuki = std::exchange(m_pendingJogaiTsuki, {});
+    v.plain = plainArticle(m_weekdayArticle);
+    if (m_RichMode)
+        v.rich = richArticle(m_weekdayArticle);
+    v.colour = m_weekdayColour;
+    v.period = m_pendingWeekdayPeriod;
+    v.jogaibi = m_pendingJogaibi;
+    m_model.m_messageParent = this;
+    const auto outcome = m_model.registerWeekday(weekdaySelection(), v);
+    if (outcome != TokuteibiRegistry::Outcome::Added && outcome != TokuteibiRegistry::Outcome::Updated)
+        return;
+    m_pendingJogaibi.clear();
+    FillWeekdayList();
+    m_weekdayRelease->setEnabled(true);
+}
+
+void CDlgTokuteibi::OnUnregisterDate()
+{
+    m_model.m_messageParent = this;
+    if (m_model.releaseDate(dateSelection()) != TokuteibiRegistry::Outcome::Released)
+        return;
+    m_pendingDatePeriod.clear();
+    m_hasDatePeriod = 0;
+    FillDateList();
+    selectQuietly(m_yearList, 0);
+    selectQuietly(m_monthList, 0);
+    m_yearIndex = 0;
+    m_monthIndex = -1;
+    m_dayIndex = 0;
+    RebuildDayItems();
+    showMonthlyFirstAfterRelease();
+}
+
+void CDlgTokuteibi::showMonthlyFirstAfterRelease()
+{
+    const int found = m_model.findDateEntry(DateSelection{0, -1, 0});
+    QWidget *const nine[] = {m_dateColourButton, m_dateSwatch, m_shiftLabel, m_shiftNone, m_shiftUp,
+                             m_shiftDown,        m_datePeriod, m_dateRegister, m_dateRelease};
+    m_filling = true;
+    if (found < 0) {
+        clearArticle(m_dateArticle);
+        for (QWidget *w : nine)
+            w->setEnabled(false);
+        m_filling = false;
+        return;
+    }
+    const E &e = m_tokuteibiTable[found];
+    setArticle(m_dateArticle, e);
+    m_dateColour = e[E::Colour];
+    setSwatch(m_dateSwatch, m_dateSwatchColour, m_dateColour);
+    m_shift = e[E::Shift];
+    setShiftRadios(m_shift == "u" ? 1 : m_shift == "d" ? 2 : 0);
+    if (!e[E::Period].empty()) {
+        m_pendingDatePeriod = e[E::Period];
+        m_hasDatePeriod = 1;
+    }
+    for (QWidget *w : nine)
+        w->setEnabled(true);
+    m_filling = false;
+}
+
+void CDlgTokuteibi::OnUnregisterWeekday()
+{
+    m_model.m_messageParent = this;
+    if (m_model.releaseWeekday(weekdaySelection()) != TokuteibiRegistry::Outcome::Released)
+        return;
+    m_pendingWeekdayPeriod.clear();
+    m_hasWeekdayPeriod = 0;
+    m_pendingJogaibi.clear();
+    FillWeekdayList();
+    selectQuietly(m_weekList, 0);
+    selectQuietly(m_weekdayList, 0);
+    m_weekIndex = 0;
+    m_weekdayIndex = 0;
+    showWeeklySundayAfterRelease();
+}
+
+void CDlgTokuteibi::showWeeklySundayAfterRelease()
+{
+    const int found = m_model.findWeekdayEntry(WeekdaySelection{0, 0});
+    QWidget *const five[] = {m_weekdayColourButton, m_weekdaySwatch, m_weekdayRegister, m_weekdayRelease,
+                             m_weekdayPeriod};
+    m_filling = true;
+    if (found < 0) {
+        clearArticle(m_weekdayArticle);
+        for (QWidget *w : five)
+            w->setEnabled(false);
+        m_filling = false;
+        return;
+    }
+    const E &e = m_tokuteibiTable[found];
+    setArticle(m_weekdayArticle, e);
+    m_weekdayColour = e[E::Colour];
+    setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, m_weekdayColour);
+    if (!e[E::Period].empty()) {
+        m_pendingWeekdayPeriod = e[E::Period];
+        m_hasWeekdayPeriod = 1;
+    }
+    for (QWidget *w : five)
+        w->setEnabled(true);
+    m_filling = false;
+}
+
+void CDlgTokuteibi::OnDatePeriod()
+{
+    runPeriod(false);
+}
+
+void CDlgTokuteibi::OnWeekdayPeriod()
+{
+    runPeriod(true);
+}
+
+void CDlgTokuteibi::runPeriod(bool weekday)
+{
+    for (int &flag : m_jogaiTsukiFlags)
+        flag = 0;
+    m_periodKeyIndex = -1;
+
+    E key;
+    key[E::Year] = words::kEveryYear;
+    std::string label;
+    if (weekday) {
+        key[E::Month] = tokuteibi::weekWord(m_weekIndex);
+        key[E::Day] = "0" + std::to_string(m_weekdayIndex);
+        label = key[E::Month] + " "
+                + cp932::encode(m_weekdayIndex >= 0 && m_weekdayIndex < 7 ? QString::fromUtf16(kWeekdayNames[m_weekdayIndex])
+                                                                          : QString());
+    } else {
+        key[E::Month] = m_monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(m_monthIndex + 1);
+        key[E::Day] = m_dayIndex == 31 ? std::string("32") : twoDigits(m_dayIndex + 1);
+        label = std::string(words::kEveryYear) + " "
+                + (m_monthIndex < 0 ? std::string(words::kEveryMonth) + " "
+                                    : key[E::Month] + cp932::encode(QStringLiteral(u"月 ")))
+                + (m_dayIndex == 31 ? cp932::encode(QStringLiteral(u"月末")) : key[E::Day] + cp932::encode(QStringLiteral(u"日")));
+    }
+    if (key[E::Month].empty())
+        return;
+
+    // Registered means: the day has a key in the section (a shift letter after a month end's 32 included).
+    const ProfileFile settings = m_model.settings();
+    const std::string section = tokuteibi::sectionName(m_FilePath);
+    for (int n = 0; n < 100; ++n) {
+        const std::string value = settings.readString(section, tokuteibi::keyName(n), {}, tokuteibi::kValueReadLimit);
+        if (value.empty())
+            break;
+        const auto parsed = tokuteibi::parseValue(value);
+        if (parsed && tokuteibi::compareTableOrder(*parsed, key) == 0) {
+            m_periodKeyIndex = n;
+            break;
+        }
+    }
+    int entry = -1;
+    for (int i = 0; i < m_entryCount && entry < 0; ++i)
+        if (tokuteibi::compareTableOrder(m_tokuteibiTable[i], key) == 0)
+            entry = i;
+    if (m_periodKeyIndex >= 0 && entry >= 0) {
+        const std::string &months = m_tokuteibiTable[entry][E::ExcludedMonths];
+        for (std::size_t pos = months.find('*'); pos != std::string::npos; pos = months.find('*', pos + 1)) {
+            const int m = tokuteibi::numberOf(std::string_view(months).substr(pos + 1, 2));
+            if (m >= 1 && m <= 12)
+                m_jogaiTsukiFlags[m - 1] = 1;
+        }
+    }
+
+    CDlgTekiyoJogai &dlg = m_dlgTekiyoJogai;
+    dlg.m_appFolder = m_appFolder;
+    dlg.m_FilePath = m_FilePath;
+    dlg.m_keyIndex = m_periodKeyIndex;
+    dlg.m_isWeekdayEntry = weekday ? 1 : 0;
+    dlg.m_targetLabel = label;
+    dlg.m_hasPeriod = weekday ? m_hasWeekdayPeriod : m_hasDatePeriod;
+    dlg.m_period = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;
+    if (!dlg.m_hasPeriod)
+        dlg.m_period.clear();
+    dlg.m_colour = weekday ? m_weekdayColour : m_dateColour;
+    dlg.m_yearBase = m_yearBase;
+    if (weekday) {
+        dlg.m_weekText = key[E::Month];
+        dlg.m_weekdayIndex = m_weekdayIndex;
+    } else {
+        dlg.m_shiftRadio = m_shiftRadio;
+        dlg.m_monthIndex = m_monthIndex;
+        dlg.m_dayIndex = m_dayIndex;
+    }
+    int row = -1;
+    for (int r = 0; r < static_cast<int>(m_jogaiTable.size()) && row < 0; ++r)
+        if (m_jogaiTable[r].month == key[E::Month] && m_jogaiTable[r].day == key[E::Day])
+            row = r;
+    dlg.m_jogaibi = row >= 0 ? m_jogaiTable[row].days : std::string();
+    if (row < 0) {
+        for (int r = 0; r < static_cast<int>(m_jogaiTable.size()) && row < 0; ++r)
+            if (m_jogaiTable[r].empty())
+                row = r;
+    }
+    std::copy(std::begin(m_jogaiTsukiFlags), std::end(m_jogaiTsukiFlags), dlg.m_jogaiTsukiFlags);
+
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+
+    if (m_periodKeyIndex < 0)
+        msgbox::show(QStringLiteral(u"只今の適用期間・除外日の設定は\nこのあと特定日に登録したとき適用されます"), text(label),
+                     msgbox::Buttons::Ok, msgbox::Icon::None, this);
+    std::string &pendingPeriod = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;
+    int &hasPeriod = weekday ? m_hasWeekdayPeriod : m_hasDatePeriod;
+    pendingPeriod = dlg.m_period;
+    hasPeriod = pendingPeriod.empty() ? 0 : 1;
+    if (row >= 0)
+        m_jogaiTable[static_cast<std::size_t>(row)] = JogaiRow{key[E::Month], key[E::Day], dlg.m_jogaibi};
+    m_pendingJogaibi = dlg.m_jogaibi;
+    m_pendingJogaiTsuki = dlg.m_jogaiTsuki;
+    if (entry >= 0) {
+        m_tokuteibiTable[entry][E::Period] = pendingPeriod;
+        m_tokuteibiTable[entry][E::Exclusions] = m_pendingJogaibi;
+        m_tokuteibiTable[entry][E::ExcludedMonths] = m_pendingJogaiTsuki;
+    }
+    if (weekday)
+        FillWeekdayList();
+    else
+        FillDateList();
+}
+
+void CDlgTokuteibi::OnHelpButton()
+{
+    helpviewer::showHelpTopic(QStringLiteral("Tokuteibi.htm"));
+}
+
+QTextEdit *CDlgTokuteibi::editTarget() const
+{
+    return m_editTarget == 1 ? m_dateArticle : m_editTarget == 2 ? m_weekdayArticle : nullptr;
+}
+
+QMenu *CDlgTokuteibi::buildEditMenu()
+{
+    auto *menu = new QMenu(this);
+    auto add = [menu](const QString &t, int id) { menu->addAction(t)->setData(id); };
+    add(QStringLiteral(u"元に戻す(&U)"), ID_EDIT_UNDO);
+    menu->addSeparator();
+    add(QStringLiteral(u"切り取り(&T)"), ID_EDIT_CUT);
+    add(QStringLiteral(u"コピー(&C)"), ID_EDIT_COPY);
+    add(QStringLiteral(u"貼り付け(&P)"), ID_EDIT_PASTE);
+    menu->addSeparator();
+    add(QStringLiteral(u"すべて選択(&A)"), ID_EDIT_SELECT_ALL);
+    if (m_RichMode) {
+        menu->addSeparator();
+        add(QStringLiteral(u"すべての文字を装飾(&E)"), ID_EDIT_DECORATE_ALL);
+        add(QStringLiteral(u"選択した文字を装飾(&F)"), ID_EDIT_DECORATE_SELECTION);
+    }
+    return menu;
+}
+
+void CDlgTokuteibi::OnEditCommand(int id)
+{
+    QTextEdit *field = editTarget();
+    if (!field)
+        return;
+    switch (id) {
+    case ID_EDIT_UNDO: field->undo(); break;
+    case ID_EDIT_CUT: field->cut(); break;
+    case ID_EDIT_COPY: field->copy(); break;
+    case ID_EDIT_PASTE: field->paste(); break;
+    case ID_EDIT_SELECT_ALL: field->selectAll(); break;
+    case ID_EDIT_DECORATE_ALL:
+        field->selectAll();
+        decorate(true);
+        break;
+    case ID_EDIT_DECORATE_SELECTION: decorate(false); break;
+    default: break;
+    }
+}
+
+void CDlgTokuteibi::decorate(bool)
+{
+    QTextEdit *field = editTarget();
+    if (!field || !m_RichMode)
+        return;
+    QTextCursor cursor = field->textCursor();
+    // The format of the selection's first character.
+    QTextCursor probe(field->document());
+    probe.setPosition(cursor.selectionStart());
+    if (cursor.hasSelection())
+        probe.movePosition(QTextCursor::NextCharacter);
+    const QTextCharFormat current = probe.charFormat();
+
+    RichFont font;
+    const QStringList families = current.fontFamilies().toStringList();
+    font.face = families.isEmpty() ? text(m_KijiFont) : families.first();
+    font.charSet = m_KijiCharSet;
+    const double size = current.fontPointSize() > 0 ? current.fontPointSize() : m_KijiFontSize;
+    font.pointSizeTenths = static_cast<int>(size * 10.0 + 0.5);
+    font.weight = current.fontWeight() >= QFont::Bold ? 700 : 400;
+    font.italic = current.fontItalic();
+    font.underline = current.fontUnderline();
+    font.strikeOut = current.fontStrikeOut();
+
+    CDlgFontRichEdit dlg(font, this);
+    dlg.m_initialColour = current.foreground().style() != Qt::NoBrush ? fromQColor(current.foreground().color())
+                                                                      : m_kijiColour;
+    dlg.m_styleColour = m_kijiColour;
+    dlg.m_checkValue = 0;
+    if (dlg.DoModal() == CDlgFontRichEdit::IDOK) {
+        const RichFont chosen = dlg.chosenFont();
+        QTextCharFormat f;
+        f.setFontFamilies(QStringList{chosen.face});
+        f.setFontPointSize(chosen.pointSizeTenths / 10.0);
+        f.setFontWeight(chosen.weight >= 700 ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(chosen.italic);
+        f.setFontUnderline(chosen.underline);
+        f.setFontStrikeOut(chosen.strikeOut);
+        f.setForeground(toQColor(dlg.m_checkValue ? m_kijiColour : dlg.chosenColour()));
+        cursor.mergeCharFormat(f);
+    }
+    cursor.clearSelection();
+    cursor.movePosition(QTextCursor::End);
+    field->setTextCursor(cursor);
+}
+
+bool CDlgTokuteibi::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool dateField = watched == m_dateArticle || watched == m_dateArticle->viewport();
+    const bool weekdayField = watched == m_weekdayArticle || watched == m_weekdayArticle->viewport();
+    if (dateField || weekdayField) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+            // The edit commands act on the field the mouse was last over.
+            m_editTarget = dateField ? 1 : 2;
+            break;
+        default: break;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            const auto *e = static_cast<QContextMenuEvent *>(event);
+            QMenu *menu = buildEditMenu();
+            if (QAction *chosen = menu->exec(e->globalPos()))
+                OnEditCommand(chosen->data().toInt());
+            delete menu;
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                auto *field = dateField ? m_dateArticle : m_weekdayArticle;
+                if (k->modifiers() & Qt::ControlModifier)
+                    field->textCursor().insertBlock();
+                else
+                    m_closeButton->click();
+                return true;
+            }
+            if (k->key() == Qt::Key_F1) {
+                OnHelpButton();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonRelease
+        && (watched == m_dateList->viewport() || watched == m_weekdayEntryList->viewport())) {
+        // A click that hits no item leaves no day for the period command.
+        const auto *m = static_cast<QMouseEvent *>(event);
+        auto *list = watched == m_dateList->viewport() ? m_dateList : m_weekdayEntryList;
+        if (!list->itemAt(m->position().toPoint()))
+            (list == m_dateList ? m_datePeriod : m_weekdayPeriod)->setEnabled(false);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDlgTokuteibi::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        OnHelpButton();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CDlgTokuteibi::accept()
+{
+    m_shiftRadio = m_shiftGroup->checkedId() < 0 ? 0 : m_shiftGroup->checkedId();
+    QDialog::accept();
+}
