@@ -511,7 +511,9 @@ const QTextCharFormat &RtfReader::formatOf(const CharState &state)
     f.setFontItalic(state.italic);
     f.setFontUnderline(state.underline);
     f.setFontStrikeOut(state.strike);
-    if (state.colour > 0 && static_cast<std::size_t>(state.colour) < m_colours.size()
+    // Entry 0 is the automatic colour in every table the rich edit control writes; a table without that
+    // empty entry gives its first colour to \cf0, as the format defines.
+    if (state.colour >= 0 && static_cast<std::size_t>(state.colour) < m_colours.size()
         && m_colours[static_cast<std::size_t>(state.colour)].colour.isValid())
         f.setForeground(m_colours[static_cast<std::size_t>(state.colour)].colour);
     m_formats.emplace_back(state, f);

@@ -162,6 +162,8 @@ TEST(RtfReader, ReadsWhatTheOriginalProgramsWrote)
         {"the automatic colour entry and \\cf0 leave the colour unset",
          R"({\rtf1{\fonttbl{\f0\fcharset128 X;}}{\colortbl ;\red1\green2\blue3;}\f0\cf1 a\cf0 b\cf7 c})",
          {run(u"a", "X", 12, QColor(1, 2, 3)), run(u"bc", "X", 12)}},
+        {"a colour table without the automatic entry", R"({\rtf1{\fonttbl{\f0\fcharset128 X;}}{\colortbl\red255\green0\blue0;}\f0 a})",
+         {run(u"a", "X", 12, red)}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(read(c.rtf), c.runs) << c.name;
