@@ -135,6 +135,9 @@ ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &re
     tokuteibi::readSection(ctx.settings, sectionPath, tokuteibi, jogai);
     tokuteibi::attachArticles(tokuteibi, records);
 
+    // A file that did not load cannot be migrated: the step waits for a reload that reads it.
+    if (result.load != LoadResult::Loaded && result.load != LoadResult::FirstRun)
+        return result;
     const int number = ctx.settings.readInt("Version", "Number", 0);
     if (number >= 1 && number <= 1199) {
         msgbox::show(versionNotice(), QStringLiteral(u"ヒヨミ！ v12.1"), msgbox::Buttons::Ok, msgbox::Icon::None,
