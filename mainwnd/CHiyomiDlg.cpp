@@ -6,6 +6,7 @@
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/MonthRange.h"
 #include "mainwnd/WindowPlacement.h"
+#include "dialogs/CDlgFontRichEdit.h"
 #include "page/MonthPagePainter.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
@@ -66,7 +67,7 @@ QString widgetText(const std::string &crlfBytes)
 
 } // namespace
 
-CHiyomiDlg::CHiyomiDlg(QWidget *parent) : QDialog(parent), m_dlgScale(nullptr), m_dlgTsukiJump(this)
+CHiyomiDlg::CHiyomiDlg(QWidget *parent) : QDialog(parent), m_dlgScale(nullptr), m_dlgTsukiJump(this), m_dlgTokuteibi(nullptr)
 {
     setWindowTitle(QStringLiteral(u"ヒヨミ！"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -758,23 +759,64 @@ void CHiyomiDlg::OnEditSelectAll()
 
 void CHiyomiDlg::OnDecorateAll()
 {
-    // The font dialog for decorations comes with the style dialogs; until then the selection is made and
-    // the caret goes back to the start, as after a cancelled dialog.
     if (m_currentCell < 0)
         return;
     OnEditSelectAll();
-    QTextCursor cur = cell(m_currentCell)->textCursor();
-    cur.setPosition(0);
-    cell(m_currentCell)->setTextCursor(cur);
+    decorate(true);
 }
 
 void CHiyomiDlg::OnDecorateSelection()
 {
     if (m_currentCell < 0)
         return;
-    QTextCursor cur = cell(m_currentCell)->textCursor();
-    cur.setPosition(cur.selectionStart());
-    cell(m_currentCell)->setTextCursor(cur);
+    decorate(false);
+}
+
+void CHiyomiDlg::decorate(bool wholeArticle)
+{
+    QTextEdit *c = cell(m_currentCell);
+    QTextCursor cur = c->textCursor();
+    // The format the selection starts with.
+    QTextCursor probe(c->document());
+    probe.setPosition(std::min(cur.selectionStart() + 1, cur.selectionEnd() > cur.selectionStart()
+                                                              ? cur.selectionEnd() : cur.selectionStart() + 1));
+    if (probe.position() > c->document()->characterCount() - 1)
+        probe.setPosition(cur.selectionStart());
+    const QTextCharFormat fmt = probe.charFormat();
+    const QFont shown = fmt.font();
+
+    // The cells show a stored size of n points as n * 0.75 points (twips = tenths * 1.5), and the dialog
+    // speaks in the stored sizes.
+    RichFont initial;
+    initial.face = fmt.fontFamilies().toStringList().value(0, shown.family());
+    const double points = fmt.fontPointSize() > 0 ? fmt.fontPointSize() : shown.pointSizeF();
+    initial.pointSizeTenths = static_cast<int>(points * 20 / 1.5 + 0.5);
+    initial.charSet = m_settings.KijiCharSet;
+    initial.weight = shown.bold() ? 700 : 400;
+    initial.italic = shown.italic();
+    initial.underline = shown.underline();
+    initial.strikeOut = shown.strikeOut();
+
+    CDlgFontRichEdit dlg(initial, this);
+    const COLORREF article = m_settings.colours.months[ColourSettings::Kongetsu].article;
+    dlg.m_initialColour = fmt.hasProperty(QTextFormat::ForegroundBrush) ? fromQColor(fmt.foreground().color()) : article;
+    dlg.m_styleColour = article;
+    dlg.m_checkValue = 0;
+    if (dlg.DoModal() == CDlgFontRichEdit::IDOK) {
+        const RichFont chosen = dlg.chosenFont();
+        QTextCharFormat apply;
+        apply.setFontFamilies(QStringList{chosen.face});
+        apply.setFontPointSize(static_cast<int>(chosen.pointSizeTenths * 1.5 + 0.5) / 20.0);
+        apply.setFontWeight(chosen.weight >= 700 ? QFont::Bold : QFont::Normal);
+        apply.setFontItalic(chosen.italic);
+        apply.setFontUnderline(chosen.underline);
+        apply.setFontStrikeOut(chosen.strikeOut);
+        apply.setForeground(toQColor(dlg.m_checkValue == 1 ? article : dlg.chosenColour()));
+        cur.mergeCharFormat(apply);
+    }
+    const int caret = wholeArticle ? 0 : cur.selectionStart();
+    cur.setPosition(caret);
+    c->setTextCursor(cur);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1176,11 +1218,69 @@ void CHiyomiDlg::ToggleTitleBar()
 void CHiyomiDlg::OnTokuteibi()
 {
     SaveIfModified();
-    // The specific-day dialog is being written with its own issue; the page is refilled from the tables as
-    // they stand, as after the dialog.
+
+    // Copies hold the leading rows up to the first empty one; the target is emptied first.
+    auto copyRecords = [](RecordTable &to, const RecordTable &from) {
+        to.clear();
+        for (int i = 0; i < RecordTable::kRows && !from[i].empty(); ++i)
+            to[i] = from[i];
+    };
+    auto copyEntries = [](TokuteibiTable &to, const TokuteibiTable &from) {
+        to.clear();
+        for (int i = 0; i < TokuteibiTable::kMaxEntries && i < from.size() && i < to.size() && !from[i].empty(); ++i)
+            to[i] = from[i];
+    };
+    auto copyJogai = [](JogaiTable &to, const JogaiTable &from) {
+        for (JogaiRow &r : to)
+            r = JogaiRow();
+        for (std::size_t i = 0; i < from.size() && !from[i].empty(); ++i)
+            to[i] = from[i];
+    };
+
+    CDlgTokuteibi &d = m_dlgTokuteibi;
+    copyRecords(d.m_records, m_records);
+    copyEntries(d.m_tokuteibiTable, m_tokuteibiTable);
+    copyJogai(d.m_jogaiTable, m_jogaiTable);
+    d.m_scale = m_scale > 0 ? m_scale : 1.0;
+    d.m_RichMode = m_RichMode;
+    d.m_FilePath = m_FilePath;
+    d.m_appFolder = m_appFolder;
+    d.m_recordsMirror = &m_recordsMirror;
+    d.m_model.m_messageParent = &d;
+    d.m_KijiFont = m_settings.KijiFont;
+    d.m_KijiCharSet = m_settings.KijiCharSet;
+    d.m_KijiFontSize = m_settings.KijiFontSize;
+    d.m_kijiColour = m_page.m_currentColours.article;
+    if (m_RichMode == 1) {
+        d.m_bgColour = m_page.m_currentColours.background;
+        d.m_kijiColour = m_settings.colours.months[ColourSettings::Kongetsu].article;
+    }
+    d.m_model.recount();
+
+    // The annual calendar would show the specific days being changed.
+    const QString nenrin = QStringLiteral("devididV12.0");
+    if (windowlink::exists(nenrin))
+        windowlink::post(nenrin, windowlink::ScClose);
+
+    d.exec();
+
     if (m_dirty == 0)
         MarkPageSaved();
+    copyRecords(m_records, d.m_records);
+    m_recordCount = m_records.count();
+    copyEntries(m_tokuteibiTable, d.m_tokuteibiTable);
+    copyJogai(m_jogaiTable, d.m_jogaiTable);
+
+    if (d.m_yearIndex > 0)
+        m_monthOffset = monthrange::clampOffset((d.m_yearBase + d.m_yearIndex - m_today.year) * 12 + d.m_monthIndex
+                                                    - m_today.month,
+                                                m_today.year, m_today.month);
     FillMonthPage(0);
+
+    if (m_settings.Nenkan == 1 && !windowlink::exists(nenrin)) {
+        startNenrin();
+        SetTimer(TIMER_UNPIN, 500);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "page/Thumbnails.h"
 #include "records/DataFileWriter.h"
 #include "records/RecordTable.h"
+#include "tokuteibi/CDlgTokuteibi.h"
 #include "tokuteibi/TokuteibiEntry.h"
 
 #include <QDateTime>
@@ -161,6 +162,7 @@ public:
 
     CDlgScale m_dlgScale;
     CDlgTsukiJump m_dlgTsukiJump;
+    CDlgTokuteibi m_dlgTokuteibi;
 
     // The last clock text drawn (empty: no clock).
     QString m_clockText;
@@ -198,6 +200,7 @@ private:
     bool handleKeyPress(QKeyEvent *event);
     bool handleKeyRelease(QKeyEvent *event);
     void restoreCell(int k);
+    void decorate(bool wholeArticle);
     QRect dayNumberRect(int day) const;
     void runShutdownSave();
 

@@ -10,6 +10,8 @@
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -371,6 +373,55 @@ TEST_F(MainWindowTest, HoldJumpOpensTheJumpPrimedWithTheShownMonth)
     QTimer::singleShot(0, jump, [&] { jump->backButton()->click(); });
     dlg->OnTimer(CHiyomiDlg::TIMER_HOLD_JUMP);
     EXPECT_EQ(shown(), 202604);
+}
+
+TEST_F(MainWindowTest, CtrlFOpensTheSpecificDayDialogAfterSaving)
+{
+    open();
+    typeAtEnd(dayCell(4), QStringLiteral("before"));
+    bool shown = false;
+    QTimer::singleShot(0, dlg.get(), [&] {
+        shown = dlg->m_dlgTokuteibi.isVisible();
+        EXPECT_EQ(dlg->m_dlgTokuteibi.m_FilePath, dataPath());
+        dlg->m_dlgTokuteibi.reject();
+    });
+    QTest::keyClick(dayCell(4), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,04,before"), std::string::npos);
+    EXPECT_EQ(shown ? dayCell(4)->toPlainText() : QString(), QStringLiteral("before"));
+}
+
+TEST_F(MainWindowTest, SelectAllSkipsTheProtectedLinesAndPlainPasteUsesTheRelay)
+{
+    writeIni("[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=" + "毎年/04/10/\n");
+    open(std::string(words::kEveryYear) + ",04,10," + sjisRaw("記念日") + "\r\n"
+         + "2026,04,10,text,\r\n");
+    const int slot = dlg->m_page.m_firstColumn + 9;
+    QTextEdit *c = dlg->cell(slot);
+    ASSERT_EQ(c->toPlainText(), QStringLiteral(u"記念日\ntext"));
+    dlg->m_currentCell = slot;
+    dlg->OnEditSelectAll();
+    EXPECT_EQ(c->textCursor().selectedText(), QStringLiteral("text"));
+    dlg->OnEditCopy();
+
+    // Plain mode: what is pasted is the text of the last cell copy, even if the clipboard changed since.
+    QApplication::clipboard()->setText(QStringLiteral("other"));
+    const int memo = 37;
+    dlg->m_currentCell = memo;
+    dlg->cell(memo)->setFocus();
+    dlg->OnEditPaste();
+    EXPECT_EQ(dlg->cell(memo)->toPlainText(), QStringLiteral("text"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    // A right click on a selection that starts in the protected lines is refused.
+    QTextCursor cur = c->textCursor();
+    cur.setPosition(1);
+    cur.setPosition(5, QTextCursor::KeepAnchor);
+    c->setTextCursor(cur);
+    rec.boxes.clear();
+    dlg->OnCellContextMenu(slot, QPoint(0, 0));
+    EXPECT_EQ(rec.texts(), QStringList{kProtected});
 }
 
 TEST(MonthJumpDialog, OutOfRangeYearIsRefusedAndTheDialogStays)
