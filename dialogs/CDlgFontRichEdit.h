@@ -63,10 +63,11 @@ public:
     QCheckBox *useStyleColourBox() const { return m_useStyleColour; }
     QLineEdit *swatch() const { return m_swatch; }
 
+    void accept() override;
+
 protected:
     void OnInitDialog();
     void OnOK();
-    void accept() override;
     void showEvent(QShowEvent *event) override;
 
 private:
