@@ -92,51 +92,102 @@ Date previousDay(Date d)
     return d;
 }
 
-// The exclusion and period rows, arranged once per build so that each occurrence asks a short list
-// instead of every row; the answers are those of a search through all rows.
+// An eight-digit date as a number (the same order as the text), or -1 for text that is no such date.
+int dateNumber(std::string_view text)
+{
+    if (text.size() != 8)
+        return -1;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+int dateNumber(const Date &d)
+{
+    return d.y * 10000 + d.m * 100 + d.d;
+}
+
+// The exclusion and period rows, arranged once per build so that each occurrence asks a short list of
+// numbers instead of comparing the text of every row; the answers are those of the row-by-row search.
 class Tests
 {
 public:
+    struct Period
+    {
+        std::string start;
+        std::string end;
+        int startNumber;
+        int endNumber;
+    };
+    // The rows of one owner (kind and day), looked up once per entry.
+    struct Owner
+    {
+        std::vector<int> dates;
+        std::vector<Period> periods;
+    };
+
     explicit Tests(const YearModel &y)
     {
         for (int i = 0; i < y.m_jogaiCount && !y.m_jogaiDate[i].empty(); ++i) {
-            m_allDates.push_back(y.m_jogaiDate[i]);
-            m_ownDates[key(y.m_jogaiKind[i], y.m_jogaiDay[i])].push_back(y.m_jogaiDate[i]);
+            // A stored date that is not eight digits can never equal an occurrence.
+            const int date = dateNumber(y.m_jogaiDate[i]);
+            if (date < 0)
+                continue;
+            m_allDates.push_back(date);
+            m_owners[key(y.m_jogaiKind[i], y.m_jogaiDay[i])].dates.push_back(date);
         }
         std::sort(m_allDates.begin(), m_allDates.end());
         for (int i = 0; i < y.m_periodCount && !y.m_periodStart[i].empty(); ++i)
-            m_periods[key(y.m_periodKind[i], y.m_periodDay[i])].push_back({y.m_periodStart[i], y.m_periodEnd[i]});
+            m_owners[key(y.m_periodKind[i], y.m_periodDay[i])].periods.push_back(
+                {y.m_periodStart[i], y.m_periodEnd[i], dateNumber(y.m_periodStart[i]), dateNumber(y.m_periodEnd[i])});
     }
 
-    bool excludedByDate(std::string_view date) const
+    const Owner *owner(const std::string &kind, const std::string &day) const
     {
-        return std::binary_search(m_allDates.begin(), m_allDates.end(), date, std::less<>());
+        if (m_owners.empty())
+            return nullptr;
+        const auto it = m_owners.find(key(kind, day));
+        return it == m_owners.end() ? nullptr : &it->second;
     }
 
-    bool excludedByOwner(const std::string &ownerKey, std::string_view date) const
+    bool excludedByDate(const Date &date) const
     {
-        const auto it = m_ownDates.find(ownerKey);
-        return it != m_ownDates.end() && std::find(it->second.begin(), it->second.end(), date) != it->second.end();
+        return !m_allDates.empty() && std::binary_search(m_allDates.begin(), m_allDates.end(), dateNumber(date));
     }
 
-    // Outside a period of the entry's kind and day.
-    bool outsidePeriod(const std::string &ownerKey, std::string_view date) const
+    static bool excludedByOwner(const Owner *o, const Date &date)
     {
-        const auto it = m_periods.find(ownerKey);
-        if (it == m_periods.end())
+        return o && std::find(o->dates.begin(), o->dates.end(), dateNumber(date)) != o->dates.end();
+    }
+
+    // Outside a period of the entry's kind and day. Damaged period text compares as text, as stored.
+    static bool outsidePeriod(const Owner *o, const Date &date)
+    {
+        if (!o)
             return false;
-        for (const auto &p : it->second)
-            if (std::string_view(p.first) > date || std::string_view(p.second) < date)
+        const int n = dateNumber(date);
+        for (const Period &p : o->periods) {
+            if (p.startNumber >= 0 && p.endNumber >= 0) {
+                if (p.startNumber > n || p.endNumber < n)
+                    return true;
+                continue;
+            }
+            const DateText text(date);
+            if (std::string_view(p.start) > text.view() || std::string_view(p.end) < text.view())
                 return true;
+        }
         return false;
     }
 
+private:
     static std::string key(const std::string &kind, const std::string &day) { return kind + '\x01' + day; }
 
-private:
-    std::vector<std::string> m_allDates;
-    std::unordered_map<std::string, std::vector<std::string>> m_ownDates;
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> m_periods;
+    std::vector<int> m_allDates;
+    std::unordered_map<std::string, Owner> m_owners;
 };
 
 bool monthExcluded(const std::string &excludedMonths, int month)
@@ -335,15 +386,15 @@ void YearModel::BuildYear()
         const int code = twoDigits(m_tokDay[row]);
         if (code < 0 || code > 6)
             continue;
-        const std::string owner = Tests::key(kind, m_tokDay[row]);
+        const Tests::Owner *owner = tests.owner(kind, m_tokDay[row]);
         const COLORREF colour = entryColour(row);
         for (int m = 0; m < 12; ++m) {
             if (monthExcluded(m_excludedMonths[row], m + 1))
                 continue;
             const int first = 1 + ((code - m_firstWeekday[m]) % 7 + 7) % 7;
             for (int d = weekly ? first : first + 7 * (nth - 1); d <= m_monthLengths[m]; d += 7) {
-                const DateText date({Y, m + 1, d});
-                if (!tests.excludedByOwner(owner, date.view()) && !tests.outsidePeriod(owner, date.view()))
+                const Date date {Y, m + 1, d};
+                if (!Tests::excludedByOwner(owner, date) && !Tests::outsidePeriod(owner, date))
                     m_yearColours[m][d - 1] = colour;
                 if (!weekly)
                     break;
@@ -358,7 +409,7 @@ void YearModel::BuildYear()
         for (int row = m_tokCount - 1; row >= 0; --row) {
             if (m_tokKind[row] != words::kEveryMonth || m_tokShift[row] != shiftLetter)
                 continue;
-            const std::string owner = Tests::key(m_tokKind[row], m_tokDay[row]);
+            const Tests::Owner *owner = tests.owner(m_tokKind[row], m_tokDay[row]);
             const COLORREF colour = entryColour(row);
             for (int i = -1; i <= 12; ++i) {
                 const int year = i < 0 ? Y - 1 : (i == 12 ? Y + 1 : Y);
@@ -366,8 +417,8 @@ void YearModel::BuildYear()
                 const int d = dayOf(m_tokDay[row], year, month);
                 if (!d || monthExcluded(m_excludedMonths[row], month))
                     continue;
-                const DateText date({year, month, d});
-                if (tests.excludedByDate(date.view()) || tests.outsidePeriod(owner, date.view()))
+                const Date date {year, month, d};
+                if (tests.excludedByDate(date) || Tests::outsidePeriod(owner, date))
                     continue;
                 Date at {year, month, d};
                 for (int guard = 0; guard < 31 && !isWorkingDay(at.y, at.m, at.d); ++guard)
@@ -382,14 +433,14 @@ void YearModel::BuildYear()
     for (int row = m_tokCount - 1; row >= 0; --row) {
         if (m_tokKind[row] != words::kEveryMonth || m_tokShift[row] == "u" || m_tokShift[row] == "d")
             continue;
-        const std::string owner = Tests::key(m_tokKind[row], m_tokDay[row]);
+        const Tests::Owner *owner = tests.owner(m_tokKind[row], m_tokDay[row]);
         const COLORREF colour = entryColour(row);
         for (int m = 1; m <= 12; ++m) {
             const int d = dayOf(m_tokDay[row], Y, m);
             if (!d || monthExcluded(m_excludedMonths[row], m))
                 continue;
-            const DateText date({Y, m, d});
-            if (!tests.excludedByDate(date.view()) && !tests.outsidePeriod(owner, date.view()))
+            const Date date {Y, m, d};
+            if (!tests.excludedByDate(date) && !Tests::outsidePeriod(owner, date))
                 m_yearColours[m - 1][d - 1] = colour;
         }
     }
@@ -411,9 +462,9 @@ void YearModel::BuildYear()
             if (!d)
                 continue;
             if (pass == 5) {
-                const DateText date({Y, month, d});
-                const std::string owner = Tests::key(m_tokKind[row], m_tokDay[row]);
-                if (tests.excludedByDate(date.view()) || tests.outsidePeriod(owner, date.view()))
+                const Date date {Y, month, d};
+                const Tests::Owner *owner = tests.owner(m_tokKind[row], m_tokDay[row]);
+                if (tests.excludedByDate(date) || Tests::outsidePeriod(owner, date))
                     continue;
             }
             m_yearColours[month - 1][d - 1] = entryColour(row);
