@@ -8,6 +8,10 @@
 #include "records/DataFileGuard.h"
 #include "records/Words.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -71,9 +75,9 @@ struct Lines
 // Splits as the files have always been read: a line runs to the next CR anywhere further on (an LF right
 // after it belongs to the line end), and only when no CR follows, to the next LF. Text after the last line
 // end is not read. Returns nothing when the text has no line end at all.
-std::optional<Lines> splitLines(string_view text)
+bool splitLines(string_view text, Lines &lines)
 {
-    Lines lines;
+    lines = Lines {};
     std::size_t nextCr = text.find('\r');
     std::size_t nextLf = text.find('\n');
     std::size_t pos = 0;
@@ -97,12 +101,12 @@ std::optional<Lines> splitLines(string_view text)
         return false;
     };
     if (!takeLine(lines.header))
-        return std::nullopt;
+        return false;
     lines.data.reserve(datafile::kMaxRecordLines);
     string_view line;
     while (static_cast<int>(lines.data.size()) < datafile::kMaxRecordLines && takeLine(line))
         lines.data.push_back(line);
-    return lines;
+    return true;
 }
 
 // Bytes [off, off + len) of a line, as many as there are.
@@ -131,17 +135,24 @@ long long findComma(string_view line, long long from)
     return p == string_view::npos ? -1 : static_cast<long long>(p);
 }
 
-// The first comma from s on that lies outside double quotes (an even number of quotes seen so far).
+// The first comma from s on that lies outside double quotes (an even number of quotes seen so far). Both
+// bytes are below 0x40, so no double-byte character hides one; memchr does the walking.
 long long quoteAwareSeparator(string_view line, long long s)
 {
+    std::size_t from = static_cast<std::size_t>(s < 0 ? 0 : s);
     int quotes = 0;
-    for (std::size_t i = static_cast<std::size_t>(s < 0 ? 0 : s); i < line.size(); ++i) {
-        if (line[i] == '"')
+    for (;;) {
+        const std::size_t comma = line.find(',', from);
+        if (comma == string_view::npos)
+            return -1;
+        // Quotes are looked for only up to the comma: a rich article behind it can be long.
+        const string_view span = line.substr(from, comma - from);
+        for (std::size_t q = span.find('"'); q != string_view::npos; q = span.find('"', q + 1))
             ++quotes;
-        else if (line[i] == ',' && quotes % 2 == 0)
-            return static_cast<long long>(i);
+        if (quotes % 2 == 0)
+            return static_cast<long long>(comma);
+        from = comma + 1;
     }
-    return -1;
 }
 
 struct Commas
@@ -195,8 +206,10 @@ std::string monthlyDay(string_view line, const Commas &c)
     return c.cm == 11 ? withZero(line, 10) : std::string(take(line, 10, 2));
 }
 
-// The rows a load produces, appended in pass order. A line that would give a row without a year (a blank
-// line among the data) is left out: such a row would end the table there and hide every row after it.
+// The rows a load produces, written straight into the emptied table in pass order (the emptied rows keep
+// their buffers, so a reload copies into memory it already has). A line that would give a row without a year
+// (a blank line among the data) is left out: such a row would end the table there and hide every row after
+// it.
 class RowSink
 {
 public:
@@ -204,12 +217,14 @@ public:
         : m_table(table)
     { }
 
-    DayRecord *next() { return &m_scratch; }
+    DayRecord *next() { return m_row < RecordTable::kMaxRecords ? &m_table[m_row] : &m_scratch; }
     void commit()
     {
-        if (!m_scratch[DayRecord::Year].empty() && m_row < RecordTable::kMaxRecords)
-            m_table[m_row++] = std::move(m_scratch);
-        m_scratch.clear();
+        DayRecord &r = m_row < RecordTable::kMaxRecords ? m_table[m_row] : m_scratch;
+        if (!r[DayRecord::Year].empty() && m_row < RecordTable::kMaxRecords)
+            ++m_row;
+        else
+            r.clear();
     }
     int rows() const { return m_row; }
 
@@ -330,14 +345,15 @@ void parseRich(const Lines &lines, RowSink &sink, const std::vector<Kind> &kinds
 {
     const auto &data = lines.data;
     // Dated lines, those holding the marker of a freshly added entry last.
+    std::vector<char> marked(data.size(), 0);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (kinds[i] == Kind::Dated)
+            marked[i] = data[i].find(kNewEntryMarker) != string_view::npos;
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < data.size(); ++i) {
-            if (kinds[i] != Kind::Dated)
+            if (kinds[i] != Kind::Dated || (marked[i] != 0) != (pass == 1))
                 continue;
             const string_view l = data[i];
-            const bool marked = l.find(kNewEntryMarker) != string_view::npos;
-            if (marked != (pass == 1))
-                continue;
             const Commas c = commasOf(l);
             DayRecord &r = *sink.next();
             r[DayRecord::Year] = take(l, 0, 4);
@@ -445,6 +461,28 @@ std::string replaceEntries(string_view text, string_view from, string_view to)
     return out;
 }
 
+// The whole file straight into one string, without a second copy on the way.
+std::optional<std::string> readFile(const QString &path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    // A file that grew past the limit since it was measured is read one byte over it, and so refused.
+    const qint64 size = std::min<qint64>(f.size(), kMaxDataFileBytes + 1);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(text.data() + got, size - got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
 enum class MissingRoad { FirstRun, Registered };
 
 MissingRoad missingFile(const LoadContext &ctx, bool rich)
@@ -512,7 +550,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
     std::optional<std::string> bytes;
     try {
-        bytes = fileio::readWholeFile(path);
+        bytes = readFile(path);
     } catch (const std::bad_alloc &) {
         showBox(ctx, QStringLiteral(u"メモリーを確保できませんでした"), QStringLiteral(u"ファイル読み込み"),
             msgbox::Icon::Warning);
@@ -545,19 +583,19 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         return LoadResult::Loaded;
     }
 
-    std::optional<Lines> lines = splitLines(text);
-    if (!lines) {
+    Lines lines;
+    if (!splitLines(text, lines)) {
         showBox(ctx, QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path,
             {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::NoLineEnd;
     }
-    const int n = static_cast<int>(lines->data.size());
+    const int n = static_cast<int>(lines.data.size());
     if (n >= kLineWarningFrom)
         showBox(ctx, QString::number(n) + kLineWarning, {}, msgbox::Icon::None);
 
     if (rich && colours->richMode == 1) {
-        const string_view colourText = take(lines->header, static_cast<long long>(kRichHeaderTextLen));
+        const string_view colourText = take(lines.header, static_cast<long long>(kRichHeaderTextLen));
         unsigned long long stored = 0;
         for (char ch : colourText) {
             if (ch < '0' || ch > '9')
@@ -572,7 +610,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             std::string rewritten;
             rewritten.reserve(text.size() + 64);
             const std::size_t headerEnd
-                = static_cast<std::size_t>(lines->header.data() - text.data()) + lines->header.size();
+                = static_cast<std::size_t>(lines.header.data() - text.data()) + lines.header.size();
             if (colourText.empty()) {
                 rewritten.append(text, 0, headerEnd);
             } else {
@@ -589,25 +627,24 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
                 datafileguard::protect(ctx.filePath);
                 return LoadResult::RewriteFailed;
             }
-            lines.reset();
             text = std::move(rewritten);
-            lines = splitLines(text);
+            splitLines(text, lines);
         }
     }
 
     std::vector<Kind> kinds;
-    kinds.reserve(lines->data.size());
-    for (string_view l : lines->data)
+    kinds.reserve(lines.data.size());
+    for (string_view l : lines.data)
         kinds.push_back(kindOf(l));
 
     records.clear();
     RowSink sink(records);
     if (rich)
-        parseRich(*lines, sink, kinds);
+        parseRich(lines, sink, kinds);
     else
-        parsePlain(*lines, sink, kinds);
+        parsePlain(lines, sink, kinds);
     const int rows = sink.rows();
-    const bool oldLayout = !rich && lines->header.size() <= kOldLayoutHeaderMax;
+    const bool oldLayout = !rich && lines.header.size() <= kOldLayoutHeaderMax;
     if (!oldLayout)
         removeQuotes(records, rows);
 
