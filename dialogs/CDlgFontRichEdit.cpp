@@ -24,15 +24,25 @@ struct NamedColour
 
 // The sixteen colours the desktop's font dialog offers.
 const NamedColour kColours[] = {
-    {u"黒", rgbColor(0, 0, 0)},          {u"マルーン", rgbColor(128, 0, 0)}, {u"緑", rgbColor(0, 128, 0)},
-    {u"オリーブ", rgbColor(128, 128, 0)}, {u"ネイビー", rgbColor(0, 0, 128)}, {u"紫", rgbColor(128, 0, 128)},
-    {u"ティール", rgbColor(0, 128, 128)}, {u"灰色", rgbColor(128, 128, 128)}, {u"銀", rgbColor(192, 192, 192)},
-    {u"赤", rgbColor(255, 0, 0)},        {u"ライム", rgbColor(0, 255, 0)},   {u"黄", rgbColor(255, 255, 0)},
-    {u"青", rgbColor(0, 0, 255)},        {u"フクシア", rgbColor(255, 0, 255)}, {u"水色", rgbColor(0, 255, 255)},
-    {u"白", rgbColor(255, 255, 255)},
+    { u"黒", rgbColor(0, 0, 0) },
+    { u"マルーン", rgbColor(128, 0, 0) },
+    { u"緑", rgbColor(0, 128, 0) },
+    { u"オリーブ", rgbColor(128, 128, 0) },
+    { u"ネイビー", rgbColor(0, 0, 128) },
+    { u"紫", rgbColor(128, 0, 128) },
+    { u"ティール", rgbColor(0, 128, 128) },
+    { u"灰色", rgbColor(128, 128, 128) },
+    { u"銀", rgbColor(192, 192, 192) },
+    { u"赤", rgbColor(255, 0, 0) },
+    { u"ライム", rgbColor(0, 255, 0) },
+    { u"黄", rgbColor(255, 255, 0) },
+    { u"青", rgbColor(0, 0, 255) },
+    { u"フクシア", rgbColor(255, 0, 255) },
+    { u"水色", rgbColor(0, 255, 255) },
+    { u"白", rgbColor(255, 255, 255) },
 };
 
-const int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+const int kSizes[] = { 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 };
 
 QIcon swatchIcon(COLORREF c)
 {
@@ -48,7 +58,9 @@ QString sizeText(int tenths)
 
 } // namespace
 
-CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent) : QDialog(parent), m_font(initial)
+CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent)
+    : QDialog(parent)
+    , m_font(initial)
 {
     setWindowTitle(QStringLiteral(u"記事のフォントと文字飾り"));
 
@@ -61,8 +73,8 @@ CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent) : Q
     m_faceList->addItems(families);
 
     m_styleList = new QComboBox(this);
-    m_styleList->addItems({QStringLiteral(u"標準"), QStringLiteral(u"斜体"), QStringLiteral(u"太字"),
-                           QStringLiteral(u"太字 斜体")});
+    m_styleList->addItems({ QStringLiteral(u"標準"), QStringLiteral(u"斜体"), QStringLiteral(u"太字"),
+        QStringLiteral(u"太字 斜体") });
 
     m_sizeList = new QComboBox(this);
     m_sizeList->setEditable(true);

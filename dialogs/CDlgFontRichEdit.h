@@ -41,8 +41,8 @@ public:
 
     // Set before DoModal.
     COLORREF m_initialColour = 0; // selected in the colour list
-    COLORREF m_styleColour = 0;   // shown in the swatch 3553
-    int m_checkValue = 0;         // check box 3228: 1 = use the style colour
+    COLORREF m_styleColour = 0; // shown in the swatch 3553
+    int m_checkValue = 0; // check box 3228: 1 = use the style colour
 
     // Runs the dialog modally: IDOK or IDCANCEL.
     int DoModal();

@@ -29,7 +29,7 @@ QPointer<QTextBrowser> &browser()
 bool isPageName(const QString &page)
 {
     return !page.isEmpty() && !page.contains(QLatin1Char('/')) && !page.contains(QLatin1Char('\\'))
-           && page != QLatin1String("..") && page != QLatin1String(".");
+        && page != QLatin1String("..") && page != QLatin1String(".");
 }
 
 } // namespace
@@ -53,7 +53,8 @@ void showHelpTopic(const QString &page, const QString &anchor)
         w->resize(560, 480);
         QObject::connect(b, &QTextBrowser::sourceChanged, w, [w, b] {
             const QString title = b->documentTitle();
-            w->setWindowTitle(title.isEmpty() ? QStringLiteral(u"ヘルプ") : title + QStringLiteral(u" - ヘルプ"));
+            w->setWindowTitle(
+                title.isEmpty() ? QStringLiteral(u"ヘルプ") : title + QStringLiteral(u" - ヘルプ"));
         });
         window() = w;
         browser() = b;

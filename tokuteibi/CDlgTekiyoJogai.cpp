@@ -51,7 +51,8 @@ void selectQuietly(QComboBox *box, int index)
 
 ProfileFile settingsIn(const QString &appFolder)
 {
-    return appFolder.isEmpty() ? ProfileFile::programSettings() : ProfileFile(appFolder + QStringLiteral("/Hiyomi.INI"));
+    return appFolder.isEmpty() ? ProfileFile::programSettings()
+                               : ProfileFile(appFolder + QStringLiteral("/Hiyomi.INI"));
 }
 
 bool isDigits(std::string_view s)
@@ -61,7 +62,8 @@ bool isDigits(std::string_view s)
 
 } // namespace
 
-CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent) : QDialog(parent)
+CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral(u"特定日の適用期間・除外日・除外月"));
     QFont dialogFont = QApplication::font();
@@ -70,7 +72,9 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent) : QDialog(parent)
     const DialogUnits du(dialogFont);
     setFixedSize(du.x(283), du.y(230));
 
-    auto place = [&du](QWidget *w, int x, int y, int width, int height) { w->setGeometry(du.rect(x, y, width, height)); };
+    auto place = [&du](QWidget *w, int x, int y, int width, int height) {
+        w->setGeometry(du.rect(x, y, width, height));
+    };
     auto label = [&](const QString &text, int x, int y, int width, int height = 8) {
         auto *l = new QLabel(text, this);
         place(l, x, y, width, height);
@@ -98,9 +102,9 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent) : QDialog(parent)
     label(QStringLiteral(u"【始　め】"), 10, 52, 30);
     label(QStringLiteral(u"～"), 140, 52, 10);
     label(QStringLiteral(u"【終わり】"), 150, 52, 30);
-    for (int x : {40, 180})
+    for (int x : { 40, 180 })
         label(QStringLiteral(u"年"), x + 12, 42, 10);
-    for (int x : {80, 110, 220, 250})
+    for (int x : { 80, 110, 220, 250 })
         label(x == 80 || x == 220 ? QStringLiteral(u"月") : QStringLiteral(u"日"), x + 8, 42, 10);
 
     auto makeBox = [&](int x, int y, int w) {
@@ -131,7 +135,7 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent) : QDialog(parent)
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setHeaderLabels({QStringLiteral(u"年"), QStringLiteral(u"月"), QStringLiteral(u"日")});
+    m_list->setHeaderLabels({ QStringLiteral(u"年"), QStringLiteral(u"月"), QStringLiteral(u"日") });
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setStretchLastSection(false);
@@ -139,8 +143,8 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent) : QDialog(parent)
     label(QStringLiteral(u"「年」をクリックすると昇順・降順が入れ替わります"), 15, 212, 145);
 
     for (int m = 1; m <= 12; ++m) {
-        static const char16_t *const kMonths[12] = {u"１月", u"２月", u"３月", u"４月", u"５月", u"６月",
-                                                    u"７月", u"８月", u"９月", u"１０月", u"１１月", u"１２月"};
+        static const char16_t *const kMonths[12] = { u"１月", u"２月", u"３月", u"４月", u"５月", u"６月",
+            u"７月", u"８月", u"９月", u"１０月", u"１１月", u"１２月" };
         auto *box = new QCheckBox(QString::fromUtf16(kMonths[m - 1]), this);
         place(box, m <= 6 ? 190 : 235, 108 + ((m - 1) % 6) * 12, 30, 8);
         m_monthBoxes[m - 1] = box;
@@ -174,15 +178,24 @@ CDlgTekiyoJogai::~CDlgTekiyoJogai() = default;
 QWidget *CDlgTekiyoJogai::control(int id) const
 {
     switch (id) {
-    case 1: return m_ok;
-    case 2: return m_cancel;
-    case IDC_TARGET: return m_target;
-    case IDC_REMOVE_PERIOD: return m_removePeriod;
-    case IDC_ADD: return m_add;
-    case IDC_DELETE: return m_delete;
-    case IDC_JOGAI_LIST: return m_list;
-    case IDC_HELP: return m_help;
-    default: break;
+    case 1:
+        return m_ok;
+    case 2:
+        return m_cancel;
+    case IDC_TARGET:
+        return m_target;
+    case IDC_REMOVE_PERIOD:
+        return m_removePeriod;
+    case IDC_ADD:
+        return m_add;
+    case IDC_DELETE:
+        return m_delete;
+    case IDC_JOGAI_LIST:
+        return m_list;
+    case IDC_HELP:
+        return m_help;
+    default:
+        break;
     }
     if (id >= IDC_FIRST_MONTH_BOX && id < IDC_FIRST_MONTH_BOX + 12)
         return m_monthBoxes[id - IDC_FIRST_MONTH_BOX];
@@ -192,22 +205,32 @@ QWidget *CDlgTekiyoJogai::control(int id) const
 QComboBox *CDlgTekiyoJogai::combo(int id) const
 {
     switch (id) {
-    case IDC_START_YEAR: return m_startYearBox;
-    case IDC_START_MONTH: return m_startMonthBox;
-    case IDC_START_DAY: return m_startDayBox;
-    case IDC_END_YEAR: return m_endYearBox;
-    case IDC_END_MONTH: return m_endMonthBox;
-    case IDC_END_DAY: return m_endDayBox;
-    case IDC_JOGAI_YEAR: return m_jogaiYearBox;
-    case IDC_JOGAI_MONTH: return m_jogaiMonthBox;
-    case IDC_JOGAI_DAY: return m_jogaiDayBox;
-    default: return nullptr;
+    case IDC_START_YEAR:
+        return m_startYearBox;
+    case IDC_START_MONTH:
+        return m_startMonthBox;
+    case IDC_START_DAY:
+        return m_startDayBox;
+    case IDC_END_YEAR:
+        return m_endYearBox;
+    case IDC_END_MONTH:
+        return m_endMonthBox;
+    case IDC_END_DAY:
+        return m_endDayBox;
+    case IDC_JOGAI_YEAR:
+        return m_jogaiYearBox;
+    case IDC_JOGAI_MONTH:
+        return m_jogaiMonthBox;
+    case IDC_JOGAI_DAY:
+        return m_jogaiDayBox;
+    default:
+        return nullptr;
     }
 }
 
 int CDlgTekiyoJogai::monthLength(int year, int month)
 {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (month < 1 || month > 12)
         return 0;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -242,8 +265,8 @@ void CDlgTekiyoJogai::setDayItems(QComboBox *box, int count)
 void CDlgTekiyoJogai::OnInitDialog()
 {
     // Every run starts from the template's full lists.
-    for (QComboBox *b : {m_startYearBox, m_startMonthBox, m_startDayBox, m_endYearBox, m_endMonthBox, m_endDayBox,
-                         m_jogaiYearBox, m_jogaiMonthBox, m_jogaiDayBox}) {
+    for (QComboBox *b : { m_startYearBox, m_startMonthBox, m_startDayBox, m_endYearBox, m_endMonthBox,
+             m_endDayBox, m_jogaiYearBox, m_jogaiMonthBox, m_jogaiDayBox }) {
         const QSignalBlocker block(b);
         b->clear();
         b->setEnabled(true);
@@ -254,9 +277,9 @@ void CDlgTekiyoJogai::OnInitDialog()
     m_endYearBox->addItem(QStringLiteral(u"最後"));
     m_jogaiYearBox->addItem(QStringLiteral(u"なし"));
     fillNumbers(m_jogaiYearBox, kFirstYear, kLastYear);
-    for (QComboBox *b : {m_startMonthBox, m_endMonthBox, m_jogaiMonthBox})
+    for (QComboBox *b : { m_startMonthBox, m_endMonthBox, m_jogaiMonthBox })
         fillNumbers(b, 1, 12);
-    for (QComboBox *b : {m_startDayBox, m_endDayBox, m_jogaiDayBox})
+    for (QComboBox *b : { m_startDayBox, m_endDayBox, m_jogaiDayBox })
         fillNumbers(b, 1, 31);
     for (int m = 0; m < 12; ++m) {
         m_monthBoxes[m]->setChecked(m_jogaiTsukiFlags[m] != 0);
@@ -271,7 +294,7 @@ void CDlgTekiyoJogai::OnInitDialog()
     // The period, read by position ("#YYYYMMDD-YYYYMMDD").
     const std::string_view p = m_period;
     const bool wellFormed = p.size() == 18 && p[0] == '#' && p[9] == '-' && isDigits(p.substr(1, 8))
-                            && isDigits(p.substr(10, 8));
+        && isDigits(p.substr(10, 8));
     if (m_hasPeriod && wellFormed) {
         m_startYear = tokuteibi::numberOf(p.substr(1, 4));
         m_startMonth = tokuteibi::numberOf(p.substr(5, 2));
@@ -311,7 +334,8 @@ void CDlgTekiyoJogai::OnInitDialog()
     for (auto &row : m_jogaibiRows)
         row[0].clear(), row[1].clear(), row[2].clear();
     std::string kept;
-    for (std::size_t pos = m_jogaibi.find(';'); pos != std::string::npos; pos = m_jogaibi.find(';', pos + 1)) {
+    for (std::size_t pos = m_jogaibi.find(';'); pos != std::string::npos;
+         pos = m_jogaibi.find(';', pos + 1)) {
         const std::string_view token = std::string_view(m_jogaibi).substr(pos + 1, 8);
         if (token.size() != 8 || !isDigits(token))
             continue; // a damaged token is dropped, not half read
@@ -325,7 +349,8 @@ void CDlgTekiyoJogai::OnInitDialog()
     m_jogaibi = kept;
     if (m_jogaibiCount > 0) {
         const auto &last = m_jogaibiRows[m_jogaibiCount - 1];
-        showJogaiDate(tokuteibi::numberOf(last[0]), tokuteibi::numberOf(last[1]), tokuteibi::numberOf(last[2]));
+        showJogaiDate(
+            tokuteibi::numberOf(last[0]), tokuteibi::numberOf(last[1]), tokuteibi::numberOf(last[2]));
         m_delete->setEnabled(true);
     } else {
         showNoJogaiDate();
@@ -345,7 +370,8 @@ void CDlgTekiyoJogai::OnInitDialog()
 
     if (m_jogaibiCount == 20) {
         m_add->setEnabled(false);
-        msgbox::show(QStringLiteral(u"除外日の数が上限に達しました"), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        msgbox::show(QStringLiteral(u"除外日の数が上限に達しました"), {}, msgbox::Buttons::Ok,
+            msgbox::Icon::Warning, this);
     }
     m_ok->setFocus();
 }
@@ -359,7 +385,7 @@ void CDlgTekiyoJogai::resetPeriodBoxes()
     selectQuietly(m_endYearBox, m_endYearBox->count() - 1);
     selectQuietly(m_endMonthBox, 11);
     selectQuietly(m_endDayBox, 30);
-    for (QComboBox *b : {m_startMonthBox, m_startDayBox, m_endMonthBox, m_endDayBox})
+    for (QComboBox *b : { m_startMonthBox, m_startDayBox, m_endMonthBox, m_endDayBox })
         b->setEnabled(false);
     m_startYear = 1988, m_startMonth = 1, m_startDay = 1;
     m_endYear = 2118, m_endMonth = 12, m_endDay = 31;
@@ -451,7 +477,8 @@ void CDlgTekiyoJogai::OnRemovePeriod()
 std::string CDlgTekiyoJogai::shownToken() const
 {
     const int year = m_yearBase + std::max(0, m_jogaiYearBox->currentIndex());
-    return ";" + std::to_string(year) + twoDigits(m_jogaiMonthBox->currentIndex() + 1) + twoDigits(m_jogaiDay);
+    return ";" + std::to_string(year) + twoDigits(m_jogaiMonthBox->currentIndex() + 1)
+        + twoDigits(m_jogaiDay);
 }
 
 void CDlgTekiyoJogai::updateDeleteButton()
@@ -536,7 +563,7 @@ void CDlgTekiyoJogai::OnAddJogaibi()
     for (int i = 0; i < m_jogaibiCount; ++i) {
         if (";" + m_jogaibiRows[i][0] + m_jogaibiRows[i][1] + m_jogaibiRows[i][2] == token) {
             msgbox::show(QStringLiteral(u"この年月日はすでに設定されています"), {}, msgbox::Buttons::Ok,
-                         msgbox::Icon::Warning, this);
+                msgbox::Icon::Warning, this);
             return;
         }
     }
@@ -545,7 +572,8 @@ void CDlgTekiyoJogai::OnAddJogaibi()
     row[1] = token.substr(5, 2);
     row[2] = token.substr(7, 2);
     // Keep the rows in ascending date order: the new row sinks to its place.
-    const auto text = [this](int i) { return m_jogaibiRows[i][0] + m_jogaibiRows[i][1] + m_jogaibiRows[i][2]; };
+    const auto text
+        = [this](int i) { return m_jogaibiRows[i][0] + m_jogaibiRows[i][1] + m_jogaibiRows[i][2]; };
     for (int i = m_jogaibiCount - 1; i > 0 && text(i) < text(i - 1); --i)
         for (int c = 0; c < 3; ++c)
             std::swap(m_jogaibiRows[i][c], m_jogaibiRows[i - 1][c]);
@@ -554,7 +582,7 @@ void CDlgTekiyoJogai::OnAddJogaibi()
     fillList();
     if (m_jogaibiCount == 20) {
         msgbox::show(QStringLiteral(u"除外日の設定数上限２０個に達しました"), {}, msgbox::Buttons::Ok,
-                     msgbox::Icon::Warning, this);
+            msgbox::Icon::Warning, this);
         m_add->setEnabled(false);
     }
 }
@@ -620,8 +648,9 @@ bool CDlgTekiyoJogai::OnOK()
     const std::string start = std::to_string(m_startYear) + twoDigits(m_startMonth) + twoDigits(m_startDay);
     const std::string end = std::to_string(m_endYear) + twoDigits(m_endMonth) + twoDigits(m_endDay);
     if (end < start) {
-        msgbox::show(QStringLiteral(u"適用期間の終わりが始めより若い年月日になっています。\n修正してください。"),
-                     QStringLiteral(u"ご注意"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        msgbox::show(
+            QStringLiteral(u"適用期間の終わりが始めより若い年月日になっています。\n修正してください。"),
+            QStringLiteral(u"ご注意"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
         return false;
     }
     m_period = "#" + start + "-" + end;
@@ -635,16 +664,18 @@ bool CDlgTekiyoJogai::OnOK()
             e[TokuteibiEntry::Month] = m_weekText;
             e[TokuteibiEntry::Day] = "0" + std::to_string(m_weekdayIndex);
         } else {
-            e[TokuteibiEntry::Month] = m_monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(m_monthIndex + 1);
+            e[TokuteibiEntry::Month]
+                = m_monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(m_monthIndex + 1);
             e[TokuteibiEntry::Day] = twoDigits(m_dayIndex + 1);
             e[TokuteibiEntry::Shift] = m_shiftRadio == 1 ? "u" : m_shiftRadio == 2 ? "d" : "";
         }
         e[TokuteibiEntry::Colour] = m_colour;
         ProfileFile settings = settingsIn(m_appFolder);
         // The key keeps the colour and shift it stores: the panel may show values not yet registered.
-        const std::string stored = settings.readString(tokuteibi::sectionName(m_FilePath), tokuteibi::keyName(m_keyIndex),
-                                                       {}, tokuteibi::kValueReadLimit);
-        if (const auto old = tokuteibi::parseValue(stored); old && tokuteibi::compareTableOrder(*old, e) == 0) {
+        const std::string stored = settings.readString(tokuteibi::sectionName(m_FilePath),
+            tokuteibi::keyName(m_keyIndex), {}, tokuteibi::kValueReadLimit);
+        if (const auto old = tokuteibi::parseValue(stored);
+            old && tokuteibi::compareTableOrder(*old, e) == 0) {
             e[TokuteibiEntry::Colour] = (*old)[TokuteibiEntry::Colour];
             e[TokuteibiEntry::Shift] = (*old)[TokuteibiEntry::Shift];
             e[TokuteibiEntry::Month] = (*old)[TokuteibiEntry::Month];

@@ -20,10 +20,22 @@ class CDlgTekiyoJogai : public QDialog
 
 public:
     enum ControlId {
-        IDC_TARGET = 3572, IDC_START_YEAR = 3386, IDC_START_MONTH = 3384, IDC_START_DAY = 3382,
-        IDC_END_YEAR = 3385, IDC_END_MONTH = 3383, IDC_END_DAY = 3381, IDC_REMOVE_PERIOD = 3183,
-        IDC_JOGAI_YEAR = 3353, IDC_JOGAI_MONTH = 3352, IDC_JOGAI_DAY = 3351, IDC_ADD = 3142, IDC_DELETE = 3141,
-        IDC_JOGAI_LIST = 3912, IDC_FIRST_MONTH_BOX = 3201, IDC_HELP = 3136
+        IDC_TARGET = 3572,
+        IDC_START_YEAR = 3386,
+        IDC_START_MONTH = 3384,
+        IDC_START_DAY = 3382,
+        IDC_END_YEAR = 3385,
+        IDC_END_MONTH = 3383,
+        IDC_END_DAY = 3381,
+        IDC_REMOVE_PERIOD = 3183,
+        IDC_JOGAI_YEAR = 3353,
+        IDC_JOGAI_MONTH = 3352,
+        IDC_JOGAI_DAY = 3351,
+        IDC_ADD = 3142,
+        IDC_DELETE = 3141,
+        IDC_JOGAI_LIST = 3912,
+        IDC_FIRST_MONTH_BOX = 3201,
+        IDC_HELP = 3136
     };
 
     explicit CDlgTekiyoJogai(QWidget *parent = nullptr);

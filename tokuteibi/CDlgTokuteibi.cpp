@@ -36,7 +36,8 @@ using E = TokuteibiEntry;
 constexpr int kFirstYear = 2013;
 constexpr int kLastYear = 2035;
 
-const char16_t *const kWeekdayNames[7] = {u"日曜日", u"月曜日", u"火曜日", u"水曜日", u"木曜日", u"金曜日", u"土曜日"};
+const char16_t *const kWeekdayNames[7]
+    = { u"日曜日", u"月曜日", u"火曜日", u"水曜日", u"木曜日", u"金曜日", u"土曜日" };
 
 QString two(int n)
 {
@@ -78,21 +79,23 @@ QString periodText(const std::string &p)
     if (p.size() < 18)
         return QString::fromLatin1(p.c_str());
     const QString s = QString::fromLatin1(p.c_str());
-    return s.mid(1, 4) + u'/' + s.mid(5, 2) + u'/' + s.mid(7, 2) + u'-' + s.mid(10, 4) + u'/' + s.mid(14, 2) + u'/'
-           + s.mid(16, 2);
+    return s.mid(1, 4) + u'/' + s.mid(5, 2) + u'/' + s.mid(7, 2) + u'-' + s.mid(10, 4) + u'/' + s.mid(14, 2)
+        + u'/' + s.mid(16, 2);
 }
 
 void setSwatchLook(QLineEdit *swatch, COLORREF colour)
 {
     QPalette p = swatch->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
         p.setColor(group, QPalette::Base, toQColor(colour));
     swatch->setPalette(p);
 }
 
 } // namespace
 
-CDlgTokuteibi::CDlgTokuteibi(QWidget *parent) : QDialog(parent), m_dlgTekiyoJogai(this)
+CDlgTokuteibi::CDlgTokuteibi(QWidget *parent)
+    : QDialog(parent)
+    , m_dlgTekiyoJogai(this)
 {
     buildControls();
 }
@@ -108,7 +111,9 @@ void CDlgTokuteibi::buildControls()
     const DialogUnits du(dialogFont);
     setFixedSize(du.x(562), du.y(231));
 
-    auto place = [&du](QWidget *w, int x, int y, int width, int height) { w->setGeometry(du.rect(x, y, width, height)); };
+    auto place = [&du](QWidget *w, int x, int y, int width, int height) {
+        w->setGeometry(du.rect(x, y, width, height));
+    };
     auto label = [&](const QString &t, int x, int y, int w, int h = 8) {
         auto *l = new QLabel(t, this);
         place(l, x, y, w, h);
@@ -204,8 +209,9 @@ void CDlgTokuteibi::buildControls()
     m_datePeriod = button(QStringLiteral(u"適用期間・除外日・除外月の設定(&A)"), 15, 74, 260, 14);
     label(QStringLiteral(u"一覧(&L)"), 10, 92, 35);
     m_dateList = list(10, 102, 265, 92);
-    m_dateList->setHeaderLabels({QString(), QStringLiteral(u"年"), QStringLiteral(u"月"), QStringLiteral(u"日"),
-                                 QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間")});
+    m_dateList->setHeaderLabels(
+        { QString(), QStringLiteral(u"年"), QStringLiteral(u"月"), QStringLiteral(u"日"),
+            QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間") });
     m_dateList->header()->setSortIndicatorShown(true);
 
     label(QStringLiteral(u"週"), 300, 18, 15);
@@ -225,12 +231,13 @@ void CDlgTokuteibi::buildControls()
     m_weekdayPeriod = button(QStringLiteral(u"適用期間・除外日・除外月の設定(&B)"), 305, 74, 240, 14);
     label(QStringLiteral(u"一覧(&N)"), 300, 92, 35);
     m_weekdayEntryList = list(300, 102, 245, 91);
-    m_weekdayEntryList->setHeaderLabels({QString(), QStringLiteral(u"週"), QStringLiteral(u"曜日"),
-                                         QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間")});
+    m_weekdayEntryList->setHeaderLabels({ QString(), QStringLiteral(u"週"), QStringLiteral(u"曜日"),
+        QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間") });
 
     m_helpButton = button(QStringLiteral(u"ヘルプ(&H)"), 515, 212, 40, 14);
     m_helpButton->setFlat(true);
-    label(QStringLiteral(u"列見出し（年・月・日・記事）のどれかをクリックすると、並び順が逆になります"), 10, 202, 250);
+    label(QStringLiteral(u"列見出し（年・月・日・記事）のどれかをクリックすると、並び順が逆になります"), 10,
+        202, 250);
     label(QStringLiteral(u"記事欄内の改行は、Ctrl + Enter"), 10, 214, 150);
 
     // Only the user's choices run the selection handlers; code that selects an item blocks the signals.
@@ -256,7 +263,8 @@ void CDlgTokuteibi::buildControls()
     connect(m_dateList, &QTreeWidget::itemSelectionChanged, this, &CDlgTokuteibi::OnDateListItemChanged);
     connect(m_dateList, &QTreeWidget::itemClicked, this, &CDlgTokuteibi::OnDateListClick);
     connect(m_dateList, &QTreeWidget::itemDoubleClicked, this, &CDlgTokuteibi::OnDateListDblClk);
-    connect(m_weekdayEntryList, &QTreeWidget::itemSelectionChanged, this, &CDlgTokuteibi::OnWeekdayListItemChanged);
+    connect(m_weekdayEntryList, &QTreeWidget::itemSelectionChanged, this,
+        &CDlgTokuteibi::OnWeekdayListItemChanged);
     connect(m_weekdayEntryList, &QTreeWidget::itemClicked, this, &CDlgTokuteibi::OnWeekdayListItemChanged);
     connect(m_weekdayEntryList, &QTreeWidget::itemDoubleClicked, this, &CDlgTokuteibi::OnWeekdayListDblClk);
     connect(m_helpButton, &QPushButton::clicked, this, &CDlgTokuteibi::OnHelpButton);
@@ -266,31 +274,56 @@ void CDlgTokuteibi::buildControls()
 QWidget *CDlgTokuteibi::control(int id) const
 {
     switch (id) {
-    case IDC_CLOSE: return m_closeButton;
-    case IDC_YEAR: return m_yearList;
-    case IDC_MONTH: return m_monthList;
-    case IDC_DAY: return m_dayList;
-    case IDC_DATE_ARTICLE: return m_dateArticle;
-    case IDC_DATE_COLOUR: return m_dateColourButton;
-    case IDC_DATE_SWATCH: return m_dateSwatch;
-    case IDC_SHIFT_LABEL: return m_shiftLabel;
-    case IDC_SHIFT_NONE: return m_shiftNone;
-    case IDC_SHIFT_UP: return m_shiftUp;
-    case IDC_SHIFT_DOWN: return m_shiftDown;
-    case IDC_DATE_REGISTER: return m_dateRegister;
-    case IDC_DATE_RELEASE: return m_dateRelease;
-    case IDC_DATE_PERIOD: return m_datePeriod;
-    case IDC_DATE_LIST: return m_dateList;
-    case IDC_WEEK: return m_weekList;
-    case IDC_WEEKDAY: return m_weekdayList;
-    case IDC_WEEKDAY_ARTICLE: return m_weekdayArticle;
-    case IDC_WEEKDAY_COLOUR: return m_weekdayColourButton;
-    case IDC_WEEKDAY_SWATCH: return m_weekdaySwatch;
-    case IDC_WEEKDAY_REGISTER: return m_weekdayRegister;
-    case IDC_WEEKDAY_RELEASE: return m_weekdayRelease;
-    case IDC_WEEKDAY_PERIOD: return m_weekdayPeriod;
-    case IDC_HELP: return m_helpButton;
-    default: return nullptr;
+    case IDC_CLOSE:
+        return m_closeButton;
+    case IDC_YEAR:
+        return m_yearList;
+    case IDC_MONTH:
+        return m_monthList;
+    case IDC_DAY:
+        return m_dayList;
+    case IDC_DATE_ARTICLE:
+        return m_dateArticle;
+    case IDC_DATE_COLOUR:
+        return m_dateColourButton;
+    case IDC_DATE_SWATCH:
+        return m_dateSwatch;
+    case IDC_SHIFT_LABEL:
+        return m_shiftLabel;
+    case IDC_SHIFT_NONE:
+        return m_shiftNone;
+    case IDC_SHIFT_UP:
+        return m_shiftUp;
+    case IDC_SHIFT_DOWN:
+        return m_shiftDown;
+    case IDC_DATE_REGISTER:
+        return m_dateRegister;
+    case IDC_DATE_RELEASE:
+        return m_dateRelease;
+    case IDC_DATE_PERIOD:
+        return m_datePeriod;
+    case IDC_DATE_LIST:
+        return m_dateList;
+    case IDC_WEEK:
+        return m_weekList;
+    case IDC_WEEKDAY:
+        return m_weekdayList;
+    case IDC_WEEKDAY_ARTICLE:
+        return m_weekdayArticle;
+    case IDC_WEEKDAY_COLOUR:
+        return m_weekdayColourButton;
+    case IDC_WEEKDAY_SWATCH:
+        return m_weekdaySwatch;
+    case IDC_WEEKDAY_REGISTER:
+        return m_weekdayRegister;
+    case IDC_WEEKDAY_RELEASE:
+        return m_weekdayRelease;
+    case IDC_WEEKDAY_PERIOD:
+        return m_weekdayPeriod;
+    case IDC_HELP:
+        return m_helpButton;
+    default:
+        return nullptr;
     }
 }
 
@@ -309,12 +342,12 @@ void CDlgTokuteibi::selectQuietly(QComboBox *list, int index)
 
 DateSelection CDlgTokuteibi::dateSelection() const
 {
-    return DateSelection{m_yearIndex, m_monthIndex, m_dayIndex};
+    return DateSelection { m_yearIndex, m_monthIndex, m_dayIndex };
 }
 
 WeekdaySelection CDlgTokuteibi::weekdaySelection() const
 {
-    return WeekdaySelection{m_weekIndex, m_weekdayIndex};
+    return WeekdaySelection { m_weekIndex, m_weekdayIndex };
 }
 
 void CDlgTokuteibi::OnInitDialog()
@@ -326,7 +359,7 @@ void CDlgTokuteibi::OnInitDialog()
     m_dayIndex = 0;
     m_weekdayIndex = 0;
     m_weekIndex = 0;
-    for (QComboBox *l : {m_yearList, m_monthList, m_weekList, m_weekdayList})
+    for (QComboBox *l : { m_yearList, m_monthList, m_weekList, m_weekdayList })
         selectQuietly(l, 0);
     RebuildDayItems();
     selectQuietly(m_dayList, 0);
@@ -347,10 +380,10 @@ void CDlgTokuteibi::OnInitDialog()
     ShowWeekdayEntry();
 
     const int avg = QFontMetrics(QApplication::font()).averageCharWidth();
-    const int dateWidths[] = {2, 5, 5, 5, 15, 5, 19};
+    const int dateWidths[] = { 2, 5, 5, 5, 15, 5, 19 };
     for (int c = 0; c < 7; ++c)
         m_dateList->setColumnWidth(c, avg * dateWidths[c]);
-    const int weekdayWidths[] = {2, 5, 6, 15, 5, 19};
+    const int weekdayWidths[] = { 2, 5, 6, 15, 5, 19 };
     for (int c = 0; c < 6; ++c)
         m_weekdayEntryList->setColumnWidth(c, avg * weekdayWidths[c]);
 
@@ -461,8 +494,8 @@ void CDlgTokuteibi::setShiftRadios(int radio)
 void CDlgTokuteibi::enableDateControls(bool articleControls, bool recurringControls)
 {
     m_dateColourButton->setEnabled(articleControls);
-    for (QWidget *w : {static_cast<QWidget *>(m_shiftLabel), static_cast<QWidget *>(m_shiftNone),
-                       static_cast<QWidget *>(m_shiftUp), static_cast<QWidget *>(m_shiftDown)})
+    for (QWidget *w : { static_cast<QWidget *>(m_shiftLabel), static_cast<QWidget *>(m_shiftNone),
+             static_cast<QWidget *>(m_shiftUp), static_cast<QWidget *>(m_shiftDown) })
         w->setEnabled(articleControls && recurringControls);
 }
 
@@ -531,9 +564,9 @@ void CDlgTokuteibi::ShowWeekdayEntry()
     }
     const E &e = m_tokuteibiTable[found];
     setArticle(m_weekdayArticle, e);
-    for (QWidget *w : {static_cast<QWidget *>(m_weekdayColourButton), static_cast<QWidget *>(m_weekdayRegister),
-                       static_cast<QWidget *>(m_weekdayRelease), static_cast<QWidget *>(m_weekdayPeriod),
-                       static_cast<QWidget *>(m_weekdaySwatch)})
+    for (QWidget *w : { static_cast<QWidget *>(m_weekdayColourButton),
+             static_cast<QWidget *>(m_weekdayRegister), static_cast<QWidget *>(m_weekdayRelease),
+             static_cast<QWidget *>(m_weekdayPeriod), static_cast<QWidget *>(m_weekdaySwatch) })
         w->setEnabled(true);
     setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, e[E::Colour]);
     m_weekdayColour = e[E::Colour];
@@ -897,9 +930,9 @@ void CDlgTokuteibi::OnUnregisterDate()
 
 void CDlgTokuteibi::showMonthlyFirstAfterRelease()
 {
-    const int found = m_model.findDateEntry(DateSelection{0, -1, 0});
-    QWidget *const nine[] = {m_dateColourButton, m_dateSwatch, m_shiftLabel, m_shiftNone, m_shiftUp,
-                             m_shiftDown,        m_datePeriod, m_dateRegister, m_dateRelease};
+    const int found = m_model.findDateEntry(DateSelection { 0, -1, 0 });
+    QWidget *const nine[] = { m_dateColourButton, m_dateSwatch, m_shiftLabel, m_shiftNone, m_shiftUp,
+        m_shiftDown, m_datePeriod, m_dateRegister, m_dateRelease };
     m_filling = true;
     if (found < 0) {
         clearArticle(m_dateArticle);
@@ -941,9 +974,9 @@ void CDlgTokuteibi::OnUnregisterWeekday()
 
 void CDlgTokuteibi::showWeeklySundayAfterRelease()
 {
-    const int found = m_model.findWeekdayEntry(WeekdaySelection{0, 0});
-    QWidget *const five[] = {m_weekdayColourButton, m_weekdaySwatch, m_weekdayRegister, m_weekdayRelease,
-                             m_weekdayPeriod};
+    const int found = m_model.findWeekdayEntry(WeekdaySelection { 0, 0 });
+    QWidget *const five[]
+        = { m_weekdayColourButton, m_weekdaySwatch, m_weekdayRegister, m_weekdayRelease, m_weekdayPeriod };
     m_filling = true;
     if (found < 0) {
         clearArticle(m_weekdayArticle);
@@ -988,15 +1021,17 @@ void CDlgTokuteibi::runPeriod(bool weekday)
         key[E::Month] = tokuteibi::weekWord(m_weekIndex);
         key[E::Day] = "0" + std::to_string(m_weekdayIndex);
         label = key[E::Month] + " "
-                + cp932::encode(m_weekdayIndex >= 0 && m_weekdayIndex < 7 ? QString::fromUtf16(kWeekdayNames[m_weekdayIndex])
-                                                                          : QString());
+            + cp932::encode(m_weekdayIndex >= 0 && m_weekdayIndex < 7
+                    ? QString::fromUtf16(kWeekdayNames[m_weekdayIndex])
+                    : QString());
     } else {
         key[E::Month] = m_monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(m_monthIndex + 1);
         key[E::Day] = m_dayIndex == 31 ? std::string("32") : twoDigits(m_dayIndex + 1);
         label = std::string(words::kEveryYear) + " "
-                + (m_monthIndex < 0 ? std::string(words::kEveryMonth) + " "
-                                    : key[E::Month] + cp932::encode(QStringLiteral(u"月 ")))
-                + (m_dayIndex == 31 ? cp932::encode(QStringLiteral(u"月末")) : key[E::Day] + cp932::encode(QStringLiteral(u"日")));
+            + (m_monthIndex < 0 ? std::string(words::kEveryMonth) + " "
+                                : key[E::Month] + cp932::encode(QStringLiteral(u"月 ")))
+            + (m_dayIndex == 31 ? cp932::encode(QStringLiteral(u"月末"))
+                                : key[E::Day] + cp932::encode(QStringLiteral(u"日")));
     }
     if (key[E::Month].empty())
         return;
@@ -1005,7 +1040,8 @@ void CDlgTokuteibi::runPeriod(bool weekday)
     const ProfileFile settings = m_model.settings();
     const std::string section = tokuteibi::sectionName(m_FilePath);
     for (int n = 0; n < 100; ++n) {
-        const std::string value = settings.readString(section, tokuteibi::keyName(n), {}, tokuteibi::kValueReadLimit);
+        const std::string value
+            = settings.readString(section, tokuteibi::keyName(n), {}, tokuteibi::kValueReadLimit);
         if (value.empty())
             break;
         const auto parsed = tokuteibi::parseValue(value);
@@ -1063,14 +1099,15 @@ void CDlgTokuteibi::runPeriod(bool weekday)
         return;
 
     if (m_periodKeyIndex < 0)
-        msgbox::show(QStringLiteral(u"只今の適用期間・除外日の設定は\nこのあと特定日に登録したとき適用されます"), text(label),
-                     msgbox::Buttons::Ok, msgbox::Icon::None, this);
+        msgbox::show(
+            QStringLiteral(u"只今の適用期間・除外日の設定は\nこのあと特定日に登録したとき適用されます"),
+            text(label), msgbox::Buttons::Ok, msgbox::Icon::None, this);
     std::string &pendingPeriod = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;
     int &hasPeriod = weekday ? m_hasWeekdayPeriod : m_hasDatePeriod;
     pendingPeriod = dlg.m_period;
     hasPeriod = pendingPeriod.empty() ? 0 : 1;
     if (row >= 0)
-        m_jogaiTable[static_cast<std::size_t>(row)] = JogaiRow{key[E::Month], key[E::Day], dlg.m_jogaibi};
+        m_jogaiTable[static_cast<std::size_t>(row)] = JogaiRow { key[E::Month], key[E::Day], dlg.m_jogaibi };
     m_pendingJogaibi = dlg.m_jogaibi;
     m_pendingJogaiTsuki = dlg.m_jogaiTsuki;
     if (entry >= 0) {
@@ -1119,17 +1156,30 @@ void CDlgTokuteibi::OnEditCommand(int id)
     if (!field)
         return;
     switch (id) {
-    case ID_EDIT_UNDO: field->undo(); break;
-    case ID_EDIT_CUT: field->cut(); break;
-    case ID_EDIT_COPY: field->copy(); break;
-    case ID_EDIT_PASTE: field->paste(); break;
-    case ID_EDIT_SELECT_ALL: field->selectAll(); break;
+    case ID_EDIT_UNDO:
+        field->undo();
+        break;
+    case ID_EDIT_CUT:
+        field->cut();
+        break;
+    case ID_EDIT_COPY:
+        field->copy();
+        break;
+    case ID_EDIT_PASTE:
+        field->paste();
+        break;
+    case ID_EDIT_SELECT_ALL:
+        field->selectAll();
+        break;
     case ID_EDIT_DECORATE_ALL:
         field->selectAll();
         decorate(true);
         break;
-    case ID_EDIT_DECORATE_SELECTION: decorate(false); break;
-    default: break;
+    case ID_EDIT_DECORATE_SELECTION:
+        decorate(false);
+        break;
+    default:
+        break;
     }
 }
 
@@ -1158,14 +1208,15 @@ void CDlgTokuteibi::decorate(bool)
     font.strikeOut = current.fontStrikeOut();
 
     CDlgFontRichEdit dlg(font, this);
-    dlg.m_initialColour = current.foreground().style() != Qt::NoBrush ? fromQColor(current.foreground().color())
-                                                                      : m_kijiColour;
+    dlg.m_initialColour = current.foreground().style() != Qt::NoBrush
+        ? fromQColor(current.foreground().color())
+        : m_kijiColour;
     dlg.m_styleColour = m_kijiColour;
     dlg.m_checkValue = 0;
     if (dlg.DoModal() == CDlgFontRichEdit::IDOK) {
         const RichFont chosen = dlg.chosenFont();
         QTextCharFormat f;
-        f.setFontFamilies(QStringList{chosen.face});
+        f.setFontFamilies(QStringList { chosen.face });
         f.setFontPointSize(chosen.pointSizeTenths / 10.0);
         f.setFontWeight(chosen.weight >= 700 ? QFont::Bold : QFont::Normal);
         f.setFontItalic(chosen.italic);
@@ -1193,7 +1244,8 @@ bool CDlgTokuteibi::eventFilter(QObject *watched, QEvent *event)
             // The edit commands act on the field the mouse was last over.
             m_editTarget = dateField ? 1 : 2;
             break;
-        default: break;
+        default:
+            break;
         }
         if (event->type() == QEvent::ContextMenu) {
             const auto *e = static_cast<QContextMenuEvent *>(event);

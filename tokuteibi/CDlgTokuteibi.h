@@ -32,16 +32,39 @@ class CDlgTokuteibi : public QDialog
 
 public:
     enum ControlId {
-        IDC_YEAR = 3391, IDC_MONTH = 3361, IDC_DAY = 3321, IDC_DATE_ARTICLE = 4461, IDC_DATE_COLOUR = 3121,
-        IDC_DATE_SWATCH = 3521, IDC_SHIFT_LABEL = 4772, IDC_SHIFT_NONE = 4383, IDC_SHIFT_UP = 4381,
-        IDC_SHIFT_DOWN = 4382, IDC_DATE_REGISTER = 3186, IDC_DATE_RELEASE = 3145, IDC_DATE_PERIOD = 3181,
-        IDC_DATE_LIST = 3913, IDC_WEEK = 3393, IDC_WEEKDAY = 3392, IDC_WEEKDAY_ARTICLE = 4462,
-        IDC_WEEKDAY_COLOUR = 3122, IDC_WEEKDAY_SWATCH = 3522, IDC_WEEKDAY_REGISTER = 3187,
-        IDC_WEEKDAY_RELEASE = 3146, IDC_WEEKDAY_PERIOD = 3182, IDC_HELP = 3136, IDC_CLOSE = 1
+        IDC_YEAR = 3391,
+        IDC_MONTH = 3361,
+        IDC_DAY = 3321,
+        IDC_DATE_ARTICLE = 4461,
+        IDC_DATE_COLOUR = 3121,
+        IDC_DATE_SWATCH = 3521,
+        IDC_SHIFT_LABEL = 4772,
+        IDC_SHIFT_NONE = 4383,
+        IDC_SHIFT_UP = 4381,
+        IDC_SHIFT_DOWN = 4382,
+        IDC_DATE_REGISTER = 3186,
+        IDC_DATE_RELEASE = 3145,
+        IDC_DATE_PERIOD = 3181,
+        IDC_DATE_LIST = 3913,
+        IDC_WEEK = 3393,
+        IDC_WEEKDAY = 3392,
+        IDC_WEEKDAY_ARTICLE = 4462,
+        IDC_WEEKDAY_COLOUR = 3122,
+        IDC_WEEKDAY_SWATCH = 3522,
+        IDC_WEEKDAY_REGISTER = 3187,
+        IDC_WEEKDAY_RELEASE = 3146,
+        IDC_WEEKDAY_PERIOD = 3182,
+        IDC_HELP = 3136,
+        IDC_CLOSE = 1
     };
     enum MenuCommand {
-        ID_EDIT_UNDO = 1717, ID_EDIT_CUT = 1712, ID_EDIT_COPY = 1711, ID_EDIT_PASTE = 1715,
-        ID_EDIT_SELECT_ALL = 1716, ID_EDIT_DECORATE_ALL = 1713, ID_EDIT_DECORATE_SELECTION = 1714
+        ID_EDIT_UNDO = 1717,
+        ID_EDIT_CUT = 1712,
+        ID_EDIT_COPY = 1711,
+        ID_EDIT_PASTE = 1715,
+        ID_EDIT_SELECT_ALL = 1716,
+        ID_EDIT_DECORATE_ALL = 1713,
+        ID_EDIT_DECORATE_SELECTION = 1714
     };
 
     explicit CDlgTokuteibi(QWidget *parent = nullptr);
@@ -61,10 +84,13 @@ public:
     int &m_weekdayEntryCount = m_model.m_weekdayEntryCount;
     int &m_entryCount = m_model.m_entryCount;
     double m_scale = 1.0;
-    std::string m_KijiFont;   // face as stored (CP932)
+    std::string m_KijiFont; // face as stored (CP932)
     int m_KijiCharSet = 128;
-    int m_KijiFontSize = 12;  // points
+    int m_KijiFontSize = 12; // points
     COLORREF m_bgColour = 0xFFFFFF;
+    int m_todayYear = 0; // today, as the main window knows it (0-based month)
+    int m_todayMonth = 0;
+    int m_todayDay = 0;
 
     // Selection and panel state (kept from one run to the next unless a step sets it).
     int m_yearIndex = 0;

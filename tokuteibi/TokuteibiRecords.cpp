@@ -37,12 +37,12 @@ using Date = std::tuple<int, int, int>;
 
 Date dateOf(const R &r)
 {
-    return {numberOf(r[R::Year]), numberOf(r[R::Month]), numberOf(r[R::Day])};
+    return { numberOf(r[R::Year]), numberOf(r[R::Month]), numberOf(r[R::Day]) };
 }
 
 Date dateOf(const E &e)
 {
-    return {numberOf(e[E::Year]), numberOf(e[E::Month]), numberOf(e[E::Day])};
+    return { numberOf(e[E::Year]), numberOf(e[E::Month]), numberOf(e[E::Day]) };
 }
 
 // The order inside a recurring group: (month, day) for yearly rows, day for monthly rows, (week, weekday)
@@ -50,16 +50,19 @@ Date dateOf(const E &e)
 std::pair<int, int> recurringKey(Kind k, std::string_view month, std::string_view day)
 {
     if (k == Kind::Yearly)
-        return {numberOf(month), numberOf(day)};
+        return { numberOf(month), numberOf(day) };
     if (k == Kind::Monthly)
-        return {0, numberOf(day)};
-    return {static_cast<int>(k), numberOf(day)};
+        return { 0, numberOf(day) };
+    return { static_cast<int>(k), numberOf(day) };
 }
 
 class Builder
 {
 public:
-    explicit Builder(const RecordTable &old) : m_old(old), m_n(old.count()) {}
+    explicit Builder(const RecordTable &old)
+        : m_old(old)
+        , m_n(old.count())
+    { }
 
     void take(const std::function<bool(const R &)> &pick)
     {
@@ -100,7 +103,8 @@ bool isOther(const R &r)
 // The recurring groups from "from" on, in table order, followed by the rows of no known kind.
 void takeRecurringFrom(Builder &b, Kind from)
 {
-    for (Kind k : {Kind::Yearly, Kind::Monthly, Kind::Weekly, Kind::Nth1, Kind::Nth2, Kind::Nth3, Kind::Nth4})
+    for (Kind k :
+        { Kind::Yearly, Kind::Monthly, Kind::Weekly, Kind::Nth1, Kind::Nth2, Kind::Nth3, Kind::Nth4 })
         if (k >= from)
             b.take([k](const R &r) { return !isDated(r) && recordKind(r) == k; });
     b.take(isOther);
@@ -117,7 +121,8 @@ bool recordBelongsTo(const DayRecord &record, const TokuteibiEntry &entry)
         return isDated(record) && hasMarker(record) && dateOf(record) == dateOf(entry);
     if (isDated(record) || recordKind(record) != k)
         return false;
-    return recurringKey(k, record[R::Month], record[R::Day]) == recurringKey(k, entry[E::Month], entry[E::Day]);
+    return recurringKey(k, record[R::Month], record[R::Day])
+        == recurringKey(k, entry[E::Month], entry[E::Day]);
 }
 
 bool isOrdinaryRecordOf(const DayRecord &record, const TokuteibiEntry &entry)
@@ -154,7 +159,9 @@ RecordTable withRecordInserted(const RecordTable &records, const TokuteibiEntry 
             b.take([&](const R &r) { return isDated(r) && hasMarker(r) && dateOf(r) > d; });
         } else {
             // A dated row on the same date that is not the leftover one-off record stays in front.
-            b.take([&](const R &r) { return isDated(r) && (dateOf(r) < d || (dateOf(r) == d && !hasMarker(r))); });
+            b.take([&](const R &r) {
+                return isDated(r) && (dateOf(r) < d || (dateOf(r) == d && !hasMarker(r)));
+            });
             b.add(fresh);
             b.take([&](const R &r) { return isDated(r) && dateOf(r) > d; });
         }
@@ -165,7 +172,7 @@ RecordTable withRecordInserted(const RecordTable &records, const TokuteibiEntry 
     const auto key = recurringKey(k, entry[E::Month], entry[E::Day]);
     b.take(isDated);
     // The recurring groups before the new record's own.
-    for (Kind g : {Kind::Yearly, Kind::Monthly})
+    for (Kind g : { Kind::Yearly, Kind::Monthly })
         if (g < k && !isWeekdayKind(g))
             b.take([g](const R &r) { return !isDated(r) && recordKind(r) == g; });
     if (isWeekdayKind(k)) {
@@ -199,7 +206,8 @@ RecordTable withRecordsRemoved(const RecordTable &records, const TokuteibiEntry 
     }
     const auto gone = [&](const R &r) { return recordBelongsTo(r, entry); };
     b.take(isDated);
-    for (Kind g : {Kind::Yearly, Kind::Monthly, Kind::Weekly, Kind::Nth1, Kind::Nth2, Kind::Nth3, Kind::Nth4})
+    for (Kind g :
+        { Kind::Yearly, Kind::Monthly, Kind::Weekly, Kind::Nth1, Kind::Nth2, Kind::Nth3, Kind::Nth4 })
         b.take([&](const R &r) { return !isDated(r) && recordKind(r) == g && !gone(r); });
     b.take(isOther);
     return b.result();

@@ -40,7 +40,8 @@ void TokuteibiRegistry::recount()
 TokuteibiEntry TokuteibiRegistry::dateKey(const DateSelection &sel)
 {
     E e;
-    e[E::Year] = sel.yearIndex == 0 ? std::string(words::kEveryYear) : std::to_string(kYearBase + sel.yearIndex);
+    e[E::Year]
+        = sel.yearIndex == 0 ? std::string(words::kEveryYear) : std::to_string(kYearBase + sel.yearIndex);
     e[E::Month] = sel.monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(sel.monthIndex + 1);
     e[E::Day] = twoDigits(sel.dayIndex + 1);
     return e;
@@ -57,7 +58,7 @@ TokuteibiEntry TokuteibiRegistry::weekdayKey(const WeekdaySelection &sel)
 
 int TokuteibiRegistry::daysInMonth(int year, int month)
 {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (month < 1 || month > 12)
         return 0;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -66,7 +67,8 @@ int TokuteibiRegistry::daysInMonth(int year, int month)
 
 bool TokuteibiRegistry::isRealDay(const DateSelection &sel)
 {
-    if (sel.yearIndex < 0 || sel.monthIndex < -1 || sel.monthIndex > 11 || sel.dayIndex < 0 || sel.dayIndex > 31)
+    if (sel.yearIndex < 0 || sel.monthIndex < -1 || sel.monthIndex > 11 || sel.dayIndex < 0
+        || sel.dayIndex > 31)
         return false;
     if (sel.monthIndex == -1)
         return sel.yearIndex == 0; // monthly days and the month end are every-year days
@@ -97,32 +99,34 @@ int TokuteibiRegistry::findWeekdayEntry(const WeekdaySelection &sel) const
     return -1;
 }
 
-TokuteibiRegistry::Outcome TokuteibiRegistry::registerDate(const DateSelection &sel, const RegisterValues &values)
+TokuteibiRegistry::Outcome TokuteibiRegistry::registerDate(
+    const DateSelection &sel, const RegisterValues &values)
 {
     if (!isRealDay(sel))
         return Outcome::InvalidDay;
     return registerEntry(dateKey(sel), findDateEntry(sel), false, values);
 }
 
-TokuteibiRegistry::Outcome TokuteibiRegistry::registerWeekday(const WeekdaySelection &sel,
-                                                              const RegisterValues &values)
+TokuteibiRegistry::Outcome TokuteibiRegistry::registerWeekday(
+    const WeekdaySelection &sel, const RegisterValues &values)
 {
     if (sel.weekIndex < 0 || sel.weekIndex > 4 || sel.weekdayIndex < 0 || sel.weekdayIndex > 6)
         return Outcome::InvalidDay;
     return registerEntry(weekdayKey(sel), findWeekdayEntry(sel), true, values);
 }
 
-TokuteibiRegistry::Outcome TokuteibiRegistry::registerEntry(TokuteibiEntry entry, int found, bool weekday,
-                                                            const RegisterValues &values)
+TokuteibiRegistry::Outcome TokuteibiRegistry::registerEntry(
+    TokuteibiEntry entry, int found, bool weekday, const RegisterValues &values)
 {
     if (!tokuteibi::isUsableDataFilePath(std::string_view(m_FilePath))) {
-        msgbox::show(tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+        msgbox::show(
+            tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
         return Outcome::UnusablePath;
     }
     const int recordCount = m_records.count();
     if (found < 0 && recordCount >= RecordTable::kMaxRecords) {
-        msgbox::show(QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません"), {},
-                     msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+        msgbox::show(QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません"),
+            {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
         return Outcome::TooManyRecords;
     }
     const tokuteibi::Kind kind = tokuteibi::kindOf(entry);
@@ -159,7 +163,7 @@ TokuteibiRegistry::Outcome TokuteibiRegistry::registerEntry(TokuteibiEntry entry
     if (m_entryCount >= TokuteibiTable::kMaxEntries) {
         msgbox::show(weekday ? QStringLiteral(u"特定日が100件を超えるので登録できません")
                              : QStringLiteral(u"特定日が100件を越えるので登録できません"),
-                     {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+            {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
         return Outcome::TooManyEntries;
     }
 
@@ -207,7 +211,8 @@ TokuteibiRegistry::Outcome TokuteibiRegistry::release(int found)
     if (found < 0)
         return Outcome::NotRegistered;
     if (!tokuteibi::isUsableDataFilePath(std::string_view(m_FilePath))) {
-        msgbox::show(tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+        msgbox::show(
+            tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
         return Outcome::UnusablePath;
     }
     TokuteibiTable table = m_tokuteibiTable;
@@ -234,7 +239,7 @@ bool TokuteibiRegistry::commit(const TokuteibiTable &table, const RecordTable &r
     if (!written)
         msgbox::show(QStringLiteral(u"特定日の設定を設定ファイル（Hiyomi.INI）に書き込めませんでした。\n"
                                     u"データファイルには保存されています。"),
-                     {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, m_messageParent);
+            {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, m_messageParent);
 
     if (m_recordsMirror) {
         m_recordsMirror->clear();

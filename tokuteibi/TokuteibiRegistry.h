@@ -30,11 +30,11 @@ struct WeekdaySelection
 struct RegisterValues
 {
     std::string plain;
-    std::string rich;       // used in rich mode only
-    std::string colour;     // decimal COLORREF text, empty for none
-    std::string shift;      // "", "u" or "d"; kept for yearly days, monthly days and month ends only
-    std::string period;     // for a new recurring day
-    std::string jogaibi;    // exclusion days for a new recurring day
+    std::string rich; // used in rich mode only
+    std::string colour; // decimal COLORREF text, empty for none
+    std::string shift; // "", "u" or "d"; kept for yearly days, monthly days and month ends only
+    std::string period; // for a new recurring day
+    std::string jogaibi; // exclusion days for a new recurring day
     std::string jogaiTsuki; // excluded months for a new recurring day
 };
 
@@ -51,32 +51,32 @@ public:
     static constexpr int kTableSize = TokuteibiTable::kMaxEntries + 1;
 
     enum class Outcome {
-        Added,          // a new day: table, records, section, data file and mirror hold it
-        Updated,        // a registered day got its new article, colour and shift
-        Released,       // the day and its record are gone
-        NotRegistered,  // release of a day that is not registered: nothing changed
+        Added, // a new day: table, records, section, data file and mirror hold it
+        Updated, // a registered day got its new article, colour and shift
+        Released, // the day and its record are gone
+        NotRegistered, // release of a day that is not registered: nothing changed
         TooManyRecords, // the record table is full: message shown, nothing changed
         TooManyEntries, // 100 specific days: message shown, nothing changed
-        InvalidDay,     // the selection names no real day (a concrete year with 毎月, 31 April): nothing changed
-        UnusablePath,   // the data file path cannot name a settings section: message shown, nothing changed
-        WriteFailed,    // the data file could not be written: the writer told the user, nothing changed
+        InvalidDay, // the selection names no real day (a concrete year with 毎月, 31 April): nothing changed
+        UnusablePath, // the data file path cannot name a settings section: message shown, nothing changed
+        WriteFailed, // the data file could not be written: the writer told the user, nothing changed
     };
 
     TokuteibiRegistry();
 
     // The working copies (the main window copies its own in before and takes them back after).
-    TokuteibiTable m_tokuteibiTable{kTableSize};
-    JogaiTable m_jogaiTable{};
+    TokuteibiTable m_tokuteibiTable { kTableSize };
+    JogaiTable m_jogaiTable {};
     RecordTable m_records;
     int m_dateEntryCount = 0;
     int m_weekdayEntryCount = 0;
     int m_entryCount = 0;
 
     // Where the changes go.
-    QString m_appFolder;             // the settings file is Hiyomi.INI in it (the program's own when empty)
-    std::string m_FilePath;          // the data file (CP932 bytes); it names the section
+    QString m_appFolder; // the settings file is Hiyomi.INI in it (the program's own when empty)
+    std::string m_FilePath; // the data file (CP932 bytes); it names the section
     int m_RichMode = 0;
-    COLORREF m_kijiColour = 0;       // the rich header's article colour
+    COLORREF m_kijiColour = 0; // the rich header's article colour
     RecordTable *m_recordsMirror = nullptr; // the main window's mirror, refreshed after every write
     QWidget *m_messageParent = nullptr;
 

@@ -48,9 +48,12 @@ OrderKey orderKey(const E &e)
     const int month = numberOf(e[E::Month]);
     const int day = numberOf(e[E::Day]);
     switch (k) {
-    case Kind::OneOff: return {k, year, month, day};
-    case Kind::Yearly: return {k, month, day, 0};
-    default: return {k, day, 0, 0};
+    case Kind::OneOff:
+        return { k, year, month, day };
+    case Kind::Yearly:
+        return { k, month, day, 0 };
+    default:
+        return { k, day, 0, 0 };
     }
 }
 
@@ -85,12 +88,18 @@ bool isWeekdayKindWord(std::string_view month)
 std::string weekWord(int weekIndex)
 {
     switch (weekIndex) {
-    case 0: return words::kEveryWeek;
-    case 1: return words::kNth1;
-    case 2: return words::kNth2;
-    case 3: return words::kNth3;
-    case 4: return words::kNth4;
-    default: return {};
+    case 0:
+        return words::kEveryWeek;
+    case 1:
+        return words::kNth1;
+    case 2:
+        return words::kNth2;
+    case 3:
+        return words::kNth3;
+    case 4:
+        return words::kNth4;
+    default:
+        return {};
     }
 }
 
@@ -111,12 +120,18 @@ Kind kindOf(std::string_view year, std::string_view month)
     if (month == words::kEveryMonth)
         return Kind::Monthly;
     switch (weekIndexOf(month)) {
-    case 0: return Kind::Weekly;
-    case 1: return Kind::Nth1;
-    case 2: return Kind::Nth2;
-    case 3: return Kind::Nth3;
-    case 4: return Kind::Nth4;
-    default: break;
+    case 0:
+        return Kind::Weekly;
+    case 1:
+        return Kind::Nth1;
+    case 2:
+        return Kind::Nth2;
+    case 3:
+        return Kind::Nth3;
+    case 4:
+        return Kind::Nth4;
+    default:
+        break;
     }
     return !month.empty() && isDigit(month.front()) ? Kind::Yearly : Kind::Invalid;
 }
@@ -156,13 +171,15 @@ bool isUsableDataFilePath(std::string_view dataFilePath)
 
 bool isUsableDataFilePath(const QString &dataFilePath)
 {
-    return cp932::canHold(dataFilePath) && isUsableDataFilePath(std::string_view(cp932::encode(dataFilePath)));
+    return cp932::canHold(dataFilePath)
+        && isUsableDataFilePath(std::string_view(cp932::encode(dataFilePath)));
 }
 
 QString unusablePathMessage()
 {
-    return QStringLiteral(u"データファイルのパスに使えない文字が含まれているため、\n特定日の設定を保存できません。\n"
-                          u"別の名前や場所のデータファイルをお使いください。");
+    return QStringLiteral(
+        u"データファイルのパスに使えない文字が含まれているため、\n特定日の設定を保存できません。\n"
+        u"別の名前や場所のデータファイルをお使いください。");
 }
 
 std::string composeValue(const TokuteibiEntry &entry)
@@ -193,7 +210,8 @@ std::optional<TokuteibiEntry> parseValue(std::string_view value)
     std::size_t p3 = value.find('/', p2 + 1);
     const std::string_view year = value.substr(0, p1);
     const std::string_view month = value.substr(p1 + 1, p2 - p1 - 1);
-    std::string_view day = value.substr(p2 + 1, p3 == std::string_view::npos ? std::string_view::npos : p3 - p2 - 1);
+    std::string_view day
+        = value.substr(p2 + 1, p3 == std::string_view::npos ? std::string_view::npos : p3 - p2 - 1);
     const std::string_view tail = p3 == std::string_view::npos ? std::string_view() : value.substr(p3 + 1);
 
     E e;
@@ -267,7 +285,8 @@ std::optional<TokuteibiEntry> parseValue(std::string_view value)
     while (pos < tail.size()) {
         const char c = tail[pos];
         if (c == '#' && pos + 18 <= tail.size() && e[E::Period].empty() && days.empty()
-            && isDateText(tail.substr(pos + 1, 8)) && tail[pos + 9] == '-' && isDateText(tail.substr(pos + 10, 8))) {
+            && isDateText(tail.substr(pos + 1, 8)) && tail[pos + 9] == '-'
+            && isDateText(tail.substr(pos + 10, 8))) {
             const std::string_view period = tail.substr(pos, 18);
             if (period.substr(1, 8) <= period.substr(10, 8) && period != kFullPeriod)
                 e[E::Period] = period;
@@ -293,7 +312,8 @@ std::optional<TokuteibiEntry> parseValue(std::string_view value)
     return e;
 }
 
-int readSection(const ProfileFile &settings, std::string_view dataFilePath, TokuteibiTable &table, JogaiTable &jogai)
+int readSection(
+    const ProfileFile &settings, std::string_view dataFilePath, TokuteibiTable &table, JogaiTable &jogai)
 {
     table.clear();
     for (JogaiRow &r : jogai)
@@ -308,14 +328,14 @@ int readSection(const ProfileFile &settings, std::string_view dataFilePath, Toku
         if (!e)
             continue;
         const bool repeated = std::any_of(entries.begin(), entries.end(),
-                                          [&](const E &other) { return compareTableOrder(other, *e) == 0; });
+            [&](const E &other) { return compareTableOrder(other, *e) == 0; });
         if (!repeated)
             entries.push_back(std::move(*e));
     }
     // The program always writes the section in table order; a hand-edited one is put back in it, since the
     // dialog relies on the date-type entries coming first.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const E &a, const E &b) { return compareTableOrder(a, b) < 0; });
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const E &a, const E &b) { return compareTableOrder(a, b) < 0; });
     const int n = std::min<int>(static_cast<int>(entries.size()), table.size());
     for (int i = 0; i < n; ++i)
         table[i] = std::move(entries[static_cast<std::size_t>(i)]);
@@ -333,7 +353,7 @@ void buildJogaiTable(const TokuteibiTable &table, JogaiTable &jogai)
         const E &e = table[i];
         if (e[E::Year] != words::kEveryYear || e[E::Exclusions].empty())
             continue;
-        jogai[row++] = JogaiRow{e[E::Month], e[E::Day], e[E::Exclusions]};
+        jogai[row++] = JogaiRow { e[E::Month], e[E::Day], e[E::Exclusions] };
     }
 }
 
@@ -349,7 +369,8 @@ bool writeSection(ProfileFile &settings, std::string_view dataFilePath, const To
     return settings.writeSection(sectionName(dataFilePath), keys);
 }
 
-bool writeSectionAfterRelease(ProfileFile &settings, std::string_view dataFilePath, const TokuteibiTable &table)
+bool writeSectionAfterRelease(
+    ProfileFile &settings, std::string_view dataFilePath, const TokuteibiTable &table)
 {
     if (!isUsableDataFilePath(dataFilePath))
         return false;
@@ -369,7 +390,8 @@ bool writeSectionAfterRelease(ProfileFile &settings, std::string_view dataFilePa
     return settings.writeSection(section, keys);
 }
 
-bool writeEntryKey(ProfileFile &settings, std::string_view dataFilePath, int index, const TokuteibiEntry &entry)
+bool writeEntryKey(
+    ProfileFile &settings, std::string_view dataFilePath, int index, const TokuteibiEntry &entry)
 {
     if (!isUsableDataFilePath(dataFilePath) || index < 0 || index >= TokuteibiTable::kMaxEntries)
         return false;

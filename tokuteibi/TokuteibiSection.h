@@ -79,10 +79,11 @@ inline constexpr std::size_t kValueReadLimit = 1024;
 // are repeated keys; the table comes back in table order, so the date-type entries always come first.
 // Fields 3, 4 and 10 are left empty, except field 4 of a one-off day, which holds the one-off marker; the
 // articles are taken from the records (attachArticles). Returns the number of entries read.
-int readSection(const ProfileFile &settings, std::string_view dataFilePath, TokuteibiTable &table,
-                JogaiTable &jogai);
+int readSection(
+    const ProfileFile &settings, std::string_view dataFilePath, TokuteibiTable &table, JogaiTable &jogai);
 
-// The exclusion index of a table: one row per recurring entry with exclusion days, in entry order, at most 20.
+// The exclusion index of a table: one row per recurring entry with exclusion days, in entry order, at
+// most 20.
 void buildJogaiTable(const TokuteibiTable &table, JogaiTable &jogai);
 
 // Replaces every key of the section with the table's values, "00" upwards (what a registration writes).
@@ -90,9 +91,11 @@ bool writeSection(ProfileFile &settings, std::string_view dataFilePath, const To
 
 // What a release writes: keys "00" to the last remaining entry's, and the key behind it deleted. Keys
 // further on are left as they are.
-bool writeSectionAfterRelease(ProfileFile &settings, std::string_view dataFilePath, const TokuteibiTable &table);
+bool writeSectionAfterRelease(
+    ProfileFile &settings, std::string_view dataFilePath, const TokuteibiTable &table);
 
 // Rewrites the one key of entry number index.
-bool writeEntryKey(ProfileFile &settings, std::string_view dataFilePath, int index, const TokuteibiEntry &entry);
+bool writeEntryKey(
+    ProfileFile &settings, std::string_view dataFilePath, int index, const TokuteibiEntry &entry);
 
 } // namespace tokuteibi

@@ -19,7 +19,8 @@ protected:
         QDir(dir.path()).mkdir(QStringLiteral("help"));
         QFile f(dir.file(QStringLiteral("help/Page.htm")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<html><head><meta charset=\"utf-8\"><title>\xe7\x89\xb9\xe5\xae\x9a\xe6\x97\xa5</title></head><body>"
+        f.write("<html><head><meta "
+                "charset=\"utf-8\"><title>\xe7\x89\xb9\xe5\xae\x9a\xe6\x97\xa5</title></head><body>"
                 "<p>top</p><h2 id=\"far\"><a name=\"far\"></a>far</h2></body></html>");
         programinfo::overrideProgramFolder(dir.path());
     }
@@ -54,7 +55,8 @@ TEST_F(HelpViewer, ShowsThePageOfTheProgramFolderAtTheAnchorInOneWindow)
 
 TEST_F(HelpViewer, AMissingPageOrAPathIsReportedAndShowsNothing)
 {
-    for (const QString &page : {QStringLiteral("Missing.htm"), QStringLiteral("../help/Page.htm"), QString()})
+    for (const QString &page :
+        { QStringLiteral("Missing.htm"), QStringLiteral("../help/Page.htm"), QString() })
         helpviewer::showHelpTopic(page);
     EXPECT_EQ(boxes.boxes.size(), 3u);
     EXPECT_EQ(helpviewer::currentViewer(), nullptr);

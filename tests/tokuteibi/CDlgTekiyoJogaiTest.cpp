@@ -2,9 +2,9 @@
 
 #include "platform/ProfileFile.h"
 #include "records/Words.h"
-#include "tokuteibi/TokuteibiSection.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
+#include "tokuteibi/TokuteibiSection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,12 +99,13 @@ TEST_F(PeriodDialog, TheFullRangeStoresNoPeriodAndAnEndBeforeTheStartIsRefused)
     dlg.show();
     EXPECT_FALSE(dlg.control(CDlgTekiyoJogai::IDC_REMOVE_PERIOD)->isEnabled());
     pick(box(CDlgTekiyoJogai::IDC_START_YEAR), 12); // 2024-01-01
-    pick(box(CDlgTekiyoJogai::IDC_END_YEAR), 10);   // 2023
+    pick(box(CDlgTekiyoJogai::IDC_END_YEAR), 10); // 2023
     pick(box(CDlgTekiyoJogai::IDC_END_MONTH), 11);
-    pick(box(CDlgTekiyoJogai::IDC_END_DAY), 30);    // 2023-12-31
+    pick(box(CDlgTekiyoJogai::IDC_END_DAY), 30); // 2023-12-31
     click(1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral(u"適用期間の終わりが始めより若い年月日になっています。\n修正してください。"));
+    EXPECT_EQ(boxes.boxes[0].text,
+        QStringLiteral(u"適用期間の終わりが始めより若い年月日になっています。\n修正してください。"));
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"ご注意"));
     EXPECT_TRUE(dlg.isVisible());
 
@@ -126,7 +127,7 @@ TEST_F(PeriodDialog, DayBoxesFitTheirMonth)
     pick(box(CDlgTekiyoJogai::IDC_END_YEAR), 11); // 2024: a leap year
     EXPECT_EQ(box(CDlgTekiyoJogai::IDC_END_DAY)->count(), 29);
     pick(box(CDlgTekiyoJogai::IDC_END_MONTH), 2); // March brings 29 to 31 back
-    EXPECT_EQ(items(box(CDlgTekiyoJogai::IDC_END_DAY)).mid(28), (QStringList{"29", "30", "31"}));
+    EXPECT_EQ(items(box(CDlgTekiyoJogai::IDC_END_DAY)).mid(28), (QStringList { "29", "30", "31" }));
     pick(box(CDlgTekiyoJogai::IDC_END_MONTH), 1);
     pick(box(CDlgTekiyoJogai::IDC_END_YEAR), 23); // 最後 shows 12 and 31 again
     EXPECT_EQ(box(CDlgTekiyoJogai::IDC_END_DAY)->currentText(), QStringLiteral("31"));
@@ -155,11 +156,11 @@ TEST_F(PeriodDialog, ExclusionDaysStayInDateOrderUpToTwenty)
     showExclusion(2024, 12, 1);
     click(CDlgTekiyoJogai::IDC_ADD);
     EXPECT_EQ(dlg.m_jogaibi, ";20240505;20241201;20250505");
-    EXPECT_EQ(listed(1), (QStringList{"05", "12", "05"})); // newest first
-    EXPECT_EQ(listed(0), (QStringList{"2025", "2024", "2024"}));
+    EXPECT_EQ(listed(1), (QStringList { "05", "12", "05" })); // newest first
+    EXPECT_EQ(listed(0), (QStringList { "2025", "2024", "2024" }));
 
     click(CDlgTekiyoJogai::IDC_ADD); // the same day again
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(u"この年月日はすでに設定されています")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral(u"この年月日はすでに設定されています") });
 
     // Removing the middle day keeps the others, and the boxes show the latest remaining one.
     QTreeWidget *list = dlg.jogaiList();
@@ -189,7 +190,7 @@ TEST_F(PeriodDialog, TwentyStoredDaysAreAnnouncedAndTheHeaderFlipsTheStoredOrder
     for (int d = 1; d <= 20; ++d)
         dlg.m_jogaibi += ";202401" + std::string(d < 10 ? "0" : "") + std::to_string(d);
     dlg.show();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(u"除外日の数が上限に達しました")});
+    EXPECT_EQ(boxes.texts(), QStringList { QStringLiteral(u"除外日の数が上限に達しました") });
     EXPECT_FALSE(dlg.control(CDlgTekiyoJogai::IDC_ADD)->isEnabled());
     EXPECT_EQ(box(CDlgTekiyoJogai::IDC_JOGAI_DAY)->currentText(), QStringLiteral("20"));
     EXPECT_EQ(dlg.jogaiList()->topLevelItem(0)->text(2), QStringLiteral("20"));

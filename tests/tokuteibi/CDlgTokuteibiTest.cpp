@@ -2,16 +2,20 @@
 
 #include "dialogs/CDlgFontRichEdit.h"
 #include "platform/Choosers.h"
+#include "platform/HelpViewer.h"
+#include "platform/ProgramInfo.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileGuard.h"
 #include "records/Words.h"
-#include "tokuteibi/TokuteibiSection.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
+#include "tokuteibi/TokuteibiSection.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QTextBrowser>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -73,8 +77,7 @@ void pick(QComboBox *list, int index)
 }
 
 // Runs fn on the next modal dialog that opens (it must close it).
-template<typename Fn>
-void onNextModal(Fn fn)
+template <typename Fn> void onNextModal(Fn fn)
 {
     QTimer::singleShot(0, [fn] {
         QWidget *w = QApplication::activeModalWidget();
@@ -109,10 +112,7 @@ protected:
             dlg.m_tokuteibiTable[k][E::Plain] = sjisRaw("記事") + std::to_string(k);
     }
 
-    void typeDate(const QString &article)
-    {
-        typeText(dlg.dateArticle(), article);
-    }
+    void typeDate(const QString &article) { typeText(dlg.dateArticle(), article); }
 
     QStringList column(QTreeWidget *list, int c) const
     {
@@ -137,9 +137,10 @@ TEST_F(TokuteibiDialog, OpensEmptyAndTypingEnablesRegistrationButNotRelease)
     open();
     EXPECT_EQ(dlg.dateList()->topLevelItemCount(), 0);
     EXPECT_EQ(dlg.weekdayList2()->topLevelItemCount(), 0);
-    for (int id : {CDlgTokuteibi::IDC_DATE_PERIOD, CDlgTokuteibi::IDC_WEEKDAY_PERIOD, CDlgTokuteibi::IDC_DATE_REGISTER,
-                   CDlgTokuteibi::IDC_WEEKDAY_REGISTER, CDlgTokuteibi::IDC_DATE_RELEASE,
-                   CDlgTokuteibi::IDC_WEEKDAY_RELEASE, CDlgTokuteibi::IDC_DATE_SWATCH})
+    for (int id :
+        { CDlgTokuteibi::IDC_DATE_PERIOD, CDlgTokuteibi::IDC_WEEKDAY_PERIOD, CDlgTokuteibi::IDC_DATE_REGISTER,
+            CDlgTokuteibi::IDC_WEEKDAY_REGISTER, CDlgTokuteibi::IDC_DATE_RELEASE,
+            CDlgTokuteibi::IDC_WEEKDAY_RELEASE, CDlgTokuteibi::IDC_DATE_SWATCH })
         EXPECT_FALSE(enabled(id)) << id;
     EXPECT_EQ(dlg.dateSwatch()->text(), QStringLiteral("!"));
     EXPECT_EQ(dlg.yearList()->currentText(), QStringLiteral(u"毎年"));
@@ -163,17 +164,17 @@ TEST_F(TokuteibiDialog, TheDayListFollowsYearAndMonthAndNeverKeepsAMissingDay)
     open();
     struct Step
     {
-        int year;  // index, -1 = leave
+        int year; // index, -1 = leave
         int month; // index, -1 = leave
         int days;
     };
     const Step steps[] = {
-        {-1, 2, 28},  // 毎年 02
-        {12, -1, 29}, // 2024 02 (2012 + 12)
-        {13, -1, 28}, // 2025 02
-        {-1, 4, 30},  // 2025 04
-        {-1, 1, 31},  // 2025 01
-        {-1, 0, 32},  // 毎月: 月末 is offered, and the year went back to 毎年
+        { -1, 2, 28 }, // 毎年 02
+        { 12, -1, 29 }, // 2024 02 (2012 + 12)
+        { 13, -1, 28 }, // 2025 02
+        { -1, 4, 30 }, // 2025 04
+        { -1, 1, 31 }, // 2025 01
+        { -1, 0, 32 }, // 毎月: 月末 is offered, and the year went back to 毎年
     };
     for (const Step &s : steps) {
         if (s.year >= 0)
@@ -228,12 +229,13 @@ TEST_F(TokuteibiDialog, RegisteringThroughThePanelWritesTheDayAndListsIt)
     const auto keys = dlg.m_model.settings().readSection(tokuteibi::sectionName(dlg.m_FilePath));
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].second, sjisRaw("毎年/毎月/32d/255"));
-    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), sjis("年,月,日,プレーン記事,画像パス\n毎年,毎月,32,給料日:::振込\n"));
+    EXPECT_EQ(
+        dir.readBytes("Hiyomi.CSV"), sjis("年,月,日,プレーン記事,画像パス\n毎年,毎月,32,給料日:::振込\n"));
     EXPECT_EQ(mirror, dlg.m_records);
     ASSERT_EQ(dlg.dateList()->topLevelItemCount(), 1);
-    EXPECT_EQ(column(dlg.dateList(), 3), QStringList{QStringLiteral(u"月末d")});
-    EXPECT_EQ(column(dlg.dateList(), 4), QStringList{QStringLiteral(u"給料日:::振込")});
-    EXPECT_EQ(column(dlg.dateList(), 0), QStringList{QString()});
+    EXPECT_EQ(column(dlg.dateList(), 3), QStringList { QStringLiteral(u"月末d") });
+    EXPECT_EQ(column(dlg.dateList(), 4), QStringList { QStringLiteral(u"給料日:::振込") });
+    EXPECT_EQ(column(dlg.dateList(), 0), QStringList { QString() });
     EXPECT_EQ(dlg.dateList()->topLevelItem(0)->background(0).color(), QColor(255, 0, 0));
     EXPECT_TRUE(enabled(CDlgTokuteibi::IDC_DATE_RELEASE));
 
@@ -241,7 +243,7 @@ TEST_F(TokuteibiDialog, RegisteringThroughThePanelWritesTheDayAndListsIt)
     typeDate(QStringLiteral("!"));
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_REGISTER), Qt::LeftButton);
     EXPECT_EQ(dlg.m_model.settings().readSection(tokuteibi::sectionName(dlg.m_FilePath))[0].second,
-              sjisRaw("毎年/毎月/32d/255"));
+        sjisRaw("毎年/毎月/32d/255"));
 
     // Releasing sets the panel back to 毎年 毎月 01, which is not registered: empty and disabled.
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_RELEASE), Qt::LeftButton);
@@ -256,7 +258,7 @@ TEST_F(TokuteibiDialog, RegisteringThroughThePanelWritesTheDayAndListsIt)
 TEST_F(TokuteibiDialog, ColourCancelShowsTheNoColourMark)
 {
     ColourScript colours;
-    colours.answers = {QColor(0, 0, 255), std::nullopt};
+    colours.answers = { QColor(0, 0, 255), std::nullopt };
     open();
     typeText(dlg.weekdayArticle(), QStringLiteral("x"));
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_COLOUR), Qt::LeftButton);
@@ -272,14 +274,14 @@ TEST_F(TokuteibiDialog, ColourCancelShowsTheNoColourMark)
 
 TEST_F(TokuteibiDialog, HeaderClicksReverseTheListAndStoreTheOrder)
 {
-    setSection({"2024/05/05/", "毎年/02/03/", "毎年/毎月/15/"});
+    setSection({ "2024/05/05/", "毎年/02/03/", "毎年/毎月/15/" });
     open();
     EXPECT_EQ(dlg.m_TokuteibiUpward, 0);
     EXPECT_EQ(column(dlg.dateList(), 1),
-              (QStringList{QStringLiteral(u"毎年"), QStringLiteral(u"毎年"), QStringLiteral("2024")}));
+        (QStringList { QStringLiteral(u"毎年"), QStringLiteral(u"毎年"), QStringLiteral("2024") }));
     dlg.dateList()->header()->sectionClicked(6); // any header, also 適用期間
     EXPECT_EQ(column(dlg.dateList(), 1),
-              (QStringList{QStringLiteral("2024"), QStringLiteral(u"毎年"), QStringLiteral(u"毎年")}));
+        (QStringList { QStringLiteral("2024"), QStringLiteral(u"毎年"), QStringLiteral(u"毎年") }));
     EXPECT_EQ(dlg.m_model.settings().readString("Settings", "TokuteibiUpward"), "1");
     EXPECT_EQ(dlg.dateList()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     dlg.dateList()->header()->sectionClicked(1);
@@ -288,14 +290,15 @@ TEST_F(TokuteibiDialog, HeaderClicksReverseTheListAndStoreTheOrder)
 
 TEST_F(TokuteibiDialog, SelectingAListedDayShowsItWithItsMonthsDays)
 {
-    setSection({"2024/05/05/", "毎年/01/30u/16711680", "毎年/第２/03/"});
+    setSection({ "2024/05/05/", "毎年/01/30u/16711680", "毎年/第２/03/" });
     open();
     pick(dlg.monthList(), 2); // February: 28 days offered
     ASSERT_EQ(dlg.dayList()->count(), 28);
 
     // Reverse table order: the yearly day is listed first.
     QTreeWidget *list = dlg.dateList();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
     EXPECT_EQ(dlg.monthList()->currentText(), QStringLiteral("01"));
     EXPECT_EQ(dlg.dayList()->count(), 31);
     EXPECT_EQ(dlg.dayList()->currentText(), QStringLiteral("30"));
@@ -308,7 +311,8 @@ TEST_F(TokuteibiDialog, SelectingAListedDayShowsItWithItsMonthsDays)
     EXPECT_TRUE(enabled(CDlgTokuteibi::IDC_DATE_RELEASE));
 
     // A one-off day after it: its year is selected, the shift goes back to none, no period command.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
     EXPECT_EQ(dlg.yearList()->currentText(), QStringLiteral("2024"));
     EXPECT_EQ(dlg.m_yearIndex, 12);
     EXPECT_TRUE(static_cast<QRadioButton *>(dlg.control(CDlgTokuteibi::IDC_SHIFT_NONE))->isChecked());
@@ -319,13 +323,15 @@ TEST_F(TokuteibiDialog, SelectingAListedDayShowsItWithItsMonthsDays)
     QTreeWidget *weekdays = dlg.weekdayList2();
     ASSERT_EQ(weekdays->topLevelItemCount(), 1);
     EXPECT_EQ(weekdays->topLevelItem(0)->text(2), QStringLiteral(u"水曜日"));
-    QTest::mouseClick(weekdays->viewport(), Qt::LeftButton, {}, weekdays->visualItemRect(weekdays->topLevelItem(0)).center());
+    QTest::mouseClick(weekdays->viewport(), Qt::LeftButton, {},
+        weekdays->visualItemRect(weekdays->topLevelItem(0)).center());
     EXPECT_EQ(dlg.weekList()->currentText(), QStringLiteral(u"第２"));
     EXPECT_EQ(dlg.m_weekdayIndex, 3);
     EXPECT_EQ(dlg.weekdayArticle()->toPlainText(), QStringLiteral(u"記事2"));
 
     // A double click closes the dialog and leaves the month of a one-off day for the main page.
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+    QTest::mouseDClick(
+        list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.m_yearIndex, 12);
     EXPECT_EQ(dlg.m_monthIndex, 4);
@@ -335,14 +341,14 @@ TEST_F(TokuteibiDialog, PeriodForADayNotYetRegisteredWaitsForItsRegistration)
 {
     open();
     pick(dlg.monthList(), 5); // 毎年 05
-    pick(dlg.dayList(), 2);   // 03
+    pick(dlg.dayList(), 2); // 03
     typeDate(QStringLiteral(u"憲法記念日"));
     onNextModal([](QWidget *w) {
         auto *p = qobject_cast<CDlgTekiyoJogai *>(w);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->m_keyIndex, -1);
         EXPECT_EQ(p->control(CDlgTekiyoJogai::IDC_TARGET)->property("text").toString(),
-                  QStringLiteral(u"毎年 05月 03日"));
+            QStringLiteral(u"毎年 05月 03日"));
         pick(p->combo(CDlgTekiyoJogai::IDC_START_YEAR), 12); // 2024
         pick(p->combo(CDlgTekiyoJogai::IDC_JOGAI_YEAR), 13); // 2025
         pick(p->combo(CDlgTekiyoJogai::IDC_JOGAI_MONTH), 4);
@@ -352,19 +358,20 @@ TEST_F(TokuteibiDialog, PeriodForADayNotYetRegisteredWaitsForItsRegistration)
     });
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_PERIOD), Qt::LeftButton);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral(u"只今の適用期間・除外日の設定は\nこのあと特定日に登録したとき適用されます"));
+    EXPECT_EQ(boxes.boxes[0].text,
+        QStringLiteral(u"只今の適用期間・除外日の設定は\nこのあと特定日に登録したとき適用されます"));
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"毎年 05月 03日"));
     EXPECT_EQ(dlg.m_pendingDatePeriod, "#20240101-21181231");
     EXPECT_EQ(dlg.m_pendingJogaibi, ";20250503");
-    EXPECT_EQ(dlg.m_jogaiTable[0], (JogaiRow{"05", "03", ";20250503"}));
+    EXPECT_EQ(dlg.m_jogaiTable[0], (JogaiRow { "05", "03", ";20250503" }));
     EXPECT_TRUE(dlg.m_model.settings().readSection(tokuteibi::sectionName(dlg.m_FilePath)).empty());
 
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_REGISTER), Qt::LeftButton);
     const auto keys = dlg.m_model.settings().readSection(tokuteibi::sectionName(dlg.m_FilePath));
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].second, sjisRaw("毎年/05/03/#20240101-21181231;20250503"));
-    EXPECT_EQ(column(dlg.dateList(), 5), QStringList{QStringLiteral(u"有")});
-    EXPECT_EQ(column(dlg.dateList(), 6), QStringList{QStringLiteral("2024/01/01-2118/12/31")});
+    EXPECT_EQ(column(dlg.dateList(), 5), QStringList { QStringLiteral(u"有") });
+    EXPECT_EQ(column(dlg.dateList(), 6), QStringList { QStringLiteral("2024/01/01-2118/12/31") });
     // The exclusion days went into that day; they do not wait for the next one.
     EXPECT_TRUE(dlg.m_pendingJogaibi.empty());
 }
@@ -373,8 +380,9 @@ TEST_F(TokuteibiDialog, PeriodOfARegisteredDayRewritesItsKeyWithTheStoredColour)
 {
     ColourScript colours;
     colours.answers.push_back(QColor(0, 0, 255));
-    setSection({"毎年/毎月/15u/255*02"});
-    dlg.m_model.settings().writeString(tokuteibi::sectionName(dlg.m_FilePath), "01", sjisRaw("毎年/毎週/00/"));
+    setSection({ "毎年/毎月/15u/255*02" });
+    dlg.m_model.settings().writeString(
+        tokuteibi::sectionName(dlg.m_FilePath), "01", sjisRaw("毎年/毎週/00/"));
     open();
     pick(dlg.dayList(), 14);
     ASSERT_EQ(dlg.dateArticle()->toPlainText(), QStringLiteral(u"記事0"));
@@ -397,7 +405,7 @@ TEST_F(TokuteibiDialog, PeriodOfARegisteredDayRewritesItsKeyWithTheStoredColour)
     EXPECT_EQ(keys[0].second, sjisRaw("毎年/毎月/15u/255*02*12"));
     EXPECT_EQ(keys[1].second, sjisRaw("毎年/毎週/00/"));
     EXPECT_EQ(dlg.m_tokuteibiTable[0][E::ExcludedMonths], "*02*12");
-    EXPECT_EQ(column(dlg.dateList(), 5), QStringList{QStringLiteral(u"有")});
+    EXPECT_EQ(column(dlg.dateList(), 5), QStringList { QStringLiteral(u"有") });
 }
 
 TEST_F(TokuteibiDialog, EditMenusFollowTheModeAndTheFieldTheMouseWasLastOver)
@@ -411,9 +419,9 @@ TEST_F(TokuteibiDialog, EditMenusFollowTheModeAndTheFieldTheMouseWasLastOver)
         delete m;
         return ids;
     };
-    EXPECT_EQ(actions(dlg.buildEditMenu()), (QList<int>{1717, 1712, 1711, 1715, 1716}));
+    EXPECT_EQ(actions(dlg.buildEditMenu()), (QList<int> { 1717, 1712, 1711, 1715, 1716 }));
     dlg.m_RichMode = 1;
-    EXPECT_EQ(actions(dlg.buildEditMenu()), (QList<int>{1717, 1712, 1711, 1715, 1716, 1713, 1714}));
+    EXPECT_EQ(actions(dlg.buildEditMenu()), (QList<int> { 1717, 1712, 1711, 1715, 1716, 1713, 1714 }));
     dlg.m_RichMode = 0;
 
     typeDate(QStringLiteral("date"));
@@ -470,4 +478,25 @@ TEST_F(TokuteibiDialog, DecoratingInRichModeCanTakeTheStyleColourAndIsStoredAsRt
     EXPECT_EQ(dlg.m_records[0][5].rfind("{\\rtf", 0), 0u);
     EXPECT_EQ(dlg.m_records[0][5].find("\r\n"), std::string::npos);
     EXPECT_EQ(dlg.m_tokuteibiTable[0][E::Rich], dlg.m_records[0][5]);
+}
+
+TEST_F(TokuteibiDialog, F1AndTheHelpButtonsShowTheirPages)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("help"));
+    for (const char *page : {"Tokuteibi.htm", "Tekiyokikan.htm"})
+        dir.writeBytes(QStringLiteral("help/") + QLatin1String(page), "<html><body>help</body></html>");
+    programinfo::overrideProgramFolder(dir.path());
+    open();
+    QTest::keyClick(dlg.dateArticle(), Qt::Key_F1);
+    ASSERT_NE(helpviewer::currentViewer(), nullptr);
+    EXPECT_TRUE(helpviewer::currentViewer()->source().toLocalFile().endsWith(QStringLiteral("/help/Tokuteibi.htm")));
+    EXPECT_TRUE(dlg.isVisible());
+
+    dlg.m_dlgTekiyoJogai.show();
+    QTest::mouseClick(dlg.m_dlgTekiyoJogai.control(CDlgTekiyoJogai::IDC_HELP), Qt::LeftButton);
+    EXPECT_TRUE(helpviewer::currentViewer()->source().toLocalFile().endsWith(QStringLiteral("/help/Tekiyokikan.htm")));
+    dlg.m_dlgTekiyoJogai.hide();
+    delete helpviewer::currentViewer()->window();
+    programinfo::overrideProgramFolder({});
+    EXPECT_TRUE(boxes.boxes.empty());
 }

@@ -3,10 +3,10 @@
 #include "platform/ProfileFile.h"
 #include "records/DataFileGuard.h"
 #include "records/Words.h"
-#include "tokuteibi/TokuteibiRecords.h"
-#include "tokuteibi/TokuteibiSection.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
+#include "tokuteibi/TokuteibiRecords.h"
+#include "tokuteibi/TokuteibiSection.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@ using Outcome = TokuteibiRegistry::Outcome;
 namespace {
 
 DayRecord rec(std::string_view year, std::string_view month, std::string_view day, std::string_view plain,
-              std::string_view images = {}, std::string_view rich = {})
+    std::string_view images = {}, std::string_view rich = {})
 {
     DayRecord r;
     r[0] = sjisRaw(year);
@@ -41,7 +41,7 @@ RegisterValues article(std::string_view plain, std::string_view colour = {}, std
 
 DateSelection monthly(int day)
 {
-    return DateSelection{0, -1, day - 1};
+    return DateSelection { 0, -1, day - 1 };
 }
 
 class Registry : public ::testing::Test
@@ -75,7 +75,7 @@ protected:
         std::vector<std::string> out;
         for (int i = 0, n = reg.m_records.count(); i < n; ++i)
             out.push_back(reg.m_records[i][0] + "," + reg.m_records[i][1] + "," + reg.m_records[i][2] + ","
-                          + reg.m_records[i][3] + "," + reg.m_records[i][4]);
+                + reg.m_records[i][3] + "," + reg.m_records[i][4]);
         return out;
     }
 
@@ -95,7 +95,7 @@ protected:
 TEST_F(Registry, RegisteringIntoAnEmptyTableWritesKeyZeroTheRecordAndTheMirror)
 {
     reg.settings().writeString(tokuteibi::sectionName(reg.m_FilePath), "05", "stale");
-    const DateSelection monthEnd{0, -1, 31};
+    const DateSelection monthEnd { 0, -1, 31 };
     ASSERT_EQ(reg.registerDate(monthEnd, article("給料日", "255", "d")), Outcome::Added);
 
     EXPECT_EQ(reg.m_entryCount, 1);
@@ -111,44 +111,46 @@ TEST_F(Registry, RegisteringIntoAnEmptyTableWritesKeyZeroTheRecordAndTheMirror)
 
 TEST_F(Registry, NewDaysLandInTableOrderAndTheirRecordsInTheirGroups)
 {
-    setRecords({rec("2024", "05", "01", "日記"), rec("2024", "05", "ﾒﾓ", "メモ"), rec("毎年", "毎月", "10", "十日"),
-                rec("毎年", "毎月", "20", "二十日"), rec("毎年", "毎週", "01", "月曜")});
+    setRecords(
+        { rec("2024", "05", "01", "日記"), rec("2024", "05", "ﾒﾓ", "メモ"), rec("毎年", "毎月", "10", "十日"),
+            rec("毎年", "毎月", "20", "二十日"), rec("毎年", "毎週", "01", "月曜") });
     reg.m_tokuteibiTable[0] = *tokuteibi::parseValue(sjisRaw("毎年/毎月/10/"));
     reg.m_tokuteibiTable[1] = *tokuteibi::parseValue(sjisRaw("毎年/毎月/20/"));
     reg.m_tokuteibiTable[2] = *tokuteibi::parseValue(sjisRaw("毎年/毎週/01/"));
     reg.recount();
 
     add(monthly(15), "十五日");
-    add(DateSelection{12, 4, 14}, "一回"); // 2024-05-15, no diary text that day
-    add(DateSelection{12, 4, 0}, "特別"); // 2024-05-01, beside the diary text
-    add(DateSelection{0, 0, 0}, "元日");
-    ASSERT_EQ(reg.registerWeekday(WeekdaySelection{0, 0}, article("日曜")), Outcome::Added);
-    ASSERT_EQ(reg.registerWeekday(WeekdaySelection{2, 3}, article("第二水曜")), Outcome::Added);
+    add(DateSelection { 12, 4, 14 }, "一回"); // 2024-05-15, no diary text that day
+    add(DateSelection { 12, 4, 0 }, "特別"); // 2024-05-01, beside the diary text
+    add(DateSelection { 0, 0, 0 }, "元日");
+    ASSERT_EQ(reg.registerWeekday(WeekdaySelection { 0, 0 }, article("日曜")), Outcome::Added);
+    ASSERT_EQ(reg.registerWeekday(WeekdaySelection { 2, 3 }, article("第二水曜")), Outcome::Added);
 
     std::vector<std::string> values;
     for (const auto &kv : sectionKeys())
         values.push_back(kv.first + "=" + kv.second);
-    EXPECT_EQ(values, (std::vector<std::string>{
-                          "00=" + sjisRaw("2024/05/01/"), "01=" + sjisRaw("2024/05/15/"), "02=" + sjisRaw("毎年/01/01/"),
-                          "03=" + sjisRaw("毎年/毎月/10/"), "04=" + sjisRaw("毎年/毎月/15/"),
-                          "05=" + sjisRaw("毎年/毎月/20/"), "06=" + sjisRaw("毎年/毎週/00/"),
-                          "07=" + sjisRaw("毎年/毎週/01/"), "08=" + sjisRaw("毎年/第２/03/")}));
+    EXPECT_EQ(values,
+        (std::vector<std::string> { "00=" + sjisRaw("2024/05/01/"), "01=" + sjisRaw("2024/05/15/"),
+            "02=" + sjisRaw("毎年/01/01/"), "03=" + sjisRaw("毎年/毎月/10/"),
+            "04=" + sjisRaw("毎年/毎月/15/"), "05=" + sjisRaw("毎年/毎月/20/"),
+            "06=" + sjisRaw("毎年/毎週/00/"), "07=" + sjisRaw("毎年/毎週/01/"),
+            "08=" + sjisRaw("毎年/第２/03/") }));
     EXPECT_EQ(reg.m_dateEntryCount, 6);
     EXPECT_EQ(reg.m_weekdayEntryCount, 3);
 
     // The one-off records follow the ordinary dated ones once a one-off day shares a date with a diary text;
     // the memo (day 0) stands before the one-off day of the 15th.
-    EXPECT_EQ(recordLines(), (std::vector<std::string>{
-                                 sjisRaw("2024,05,01,日記,"), sjisRaw("2024,05,ﾒﾓ,メモ,"),
-                                 sjisRaw("2024,05,01,特別,特定日"), sjisRaw("2024,05,15,一回,特定日"),
-                                 sjisRaw("毎年,01,01,元日,"), sjisRaw("毎年,毎月,10,十日,"),
-                                 sjisRaw("毎年,毎月,15,十五日,"), sjisRaw("毎年,毎月,20,二十日,"),
-                                 sjisRaw("毎年,毎週,00,日曜,"), sjisRaw("毎年,毎週,01,月曜,"),
-                                 sjisRaw("毎年,第２,03,第二水曜,")}));
+    EXPECT_EQ(recordLines(),
+        (std::vector<std::string> { sjisRaw("2024,05,01,日記,"), sjisRaw("2024,05,ﾒﾓ,メモ,"),
+            sjisRaw("2024,05,01,特別,特定日"), sjisRaw("2024,05,15,一回,特定日"), sjisRaw("毎年,01,01,元日,"),
+            sjisRaw("毎年,毎月,10,十日,"), sjisRaw("毎年,毎月,15,十五日,"), sjisRaw("毎年,毎月,20,二十日,"),
+            sjisRaw("毎年,毎週,00,日曜,"), sjisRaw("毎年,毎週,01,月曜,"),
+            sjisRaw("毎年,第２,03,第二水曜,") }));
     EXPECT_EQ(mirror, reg.m_records);
     // The file holds the same rows.
     const std::string file = dir.readBytes("Hiyomi.CSV");
-    EXPECT_NE(file.find(sjis("2024,05,01,特別,特定日\n2024,05,15,一回,特定日\n毎年,01,01,元日\n")), std::string::npos);
+    EXPECT_NE(file.find(sjis("2024,05,01,特別,特定日\n2024,05,15,一回,特定日\n毎年,01,01,元日\n")),
+        std::string::npos);
 }
 
 TEST_F(Registry, UpdatingKeepsTheKeyAndLimitsAndChangesArticleColourAndShift)
@@ -159,10 +161,10 @@ TEST_F(Registry, UpdatingKeepsTheKeyAndLimitsAndChangesArticleColourAndShift)
     v.period = "#20240101-20301231";
     v.jogaibi = ";20250505";
     v.jogaiTsuki = "*08";
-    ASSERT_EQ(reg.registerDate(DateSelection{0, 4, 4}, v), Outcome::Added);
+    ASSERT_EQ(reg.registerDate(DateSelection { 0, 4, 4 }, v), Outcome::Added);
     RegisterValues w = article("新", "65280", "u");
     w.rich = "{\\rtf1 new}";
-    ASSERT_EQ(reg.registerDate(DateSelection{0, 4, 4}, w), Outcome::Updated);
+    ASSERT_EQ(reg.registerDate(DateSelection { 0, 4, 4 }, w), Outcome::Updated);
     EXPECT_EQ(reg.m_entryCount, 1);
     EXPECT_EQ(sectionKeys()[0].second, sjisRaw("毎年/05/05u/65280#20240101-20301231;20250505*08"));
     EXPECT_EQ(reg.m_records.count(), 1);
@@ -177,8 +179,8 @@ TEST_F(Registry, OneOffDaysNeverTakeLimitsAndOnlyDateDaysShift)
     v.period = "#20240101-20301231";
     v.jogaibi = ";20250505";
     v.jogaiTsuki = "*08";
-    ASSERT_EQ(reg.registerDate(DateSelection{12, 4, 4}, v), Outcome::Added);
-    ASSERT_EQ(reg.registerWeekday(WeekdaySelection{1, 1}, v), Outcome::Added);
+    ASSERT_EQ(reg.registerDate(DateSelection { 12, 4, 4 }, v), Outcome::Added);
+    ASSERT_EQ(reg.registerWeekday(WeekdaySelection { 1, 1 }, v), Outcome::Added);
     const auto keys = sectionKeys();
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].second, sjisRaw("2024/05/05/"));
@@ -198,15 +200,17 @@ TEST_F(Registry, LimitsRefuseNewDaysWithTheirMessagesButNeverAnUpdate)
     EXPECT_EQ(reg.registerDate(monthly(1), article("変更")), Outcome::Updated);
     EXPECT_EQ(reg.m_records[2999][3], sjisRaw("変更"));
     EXPECT_EQ(reg.registerDate(monthly(2), article("二日")), Outcome::TooManyRecords);
-    EXPECT_EQ(reg.registerWeekday(WeekdaySelection{}, article("日")), Outcome::TooManyRecords);
-    ASSERT_EQ(boxes.texts(), (QStringList{QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません"),
-                                          QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません")}));
+    EXPECT_EQ(reg.registerWeekday(WeekdaySelection {}, article("日")), Outcome::TooManyRecords);
+    ASSERT_EQ(boxes.texts(),
+        (QStringList {
+            QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません"),
+            QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません") }));
     EXPECT_EQ(boxes.boxes[0].icon, msgbox::Icon::None);
 
     // 100 entries and 3000 records: the record limit speaks first.
     for (int i = 0; i < 100; ++i)
-        reg.m_tokuteibiTable[i] = *tokuteibi::parseValue(
-            "20" + std::to_string(13 + i / 12) + "/" + (i % 12 + 1 < 10 ? "0" : "") + std::to_string(i % 12 + 1) + "/01/");
+        reg.m_tokuteibiTable[i] = *tokuteibi::parseValue("20" + std::to_string(13 + i / 12) + "/"
+            + (i % 12 + 1 < 10 ? "0" : "") + std::to_string(i % 12 + 1) + "/01/");
     reg.recount();
     ASSERT_EQ(reg.m_entryCount, 100);
     boxes.boxes.clear();
@@ -214,10 +218,12 @@ TEST_F(Registry, LimitsRefuseNewDaysWithTheirMessagesButNeverAnUpdate)
 
     reg.m_records.clear();
     EXPECT_EQ(reg.registerDate(monthly(3), article("三日")), Outcome::TooManyEntries);
-    EXPECT_EQ(reg.registerWeekday(WeekdaySelection{}, article("日")), Outcome::TooManyEntries);
-    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません"),
-                                          QStringLiteral(u"特定日が100件を越えるので登録できません"),
-                                          QStringLiteral(u"特定日が100件を超えるので登録できません")}));
+    EXPECT_EQ(reg.registerWeekday(WeekdaySelection {}, article("日")), Outcome::TooManyEntries);
+    EXPECT_EQ(boxes.texts(),
+        (QStringList {
+            QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません"),
+            QStringLiteral(u"特定日が100件を越えるので登録できません"),
+            QStringLiteral(u"特定日が100件を超えるので登録できません") }));
     EXPECT_EQ(reg.m_entryCount, 100);
 }
 
@@ -229,22 +235,23 @@ TEST_F(Registry, DaysTheMonthLacksCannotBeRegistered)
         bool real;
     };
     const Case cases[] = {
-        {{12, 1, 28}, true},   // 2024-02-29
-        {{13, 1, 28}, false},  // 2025-02-29
-        {{0, 1, 28}, false},   // 毎年 02/29
-        {{0, 1, 27}, true},    // 毎年 02/28
-        {{12, 3, 30}, false},  // 2024-04-31
-        {{0, 3, 29}, true},    // 毎年 04/30
-        {{12, -1, 0}, false},  // a concrete year with 毎月
-        {{0, 0, 31}, false},   // the month end outside 毎月
-        {{0, -1, 31}, true},   // 毎年 毎月 月末
-        {{0, 11, 30}, true},   // 毎年 12/31
+        { { 12, 1, 28 }, true }, // 2024-02-29
+        { { 13, 1, 28 }, false }, // 2025-02-29
+        { { 0, 1, 28 }, false }, // 毎年 02/29
+        { { 0, 1, 27 }, true }, // 毎年 02/28
+        { { 12, 3, 30 }, false }, // 2024-04-31
+        { { 0, 3, 29 }, true }, // 毎年 04/30
+        { { 12, -1, 0 }, false }, // a concrete year with 毎月
+        { { 0, 0, 31 }, false }, // the month end outside 毎月
+        { { 0, -1, 31 }, true }, // 毎年 毎月 月末
+        { { 0, 11, 30 }, true }, // 毎年 12/31
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sel.yearIndex << " " << c.sel.monthIndex << " " << c.sel.dayIndex);
+        SCOPED_TRACE(
+            testing::Message() << c.sel.yearIndex << " " << c.sel.monthIndex << " " << c.sel.dayIndex);
         EXPECT_EQ(TokuteibiRegistry::isRealDay(c.sel), c.real);
     }
-    EXPECT_EQ(reg.registerDate(DateSelection{0, 1, 30}, article("x")), Outcome::InvalidDay);
+    EXPECT_EQ(reg.registerDate(DateSelection { 0, 1, 30 }, article("x")), Outcome::InvalidDay);
     EXPECT_EQ(reg.m_entryCount, 0);
     EXPECT_TRUE(sectionKeys().empty());
 }
@@ -281,13 +288,13 @@ TEST_F(Registry, PathsThatCannotNameASectionAreRefused)
 
 TEST_F(Registry, ReleasingRemovesTheEntryItsRecordAndTheLastKey)
 {
-    setRecords({rec("2024", "05", "01", "日記")});
+    setRecords({ rec("2024", "05", "01", "日記") });
     for (int d = 1; d <= 10; ++d)
         add(monthly(d), "日" + std::to_string(d));
-    add(DateSelection{12, 4, 0}, "特別");
+    add(DateSelection { 12, 4, 0 }, "特別");
     ASSERT_EQ(sectionKeys().size(), 11u);
 
-    ASSERT_EQ(reg.releaseDate(DateSelection{12, 4, 0}), Outcome::Released);
+    ASSERT_EQ(reg.releaseDate(DateSelection { 12, 4, 0 }), Outcome::Released);
     auto keys = sectionKeys();
     ASSERT_EQ(keys.size(), 10u);
     EXPECT_EQ(keys.back(), (std::pair<std::string, std::string>("09", sjisRaw("毎年/毎月/10/"))));
@@ -310,9 +317,9 @@ TEST_F(Registry, ReleasingRemovesTheEntryItsRecordAndTheLastKey)
 TEST_F(Registry, ReleasingTheMonthEndKeepsDay31AndTheOnlyEntryLeavesNoKey)
 {
     add(monthly(31), "三十一日");
-    add(DateSelection{0, -1, 31}, "月末");
-    ASSERT_EQ(reg.releaseDate(DateSelection{0, -1, 31}), Outcome::Released);
-    EXPECT_EQ(recordLines(), (std::vector<std::string>{sjisRaw("毎年,毎月,31,三十一日,")}));
+    add(DateSelection { 0, -1, 31 }, "月末");
+    ASSERT_EQ(reg.releaseDate(DateSelection { 0, -1, 31 }), Outcome::Released);
+    EXPECT_EQ(recordLines(), (std::vector<std::string> { sjisRaw("毎年,毎月,31,三十一日,") }));
     ASSERT_EQ(reg.releaseDate(monthly(31)), Outcome::Released);
     EXPECT_TRUE(sectionKeys().empty());
     EXPECT_EQ(reg.m_entryCount, 0);
@@ -322,8 +329,8 @@ TEST_F(Registry, ReleasingTheMonthEndKeepsDay31AndTheOnlyEntryLeavesNoKey)
 TEST_F(Registry, ReleasingWhatIsNotRegisteredChangesNothing)
 {
     add(monthly(1), "一日");
-    add(DateSelection{0, 0, 0}, "元日");
-    ASSERT_EQ(reg.registerWeekday(WeekdaySelection{1, 0}, article("第一日曜")), Outcome::Added);
+    add(DateSelection { 0, 0, 0 }, "元日");
+    ASSERT_EQ(reg.registerWeekday(WeekdaySelection { 1, 0 }, article("第一日曜")), Outcome::Added);
     // A leftover record without an entry is not the selection's to release either.
     reg.m_records[3] = rec("毎年", "毎週", "00", "残り");
     const std::string file = dir.readBytes("Hiyomi.CSV");
@@ -332,8 +339,9 @@ TEST_F(Registry, ReleasingWhatIsNotRegisteredChangesNothing)
     const RecordTable records = reg.m_records;
 
     EXPECT_EQ(reg.releaseDate(monthly(2)), Outcome::NotRegistered);
-    EXPECT_EQ(reg.releaseDate(DateSelection{12, 0, 0}), Outcome::NotRegistered); // 2024-01-01 vs 毎年 01/01
-    EXPECT_EQ(reg.releaseWeekday(WeekdaySelection{0, 0}), Outcome::NotRegistered);
+    EXPECT_EQ(
+        reg.releaseDate(DateSelection { 12, 0, 0 }), Outcome::NotRegistered); // 2024-01-01 vs 毎年 01/01
+    EXPECT_EQ(reg.releaseWeekday(WeekdaySelection { 0, 0 }), Outcome::NotRegistered);
     EXPECT_EQ(reg.m_tokuteibiTable, table);
     EXPECT_EQ(reg.m_records, records);
     EXPECT_EQ(sectionKeys(), keys);
@@ -345,15 +353,17 @@ TEST_F(Registry, WeekdayReleaseKeepsTheOtherGroups)
 {
     add(monthly(1), "一日");
     for (int w = 0; w < 5; ++w)
-        ASSERT_EQ(reg.registerWeekday(WeekdaySelection{w, 0}, article("日曜" + std::to_string(w))), Outcome::Added);
-    ASSERT_EQ(reg.releaseWeekday(WeekdaySelection{2, 0}), Outcome::Released);
+        ASSERT_EQ(reg.registerWeekday(WeekdaySelection { w, 0 }, article("日曜" + std::to_string(w))),
+            Outcome::Added);
+    ASSERT_EQ(reg.releaseWeekday(WeekdaySelection { 2, 0 }), Outcome::Released);
     EXPECT_EQ(reg.m_weekdayEntryCount, 4);
     EXPECT_EQ(reg.m_dateEntryCount, 1);
     std::vector<std::string> months;
     for (int i = 0; i < reg.m_records.count(); ++i)
         months.push_back(reg.m_records[i][1]);
-    EXPECT_EQ(months, (std::vector<std::string>{sjisRaw("毎月"), sjisRaw("毎週"), sjisRaw("第１"), sjisRaw("第３"),
-                                                sjisRaw("第４")}));
+    EXPECT_EQ(months,
+        (std::vector<std::string> {
+            sjisRaw("毎月"), sjisRaw("毎週"), sjisRaw("第１"), sjisRaw("第３"), sjisRaw("第４") }));
 }
 
 TEST(TokuteibiRecords, AttachArticlesTakesEachEntrysOwnRecord)

@@ -11,8 +11,8 @@ using E = TokuteibiEntry;
 namespace {
 
 E entry(std::string_view year, std::string_view month, std::string_view day, std::string_view colour = {},
-        std::string_view shift = {}, std::string_view period = {}, std::string_view days = {},
-        std::string_view months = {})
+    std::string_view shift = {}, std::string_view period = {}, std::string_view days = {},
+    std::string_view months = {})
 {
     E e;
     e[E::Year] = sjisRaw(year);
@@ -54,12 +54,12 @@ TEST(TokuteibiValue, ComposesAndParsesTheKnownForms)
         const char *value;
     };
     const Case cases[] = {
-        {entry("2024", "03", "05"), "2024/03/05/"},
-        {entry("毎年", "01", "01", "255"), "毎年/01/01/255"},
-        {entry("毎年", "毎月", "32", "16711680", "d", {}, {}, "*08*12"), "毎年/毎月/32d/16711680*08*12"},
-        {entry("毎年", "第２", "01"), "毎年/第２/01/"},
-        {entry("毎年", "毎週", "06", "0", {}, "#20240101-20301231", ";20240505;20250505", "*01"),
-         "毎年/毎週/06/0#20240101-20301231;20240505;20250505*01"},
+        { entry("2024", "03", "05"), "2024/03/05/" },
+        { entry("毎年", "01", "01", "255"), "毎年/01/01/255" },
+        { entry("毎年", "毎月", "32", "16711680", "d", {}, {}, "*08*12"), "毎年/毎月/32d/16711680*08*12" },
+        { entry("毎年", "第２", "01"), "毎年/第２/01/" },
+        { entry("毎年", "毎週", "06", "0", {}, "#20240101-20301231", ";20240505;20250505", "*01"),
+            "毎年/毎週/06/0#20240101-20301231;20240505;20250505*01" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -86,7 +86,7 @@ TEST(TokuteibiValue, TheLongestValueIs256BytesAndSurvivesTheSettingsFile)
     JogaiTable jogai;
     ASSERT_EQ(tokuteibi::readSection(settings, path, back, jogai), 1);
     EXPECT_EQ(back[0], e);
-    EXPECT_EQ(jogai[0], (JogaiRow{sjisRaw("毎月"), "32", twentyDays()}));
+    EXPECT_EQ(jogai[0], (JogaiRow { sjisRaw("毎月"), "32", twentyDays() }));
 }
 
 TEST(TokuteibiValue, DamagedValuesReadAsFarAsTheyAreValid)
@@ -98,29 +98,29 @@ TEST(TokuteibiValue, DamagedValuesReadAsFarAsTheyAreValid)
         const char *recomposed; // what the entry writes back
     };
     const Case cases[] = {
-        {"", false, ""},
-        {"毎", false, ""},
-        {"毎年", false, ""},
-        {"毎年/", false, ""},
-        {"毎年/01", false, ""},
-        {"毎年/01/", false, ""},
-        {"/01/01/", false, ""},
-        {"毎年/13/01/", false, ""},
-        {"毎年/毎週/07/", false, ""},
-        {"2024/毎月/01/", false, ""},
-        {"2024/第１/01/", false, ""},
-        {"20x4/01/01/", false, ""},
-        {"毎年/01/01", true, "毎年/01/01/"},
-        {"毎年/1/5u/", true, "毎年/01/05u/"},
-        {"毎年/毎週/01u/", true, "毎年/毎週/01/"},
-        {"2024/05/05d/255#20240101-20301231", true, "2024/05/05/255"},
-        {"毎年/05/05/255#2024", true, "毎年/05/05/255"},
-        {"毎年/05/05/#20240101-2030;20240505", true, "毎年/05/05/"},
-        {"毎年/05/05/;20240505;2024", true, "毎年/05/05/;20240505"},
-        {"毎年/05/05/;20250505;20240505*1", true, "毎年/05/05/;20240505;20250505"},
-        {"毎年/05/05/123456789", true, "毎年/05/05/"},
-        {"毎年/05/05/#20301231-20240101*02", true, "毎年/05/05/*02"},
-        {"毎年/05/05/#19880101-21181231", true, "毎年/05/05/"},
+        { "", false, "" },
+        { "毎", false, "" },
+        { "毎年", false, "" },
+        { "毎年/", false, "" },
+        { "毎年/01", false, "" },
+        { "毎年/01/", false, "" },
+        { "/01/01/", false, "" },
+        { "毎年/13/01/", false, "" },
+        { "毎年/毎週/07/", false, "" },
+        { "2024/毎月/01/", false, "" },
+        { "2024/第１/01/", false, "" },
+        { "20x4/01/01/", false, "" },
+        { "毎年/01/01", true, "毎年/01/01/" },
+        { "毎年/1/5u/", true, "毎年/01/05u/" },
+        { "毎年/毎週/01u/", true, "毎年/毎週/01/" },
+        { "2024/05/05d/255#20240101-20301231", true, "2024/05/05/255" },
+        { "毎年/05/05/255#2024", true, "毎年/05/05/255" },
+        { "毎年/05/05/#20240101-2030;20240505", true, "毎年/05/05/" },
+        { "毎年/05/05/;20240505;2024", true, "毎年/05/05/;20240505" },
+        { "毎年/05/05/;20250505;20240505*1", true, "毎年/05/05/;20240505;20250505" },
+        { "毎年/05/05/123456789", true, "毎年/05/05/" },
+        { "毎年/05/05/#20301231-20240101*02", true, "毎年/05/05/*02" },
+        { "毎年/05/05/#19880101-21181231", true, "毎年/05/05/" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -136,11 +136,19 @@ TEST(TokuteibiOrder, PlacesEachKindInItsGroup)
 {
     // In table order.
     const E ordered[] = {
-        entry("2013", "12", "31"), entry("2024", "02", "29"), entry("2024", "10", "01"),
-        entry("毎年", "01", "01"), entry("毎年", "12", "25"),
-        entry("毎年", "毎月", "10"), entry("毎年", "毎月", "31"), entry("毎年", "毎月", "32"),
-        entry("毎年", "毎週", "00"), entry("毎年", "毎週", "06"),
-        entry("毎年", "第１", "03"), entry("毎年", "第２", "00"), entry("毎年", "第４", "01"),
+        entry("2013", "12", "31"),
+        entry("2024", "02", "29"),
+        entry("2024", "10", "01"),
+        entry("毎年", "01", "01"),
+        entry("毎年", "12", "25"),
+        entry("毎年", "毎月", "10"),
+        entry("毎年", "毎月", "31"),
+        entry("毎年", "毎月", "32"),
+        entry("毎年", "毎週", "00"),
+        entry("毎年", "毎週", "06"),
+        entry("毎年", "第１", "03"),
+        entry("毎年", "第２", "00"),
+        entry("毎年", "第４", "01"),
     };
     const int n = static_cast<int>(std::size(ordered));
     for (int i = 0; i < n; ++i)
@@ -166,7 +174,8 @@ TEST(TokuteibiSection, WritesOneKeyPerEntryAndReadsThemBackInOrder)
     TokuteibiTable table;
     // 100 distinct entries: one-off days in 2013..2022, every day of January.
     for (int i = 0; i < 100; ++i)
-        table[i] = entry(std::to_string(2013 + i / 10), "01", (i % 10 + 1 < 10 ? "0" : "") + std::to_string(i % 10 + 1));
+        table[i] = entry(
+            std::to_string(2013 + i / 10), "01", (i % 10 + 1 < 10 ? "0" : "") + std::to_string(i % 10 + 1));
     // A longer table from before is left behind by nothing.
     settings.writeString(tokuteibi::sectionName(path), "99", "junk");
     settings.writeString(tokuteibi::sectionName(path), "ZZ", "junk");
@@ -215,7 +224,7 @@ TEST(TokuteibiSection, ReadingSkipsDamagedAndRepeatedValuesAndRestoresTableOrder
     EXPECT_EQ(tokuteibi::composeValue(table[1]), sjisRaw("毎年/05/05/255;20240505"));
     EXPECT_EQ(tokuteibi::composeValue(table[2]), sjisRaw("毎年/毎週/01/"));
     EXPECT_TRUE(table[3].empty());
-    EXPECT_EQ(jogai[0], (JogaiRow{"05", "05", ";20240505"}));
+    EXPECT_EQ(jogai[0], (JogaiRow { "05", "05", ";20240505" }));
     EXPECT_TRUE(jogai[1].empty());
 }
 
