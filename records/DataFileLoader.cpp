@@ -572,11 +572,15 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     }
     std::string text = std::move(*bytes);
     bytes.reset();
-    if (const std::size_t nul = text.find('\0'); nul != std::string::npos)
+    // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
+    std::string afterNul;
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+        afterNul = text.substr(nul);
         text.resize(nul);
+    }
 
     if (text.empty()) {
-        clearColumns(records, columns);
+        records.clear();
         clearColumns(mirror, columns);
         recordCount = 0;
         datafileguard::release(ctx.filePath);
@@ -622,7 +626,14 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             const std::string to = colourEntry(colours->kijiCKongetsu);
             if (from != to)
                 rewritten = replaceEntries(rewritten, from, to);
-            if (!fileio::writeFileAtomic(path, rewritten)) {
+            bool written;
+            if (afterNul.empty()) {
+                written = fileio::writeFileAtomic(path, rewritten);
+            } else {
+                std::string whole = rewritten + afterNul;
+                written = fileio::writeFileAtomic(path, whole);
+            }
+            if (!written) {
                 showBox(ctx, QStringLiteral(u"ファイルを開くことができません"), {}, msgbox::Icon::None);
                 datafileguard::protect(ctx.filePath);
                 return LoadResult::RewriteFailed;

@@ -355,6 +355,12 @@ TEST_F(LoaderTest, RichColourStep)
     dir.writeBytes("b2.hyrc", sjis(body));
     loadRich("b2.hyrc", RichColourState { 1, now, stored, 1 });
     EXPECT_EQ(dir.readBytes("b2.hyrc"), sjis(richHead(now) + "2024,01,05,a,," + rtfNew + "\n"));
+
+    // Bytes after a NUL are not data, but the rewrite puts them back as they were.
+    const std::string tail = std::string(1, '\0') + "junk\\red12\\green0\\blue12;";
+    dir.writeBytes("z.hyrc", sjis(body) + tail);
+    ASSERT_EQ(loadRich("z.hyrc", RichColourState { 1, now, 0, 0 }), LoadResult::Loaded);
+    EXPECT_EQ(dir.readBytes("z.hyrc"), sjis(richHead(now) + "2024,01,05,a,," + rtfNew + "\n") + tail);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
