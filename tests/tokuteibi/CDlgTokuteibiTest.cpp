@@ -3,8 +3,8 @@
 #include "dialogs/CDlgFontRichEdit.h"
 #include "platform/Choosers.h"
 #include "platform/HelpViewer.h"
-#include "platform/ProgramInfo.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
 #include "records/DataFileGuard.h"
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QTextBrowser>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -483,20 +483,62 @@ TEST_F(TokuteibiDialog, DecoratingInRichModeCanTakeTheStyleColourAndIsStoredAsRt
 TEST_F(TokuteibiDialog, F1AndTheHelpButtonsShowTheirPages)
 {
     QDir(dir.path()).mkdir(QStringLiteral("help"));
-    for (const char *page : {"Tokuteibi.htm", "Tekiyokikan.htm"})
+    for (const char *page : { "Tokuteibi.htm", "Tekiyokikan.htm" })
         dir.writeBytes(QStringLiteral("help/") + QLatin1String(page), "<html><body>help</body></html>");
     programinfo::overrideProgramFolder(dir.path());
     open();
     QTest::keyClick(dlg.dateArticle(), Qt::Key_F1);
     ASSERT_NE(helpviewer::currentViewer(), nullptr);
-    EXPECT_TRUE(helpviewer::currentViewer()->source().toLocalFile().endsWith(QStringLiteral("/help/Tokuteibi.htm")));
+    EXPECT_TRUE(
+        helpviewer::currentViewer()->source().toLocalFile().endsWith(QStringLiteral("/help/Tokuteibi.htm")));
     EXPECT_TRUE(dlg.isVisible());
 
     dlg.m_dlgTekiyoJogai.show();
     QTest::mouseClick(dlg.m_dlgTekiyoJogai.control(CDlgTekiyoJogai::IDC_HELP), Qt::LeftButton);
-    EXPECT_TRUE(helpviewer::currentViewer()->source().toLocalFile().endsWith(QStringLiteral("/help/Tekiyokikan.htm")));
+    EXPECT_TRUE(helpviewer::currentViewer()->source().toLocalFile().endsWith(
+        QStringLiteral("/help/Tekiyokikan.htm")));
     dlg.m_dlgTekiyoJogai.hide();
     delete helpviewer::currentViewer()->window();
     programinfo::overrideProgramFolder({});
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(TokuteibiDialog, WeekdayPanelTakesPendingMonthsAndReleasesBackToWeeklySunday)
+{
+    setSection({ "毎年/毎週/00/" });
+    open();
+    EXPECT_EQ(dlg.weekdayArticle()->toPlainText(), QStringLiteral(u"記事0"));
+    pick(dlg.weekList(), 2);
+    pick(dlg.weekdayList(), 3);
+    EXPECT_TRUE(dlg.weekdayArticle()->toPlainText().isEmpty());
+    typeText(dlg.weekdayArticle(), QStringLiteral(u"会議"));
+    onNextModal([](QWidget *w) {
+        auto *p = qobject_cast<CDlgTekiyoJogai *>(w);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->m_isWeekdayEntry, 1);
+        EXPECT_TRUE(p->monthBox(8)->isEnabled());
+        p->monthBox(8)->setChecked(true);
+        QTest::mouseClick(p->control(1), Qt::LeftButton);
+    });
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_PERIOD), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"第２ 水曜日"));
+    EXPECT_EQ(dlg.m_pendingJogaiTsuki, "*08");
+
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_REGISTER), Qt::LeftButton);
+    const std::string section = tokuteibi::sectionName(dlg.m_FilePath);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "01"), sjisRaw("毎年/第２/03/*08"));
+    EXPECT_TRUE(dlg.m_pendingJogaiTsuki.empty());
+    EXPECT_EQ(
+        column(dlg.weekdayList2(), 1), (QStringList { QStringLiteral(u"毎週"), QStringLiteral(u"第２") }));
+    EXPECT_EQ(column(dlg.weekdayList2(), 4), (QStringList { QString(), QStringLiteral(u"有") }));
+
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_RELEASE), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readSection(section).size(), 1u);
+    EXPECT_EQ(dlg.weekList()->currentText(), QStringLiteral(u"毎週"));
+    EXPECT_EQ(dlg.weekdayList()->currentText(), QStringLiteral(u"日曜日"));
+    EXPECT_EQ(dlg.weekdayArticle()->toPlainText(), QStringLiteral(u"記事0"));
+    EXPECT_TRUE(enabled(CDlgTokuteibi::IDC_WEEKDAY_RELEASE));
+    EXPECT_EQ(dlg.weekdayList2()->topLevelItemCount(), 1);
+    EXPECT_EQ(dlg.m_records.count(), 0);
 }
