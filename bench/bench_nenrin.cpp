@@ -34,18 +34,19 @@ std::unique_ptr<YearModel> fullYear()
     y->m_sundayColour = 0x0000FF;
     y->m_saturdayColour = 0xFF0000;
     y->m_tokuteibiColour = 0xFF00FF;
-    const char *nth[] = {words::kNth1, words::kNth2, words::kNth3, words::kNth4};
+    const char *nth[] = { words::kNth1, words::kNth2, words::kNth3, words::kNth4 };
     for (int i = 0; i < 100; ++i) {
         std::string extra;
         if (i % 5 == 0)
             extra = "#20240101-20241231;202403" + two(1 + i % 28) + ";202407" + two(1 + i % 28) + ";202411"
-                    + two(1 + i % 28) + "*08";
+                + two(1 + i % 28) + "*08";
         switch (i % 5) {
         case 0:
             y->addTokuteibiValue(every(i % 2 ? words::kEveryWeek : nth[i % 4], two(i % 7) + "/" + extra));
             break;
         case 1:
-            y->addTokuteibiValue(every(words::kEveryMonth, two(1 + i % 32) + (i % 3 ? "u" : "d") + "/255" + extra));
+            y->addTokuteibiValue(
+                every(words::kEveryMonth, two(1 + i % 32) + (i % 3 ? "u" : "d") + "/255" + extra));
             break;
         case 2:
             y->addTokuteibiValue(every(words::kEveryMonth, two(1 + i % 31) + "/" + extra));

@@ -45,21 +45,27 @@ int part(double factor, int size)
 const QString CNenrinDlg::kCaption = QStringLiteral("devididV12.0");
 
 CNenrinDlg::CNenrinDlg(QWidget *parent)
-    : QDialog(parent), m_yearEdit(new QLineEdit(this)), m_yearSpin(new YearSpin(this)),
-      m_year(std::make_unique<YearModel>()), m_fillTimer(new QTimer(this)), m_rangeTimer(new QTimer(this)),
-      m_moveEndTimer(new QTimer(this)), m_link(new WindowLinkServer(this))
+    : QDialog(parent)
+    , m_yearEdit(new QLineEdit(this))
+    , m_yearSpin(new YearSpin(this))
+    , m_year(std::make_unique<YearModel>())
+    , m_fillTimer(new QTimer(this))
+    , m_rangeTimer(new QTimer(this))
+    , m_moveEndTimer(new QTimer(this))
+    , m_link(new WindowLinkServer(this))
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     setWindowTitle(kCaption);
 
-    m_yearEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_yearEdit));
+    m_yearEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_yearEdit));
     m_yearEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_yearEdit->setMaxLength(9);
     m_yearSpin->setBuddy(m_yearEdit);
     m_yearSpin->setRange(0, 100);
 
-    for (QTimer *t : {m_fillTimer, m_rangeTimer, m_moveEndTimer})
+    for (QTimer *t : { m_fillTimer, m_rangeTimer, m_moveEndTimer })
         t->setSingleShot(true);
     m_fillTimer->setInterval(100);
     m_rangeTimer->setInterval(kRangeMessageMs);
@@ -230,7 +236,8 @@ void CNenrinDlg::OnTimerFill()
 
 void CNenrinDlg::OnTimerRange()
 {
-    msgbox::show(QStringLiteral(u"表示範囲は 1873～2117年です"), {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+    msgbox::show(
+        QStringLiteral(u"表示範囲は 1873～2117年です"), {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
     int &y = m_year->m_shownYear;
     y = qBound(YearModel::kFirstYear, y, YearModel::kLastYear);
     m_yearSpin->setPos(y);

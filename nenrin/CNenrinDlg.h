@@ -36,7 +36,8 @@ public:
     // Timer ids: the first fill of the year edit, and the range message.
     enum Timer { TIMER_FILL = 1, TIMER_RANGE = 2 };
 
-    static constexpr double kSizeFactors[10] = {1.0, 1.08, 1.166, 1.26, 1.36, 1.47, 1.587, 1.714, 1.851, 2.0};
+    static constexpr double kSizeFactors[10]
+        = { 1.0, 1.08, 1.166, 1.26, 1.36, 1.47, 1.587, 1.714, 1.851, 2.0 };
     static constexpr int kRangeMessageMs = 3000;
 
     explicit CNenrinDlg(QWidget *parent = nullptr);

@@ -142,8 +142,8 @@ public:
         }
         std::sort(m_allDates.begin(), m_allDates.end());
         for (int i = 0; i < y.m_periodCount && !y.m_periodStart[i].empty(); ++i)
-            m_owners[key(y.m_periodKind[i], y.m_periodDay[i])].periods.push_back(
-                {y.m_periodStart[i], y.m_periodEnd[i], dateNumber(y.m_periodStart[i]), dateNumber(y.m_periodEnd[i])});
+            m_owners[key(y.m_periodKind[i], y.m_periodDay[i])].periods.push_back({ y.m_periodStart[i],
+                y.m_periodEnd[i], dateNumber(y.m_periodStart[i]), dateNumber(y.m_periodEnd[i]) });
     }
 
     const Owner *owner(const std::string &kind, const std::string &day) const
@@ -156,7 +156,8 @@ public:
 
     bool excludedByDate(const Date &date) const
     {
-        return !m_allDates.empty() && std::binary_search(m_allDates.begin(), m_allDates.end(), dateNumber(date));
+        return !m_allDates.empty()
+            && std::binary_search(m_allDates.begin(), m_allDates.end(), dateNumber(date));
     }
 
     static bool excludedByOwner(const Owner *o, const Date &date)
@@ -192,7 +193,7 @@ private:
 
 bool monthExcluded(const std::string &excludedMonths, int month)
 {
-    char group[3] = {'*'};
+    char group[3] = { '*' };
     putDigits(group + 1, month, 2);
     return excludedMonths.find(std::string_view(group, 3)) != std::string::npos;
 }
@@ -264,7 +265,8 @@ bool YearModel::addTokuteibiValue(std::string_view value)
     m_tokYear[row] = std::string(bytesAt(value, 0, 4));
 
     const std::string_view lead = bytesAt(value, 5, 2);
-    const bool longKind = lead == std::string_view(words::kEveryMonth, 2) || lead == std::string_view(words::kNth1, 2);
+    const bool longKind
+        = lead == std::string_view(words::kEveryMonth, 2) || lead == std::string_view(words::kNth1, 2);
     std::size_t shiftPos;
     if (longKind) {
         m_tokKind[row] = std::string(bytesAt(value, 5, 4));
@@ -299,7 +301,8 @@ bool YearModel::addTokuteibiValue(std::string_view value)
         }
     }
 
-    for (std::size_t semi = value.find(';'); semi != std::string_view::npos; semi = value.find(';', semi + 1)) {
+    for (std::size_t semi = value.find(';'); semi != std::string_view::npos;
+         semi = value.find(';', semi + 1)) {
         if (m_jogaiCount >= kMaxJogai)
             break;
         const std::string_view date = bytesAt(value, semi + 1, 8);
@@ -393,7 +396,7 @@ void YearModel::BuildYear()
                 continue;
             const int first = 1 + ((code - m_firstWeekday[m]) % 7 + 7) % 7;
             for (int d = weekly ? first : first + 7 * (nth - 1); d <= m_monthLengths[m]; d += 7) {
-                const Date date {Y, m + 1, d};
+                const Date date { Y, m + 1, d };
                 if (!Tests::excludedByOwner(owner, date) && !Tests::outsidePeriod(owner, date))
                     m_yearColours[m][d - 1] = colour;
                 if (!weekly)
@@ -404,7 +407,7 @@ void YearModel::BuildYear()
 
     // Passes 2 and 3: monthly entries that move off non-working days, judged on the unmoved date. The
     // months just outside the year can land inside it.
-    for (const char *shiftLetter : {"u", "d"}) {
+    for (const char *shiftLetter : { "u", "d" }) {
         const bool up = shiftLetter[0] == 'u';
         for (int row = m_tokCount - 1; row >= 0; --row) {
             if (m_tokKind[row] != words::kEveryMonth || m_tokShift[row] != shiftLetter)
@@ -417,10 +420,10 @@ void YearModel::BuildYear()
                 const int d = dayOf(m_tokDay[row], year, month);
                 if (!d || monthExcluded(m_excludedMonths[row], month))
                     continue;
-                const Date date {year, month, d};
+                const Date date { year, month, d };
                 if (tests.excludedByDate(date) || Tests::outsidePeriod(owner, date))
                     continue;
-                Date at {year, month, d};
+                Date at { year, month, d };
                 for (int guard = 0; guard < 31 && !isWorkingDay(at.y, at.m, at.d); ++guard)
                     at = up ? previousDay(at) : nextDay(at);
                 if (at.y == Y)
@@ -439,7 +442,7 @@ void YearModel::BuildYear()
             const int d = dayOf(m_tokDay[row], Y, m);
             if (!d || monthExcluded(m_excludedMonths[row], m))
                 continue;
-            const Date date {Y, m, d};
+            const Date date { Y, m, d };
             if (!tests.excludedByDate(date) && !Tests::outsidePeriod(owner, date))
                 m_yearColours[m - 1][d - 1] = colour;
         }
@@ -462,7 +465,7 @@ void YearModel::BuildYear()
             if (!d)
                 continue;
             if (pass == 5) {
-                const Date date {Y, month, d};
+                const Date date { Y, month, d };
                 const Tests::Owner *owner = tests.owner(m_tokKind[row], m_tokDay[row]);
                 if (tests.excludedByDate(date) || Tests::outsidePeriod(owner, date))
                     continue;

@@ -50,7 +50,7 @@ public:
     COLORREF m_yearColours[12][31] = {};
     std::string m_dayTexts[12][31];
     // February follows the last build.
-    int m_monthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int m_monthLengths[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
 
     // Empties the specific-day tables.
     void clearTokuteibi();

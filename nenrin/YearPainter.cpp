@@ -70,7 +70,7 @@ QPoint YearPainter::dayAnchor(const Layout &l, const YearModel &year, bool weekS
 {
     const QPoint cell = dayCell(year, weekStartsMonday, m, d);
     return QPoint(cell.x() * l.dx + (m / 6) * l.blockW + l.x0,
-                  l.top + l.firstRow + (m % 6) * l.blockH + cell.y() * l.rowH);
+        l.top + l.firstRow + (m % 6) * l.blockH + cell.y() * l.rowH);
 }
 
 QString YearPainter::eraLabel(int year, bool spaceAfterRecentEra)
@@ -97,8 +97,8 @@ QString YearPainter::eraLabel(int year, bool spaceAfterRecentEra)
     return n == 1 ? era + QStringLiteral(u"元年") : era + QString::number(n) + QStringLiteral(u"年");
 }
 
-void YearPainter::paintEraLabel(QPainter &p, const Layout &l, const YearModel &year, COLORREF bgColour, bool show,
-                                bool spaceAfterRecentEra)
+void YearPainter::paintEraLabel(QPainter &p, const Layout &l, const YearModel &year, COLORREF bgColour,
+    bool show, bool spaceAfterRecentEra)
 {
     p.fillRect(l.eraRect, toQColor(bgColour));
     if (!show)
@@ -106,8 +106,8 @@ void YearPainter::paintEraLabel(QPainter &p, const Layout &l, const YearModel &y
     p.setFont(makeFont(kGothic, l.headerFont));
     p.setPen(toQColor(year.m_textColour));
     const int right = part(0.34, l.width);
-    p.drawText(QRect(right - 2000, part(0.03, l.height), 2000, 1000), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip,
-               eraLabel(year.m_shownYear, spaceAfterRecentEra));
+    p.drawText(QRect(right - 2000, part(0.03, l.height), 2000, 1000),
+        Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, eraLabel(year.m_shownYear, spaceAfterRecentEra));
 }
 
 int YearPainter::paint(QPainter &p, const Layout &l, const YearModel &year, const Options &options)
@@ -122,8 +122,8 @@ int YearPainter::paint(QPainter &p, const Layout &l, const YearModel &year, cons
 
     // Weekday header, once above each column of blocks.
     static const QString kSundayFirst[7]
-        = {QStringLiteral(u"日"), QStringLiteral(u"月"), QStringLiteral(u"火"), QStringLiteral(u"水"),
-           QStringLiteral(u"木"), QStringLiteral(u"金"), QStringLiteral(u"土")};
+        = { QStringLiteral(u"日"), QStringLiteral(u"月"), QStringLiteral(u"火"), QStringLiteral(u"水"),
+              QStringLiteral(u"木"), QStringLiteral(u"金"), QStringLiteral(u"土") };
     p.setFont(makeFont(kGothic, l.headerFont));
     for (int c = 0; c < 2; ++c) {
         for (int i = 0; i < 7; ++i) {
@@ -140,7 +140,8 @@ int YearPainter::paint(QPainter &p, const Layout &l, const YearModel &year, cons
     for (int k = 1; k <= 12; ++k) {
         const int x = part(0.04, l.width) + (k / 7) * l.blockW - (k / 10) * twoDigitShift;
         const int y = l.top + l.firstRow + ((k - 1) % 6) * l.blockH;
-        p.drawText(QRect(x, y, 2000, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::number(k));
+        p.drawText(
+            QRect(x, y, 2000, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::number(k));
     }
 
     // Day numbers: the 31 texts (the same in every month) are laid out once and drawn wherever they occur.

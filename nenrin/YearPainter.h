@@ -54,6 +54,6 @@ public:
     // Paints the whole client area; returns the era label's font height.
     static int paint(QPainter &p, const Layout &l, const YearModel &year, const Options &options);
     // Paints only the era label on its cleared rectangle (the label toggle).
-    static void paintEraLabel(QPainter &p, const Layout &l, const YearModel &year, COLORREF bgColour, bool show,
-                              bool spaceAfterRecentEra);
+    static void paintEraLabel(QPainter &p, const Layout &l, const YearModel &year, COLORREF bgColour,
+        bool show, bool spaceAfterRecentEra);
 };

@@ -4,11 +4,14 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-YearSpin::YearSpin(QWidget *parent) : QWidget(parent), m_down(new QToolButton(this)), m_up(new QToolButton(this))
+YearSpin::YearSpin(QWidget *parent)
+    : QWidget(parent)
+    , m_down(new QToolButton(this))
+    , m_up(new QToolButton(this))
 {
     m_down->setArrowType(Qt::LeftArrow);
     m_up->setArrowType(Qt::RightArrow);
-    for (QToolButton *b : {m_down, m_up}) {
+    for (QToolButton *b : { m_down, m_up }) {
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
     }

@@ -12,16 +12,19 @@ struct EquinoxBand
 };
 
 constexpr EquinoxBand kBands[] = {
-    {1851, 1899, 1983, 19.8277, 22.2588},
-    {1900, 1979, 1983, 20.8357, 23.2588},
-    {1980, 2099, 1980, 20.8431, 23.2488},
-    {2100, 2150, 1980, 21.851, 24.2488},
+    { 1851, 1899, 1983, 19.8277, 22.2588 },
+    { 1900, 1979, 1983, 20.8357, 23.2588 },
+    { 1980, 2099, 1980, 20.8431, 23.2488 },
+    { 2100, 2150, 1980, 21.851, 24.2488 },
 };
 
 class MonthSet
 {
 public:
-    MonthSet(int year, int month) : m_year(year), m_month(month) {}
+    MonthSet(int year, int month)
+        : m_year(year)
+        , m_month(month)
+    { }
 
     void add(int day) { m_mask |= std::uint32_t(1) << (day - 1); }
     // A holiday that falls on a Sunday makes the next day a holiday in the years the substitute rule held.
@@ -67,7 +70,7 @@ bool HolidayRules::isLeapYear(int year)
 
 int HolidayRules::daysInMonth(int year, int month)
 {
-    static constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int kLengths[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (month < 1 || month > 12)
         return 0;
     return month == 2 && isLeapYear(year) ? 29 : kLengths[month - 1];

@@ -18,7 +18,9 @@ bool isPrivateFolderOfOurs(const QByteArray &path)
 
 } // namespace
 
-InstanceLock::InstanceLock(const QString &name) : m_name(name) {}
+InstanceLock::InstanceLock(const QString &name)
+    : m_name(name)
+{ }
 
 InstanceLock::~InstanceLock() = default;
 

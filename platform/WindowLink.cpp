@@ -55,7 +55,9 @@ bool post(const QString &caption, int command, int timeoutMs)
 
 } // namespace windowlink
 
-WindowLinkServer::WindowLinkServer(QObject *parent) : QObject(parent), m_server(new QLocalServer(this))
+WindowLinkServer::WindowLinkServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &WindowLinkServer::onNewConnection);

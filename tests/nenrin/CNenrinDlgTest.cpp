@@ -5,13 +5,13 @@
 #include "tests/common/MessageRecorder.h"
 #include "tests/nenrin/NenrinFixture.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QApplication>
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST_F(CNenrinDlgTest, ReadsItsSettingsOnce)
 
 TEST_F(CNenrinDlgTest, SizeStepOutsideTheTableOpensAtTheSmallest)
 {
-    for (const char *step : {"12", "-1", "x"}) {
+    for (const char *step : { "12", "-1", "x" }) {
         ini().writeString("YearCalPos", "YearCalSize", step);
         CNenrinDlg dlg;
         EXPECT_EQ(dlg.m_sizeStep, 0) << step;
@@ -94,8 +94,8 @@ TEST_F(CNenrinDlgTest, Transparency)
         const char *follow;
         const char *percent;
         int alpha;
-    } cases[] = {{"1", "0", 255}, {"0", "50", 255}, {"1", "100", 1}, {"1", "50", 128}, {"1", "40", 153},
-                 {"1", "250", 1}};
+    } cases[] = { { "1", "0", 255 }, { "0", "50", 255 }, { "1", "100", 1 }, { "1", "50", 128 },
+        { "1", "40", 153 }, { "1", "250", 1 } };
     for (const auto &c : cases) {
         ini().writeString("Settings", "NenkanToumei", c.follow);
         ini().writeString("Hyouji", "Toumeido", c.percent);
@@ -140,7 +140,7 @@ TEST_F(CNenrinDlgTest, YearOutOfRangeIsClampedAfterTheMessage)
     {
         const char *typed;
         int shown;
-    } cases[] = {{"3000", 2117}, {"1800", 1873}, {"", 1873}};
+    } cases[] = { { "3000", 2117 }, { "1800", 1873 }, { "", 1873 } };
     for (const auto &c : cases) {
         const int before = dlg->m_year->m_firstWeekday[0];
         typeYear(*dlg, QString::fromLatin1(c.typed));
@@ -225,8 +225,8 @@ TEST_F(CNenrinDlgTest, DraggingMovesTheWindow)
     const QPoint grip(30, dlg->height() / 2);
     QTest::mousePress(dlg.get(), Qt::LeftButton, {}, grip);
     EXPECT_EQ(dlg->m_dragging, 1);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(15, 7)), dlg->mapToGlobal(QPointF(grip + QPoint(15, 7))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(15, 7)),
+        dlg->mapToGlobal(QPointF(grip + QPoint(15, 7))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dlg.get(), &move);
     EXPECT_EQ(dlg->pos(), before + QPoint(15, 7));
     QTest::mouseRelease(dlg.get(), Qt::LeftButton, {}, grip);

@@ -26,7 +26,10 @@ protected:
     }
 
     ProfileFile ini() const { return ProfileFile(m_dir.file(QStringLiteral("Hiyomi.INI"))); }
-    std::string value(const char *section, const char *key) const { return ini().readString(section, key, "-"); }
+    std::string value(const char *section, const char *key) const
+    {
+        return ini().readString(section, key, "-");
+    }
 
     TempDir m_dir;
     QTemporaryDir m_runtime;

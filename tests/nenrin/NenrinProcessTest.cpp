@@ -50,7 +50,10 @@ protected:
         return p;
     }
 
-    bool answers() { return QTest::qWaitFor([] { return windowlink::exists(kCaption); }, 15000); }
+    bool answers()
+    {
+        return QTest::qWaitFor([] { return windowlink::exists(kCaption); }, 15000);
+    }
 
     QString m_program;
     std::vector<QProcess *> m_children;

@@ -34,7 +34,7 @@ std::set<MonthDay> daysIn(const YearModel &y, COLORREF colour)
     for (int m = 0; m < 12; ++m)
         for (int d = 0; d < y.m_monthLengths[m]; ++d)
             if (y.m_yearColours[m][d] == colour)
-                out.insert({m + 1, d + 1});
+                out.insert({ m + 1, d + 1 });
     return out;
 }
 
@@ -57,7 +57,7 @@ TEST(YearModel, FirstWeekdaysAndLengths)
 {
     auto y = makeModel(2024);
     y->BuildYear();
-    const int expected[12] = {1, 4, 5, 1, 3, 6, 1, 4, 0, 2, 5, 0};
+    const int expected[12] = { 1, 4, 5, 1, 3, 6, 1, 4, 0, 2, 5, 0 };
     for (int m = 0; m < 12; ++m)
         EXPECT_EQ(y->m_firstWeekday[m], expected[m]) << m;
     EXPECT_EQ(y->m_monthLengths[1], 29);
@@ -78,10 +78,11 @@ TEST(YearModel, HolidaysInColour)
         int year;
         std::set<MonthDay> weekdayHolidays; // holidays that do not fall on a Sunday
     } cases[] = {
-        {2024, {{1, 1}, {1, 8}, {2, 12}, {2, 23}, {3, 20}, {4, 29}, {5, 3}, {5, 4}, {5, 6}, {7, 15}, {8, 12},
-                {9, 16}, {9, 23}, {10, 14}, {11, 4}, {11, 23}}},
-        {1948, {{9, 23}, {11, 3}, {11, 23}}},
-        {1947, {}},
+        { 2024,
+            { { 1, 1 }, { 1, 8 }, { 2, 12 }, { 2, 23 }, { 3, 20 }, { 4, 29 }, { 5, 3 }, { 5, 4 }, { 5, 6 },
+                { 7, 15 }, { 8, 12 }, { 9, 16 }, { 9, 23 }, { 10, 14 }, { 11, 4 }, { 11, 23 } } },
+        { 1948, { { 9, 23 }, { 11, 3 }, { 11, 23 } } },
+        { 1947, {} },
     };
     for (const auto &c : cases) {
         auto y = makeModel(c.year);
@@ -132,9 +133,21 @@ TEST(YearModel, ParsesStoredValues)
 TEST(YearModel, DamagedValuesGivePartialFieldsAndNoCrash)
 {
     const std::vector<std::string> values = {
-        "2", "2024", "2024/", "2024/0", std::string(words::kEveryYear) + "/" + std::string(words::kEveryMonth, 2),
-        every(words::kEveryMonth, "3"), "***", "#", ";", "2024/01/01/#2024", "2024/01/01/;2024;;", "////////////",
-        std::string("\x96\x88\x94", 3), "2024/13/40/abc", every(words::kEveryWeek, "09/1"),
+        "2",
+        "2024",
+        "2024/",
+        "2024/0",
+        std::string(words::kEveryYear) + "/" + std::string(words::kEveryMonth, 2),
+        every(words::kEveryMonth, "3"),
+        "***",
+        "#",
+        ";",
+        "2024/01/01/#2024",
+        "2024/01/01/;2024;;",
+        "////////////",
+        std::string("\x96\x88\x94", 3),
+        "2024/13/40/abc",
+        every(words::kEveryWeek, "09/1"),
     };
     auto y = makeModel(2024);
     for (const std::string &v : values)
@@ -146,7 +159,7 @@ TEST(YearModel, DamagedValuesGivePartialFieldsAndNoCrash)
     EXPECT_EQ(y->m_tokYear[0], "2");
     EXPECT_EQ(y->m_tokKind[3], "0");
     // Nothing of that lands anywhere but on the one date that can still be read.
-    EXPECT_EQ(daysIn(*y, kTokuteibi), (std::set<MonthDay> {{1, 1}}));
+    EXPECT_EQ(daysIn(*y, kTokuteibi), (std::set<MonthDay> { { 1, 1 } }));
 }
 
 TEST(YearModel, ReadsTheSectionUpToTheFirstEmptyKey)
@@ -182,27 +195,31 @@ TEST(YearModel, SpecificDayPasses)
 {
     const std::string monthly = words::kEveryMonth;
     const std::vector<PassCase> cases = {
-        {"monthly 1st moved up, across both year ends", 2024, {every(words::kEveryMonth, "01u/")},
-         {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {7, 1}, {8, 1}, {10, 1}, {11, 1}, {5, 31}, {8, 30}, {11, 29}, {12, 31}}},
-        {"month end moved down in 2026 lands on 2 March", 2026, {every(words::kEveryMonth, "32d/")},
-         {{2, 2}, {3, 2}, {3, 31}, {4, 30}, {6, 1}, {6, 30}, {7, 31}, {8, 31}, {9, 30}, {11, 2}, {11, 30},
-          {12, 31}}},
-        {"the 2021 summer days move a shift, the usual ones do not", 2021,
-         {every(words::kEveryMonth, "22d/*01*02*03*04*05*06*08*09*10*11*12"),
-          every(words::kEveryMonth, "19d/*01*02*03*04*05*06*08*09*10*11*12")},
-         {{7, 26}, {7, 19}}},
-        {"a yearly entry ignores its shift", 2024, {every("01", "01u/")}, {{1, 1}}},
-        {"one-off of another year", 2024, {"2023/05/10/", "2025/05/10/;20240510"}, {}},
-        {"fourth Monday without January", 2024, {every(words::kNth4, "01/*01")},
-         {{2, 26}, {3, 25}, {4, 22}, {5, 27}, {6, 24}, {7, 22}, {8, 26}, {9, 23}, {10, 28}, {11, 25}, {12, 23}}},
-        {"weekly inside its period and not on its own exclusion day", 2024,
-         {every(words::kEveryWeek, "03/#20240301-20240331;20240313")}, {{3, 6}, {3, 20}, {3, 27}}},
-        {"an exclusion day of any entry hides monthly and yearly days", 2024,
-         {every("07", "10/;20240110"), every(words::kEveryMonth, "10/"), every("01", "10/")},
-         {{2, 10}, {3, 10}, {4, 10}, {5, 10}, {6, 10}, {7, 10}, {8, 10}, {9, 10}, {10, 10}, {11, 10}, {12, 10}}},
-        {"weekly days are hidden only by their own exclusion days", 2024,
-         {every("07", "10/;20240110"), every(words::kEveryWeek, "03/*02*03*04*05*06*07*08*09*10*11*12")},
-         {{1, 3}, {1, 10}, {1, 17}, {1, 24}, {1, 31}, {7, 10}}},
+        { "monthly 1st moved up, across both year ends", 2024, { every(words::kEveryMonth, "01u/") },
+            { { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 1 }, { 7, 1 }, { 8, 1 }, { 10, 1 }, { 11, 1 }, { 5, 31 },
+                { 8, 30 }, { 11, 29 }, { 12, 31 } } },
+        { "month end moved down in 2026 lands on 2 March", 2026, { every(words::kEveryMonth, "32d/") },
+            { { 2, 2 }, { 3, 2 }, { 3, 31 }, { 4, 30 }, { 6, 1 }, { 6, 30 }, { 7, 31 }, { 8, 31 }, { 9, 30 },
+                { 11, 2 }, { 11, 30 }, { 12, 31 } } },
+        { "the 2021 summer days move a shift, the usual ones do not", 2021,
+            { every(words::kEveryMonth, "22d/*01*02*03*04*05*06*08*09*10*11*12"),
+                every(words::kEveryMonth, "19d/*01*02*03*04*05*06*08*09*10*11*12") },
+            { { 7, 26 }, { 7, 19 } } },
+        { "a yearly entry ignores its shift", 2024, { every("01", "01u/") }, { { 1, 1 } } },
+        { "one-off of another year", 2024, { "2023/05/10/", "2025/05/10/;20240510" }, {} },
+        { "fourth Monday without January", 2024, { every(words::kNth4, "01/*01") },
+            { { 2, 26 }, { 3, 25 }, { 4, 22 }, { 5, 27 }, { 6, 24 }, { 7, 22 }, { 8, 26 }, { 9, 23 },
+                { 10, 28 }, { 11, 25 }, { 12, 23 } } },
+        { "weekly inside its period and not on its own exclusion day", 2024,
+            { every(words::kEveryWeek, "03/#20240301-20240331;20240313") },
+            { { 3, 6 }, { 3, 20 }, { 3, 27 } } },
+        { "an exclusion day of any entry hides monthly and yearly days", 2024,
+            { every("07", "10/;20240110"), every(words::kEveryMonth, "10/"), every("01", "10/") },
+            { { 2, 10 }, { 3, 10 }, { 4, 10 }, { 5, 10 }, { 6, 10 }, { 7, 10 }, { 8, 10 }, { 9, 10 },
+                { 10, 10 }, { 11, 10 }, { 12, 10 } } },
+        { "weekly days are hidden only by their own exclusion days", 2024,
+            { every("07", "10/;20240110"), every(words::kEveryWeek, "03/*02*03*04*05*06*07*08*09*10*11*12") },
+            { { 1, 3 }, { 1, 10 }, { 1, 17 }, { 1, 24 }, { 1, 31 }, { 7, 10 } } },
     };
     for (const PassCase &c : cases) {
         auto y = makeModel(c.year);
@@ -241,7 +258,7 @@ TEST(YearModel, HolidaysOffStillColoursButNoLongerMoves)
     y->BuildYear();
     EXPECT_EQ(y->m_yearColours[1][10], kSunday); // 11 February
     // 12 February 2024, the substitute holiday, counts as a working day here.
-    EXPECT_EQ(daysIn(*y, kTokuteibi), (std::set<MonthDay> {{2, 12}}));
+    EXPECT_EQ(daysIn(*y, kTokuteibi), (std::set<MonthDay> { { 2, 12 } }));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "nenrin/YearModel.h"
 #include "nenrin/YearPainter.h"
+#include "nenrin/YearModel.h"
 #include "page/HolidayRules.h"
 #include "platform/FontSubstitutes.h"
 
@@ -64,8 +64,15 @@ TEST(YearPainter, EraLabels)
         int year;
         const char16_t *label;
     } cases[] = {
-        {1873, u"明治6年"}, {1911, u"明治44年"}, {1912, u"大正元年"}, {1926, u"昭和元年"}, {1988, u"昭和63年"},
-        {1989, u"平成 元年"}, {2018, u"平成 30年"}, {2019, u"令和 元年"}, {2117, u"令和 99年"},
+        { 1873, u"明治6年" },
+        { 1911, u"明治44年" },
+        { 1912, u"大正元年" },
+        { 1926, u"昭和元年" },
+        { 1988, u"昭和63年" },
+        { 1989, u"平成 元年" },
+        { 2018, u"平成 30年" },
+        { 2019, u"令和 元年" },
+        { 2117, u"令和 99年" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(YearPainter::eraLabel(c.year), QString::fromUtf16(c.label)) << c.year;
@@ -101,7 +108,7 @@ TEST(YearPainter, ProportionsHoldAtEverySize)
 TEST(YearPainter, DayNumbersSitInTheirColoursAndCells)
 {
     const YearPainter::Layout l = YearPainter::Layout::of(438, 936);
-    for (bool monday : {false, true}) {
+    for (bool monday : { false, true }) {
         auto y = builtYear(2024);
         const QImage img = paintYear(*y, monday, l);
         auto anchor = [&](int m, int d) { return YearPainter::dayAnchor(l, *y, monday, m, d); };

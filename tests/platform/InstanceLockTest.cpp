@@ -56,8 +56,9 @@ TEST_F(InstanceLockTest, LockOfADeadProcessDoesNotBlock)
 TEST_F(InstanceLockTest, RuntimeFolderFallsBackWhenTheVariableIsUnsafe)
 {
     QTemporaryDir open;
-    QFile::setPermissions(open.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                           | QFile::WriteOther | QFile::ExeOther);
+    QFile::setPermissions(open.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
     const QString folder = InstanceLock::runtimeFolder();
     EXPECT_NE(folder, open.path());

@@ -50,7 +50,7 @@ TEST_F(WindowLinkTest, RequestsReachTheServer)
     QSignalSpy spy(&server, &WindowLinkServer::commandReceived);
     EXPECT_TRUE(windowlink::exists(kCaption));
     EXPECT_TRUE(windowlink::exists(QStringLiteral("DEVIDIDv12.0"))) << "captions compare ignoring case";
-    for (int command : {windowlink::ScMinimize, windowlink::ScRestore, windowlink::ScClose}) {
+    for (int command : { windowlink::ScMinimize, windowlink::ScRestore, windowlink::ScClose }) {
         ASSERT_TRUE(windowlink::post(kCaption, command));
         ASSERT_TRUE(spy.count() > 0 || spy.wait(2000));
         EXPECT_EQ(spy.takeFirst().at(0).toInt(), command);
