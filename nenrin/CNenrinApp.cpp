@@ -4,6 +4,8 @@
 #include "platform/FontSubstitutes.h"
 #include "platform/MessageBox.h"
 
+#include <QEventLoop>
+
 CNenrinApp::CNenrinApp()
     : m_instance(QStringLiteral("NenrinInstance"))
 { }
@@ -17,6 +19,11 @@ bool CNenrinApp::InitInstance()
         return false;
     }
     CNenrinDlg dlg;
-    dlg.exec();
+    // The window is the whole program, not a modal box over another one: window managers then treat it
+    // as an ordinary window with its own taskbar entry.
+    QEventLoop loop;
+    QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
+    dlg.show();
+    loop.exec();
     return false;
 }
