@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QTreeWidget>
 
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int kFirstYear = 2013;
 constexpr int kLastYear = 2035;
+// Room for the header's margins and sort arrow beside a column's text.
+constexpr int kColumnPadding = 14;
 
 QString two(int n)
 {
@@ -73,7 +76,11 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent)
     setFixedSize(du.x(283), du.y(230));
 
     auto place = [&du](QWidget *w, int x, int y, int width, int height) {
-        w->setGeometry(du.rect(x, y, width, height));
+        QRect r = du.rect(x, y, width, height);
+        // Our fonts draw Japanese wider than the template's font did: a caption is never cut off.
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+            r.setWidth(std::max(r.width(), w->sizeHint().width()));
+        w->setGeometry(r);
     };
     auto label = [&](const QString &text, int x, int y, int width, int height = 8) {
         auto *l = new QLabel(text, this);
@@ -357,9 +364,9 @@ void CDlgTekiyoJogai::OnInitDialog()
     }
 
     const int avg = fontMetrics().averageCharWidth();
-    m_list->setColumnWidth(0, avg * 6);
-    m_list->setColumnWidth(1, avg * 5);
-    m_list->setColumnWidth(2, avg * 5);
+    m_list->setColumnWidth(0, avg * 6 + kColumnPadding);
+    m_list->setColumnWidth(1, avg * 5 + kColumnPadding);
+    m_list->setColumnWidth(2, avg * 5 + kColumnPadding);
     m_jogaibiUpward = settingsIn(m_appFolder).readInt("Settings", "JogaibiUpward", 0);
     m_list->header()->setSortIndicator(0, m_jogaibiUpward ? Qt::AscendingOrder : Qt::DescendingOrder);
     fillList();

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -35,6 +36,8 @@ using E = TokuteibiEntry;
 
 constexpr int kFirstYear = 2013;
 constexpr int kLastYear = 2035;
+// Room for the header's margins and sort arrow beside a column's text.
+constexpr int kColumnPadding = 14;
 
 const char16_t *const kWeekdayNames[7]
     = { u"日曜日", u"月曜日", u"火曜日", u"水曜日", u"木曜日", u"金曜日", u"土曜日" };
@@ -112,7 +115,11 @@ void CDlgTokuteibi::buildControls()
     setFixedSize(du.x(562), du.y(231));
 
     auto place = [&du](QWidget *w, int x, int y, int width, int height) {
-        w->setGeometry(du.rect(x, y, width, height));
+        QRect r = du.rect(x, y, width, height);
+        // Our fonts draw Japanese wider than the template's font did: a caption is never cut off.
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
+            r.setWidth(std::max(r.width(), w->sizeHint().width()));
+        w->setGeometry(r);
     };
     auto label = [&](const QString &t, int x, int y, int w, int h = 8) {
         auto *l = new QLabel(t, this);
@@ -382,10 +389,10 @@ void CDlgTokuteibi::OnInitDialog()
     const int avg = QFontMetrics(QApplication::font()).averageCharWidth();
     const int dateWidths[] = { 2, 5, 5, 5, 15, 5, 19 };
     for (int c = 0; c < 7; ++c)
-        m_dateList->setColumnWidth(c, avg * dateWidths[c]);
+        m_dateList->setColumnWidth(c, avg * dateWidths[c] + kColumnPadding);
     const int weekdayWidths[] = { 2, 5, 6, 15, 5, 19 };
     for (int c = 0; c < 6; ++c)
-        m_weekdayEntryList->setColumnWidth(c, avg * weekdayWidths[c]);
+        m_weekdayEntryList->setColumnWidth(c, avg * weekdayWidths[c] + kColumnPadding);
 
     m_TokuteibiUpward = m_model.settings().readInt("Settings", "TokuteibiUpward", 0);
     m_dateList->header()->setSortIndicator(1, m_TokuteibiUpward ? Qt::AscendingOrder : Qt::DescendingOrder);
