@@ -8,10 +8,11 @@
 
 namespace {
 
-bool isPrivateFolderOfOurs(const QByteArray &path)
+// followLinks is false for the folder we make under the shared /tmp, where anyone could have put a link.
+bool isPrivateFolderOfOurs(const QByteArray &path, bool followLinks = true)
 {
     struct stat st;
-    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+    if (path.isEmpty() || (followLinks ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
@@ -34,9 +35,13 @@ QString InstanceLock::runtimeFolder()
     const QString folder = QDir::tempPath() + QStringLiteral("/hiyomi-runtime-%1").arg(::getuid());
     const QByteArray local = QFile::encodeName(folder);
     ::mkdir(local.constData(), 0700);
-    if (isPrivateFolderOfOurs(local))
+    if (isPrivateFolderOfOurs(local, false))
         return folder;
-    return QDir::tempPath();
+    // Someone holds that name in /tmp: a private folder in the home folder does instead.
+    const QString home = QDir::homePath() + QStringLiteral("/.hiyomi-runtime");
+    const QByteArray homeLocal = QFile::encodeName(home);
+    ::mkdir(homeLocal.constData(), 0700);
+    return home;
 }
 
 QString InstanceLock::lockPath() const
