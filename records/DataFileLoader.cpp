@@ -429,7 +429,8 @@ void clearColumns(RecordTable &table, int columns)
 {
     for (int i = 0; i < RecordTable::kRows; ++i)
         for (int c = 0; c < columns; ++c)
-            table[i][c].clear();
+            if (!table[i][c].empty())
+                table[i][c].clear();
 }
 
 void showBox(const LoadContext &ctx, const QString &text, const QString &caption, msgbox::Icon icon)

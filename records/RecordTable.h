@@ -19,8 +19,11 @@ struct DayRecord
     bool empty() const { return f[Year].empty(); }
     void clear()
     {
+        // Most rows of a table are empty already; leaving them untouched keeps a reload from writing over
+        // the whole table.
         for (std::string &s : f)
-            s.clear();
+            if (!s.empty())
+                s.clear();
     }
     bool operator==(const DayRecord &) const = default;
 };
