@@ -103,7 +103,7 @@ std::string stripRich(const std::string &rtfText, const PageCell &cell, QTextDoc
 
 std::string twoDigits(int n)
 {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", n);
     return buf;
 }

@@ -136,7 +136,7 @@ private:
 
 std::string eightDigits(int y, int m, int d)
 {
-    char buf[16];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
     return buf;
 }
@@ -147,7 +147,7 @@ bool isExcluded(const TokuteibiEntry &e, const Date &t)
 {
     const std::string &months = e[TokuteibiEntry::ExcludedMonths];
     if (!months.empty()) {
-        char mm[4];
+        char mm[16];
         std::snprintf(mm, sizeof mm, "*%02d", t.m);
         if (months.find(mm) != std::string::npos)
             return true;
