@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -65,6 +66,28 @@ QString widgetText(const std::string &crlfBytes)
     return s;
 }
 
+// The program's icon: a small wall calendar page.
+QIcon programIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(QColor(239, 255, 239));
+    p.drawRoundedRect(QRectF(2.5, 4.5, 27, 25), 3, 3);
+    p.setBrush(QColor(220, 40, 40));
+    p.drawRect(QRectF(2.5, 4.5, 27, 7));
+    p.setPen(QColor(0, 64, 0));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(2, 12, 28, 17), Qt::AlignCenter, QStringLiteral("31"));
+    p.end();
+    return QIcon(pm);
+}
+
 } // namespace
 
 CHiyomiDlg::CHiyomiDlg(QWidget *parent) : QDialog(parent), m_dlgScale(nullptr), m_dlgTsukiJump(this), m_dlgTokuteibi(nullptr)
@@ -76,6 +99,9 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent) : QDialog(parent), m_dlgScale(nullptr), 
     installEventFilter(this);
 
     g_pHiyomiDlg = this;
+    setWindowIcon(programIcon());
+    // Logging off or shutting the desktop down saves a modified page, as the end of the program does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { OnEndSession(); });
 
     // The program folder is the current folder, so relative names resolve beside the program.
     m_appFolder = programinfo::programFolder();
@@ -354,8 +380,26 @@ void CHiyomiDlg::resizeEvent(QResizeEvent *event)
 void CHiyomiDlg::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_TrayIcon == 1 && m_trayIconAdded == 1)
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *e = static_cast<QWindowStateChangeEvent *>(event);
+    const bool wasMinimized = e->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && m_TrayIcon == 1 && m_trayIconAdded == 1)
         QTimer::singleShot(0, this, [this] { hideToTray(); });
+    if (m_settings.Nenkan == 1 && m_settings.NenkanMin == 1) {
+        const QString nenrin = QStringLiteral("devididV12.0");
+        if (isMinimized()) {
+            windowlink::post(nenrin, windowlink::ScMinimize);
+            m_nenrinMinimized = 1;
+        } else if (wasMinimized) {
+            // The annual calendar comes back with the window; the start follow-up releases the top position.
+            windowlink::post(nenrin, windowlink::ScRestore);
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            show();
+            SetTimer(TIMER_START_NENRIN, 700);
+            m_nenrinMinimized = 0;
+        }
+    }
 }
 
 void CHiyomiDlg::showTray()
@@ -904,7 +948,12 @@ void CHiyomiDlg::OnTimer(int id)
             msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
         break;
     case TIMER_UNPIN:
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        if (windowFlags() & Qt::WindowStaysOnTopHint) {
+            const bool visible = isVisible();
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            if (visible)
+                show();
+        }
         activateWindow();
         break;
     case TIMER_HOLD_JUMP: {
@@ -955,6 +1004,9 @@ void CHiyomiDlg::OnTimer(int id)
 
 void CHiyomiDlg::startNenrin()
 {
+    // A calendar that already runs is left alone: a second start would only meet its own warning.
+    if (windowlink::exists(QStringLiteral("devididV12.0")))
+        return;
     const QString program = m_appFolder + QStringLiteral("/Nenrin");
     if (!fileio::isRegularFile(program)) {
         msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が見つかりません。"), QStringLiteral(u"ヒヨミ！"),

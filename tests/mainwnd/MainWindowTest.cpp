@@ -1,3 +1,5 @@
+#include "mainwnd/CBtnLeft.h"
+#include "mainwnd/CBtnRight.h"
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgTsukiJump.h"
@@ -422,6 +424,101 @@ TEST_F(MainWindowTest, SelectAllSkipsTheProtectedLinesAndPlainPasteUsesTheRelay)
     rec.boxes.clear();
     dlg->OnCellContextMenu(slot, QPoint(0, 0));
     EXPECT_EQ(rec.texts(), QStringList{kProtected});
+}
+
+TEST_F(MainWindowTest, FirstRunCreatesTheDataFileAndRichModeSavesRtf)
+{
+    writeIni("[Settings]\nRichMode=1\n");
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    EXPECT_FALSE(rec.boxes.empty()); // the welcome
+    EXPECT_TRUE(QFile::exists(dir.file("Hiyomi.hyrc")));
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("Hiyomi.hyrc"));
+    typeAtEnd(dayCell(12), QStringLiteral("rich"));
+    dayCell(12)->insertPlainText(QStringLiteral(u"リッチ"));
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    const std::string bytes = dir.readBytes("Hiyomi.hyrc");
+    EXPECT_NE(bytes.find("2026,04,12,rich" + sjisRaw("リッチ")), std::string::npos);
+    EXPECT_NE(bytes.find("{\\rtf"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ClockFormatsAndWidth)
+{
+    writeIni("[Hyouji]\nJikoku=0\n");
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 4, 15), QTime(9, 5, 7)));
+    open();
+    dlg->resize(800, 600);
+    dlg->TickClock();
+    EXPECT_EQ(dlg->m_clockText, QStringLiteral("9:05:07"));
+    dlg->m_settings.Jikoku = 1;
+    dlg->TickClock();
+    EXPECT_EQ(dlg->m_clockText, QStringLiteral("9:05"));
+    dlg->m_clockText.clear();
+    dlg->resize(700, 600);
+    dlg->TickClock();
+    EXPECT_TRUE(dlg->m_clockText.isEmpty());
+}
+
+TEST_F(MainWindowTest, DateRollOverSavesThenMovesToday)
+{
+    open();
+    typeAtEnd(dayCell(15), QStringLiteral("late"));
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 5, 1), QTime(0, 0, 1)));
+    dlg->TickClock();
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,15,late"), std::string::npos);
+    EXPECT_EQ(dlg->m_today.month, 4);
+    EXPECT_EQ(dlg->m_today.day, 1);
+    EXPECT_EQ(shown(), 202605);
+}
+
+TEST_F(MainWindowTest, TodayBlinksOnlyOnTodaysMonth)
+{
+    writeIni("[Hyouji]\nHonjitsu=1\n");
+    open();
+    dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
+    EXPECT_EQ(dlg->m_blinkPhase, 1);
+    dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
+    EXPECT_EQ(dlg->m_blinkPhase, 0);
+    QTest::keyClick(dlg.get(), Qt::Key_F9);
+    dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
+    EXPECT_EQ(dlg->m_blinkPhase, 0);
+}
+
+TEST_F(MainWindowTest, ButtonsSitAtTheCornersAndSaveNowSaves)
+{
+    open();
+    dlg->resize(800 + (dlg->width() - dlg->m_layout.width), 600);
+    ASSERT_EQ(dlg->m_layout.width, 800);
+    dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_ARROWS);
+    dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    ASSERT_TRUE(dlg->m_btnLeft && dlg->m_btnRight && dlg->m_btnSave);
+    EXPECT_EQ(dlg->m_btnLeft->geometry(), QRect(745, 10, 20, 20));
+    EXPECT_EQ(dlg->m_btnRight->geometry(), QRect(770, 10, 20, 20));
+    EXPECT_EQ(dlg->m_btnSave->geometry(), QRect(770, dlg->m_layout.height - 30, 18, 18));
+    // The plain save button does nothing; the save-now one saves.
+    QTest::mouseClick(dlg->m_btnSave, Qt::LeftButton, {}, QPoint(9, 9));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(""));
+    typeAtEnd(dayCell(8), QStringLiteral("click"));
+    dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    ASSERT_TRUE(dlg->m_btnSaveNow);
+    QTest::mouseClick(dlg->m_btnSaveNow, Qt::LeftButton, {}, QPoint(9, 9));
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,08,click"), std::string::npos);
+    // The right triangle steps forward on release and arms the hold-to-jump timer on press.
+    QTest::mousePress(dlg->m_btnRight, Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_TRUE(dlg->isTimerActive(CHiyomiDlg::TIMER_HOLD_JUMP));
+    QTest::mouseRelease(dlg->m_btnRight, Qt::LeftButton, {}, QPoint(5, 10));
+    EXPECT_FALSE(dlg->isTimerActive(CHiyomiDlg::TIMER_HOLD_JUMP));
+    EXPECT_EQ(shown(), 202605);
+}
+
+TEST(ShapedButton, EdgeAndPressedColours)
+{
+    const COLORREF saturday = rgbColor(0, 0, 255);
+    const COLORREF background = rgbColor(239, 255, 239);
+    EXPECT_EQ(ShapedButton::pressedFill(background, saturday), rgbColor(119, 127, 247));
+    EXPECT_EQ(ShapedButton::lightEdge(saturday), rgbColor(170, 170, 255));
+    EXPECT_EQ(ShapedButton::darkEdge(saturday), rgbColor(0, 0, 85));
 }
 
 TEST(MonthJumpDialog, OutOfRangeYearIsRefusedAndTheDialogStays)
