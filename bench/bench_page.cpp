@@ -61,7 +61,7 @@ struct Tables
             const int y = 2016 + i / 336;
             r.f = {std::to_string(y), two(1 + (i / 28) % 12), two(1 + i % 28),
                    "diary " + std::to_string(i) + ":::with a second line", i % 10 == 0 ? "/p/" + std::to_string(i) + ".jpg" : "",
-                   ""};
+                   "{\\rtf1\\ansi\\ansicpg932 diary " + std::to_string(i) + "\\par:::with a second line\\par:::}"};
             ordinary.push_back(r);
         }
         int n = 0;

@@ -225,6 +225,11 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
             cell.m_richHasContent = anyLine || !richArticle.empty() || !plainArticle.empty();
             if (!cell.m_richHasContent)
                 continue;
+            if (lines.empty() && rtf::looksLikeRtf(richArticle)) {
+                // Nothing to put above the article: the cell gets the stored RTF as it is.
+                cell.m_savedRich = richArticle;
+                continue;
+            }
             cellDoc.clear();
             readArticle(cellDoc, richArticle, plainArticle);
             for (const auto &l : lines)

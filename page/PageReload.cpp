@@ -99,6 +99,11 @@ QString repairCaption()
     return QStringLiteral(u"INIファイルの修復");
 }
 
+void showRepairMessage(QWidget *parent)
+{
+    msgbox::show(repairMessage(), repairCaption(), msgbox::Buttons::Ok, msgbox::Icon::Information, parent);
+}
+
 QString versionNotice()
 {
     return QStringLiteral(

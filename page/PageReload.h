@@ -43,6 +43,7 @@ ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &re
 // filled.
 QString repairMessage();
 QString repairCaption();
+void showRepairMessage(QWidget *parent = nullptr);
 
 // The version notice (caption "ヒヨミ！ v12.1", OK, no icon).
 QString versionNotice();
