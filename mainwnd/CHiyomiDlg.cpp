@@ -661,10 +661,10 @@ void CHiyomiDlg::OnChangeCell(int k)
         const bool beforeFirst = k <= 5 && k < m_page.m_firstColumn;
         const bool afterLast = k >= 28 && k < 37 && k >= m_page.m_firstColumn + m_page.m_daysInMonth;
         if (beforeFirst || afterLast) {
+            msgbox::show(kNotHere, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
             m_restoringCell = k;
             c->clear();
             m_restoringCell = -1;
-            msgbox::show(kNotHere, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
             return;
         }
         const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
@@ -674,8 +674,10 @@ void CHiyomiDlg::OnChangeCell(int k)
             const QTextBlock last = c->document()->findBlock(std::max(0, end));
             const int b = last.isValid() ? last.blockNumber() : c->document()->blockCount() - 1;
             if (a <= b) {
-                restoreCell(k);
+                // Further changes while the message is up are this refusal's own, not new typing.
+                m_restoringCell = k;
                 msgbox::show(kProtectedLine, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+                restoreCell(k);
                 return;
             }
         }

@@ -281,7 +281,16 @@ TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
     dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
     EXPECT_TRUE(dlg->m_btnSaveNow);
 
-    // A month step does not move away from unsaved text... it saves, fails, and the page keeps the edit.
+    // The end of the program asks before it lets the edits go; "no" keeps the window.
+    rec.boxes.clear();
+    rec.answers = {msgbox::IdOk, msgbox::IdNo};
+    dlg->reject();
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes.back().buttons, msgbox::Buttons::YesNo);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    // Once the file can be written again, the next trigger saves.
     QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.CSV"));
     QTest::keyClick(dlg.get(), Qt::Key_F5);
     EXPECT_EQ(dlg->m_dirty, 0);
