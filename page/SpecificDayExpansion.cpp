@@ -167,13 +167,23 @@ bool isExcluded(const TokuteibiEntry &e, const Date &t)
     return false;
 }
 
-std::string entryKey(std::string_view a, std::string_view b, std::string_view c)
+// The key that ties a record to its entry: "毎年" or the year's value, the kind word or the month's value,
+// and the day's value, so a record written with one-digit fields still finds its entry.
+std::string entryKey(std::string_view year, std::string_view month, std::string_view day)
 {
     std::string k;
-    k.reserve(a.size() + b.size() + c.size() + 2);
-    k.append(a).push_back('\x01');
-    k.append(b).push_back('\x01');
-    k.append(c);
+    k.reserve(24);
+    if (year == words::kEveryYear)
+        k.append(year);
+    else
+        k.append(std::to_string(numValue(year)));
+    k.push_back('\x01');
+    if (month == words::kEveryMonth || month == words::kEveryWeek || nthOf(month) > 0)
+        k.append(month);
+    else
+        k.append(std::to_string(numValue(month)));
+    k.push_back('\x01');
+    k.append(std::to_string(numValue(day)));
     return k;
 }
 

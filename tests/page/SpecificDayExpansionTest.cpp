@@ -250,3 +250,15 @@ TEST(SpecificDayExpansion, EntriesWithoutRecordsAndRecordsWithoutEntriesShowNoth
     EXPECT_FALSE(e.x.day(5).hasSpecific());
     EXPECT_FALSE(e.x.day(6).hasSpecific());
 }
+
+TEST(SpecificDayExpansion, RecordsWithOneDigitFieldsFindTheirEntries)
+{
+    PageFixture f;
+    f.oneOff(2024, 5, 15, "one-off");
+    f.monthly(7, "monthly");
+    f.dated.back()[DayRecord::Month] = "5";
+    f.recurring.back()[DayRecord::Day] = "7";
+    Expanded e(f, 2024, 5);
+    EXPECT_EQ(e.x.plainLines(15), "one-off\r\n");
+    EXPECT_EQ(e.x.plainLines(7), "monthly\r\n");
+}
