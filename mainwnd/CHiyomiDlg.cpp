@@ -1095,10 +1095,7 @@ void CHiyomiDlg::paintEvent(QPaintEvent *)
     if (m_layout.wide && !m_clockText.isEmpty() && m_settings.Jikoku != 2) {
         const QRect box(QPoint(m_layout.width - 170, 3), QPoint(m_layout.width - 63, 35));
         p.fillRect(box, toQColor(m_page.m_currentColours.background));
-        QFont f(QStringLiteral("Arial"));
-        f.setPixelSize(29);
-        f.setWeight(QFont::ExtraBold);
-        p.setFont(f);
+        p.setFont(pageFont(QStringLiteral("Arial"), 29, 800));
         p.setPen(toQColor(m_settings.colours.forOffset(m_monthOffset).text));
         p.drawText(QRect(m_layout.width - 70 - 1000, 5, 1000, 40), Qt::AlignRight | Qt::AlignTop, m_clockText);
     }

@@ -1,6 +1,9 @@
 #include "page/MonthPagePainter.h"
 
+#include <algorithm>
+
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -8,11 +11,21 @@ namespace {
 constexpr int kTopLineY = 39;
 constexpr int kF = 37; // day-number height
 
-QFont makeFont(const QString &face, int pixelHeight, int weight)
+// A font as the page's sizes are given: the height is the whole character cell (ascent and descent), and a
+// width, when given, is the average character width, which narrows the day numbers to fit their strip.
+QFont makeFont(const QString &face, int cellHeight, int weight, int averageWidth)
 {
     QFont f(face);
-    f.setPixelSize(pixelHeight);
     f.setWeight(weight >= 800 ? QFont::ExtraBold : weight >= 700 ? QFont::Bold : QFont::Normal);
+    f.setPixelSize(cellHeight);
+    const int natural = QFontMetrics(f).height();
+    if (natural > 0 && natural != cellHeight)
+        f.setPixelSize(std::max(1, cellHeight * cellHeight / natural));
+    if (averageWidth > 0) {
+        const int avg = QFontMetrics(f).averageCharWidth();
+        if (avg > 0)
+            f.setStretch(std::clamp(averageWidth * 100 / avg, 1, 4000));
+    }
     return f;
 }
 
@@ -45,6 +58,11 @@ void line(QPainter &p, int x1, int y1, int x2, int y2)
 }
 
 } // namespace
+
+QFont pageFont(const QString &face, int cellHeight, int weight, int averageWidth)
+{
+    return makeFont(face, cellHeight, weight, averageWidth);
+}
 
 QPoint dayAnchor(const PageLayout &layout, int slot)
 {
@@ -102,22 +120,22 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
 
     // 4. The rich-mode label.
     if (in.richMode == 1) {
-        p.setFont(makeFont(QStringLiteral("Meiryo UI"), 14, 800));
+        p.setFont(makeFont(QStringLiteral("Meiryo UI"), 14, 800, 0));
         p.setPen(toQColor(cs.saturday));
         drawTextAt(p, W - 40, H - 25, QStringLiteral("Rich Mode"), Qt::AlignRight);
     }
 
     // 5. Memo label.
-    p.setFont(makeFont(in.font, 19, 400));
+    p.setFont(makeFont(in.font, 19, 400, 0));
     p.setPen(toQColor(cs.text));
     drawTextAt(p, 3 * P - 3, G + 5 * R + 7, page.m_memoLabel, Qt::AlignRight);
 
     // 6. Title.
-    p.setFont(makeFont(in.font, 29, 700));
+    p.setFont(makeFont(in.font, 29, 700, 0));
     drawTextAt(p, W / 2, 5, page.m_pageTitle, Qt::AlignHCenter);
 
     // 7. Weekday names, in the week's order.
-    p.setFont(makeFont(in.font, 19, 700));
+    p.setFont(makeFont(in.font, 19, 700, 0));
     for (int k = 0; k < 7; ++k) {
         const int weekday = (k + in.monday) % 7;
         const COLORREF c = weekday == 0 ? cs.sunday : weekday == 6 ? cs.saturday : cs.text;
@@ -164,7 +182,7 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
     }
 
     // 9. Day numbers.
-    p.setFont(makeFont(QStringLiteral("Arial"), kF, 800));
+    p.setFont(makeFont(QStringLiteral("Arial"), kF, 800, kF / 4));
     for (int d = 1; d <= page.m_daysInMonth && d <= 31; ++d) {
         const QPoint a = dayAnchor(L, page.m_firstColumn + d - 1);
         const COLORREF dayColour = page.m_dayColours[static_cast<std::size_t>(d - 1)];
@@ -200,7 +218,7 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
     // 11, 12. Image marks or thumbnails.
     const int markDy = 6 * kF / 5 + 1;
     if (in.markGazo == 0) {
-        p.setFont(makeFont(QString::fromUtf16(u"ＭＳ ゴシック"), 2 * kF / 5, 400));
+        p.setFont(makeFont(QString::fromUtf16(u"ＭＳ ゴシック"), 2 * kF / 5, 400, 0));
         for (int i = 0; i < 31 && i < page.m_daysInMonth; ++i) {
             if (page.m_imageMarks[static_cast<std::size_t>(i)] != 1)
                 continue;

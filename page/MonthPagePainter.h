@@ -3,6 +3,7 @@
 #include "page/MonthPage.h"
 #include "platform/Colorref.h"
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -36,6 +37,10 @@ struct MonthPagePaintResult
     COLORREF todayFill = 0;      // kept for the next paint and the blink
     int todayCell = -1;          // the cell that gets todayFill as its background, -1 for none
 };
+
+// A font of the page: cellHeight is the whole character cell in pixels; a non-zero averageWidth narrows
+// or widens the characters to that average width.
+QFont pageFont(const QString &face, int cellHeight, int weight, int averageWidth = 0);
 
 // Day-number anchor of a grid slot: the right edge and top of the number.
 QPoint dayAnchor(const PageLayout &layout, int slot);
