@@ -33,10 +33,11 @@ struct Tables
             TokuteibiEntry &e = tokuteibi[entries];
             const bool oneOff = y != words::kEveryYear;
             const std::string text = "specific day " + std::to_string(entries) + ":::second line";
-            e.f = {y, m, d, text, oneOff ? words::kOneOffMarker : "", entries % 3 ? std::to_string(entries * 4099) : "",
-                   shift, period, days, months, "{\\rtf1 " + text + "}"};
+            e.f = { y, m, d, text, oneOff ? words::kOneOffMarker : "",
+                entries % 3 ? std::to_string(entries * 4099) : "", shift, period, days, months,
+                "{\\rtf1 " + text + "}" };
             DayRecord r;
-            r.f = {y, m, d, text, oneOff ? words::kOneOffMarker : "", "{\\rtf1 " + text + "}"};
+            r.f = { y, m, d, text, oneOff ? words::kOneOffMarker : "", "{\\rtf1 " + text + "}" };
             (oneOff ? dated : recurring).push_back(r);
             ++entries;
         };
@@ -46,26 +47,33 @@ struct Tables
             add(words::kEveryYear, two(1 + i % 12), two(1 + (i * 7) % 28), i % 2 ? "u" : "d",
                 i % 5 == 0 ? "#20200101-20301231" : "", i % 4 == 0 ? ";20240503;20240615;20250101" : "", "");
         for (int i = 0; i < 31; ++i)
-            add(words::kEveryYear, words::kEveryMonth, two(i == 30 ? 32 : i + 1), i % 3 == 0 ? "u" : i % 3 == 1 ? "d" : "",
-                i % 7 == 0 ? "#20240101-20251231" : "", i % 2 ? ";20240505;20240605;20240705" : "", i % 6 == 0 ? "*02*08" : "");
+            add(words::kEveryYear, words::kEveryMonth, two(i == 30 ? 32 : i + 1),
+                i % 3 == 0       ? "u"
+                    : i % 3 == 1 ? "d"
+                                 : "",
+                i % 7 == 0 ? "#20240101-20251231" : "", i % 2 ? ";20240505;20240605;20240705" : "",
+                i % 6 == 0 ? "*02*08" : "");
         for (int i = 0; i < 7; ++i)
             add(words::kEveryYear, words::kEveryWeek, two(i), "", "", ";20240508;20240522", "");
-        const char *nth[] = {words::kNth1, words::kNth2, words::kNth3, words::kNth4};
+        const char *nth[] = { words::kNth1, words::kNth2, words::kNth3, words::kNth4 };
         for (int i = 0; i < 22; ++i)
-            add(words::kEveryYear, nth[i % 4], two(i % 7), "", i % 3 == 0 ? "#20240101-20241231" : "", "", "");
+            add(words::kEveryYear, nth[i % 4], two(i % 7), "", i % 3 == 0 ? "#20240101-20241231" : "", "",
+                "");
         // Ordinary records around the page's month fill the table, leaving room for the page's days that
         // have none yet (29 to 31 May and the memo), so the commit's table ends at exactly 3000.
         std::vector<DayRecord> ordinary;
         for (int i = 0; static_cast<int>(ordinary.size() + dated.size() + recurring.size()) < 2996; ++i) {
             DayRecord r;
             const int y = 2016 + i / 336;
-            r.f = {std::to_string(y), two(1 + (i / 28) % 12), two(1 + i % 28),
-                   "diary " + std::to_string(i) + ":::with a second line", i % 10 == 0 ? "/p/" + std::to_string(i) + ".jpg" : "",
-                   "{\\rtf1\\ansi\\ansicpg932 diary " + std::to_string(i) + "\\par:::with a second line\\par:::}"};
+            r.f = { std::to_string(y), two(1 + (i / 28) % 12), two(1 + i % 28),
+                "diary " + std::to_string(i) + ":::with a second line",
+                i % 10 == 0 ? "/p/" + std::to_string(i) + ".jpg" : "",
+                "{\\rtf1\\ansi\\ansicpg932 diary " + std::to_string(i)
+                    + "\\par:::with a second line\\par:::}" };
             ordinary.push_back(r);
         }
         int n = 0;
-        for (auto *v : {&ordinary, &dated, &recurring})
+        for (auto *v : { &ordinary, &dated, &recurring })
             for (const DayRecord &r : *v)
                 records[n++] = r;
         layout.clientWidth = 1000;
@@ -73,9 +81,10 @@ struct Tables
         layout.columnPitch = 142;
         layout.rowPitch = 105;
         for (int s = 0; s < 42; ++s)
-            layout.gridPositions[static_cast<std::size_t>(s)] = QPoint((s % 7) * 142 + 120, 67 + (s / 7) * 105 + 7);
+            layout.gridPositions[static_cast<std::size_t>(s)]
+                = QPoint((s % 7) * 142 + 120, 67 + (s / 7) * 105 + 7);
     }
-    PageTables view() const { return {&records, &tokuteibi, &jogai}; }
+    PageTables view() const { return { &records, &tokuteibi, &jogai }; }
 };
 
 void BM_FillMainPagePlain(benchmark::State &state)
@@ -83,7 +92,7 @@ void BM_FillMainPagePlain(benchmark::State &state)
     Tables t;
     MonthPage page;
     for (auto _ : state) {
-        fillMainPage(page, t.view(), t.settings, {2024, 4, 10}, 0, t.layout);
+        fillMainPage(page, t.view(), t.settings, { 2024, 4, 10 }, 0, t.layout);
         benchmark::DoNotOptimize(page);
     }
 }
@@ -95,7 +104,7 @@ void BM_FillMainPageRich(benchmark::State &state)
     t.settings.m_RichMode = 1;
     MonthPage page;
     for (auto _ : state) {
-        fillMainPage(page, t.view(), t.settings, {2024, 4, 10}, 0, t.layout);
+        fillMainPage(page, t.view(), t.settings, { 2024, 4, 10 }, 0, t.layout);
         benchmark::DoNotOptimize(page);
     }
 }
@@ -119,7 +128,7 @@ void BM_CommitFullPage(benchmark::State &state)
 {
     Tables t;
     MonthPage page;
-    fillMainPage(page, t.view(), t.settings, {2024, 4, 10}, 0, t.layout);
+    fillMainPage(page, t.view(), t.settings, { 2024, 4, 10 }, 0, t.layout);
     CellTexts cells;
     for (int i = 0; i < MonthPage::kCells; ++i) {
         cells.plain[i] = page.m_cells[i].m_savedPlain;

@@ -13,7 +13,7 @@ YearMonth addMonths(int year, int month, int offset)
         r += 12;
         --q;
     }
-    return {year + q, r};
+    return { year + q, r };
 }
 
 int firstColumn(int year, int month, int monday)
@@ -37,11 +37,10 @@ QString eraYearText(int year, int month)
 
 bool monthTitle(int format, int year, int month, QString &title)
 {
-    static const char16_t *const kShort[12] = {u"Jan. ", u"Feb. ", u"Mar. ", u"Apr. ", u"May ", u"June ",
-                                               u"Jul. ", u"Aug. ", u"Sep. ", u"Oct. ", u"Nov. ", u"Dec. "};
-    static const char16_t *const kLong[12] = {u"January ", u"February ", u"March ",     u"April ",
-                                              u"May ",     u"June ",     u"July ",      u"August ",
-                                              u"September ", u"October ", u"November ", u"December "};
+    static const char16_t *const kShort[12] = { u"Jan. ", u"Feb. ", u"Mar. ", u"Apr. ", u"May ", u"June ",
+        u"Jul. ", u"Aug. ", u"Sep. ", u"Oct. ", u"Nov. ", u"Dec. " };
+    static const char16_t *const kLong[12] = { u"January ", u"February ", u"March ", u"April ", u"May ",
+        u"June ", u"July ", u"August ", u"September ", u"October ", u"November ", u"December " };
     if (month < 0 || month > 11)
         return false;
     const QString y = QString::number(year);
@@ -56,10 +55,12 @@ bool monthTitle(int format, int year, int month, QString &title)
         title = e + u' ' + n + QStringLiteral(u" 年  ") + m + QStringLiteral(u" 月");
         return true;
     case 2:
-        title = y + QStringLiteral(u" 年（") + e + u' ' + n + QStringLiteral(u" 年） ") + m + QStringLiteral(u" 月");
+        title = y + QStringLiteral(u" 年（") + e + u' ' + n + QStringLiteral(u" 年） ") + m
+            + QStringLiteral(u" 月");
         return true;
     case 3:
-        title = e + u' ' + n + QStringLiteral(u" 年（") + y + QStringLiteral(u" 年） ") + m + QStringLiteral(u" 月");
+        title = e + u' ' + n + QStringLiteral(u" 年（") + y + QStringLiteral(u" 年） ") + m
+            + QStringLiteral(u" 月");
         return true;
     case 4:
         title = QString::fromUtf16(kShort[month]) + y;
@@ -81,9 +82,9 @@ bool monthTitle(int format, int year, int month, QString &title)
 bool weekdayLabels(int style, std::array<QString, 7> &labels)
 {
     static const char16_t *const kNames[3][7] = {
-        {u"日", u"月", u"火", u"水", u"木", u"金", u"土"},
-        {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"},
-        {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"},
+        { u"日", u"月", u"火", u"水", u"木", u"金", u"土" },
+        { u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat" },
+        { u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT" },
     };
     if (style < 0 || style > 2)
         return false;

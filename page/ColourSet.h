@@ -9,11 +9,11 @@
 struct ColourSet
 {
     COLORREF background = 0xFFFFFF; // BGC: cell background
-    COLORREF text = 0;              // MojiC: title, labels, ordinary day numbers
-    COLORREF sunday = 0x0000FF;     // SundayC: Sundays and holidays
-    COLORREF saturday = 0xFF0000;   // SaturdayC
+    COLORREF text = 0; // MojiC: title, labels, ordinary day numbers
+    COLORREF sunday = 0x0000FF; // SundayC: Sundays and holidays
+    COLORREF saturday = 0xFF0000; // SaturdayC
     COLORREF specificDay = 0xFF00FF; // TokuteibiC: specific days without a colour of their own
-    COLORREF article = 0;           // KijiC: article text
+    COLORREF article = 0; // KijiC: article text
 
     bool operator==(const ColourSet &) const = default;
 };
@@ -28,8 +28,10 @@ struct ColourSets
     // Below 0 Sengetsu, 0 Kongetsu, 1 Raigetsu, 2 or more Saraigetsu.
     static constexpr int indexFor(int relativeMonth)
     {
-        return relativeMonth < 0 ? Sengetsu : relativeMonth == 0 ? Kongetsu : relativeMonth == 1 ? Raigetsu
-                                                                                                   : Saraigetsu;
+        return relativeMonth < 0 ? Sengetsu
+            : relativeMonth == 0 ? Kongetsu
+            : relativeMonth == 1 ? Raigetsu
+                                 : Saraigetsu;
     }
     const ColourSet &forRelativeMonth(int relativeMonth) const { return sets[indexFor(relativeMonth)]; }
     ColourSet &operator[](int i) { return sets[static_cast<std::size_t>(i)]; }

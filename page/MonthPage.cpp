@@ -40,14 +40,15 @@ struct Facts
     int month;
     int days;
     int firstColumn;
-    std::array<COLORREF, 31> dayColours{};
-    std::array<int, 31> workingDays{};
-    std::array<int, 31> holidays{};
+    std::array<COLORREF, 31> dayColours {};
+    std::array<int, 31> workingDays {};
+    std::array<int, 31> holidays {};
 };
 
 Facts computeFacts(int year, int month, int monday, int hatabi, const ColourSet &colours)
 {
-    Facts f{year, month, HolidayRules::daysInMonth(year, month + 1), calendar::firstColumn(year, month, monday)};
+    Facts f { year, month, HolidayRules::daysInMonth(year, month + 1),
+        calendar::firstColumn(year, month, monday) };
     for (int d = 1; d <= f.days; ++d) {
         const int weekday = (f.firstColumn + monday + d - 1) % 7;
         const std::size_t i = static_cast<std::size_t>(d - 1);
@@ -75,7 +76,7 @@ Facts computeFacts(int year, int month, int monday, int hatabi, const ColourSet 
 }
 
 void applyLabels(int nengetsu, int youbi, int year, int month, QString &title, std::array<QString, 7> &labels,
-                 QString &memo)
+    QString &memo)
 {
     calendar::monthTitle(nengetsu, year, month, title);
     calendar::weekdayLabels(youbi, labels);
@@ -95,7 +96,7 @@ void applySpecificColours(const SpecificDayExpansion &x, int days, std::array<CO
 // record (the last), and the image lists.
 struct MonthRecords
 {
-    std::array<const DayRecord *, 31> ordinary{};
+    std::array<const DayRecord *, 31> ordinary {};
     const DayRecord *memo = nullptr;
 };
 
@@ -189,7 +190,7 @@ void readArticle(QTextDocument &doc, const std::string &rich, const std::string 
 // Builds the cell texts of every day and the memo. Plain texts when plain is set, rich texts and rich
 // prefixes when rich is set.
 void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecords &month,
-                const PageSettings &settings, bool plain, bool rich)
+    const PageSettings &settings, bool plain, bool rich)
 {
     for (PageCell &c : page.m_cells)
         c = PageCell();
@@ -217,8 +218,10 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
         }
         if (rich) {
             const std::vector<SpecificDayExpansion::RichLine> lines = x.richInsertSequence(d);
-            const std::string richArticle = r ? SpecificDayExpansion::expandBreaks((*r)[DayRecord::Rich]) : std::string();
-            const std::string plainArticle = r ? SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]) : std::string();
+            const std::string richArticle
+                = r ? SpecificDayExpansion::expandBreaks((*r)[DayRecord::Rich]) : std::string();
+            const std::string plainArticle
+                = r ? SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]) : std::string();
             bool anyLine = false;
             for (const auto &l : lines)
                 anyLine = anyLine || !l.rtf.empty() || !l.plain.empty();
@@ -257,7 +260,7 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
 
 // Everything the three cell-bearing pages share: facts, labels, colours, positions, the expansion.
 void buildPageFacts(MonthPage &page, SpecificDayExpansion &x, const PageTables &tables,
-                    const PageSettings &settings, int year, int month, const PageLayout &layout)
+    const PageSettings &settings, int year, int month, const PageLayout &layout)
 {
     const Facts f = computeFacts(year, month, settings.m_Monday, settings.m_Hatabi, page.m_currentColours);
     page.m_shownYear = year;
@@ -268,10 +271,11 @@ void buildPageFacts(MonthPage &page, SpecificDayExpansion &x, const PageTables &
     page.m_workingDays = f.workingDays;
     page.m_holidays = f.holidays;
     applyLabels(settings.m_Nengetsu, settings.m_Youbi, year, month, page.m_pageTitle, page.m_weekdayLabels,
-                page.m_memoLabel);
+        page.m_memoLabel);
     page.m_dayPositions = {};
     for (int d = 1; d <= f.days; ++d)
-        page.m_dayPositions[static_cast<std::size_t>(d - 1)] = layout.gridPositions[static_cast<std::size_t>(page.slotOfDay(d))];
+        page.m_dayPositions[static_cast<std::size_t>(d - 1)]
+            = layout.gridPositions[static_cast<std::size_t>(page.slotOfDay(d))];
 
     SpecificDayExpansion::Input in;
     in.tables = tables;
@@ -295,8 +299,8 @@ ColourSet pageColours(const PageSettings &settings, int relativeMonth)
 
 } // namespace
 
-void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings &settings, const PageDate &today,
-                  int monthOffset, const PageLayout &layout)
+void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
+    const PageDate &today, int monthOffset, const PageLayout &layout)
 {
     const calendar::YearMonth ym = calendar::addMonths(today.year, today.month, monthOffset);
     page.m_currentColours = pageColours(settings, monthOffset);
@@ -309,7 +313,8 @@ void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings 
         const COLORREF bg = settings.m_colourSets[ColourSets::Kongetsu].background;
         page.m_raisedLight = rgbColor(redOf(bg) / 3 + 170, greenOf(bg) / 3 + 170, blueOf(bg) / 3 + 170);
         page.m_raisedDark = rgbColor(redOf(bg) * 3 / 5, greenOf(bg) * 3 / 5, blueOf(bg) * 3 / 5);
-        page.m_todayMargin = {std::max(5, layout.clientWidth / 170), std::max(5, layout.clientHeight / 170)};
+        page.m_todayMargin
+            = { std::max(5, layout.clientWidth / 170), std::max(5, layout.clientHeight / 170) };
         const int s = page.m_firstColumn + today.day - 1;
         const int c = s % 7;
         const int r = s / 7;
@@ -326,13 +331,14 @@ void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings 
     if (rich) {
         // The memo's plain text is kept in both modes.
         if (month.memo)
-            page.m_cells[MonthPage::kMemoSlot].m_savedPlain = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Plain]);
+            page.m_cells[MonthPage::kMemoSlot].m_savedPlain
+                = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Plain]);
     }
     collectImages(page, tables.records);
 }
 
 void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
-                       const PageDate &today, int mainMonthOffset, const PageLayout &layout)
+    const PageDate &today, int mainMonthOffset, const PageLayout &layout)
 {
     const int offset = mainMonthOffset + 1;
     const calendar::YearMonth ym = calendar::addMonths(today.year, today.month, offset);
@@ -346,7 +352,8 @@ void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSett
     const bool rich = settings.m_RichMode == 1;
     buildCells(page, x, month, settings, true, rich);
     if (!rich && month.memo)
-        page.m_cells[MonthPage::kMemoSlot].m_savedRich = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Rich]);
+        page.m_cells[MonthPage::kMemoSlot].m_savedRich
+            = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Rich]);
     collectImages(page, tables.records);
 }
 
@@ -371,14 +378,14 @@ ColourSet printColours(int haishokuBango, const ColourSets &sets, int relativeMo
         c.background = kWhite;
         return c;
     case 2:
-        return ColourSet{kWhite, 0, rgbColor(255, 0, 0), rgbColor(0, 0, 255), rgbColor(255, 0, 255), 0};
+        return ColourSet { kWhite, 0, rgbColor(255, 0, 0), rgbColor(0, 0, 255), rgbColor(255, 0, 255), 0 };
     default:
-        return ColourSet{kWhite, 0, 0, 0, 0, 0};
+        return ColourSet { kWhite, 0, 0, 0, 0, 0 };
     }
 }
 
-void buildPrintPage(PrintPage &page, const PageTables &tables, const PrintSettings &settings, int year, int month,
-                    int relativeMonth, const std::array<QPoint, 42> &gridAnchors)
+void buildPrintPage(PrintPage &page, const PageTables &tables, const PrintSettings &settings, int year,
+    int month, int relativeMonth, const std::array<QPoint, 42> &gridAnchors)
 {
     page.m_printColours = printColours(settings.m_HaishokuBango, settings.m_colourSets, relativeMonth);
     const Facts f = computeFacts(year, month, settings.m_Monday, settings.m_Hatabi, page.m_printColours);
@@ -388,11 +395,12 @@ void buildPrintPage(PrintPage &page, const PageTables &tables, const PrintSettin
     page.m_printFirstColumn = f.firstColumn;
     page.m_printWeekdayFlags = f.workingDays;
     page.m_printDayColours = f.dayColours;
-    applyLabels(settings.m_Nengetsu, settings.m_Youbi, year, month, page.m_printTitle, page.m_printWeekdayLabels,
-                page.m_printMemoLabel);
+    applyLabels(settings.m_Nengetsu, settings.m_Youbi, year, month, page.m_printTitle,
+        page.m_printWeekdayLabels, page.m_printMemoLabel);
     page.m_printDayAnchors = {};
     for (int d = 1; d <= f.days; ++d)
-        page.m_printDayAnchors[static_cast<std::size_t>(d - 1)] = gridAnchors[static_cast<std::size_t>(f.firstColumn + d - 1)];
+        page.m_printDayAnchors[static_cast<std::size_t>(d - 1)]
+            = gridAnchors[static_cast<std::size_t>(f.firstColumn + d - 1)];
 
     SpecificDayExpansion x;
     SpecificDayExpansion::Input in;
@@ -416,5 +424,6 @@ void buildPrintPage(PrintPage &page, const PageTables &tables, const PrintSettin
             text += SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]);
     }
     if (m.memo)
-        page.m_printCellTexts[MonthPage::kMemoSlot] = SpecificDayExpansion::expandBreaks((*m.memo)[DayRecord::Plain]);
+        page.m_printCellTexts[MonthPage::kMemoSlot]
+            = SpecificDayExpansion::expandBreaks((*m.memo)[DayRecord::Plain]);
 }

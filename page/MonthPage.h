@@ -14,10 +14,10 @@
 // Strings as the records hold them (CP932, line breaks as ":::").
 struct MovedInRow
 {
-    std::string day;    // landing day in the page's month, decimal without a leading zero
-    std::string plain;  // plain article
+    std::string day; // landing day in the page's month, decimal without a leading zero
+    std::string plain; // plain article
     std::string colour; // the entry's colour field as stored (may be empty)
-    std::string rich;   // rich article (empty on print pages)
+    std::string rich; // rich article (empty on print pages)
 
     bool empty() const { return day.empty(); }
     bool operator==(const MovedInRow &) const = default;
@@ -32,10 +32,10 @@ using MovedInTable = std::array<MovedInRow, 8>;
 struct PageCell
 {
     std::string m_savedPlain; // the cell's text as filled: protected lines, then the article (memo: its text)
-    std::string m_savedRich;  // rich mode: the cell's RTF as filled (next-month memo: also in plain mode)
+    std::string m_savedRich; // rich mode: the cell's RTF as filled (next-month memo: also in plain mode)
     int m_plainPrefixLen = 0; // length of the plain protected lines
-    int m_richPrefixLen = 0;  // rich mode: length of the rich protected lines
-    int m_specificLines = 0;  // count of protected lines, 0 when nothing is protected
+    int m_richPrefixLen = 0; // rich mode: length of the rich protected lines
+    int m_specificLines = 0; // count of protected lines, 0 when nothing is protected
 
     // The protected text as it reads in the cell, CP932 with CR LF, each line ending in CR LF: in plain
     // order (m_plainPrefix) and as the rich cell shows it (m_richPrefixPlain). The commit takes exactly
@@ -68,23 +68,23 @@ struct MonthPage
     QString m_memoLabel;
 
     ColourSet m_currentColours;
-    std::array<COLORREF, 31> m_dayColours{};
-    std::array<int, 31> m_workingDays{}; // 1 for a Monday to Friday that is not a (marked) holiday
-    std::array<int, 31> m_holidays{};    // 1 for a marked national holiday
-    std::array<QPoint, 31> m_dayPositions{};
+    std::array<COLORREF, 31> m_dayColours {};
+    std::array<int, 31> m_workingDays {}; // 1 for a Monday to Friday that is not a (marked) holiday
+    std::array<int, 31> m_holidays {}; // 1 for a marked national holiday
+    std::array<QPoint, 31> m_dayPositions {};
 
     MovedInTable m_movedIn;
 
     // Today's raised frame; set only when the page is today's month and the raised style is on.
     COLORREF m_raisedLight = 0;
     COLORREF m_raisedDark = 0;
-    std::array<int, 2> m_todayMargin{}; // horizontal, vertical inset
+    std::array<int, 2> m_todayMargin {}; // horizontal, vertical inset
     QRect m_todayFrame; // x() + width() and y() + height() are the exclusive right and bottom edges
     bool m_showsToday = false; // the page is today's month (the painters mark today only then)
     int m_todayDay = 0;
 
     std::array<std::string, 32> m_imageLists; // day d at d - 1, the memo at 31
-    std::array<int, 32> m_imageMarks{};
+    std::array<int, 32> m_imageMarks {};
 
     std::array<PageCell, kCells> m_cells;
 
@@ -114,7 +114,8 @@ struct PageSettings
     int m_Monday = 0;
     int m_Hatabi = 0;
     int m_Raised = 1;
-    std::string m_KijiFont = "\x82l\x82r \x82o\x83S\x83V\x83" "b\x83N"; // ＭＳ Ｐゴシック
+    std::string m_KijiFont = "\x82l\x82r \x82o\x83S\x83V\x83"
+                             "b\x83N"; // ＭＳ Ｐゴシック
     int m_KijiFontSize = 12;
     int m_KijiCharSet = 128;
     ColourSets m_colourSets;
@@ -128,7 +129,7 @@ struct PageLayout
     int gridTop = 67;
     int columnPitch = 0;
     int rowPitch = 0;
-    std::array<QPoint, 42> gridPositions{}; // day-number anchor of each grid slot
+    std::array<QPoint, 42> gridPositions {}; // day-number anchor of each grid slot
 };
 
 // Today's date (0-based month).
@@ -141,14 +142,14 @@ struct PageDate
 
 // The main window's page: the month monthOffset months after today's month. Builds every cell's texts;
 // writing them into the cells, the ready timer and the modified state belong to the window.
-void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings &settings, const PageDate &today,
-                  int monthOffset, const PageLayout &layout);
+void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
+    const PageDate &today, int monthOffset, const PageLayout &layout);
 
 // The next-month window's page: the month after the main window's (mainMonthOffset + 1), without today's
 // frame; in rich mode it builds the plain texts and prefixes as well, and in plain mode the memo's rich text.
 // It leaves the main page's modified state alone: the window only seeds the pending texts from it.
 void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
-                       const PageDate &today, int mainMonthOffset, const PageLayout &layout);
+    const PageDate &today, int mainMonthOffset, const PageLayout &layout);
 
 // The pending texts of the next-month page, as the main window keeps them for its next save.
 struct PendingTexts
@@ -165,15 +166,15 @@ struct PrintPage
     int m_printMonth = 0; // 0-based
     int m_printDays = 0;
     int m_printFirstColumn = 0;
-    std::array<int, 31> m_printWeekdayFlags{};
-    std::array<COLORREF, 31> m_printDayColours{};
-    std::array<QPoint, 31> m_printDayAnchors{};
+    std::array<int, 31> m_printWeekdayFlags {};
+    std::array<COLORREF, 31> m_printDayColours {};
+    std::array<QPoint, 31> m_printDayAnchors {};
     QString m_printTitle;
     std::array<QString, 7> m_printWeekdayLabels;
     QString m_printMemoLabel;
-    MovedInTable m_printMovedIn;                                 // rich field empty
+    MovedInTable m_printMovedIn; // rich field empty
     std::array<std::string, MonthPage::kCells> m_printCellTexts; // CP932, CR LF; 37 = the memo
-    ColourSet m_printColours;                                    // background, text, ... as printed
+    ColourSet m_printColours; // background, text, ... as printed
 };
 
 struct PrintSettings
@@ -192,7 +193,7 @@ ColourSet printColours(int haishokuBango, const ColourSets &sets, int relativeMo
 // Builds the printed page of year/month (0-based month); relativeMonth is the page's distance to today's
 // month (the main window: offset + m_monthOffset; the preview: m_page - 1 + m_monthOffset).
 void buildPrintPage(PrintPage &page, const PageTables &tables, const PrintSettings &settings, int year,
-                    int month, int relativeMonth, const std::array<QPoint, 42> &gridAnchors);
+    int month, int relativeMonth, const std::array<QPoint, 42> &gridAnchors);
 
 // The texts the commit reads from the 38 cells: plain CP932 with CR LF, and in rich mode each cell's RTF.
 struct CellTexts
@@ -212,6 +213,6 @@ struct CommitResult
 // open: nextPage and pending not null), then every other row in its former order. New days beyond 3000
 // records are dropped in day order with a message. Refreshes the page's saved texts and copies the table
 // into the mirror.
-CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page, const CellTexts &cells,
-                             bool richMode, const MonthPage *nextPage = nullptr,
-                             const PendingTexts *pending = nullptr);
+CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page,
+    const CellTexts &cells, bool richMode, const MonthPage *nextPage = nullptr,
+    const PendingTexts *pending = nullptr);

@@ -116,8 +116,8 @@ struct NewRow
 
 // The rows one page gives back: its days in order, the memo last.
 void pageRows(const MonthPage &page, const std::array<std::string, MonthPage::kCells> &plain,
-              const std::array<std::string, MonthPage::kCells> &rich, bool richMode,
-              const std::array<bool, 32> &existing, std::vector<NewRow> &out)
+    const std::array<std::string, MonthPage::kCells> &rich, bool richMode,
+    const std::array<bool, 32> &existing, std::vector<NewRow> &out)
 {
     const std::string year = std::to_string(page.m_shownYear);
     const std::string month = twoDigits(page.m_shownMonth + 1);
@@ -144,8 +144,8 @@ void pageRows(const MonthPage &page, const std::array<std::string, MonthPage::kC
 
 } // namespace
 
-CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page, const CellTexts &cells,
-                             bool richMode, const MonthPage *nextPage, const PendingTexts *pending)
+CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page,
+    const CellTexts &cells, bool richMode, const MonthPage *nextPage, const PendingTexts *pending)
 {
     const bool nextOpen = nextPage && pending;
     QTextDocument scratch;
@@ -166,9 +166,11 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     if (nextOpen) {
         for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
             const bool daySlot = nextPage->dayOfSlot(static_cast<int>(i)) > 0;
-            nextPlain[i] = daySlot ? stripPlain(pending->plain[i], nextPage->m_cells[i], richMode) : pending->plain[i];
+            nextPlain[i]
+                = daySlot ? stripPlain(pending->plain[i], nextPage->m_cells[i], richMode) : pending->plain[i];
             if (richMode)
-                nextRich[i] = daySlot ? stripRich(pending->rich[i], nextPage->m_cells[i], scratch) : pending->rich[i];
+                nextRich[i]
+                    = daySlot ? stripRich(pending->rich[i], nextPage->m_cells[i], scratch) : pending->rich[i];
         }
     }
 
@@ -176,8 +178,8 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     // cells), and everything else, each in its former order.
     const int shown = page.m_shownYear * 12 + page.m_shownMonth;
     const int last = nextOpen ? shown + 1 : shown;
-    std::array<bool, 32> existingMain{};
-    std::array<bool, 32> existingNext{};
+    std::array<bool, 32> existingMain {};
+    std::array<bool, 32> existingNext {};
     std::vector<DayRecord> before;
     std::vector<DayRecord> kept;
     before.reserve(RecordTable::kRows);
@@ -186,7 +188,8 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     for (int row = 0; row < oldCount; ++row) {
         DayRecord &r = records[row];
         const bool everyYear = r[DayRecord::Year] == words::kEveryYear;
-        const bool oneOff = r[DayRecord::Images].compare(0, words::kOneOffMarkerLen, words::kOneOffMarker) == 0;
+        const bool oneOff
+            = r[DayRecord::Images].compare(0, words::kOneOffMarkerLen, words::kOneOffMarker) == 0;
         if (everyYear || oneOff) {
             kept.push_back(std::move(r));
             continue;
@@ -213,13 +216,13 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     // New dates are admitted in day order, the shown month first, while the table has room for them; a row
     // that replaces an old one never grows the table.
     int base = static_cast<int>(before.size() + kept.size());
-    for (const auto *rows : {&pageRowsMain, &pageRowsNext}) {
+    for (const auto *rows : { &pageRowsMain, &pageRowsNext }) {
         for (const NewRow &r : *rows)
             base += r.added ? 0 : 1;
     }
     int room = std::max(0, RecordTable::kMaxRecords - base);
     bool overflow = false;
-    for (auto *rows : {&pageRowsMain, &pageRowsNext}) {
+    for (auto *rows : { &pageRowsMain, &pageRowsNext }) {
         for (NewRow &r : *rows) {
             if (!r.added)
                 continue;
@@ -241,7 +244,7 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     };
     for (DayRecord &r : before)
         put(std::move(r));
-    for (auto *rows : {&pageRowsMain, &pageRowsNext}) {
+    for (auto *rows : { &pageRowsMain, &pageRowsNext }) {
         for (NewRow &r : *rows)
             put(std::move(r.row));
     }
@@ -254,5 +257,5 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
         msgbox::show(QStringLiteral(u"今回3000件を越えるデータの追加がありました。\n"
                                     u"追加の日付順に、3000件を越えるデータは保存されませんでした。"));
     }
-    return {overflow, n};
+    return { overflow, n };
 }

@@ -29,12 +29,13 @@ bool repairSection(ProfileFile &settings, const std::string &dataFilePath, const
         return false;
     ProfileFile::Entries entries;
     const int count = records.count();
-    for (int row = 0; row < count && entries.size() < static_cast<std::size_t>(TokuteibiTable::kMaxEntries); ++row) {
+    for (int row = 0; row < count && entries.size() < static_cast<std::size_t>(TokuteibiTable::kMaxEntries);
+         ++row) {
         const DayRecord &r = records[row];
         if (!isSpecificRecord(r))
             continue;
         entries.emplace_back(tokuteibi::keyName(static_cast<int>(entries.size())),
-                             r[DayRecord::Year] + "/" + r[DayRecord::Month] + "/" + r[DayRecord::Day] + "/");
+            r[DayRecord::Year] + "/" + r[DayRecord::Month] + "/" + r[DayRecord::Day] + "/");
     }
     if (entries.empty())
         return false;
@@ -57,7 +58,8 @@ bool markOneOffRecords(RecordTable &records, TokuteibiTable &table)
             DayRecord &r = records[row];
             if (r[DayRecord::Year] == words::kEveryYear
                 || tokuteibi::numberOf(r[DayRecord::Year]) != tokuteibi::numberOf(entry[TokuteibiEntry::Year])
-                || tokuteibi::numberOf(r[DayRecord::Month]) != tokuteibi::numberOf(entry[TokuteibiEntry::Month])
+                || tokuteibi::numberOf(r[DayRecord::Month])
+                    != tokuteibi::numberOf(entry[TokuteibiEntry::Month])
                 || tokuteibi::numberOf(r[DayRecord::Day]) != tokuteibi::numberOf(entry[TokuteibiEntry::Day])
                 || r[DayRecord::Day] == words::kMemoDay)
                 continue;
@@ -89,9 +91,10 @@ bool markOneOffRecords(RecordTable &records, TokuteibiTable &table)
 
 QString repairMessage()
 {
-    return QStringLiteral(u"INIファイルに特定日設定情報が欠落していたたため、\nデータファイルに基づき修復しましたが、\n"
-                          u"特定日の表示色および平日繰り上げ／繰り下げの設定は\n規定値になっています。\n"
-                          u"必要があれば再設定してください。");
+    return QStringLiteral(
+        u"INIファイルに特定日設定情報が欠落していたたため、\nデータファイルに基づき修復しましたが、\n"
+        u"特定日の表示色および平日繰り上げ／繰り下げの設定は\n規定値になっています。\n"
+        u"必要があれば再設定してください。");
 }
 
 QString repairCaption()
@@ -108,26 +111,29 @@ QString versionNotice()
 {
     return QStringLiteral(
         u"ヒヨミ！をご利用戴き有難うございます。\n\n＜＜ このバージョンのご紹介 ＞＞\n\n"
-        u"● このバージョンでは、記事欄の文字に色を付けたり、書体変更、斜字、太字、アンダーライン等、文字の装飾ができるモードが搭載されました。\n"
+        u"● "
+        u"このバージョンでは、記事欄の文字に色を付けたり、書体変更、斜字、太字、アンダーライン等、文字の装飾"
+        u"ができるモードが搭載されました。\n"
         u"これを 【リッチモード】 と呼びます。\n"
         u"【リッチモード】 に切り替えるには、「スタイル設定」の中のボタンで設定します。\n\n"
         u"【リッチモード】 のデータファイルは CSV 形式ではなく、ヒヨミ！専用の hyrc 形式となります。\n"
         u"hyrc 形式のファイルはエクセル等の外部アプリで編集することはできません。\n"
         u"また、カレンダーページを印刷する場合、記事欄の文字装飾は反映されません。\n\n"
-        u"【リッチモード】 に切り替えたとき、読み込んでいるデータファイルが hyrc 形式に変わって保存されます。\n\n\n"
+        u"【リッチモード】 に切り替えたとき、読み込んでいるデータファイルが hyrc "
+        u"形式に変わって保存されます。\n\n\n"
         u"● モードを切り替えない場合は、従来通りとなります。\nこれを 【プレーンモード】 と呼びます。\n\n\n"
         u"● 【リッチモード】 から 【プレーンモード】 に戻すことはできます。\n"
         u"記事データは保存されますが、文字装飾情報はなくなります。");
 }
 
 ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &recordCount,
-                              TokuteibiTable &tokuteibi, JogaiTable &jogai, ReloadContext &ctx)
+    TokuteibiTable &tokuteibi, JogaiTable &jogai, ReloadContext &ctx)
 {
     ReloadResult result;
     // The section belongs to the file that was asked for, even when the first-run road picks another.
     const std::string sectionPath = ctx.filePath;
 
-    LoadContext load{ctx.filePath, ctx.appFolder, ctx.settings, ctx.parent};
+    LoadContext load { ctx.filePath, ctx.appFolder, ctx.settings, ctx.parent };
     result.load = ctx.richMode == 1 ? LoadRichDataFile(records, mirror, recordCount, load, ctx.colours)
                                     : LoadPlainDataFile(records, mirror, recordCount, load);
 
@@ -145,8 +151,8 @@ ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &re
         return result;
     const int number = ctx.settings.readInt("Version", "Number", 0);
     if (number >= 1 && number <= 1199) {
-        msgbox::show(versionNotice(), QStringLiteral(u"ヒヨミ！ v12.1"), msgbox::Buttons::Ok, msgbox::Icon::None,
-                     ctx.parent);
+        msgbox::show(versionNotice(), QStringLiteral(u"ヒヨミ！ v12.1"), msgbox::Buttons::Ok,
+            msgbox::Icon::None, ctx.parent);
         RecordTable migrated = records;
         TokuteibiTable entries = tokuteibi;
         if (markOneOffRecords(migrated, entries)) {

@@ -13,10 +13,10 @@ class QWidget;
 // What the reload of a page needs of the main window besides its tables.
 struct ReloadContext
 {
-    std::string &filePath;   // m_FilePath (CP932 bytes); the loader's first-run road changes it
-    QString appFolder;       // m_appFolder
-    ProfileFile &settings;   // Hiyomi.INI
-    int richMode = 0;        // m_RichMode: which loader, and the format the version step writes
+    std::string &filePath; // m_FilePath (CP932 bytes); the loader's first-run road changes it
+    QString appFolder; // m_appFolder
+    ProfileFile &settings; // Hiyomi.INI
+    int richMode = 0; // m_RichMode: which loader, and the format the version step writes
     RichColourState colours; // the rich loader's colour step
     COLORREF articleColour = 0; // the rich file header's article colour, for the version step's rewrite
     QWidget *parent = nullptr;
@@ -37,7 +37,7 @@ struct ReloadResult
 // entries' articles from the records, and takes the one-time version step (notice, one-off days marked in
 // the data file, version number written).
 ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &recordCount,
-                              TokuteibiTable &tokuteibi, JogaiTable &jogai, ReloadContext &ctx);
+    TokuteibiTable &tokuteibi, JogaiTable &jogai, ReloadContext &ctx);
 
 // The message (caption repairCaption(), OK, information icon) shown after the page of a repaired section is
 // filled.

@@ -100,7 +100,9 @@ Date previousDay(Date t)
 class WorkingDays
 {
 public:
-    explicit WorkingDays(int hatabi) : m_hatabi(hatabi) {}
+    explicit WorkingDays(int hatabi)
+        : m_hatabi(hatabi)
+    { }
 
     bool isWorking(const Date &t)
     {
@@ -313,7 +315,7 @@ void SpecificDayExpansion::run(const Input &in)
             for (int d = 1 + ((code - firstWeekday) % 7 + 7) % 7; d <= m_daysInMonth; d += 7) {
                 if (n > 0 && (d < 7 * (n - 1) + 1 || d > 7 * n))
                     continue;
-                if (isExcluded(e, {in.year, pageM, d}))
+                if (isExcluded(e, { in.year, pageM, d }))
                     continue;
                 Day &day = m_days[static_cast<std::size_t>(d - 1)];
                 (kind == Kind::Weekly ? day.weekly : day.nthWeekday) = &r;
@@ -332,7 +334,9 @@ void SpecificDayExpansion::run(const Input &in)
                 // Only a shift can carry an adjacent month's occurrence onto the page.
                 if ((step == -1 && !down) || (step == 1 && !up))
                     continue;
-                const calendar::YearMonth ym = step < 0 ? prev : step > 0 ? next : calendar::YearMonth{in.year, in.month};
+                const calendar::YearMonth ym = step < 0 ? prev
+                    : step > 0                          ? next
+                                                        : calendar::YearMonth { in.year, in.month };
                 const int mm = ym.month + 1;
                 const int length = HolidayRules::daysInMonth(ym.year, mm);
                 int nominal = 0;
@@ -347,7 +351,7 @@ void SpecificDayExpansion::run(const Input &in)
                 }
                 if (nominal < 1 || nominal > length)
                     continue;
-                Date t{ym.year, mm, nominal};
+                Date t { ym.year, mm, nominal };
                 if (isExcluded(e, t))
                     continue;
                 if ((up || down) && !working.isWorking(t)) {
@@ -421,7 +425,7 @@ std::vector<SpecificDayExpansion::RichLine> SpecificDayExpansion::richInsertSequ
         return out;
     const Day &day = m_days[static_cast<std::size_t>(d - 1)];
     auto add = [&out](const std::string &rich, const std::string &plain) {
-        out.push_back({expandBreaks(rich), expandBreaks(plain)});
+        out.push_back({ expandBreaks(rich), expandBreaks(plain) });
     };
     auto addRecord = [&add](const DayRecord *r) { add((*r)[DayRecord::Rich], (*r)[DayRecord::Plain]); };
     const std::string dayText = std::to_string(d);

@@ -17,9 +17,9 @@ public:
     {
         const DayRecord *weekly = nullptr;
         const DayRecord *nthWeekday = nullptr;
-        std::array<const DayRecord *, kGroupLimit> monthly{};
+        std::array<const DayRecord *, kGroupLimit> monthly {};
         int monthlyCount = 0;
-        std::array<const DayRecord *, kGroupLimit> yearly{};
+        std::array<const DayRecord *, kGroupLimit> yearly {};
         int yearlyCount = 0;
         const DayRecord *oneOff = nullptr;
         int lines = 0; // protected-line count
@@ -34,7 +34,10 @@ public:
         COLORREF dateColour = 0;
 
         bool hasSpecific() const { return weekdayEntry >= 0 || carried || dateEntry >= 0; }
-        COLORREF colour() const { return dateEntry >= 0 ? dateColour : carried ? carriedColour : weekdayColour; }
+        COLORREF colour() const
+        {
+            return dateEntry >= 0 ? dateColour : carried ? carriedColour : weekdayColour;
+        }
     };
 
     struct Input
@@ -44,8 +47,8 @@ public:
         int month = 0; // 0-based
         int hatabi = 0;
         COLORREF specificColour = 0; // the page's colour for days without a colour of their own
-        bool ownColours = true;      // false: every specific day takes specificColour (print modes 2, 3)
-        bool richLines = true;       // false: carried rows keep an empty rich field
+        bool ownColours = true; // false: every specific day takes specificColour (print modes 2, 3)
+        bool richLines = true; // false: carried rows keep an empty rich field
     };
 
     void run(const Input &in);

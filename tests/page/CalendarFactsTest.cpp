@@ -6,14 +6,23 @@ using namespace calendar;
 
 TEST(CalendarFacts, PageMonthFromOffset)
 {
-    struct Case { int year, month, offset; YearMonth expected; };
+    struct Case
+    {
+        int year, month, offset;
+        YearMonth expected;
+    };
     const Case cases[] = {
-        {2024, 0, -1, {2023, 11}},  {2024, 11, 12, {2025, 11}}, {2024, 0, -13, {2022, 11}},
-        {2024, 0, -12, {2023, 0}},  {2024, 5, 0, {2024, 5}},    {1989, 0, 1547, {2117, 11}},
-        {2024, 11, 1, {2025, 0}},
+        { 2024, 0, -1, { 2023, 11 } },
+        { 2024, 11, 12, { 2025, 11 } },
+        { 2024, 0, -13, { 2022, 11 } },
+        { 2024, 0, -12, { 2023, 0 } },
+        { 2024, 5, 0, { 2024, 5 } },
+        { 1989, 0, 1547, { 2117, 11 } },
+        { 2024, 11, 1, { 2025, 0 } },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(addMonths(c.year, c.month, c.offset), c.expected) << c.year << "/" << c.month << " " << c.offset;
+        EXPECT_EQ(addMonths(c.year, c.month, c.offset), c.expected)
+            << c.year << "/" << c.month << " " << c.offset;
 }
 
 TEST(CalendarFacts, FirstColumnForBothWeekStarts)
@@ -27,32 +36,36 @@ TEST(CalendarFacts, FirstColumnForBothWeekStarts)
 
 TEST(CalendarFacts, TitlesAtTheEraBoundaries)
 {
-    struct Case { int format, year, month; const char16_t *title; };
+    struct Case
+    {
+        int format, year, month;
+        const char16_t *title;
+    };
     const Case cases[] = {
-        {0, 2024, 4, u"2024 年  5 月"},
-        {1, 2024, 4, u"令和 6 年  5 月"},
-        {1, 2019, 4, u"令和 元 年  5 月"},
-        {1, 2019, 3, u"平成 31 年  4 月"},
-        {1, 2019, 0, u"平成 31 年  1 月"},
-        {1, 2018, 11, u"平成 30 年  12 月"},
-        {1, 1989, 0, u"平成 元 年  1 月"},
-        {1, 1989, 11, u"平成 元 年  12 月"},
-        {1, 1990, 0, u"平成 2 年  1 月"},
-        {1, 2020, 0, u"令和 2 年  1 月"},
-        {1, 2117, 11, u"令和 99 年  12 月"},
-        {2, 2024, 4, u"2024 年（令和 6 年） 5 月"},
-        {2, 2019, 11, u"2019 年（令和 元 年） 12 月"},
-        {3, 2019, 3, u"平成 31 年（2019 年） 4 月"},
-        {3, 1989, 5, u"平成 元 年（1989 年） 6 月"},
-        {4, 2024, 4, u"May 2024"},
-        {4, 2024, 5, u"June 2024"},
-        {4, 2024, 6, u"Jul. 2024"},
-        {4, 2024, 8, u"Sep. 2024"},
-        {5, 2024, 4, u"MAY 2024"},
-        {5, 2024, 5, u"JUNE 2024"},
-        {5, 2024, 0, u"JAN. 2024"},
-        {6, 2024, 8, u"September 2024"},
-        {7, 2117, 11, u"DECEMBER 2117"},
+        { 0, 2024, 4, u"2024 年  5 月" },
+        { 1, 2024, 4, u"令和 6 年  5 月" },
+        { 1, 2019, 4, u"令和 元 年  5 月" },
+        { 1, 2019, 3, u"平成 31 年  4 月" },
+        { 1, 2019, 0, u"平成 31 年  1 月" },
+        { 1, 2018, 11, u"平成 30 年  12 月" },
+        { 1, 1989, 0, u"平成 元 年  1 月" },
+        { 1, 1989, 11, u"平成 元 年  12 月" },
+        { 1, 1990, 0, u"平成 2 年  1 月" },
+        { 1, 2020, 0, u"令和 2 年  1 月" },
+        { 1, 2117, 11, u"令和 99 年  12 月" },
+        { 2, 2024, 4, u"2024 年（令和 6 年） 5 月" },
+        { 2, 2019, 11, u"2019 年（令和 元 年） 12 月" },
+        { 3, 2019, 3, u"平成 31 年（2019 年） 4 月" },
+        { 3, 1989, 5, u"平成 元 年（1989 年） 6 月" },
+        { 4, 2024, 4, u"May 2024" },
+        { 4, 2024, 5, u"June 2024" },
+        { 4, 2024, 6, u"Jul. 2024" },
+        { 4, 2024, 8, u"Sep. 2024" },
+        { 5, 2024, 4, u"MAY 2024" },
+        { 5, 2024, 5, u"JUNE 2024" },
+        { 5, 2024, 0, u"JAN. 2024" },
+        { 6, 2024, 8, u"September 2024" },
+        { 7, 2117, 11, u"DECEMBER 2117" },
     };
     for (const Case &c : cases) {
         QString title;
@@ -78,10 +91,18 @@ TEST(CalendarFacts, WeekdayAndMemoLabels)
     EXPECT_FALSE(weekdayLabels(3, labels));
     EXPECT_EQ(labels[3], QStringLiteral("WED"));
 
-    struct Case { int nengetsu, youbi; const char16_t *label; };
+    struct Case
+    {
+        int nengetsu, youbi;
+        const char16_t *label;
+    };
     const Case cases[] = {
-        {4, 0, u"メ　モ："}, {4, 1, u"memo:"}, {7, 2, u"MEMO:"}, {2, 2, u"メ　モ："}, {3, 1, u"メ　モ："},
-        {0, 7, u"メ　モ："},
+        { 4, 0, u"メ　モ：" },
+        { 4, 1, u"memo:" },
+        { 7, 2, u"MEMO:" },
+        { 2, 2, u"メ　モ：" },
+        { 3, 1, u"メ　モ：" },
+        { 0, 7, u"メ　モ：" },
     };
     for (const Case &c : cases) {
         QString label;

@@ -13,7 +13,7 @@ PageSettings plainSettings()
 }
 
 MonthPage mainPage(PageFixture &f, const PageSettings &s, PageDate today, int offset,
-                   const PageLayout &layout = testLayout())
+    const PageLayout &layout = testLayout())
 {
     MonthPage page;
     fillMainPage(page, f.tables(), s, today, offset, layout);
@@ -32,7 +32,7 @@ TEST(MonthPage, CalendarFactsHolidaysAndWorkingDays)
     PageFixture f;
     PageSettings s = plainSettings();
     const ColourSet &k = s.m_colourSets[ColourSets::Kongetsu];
-    MonthPage page = mainPage(f, s, {2024, 4, 10}, 0);
+    MonthPage page = mainPage(f, s, { 2024, 4, 10 }, 0);
     EXPECT_EQ(page.m_shownYear, 2024);
     EXPECT_EQ(page.m_shownMonth, 4);
     EXPECT_EQ(page.m_daysInMonth, 31);
@@ -53,7 +53,7 @@ TEST(MonthPage, CalendarFactsHolidaysAndWorkingDays)
     // the Sunday colour to column 6.
     s.m_Hatabi = 1;
     s.m_Monday = 1;
-    page = mainPage(f, s, {2024, 0, 10}, 0);
+    page = mainPage(f, s, { 2024, 0, 10 }, 0);
     EXPECT_EQ(page.m_firstColumn, 0);
     EXPECT_EQ(page.m_dayColours[0], k.text);
     EXPECT_EQ(page.m_workingDays[0], 1);
@@ -65,14 +65,18 @@ TEST(MonthPage, ColourSetByRelativeMonth)
 {
     PageFixture f;
     PageSettings s = plainSettings();
-    const struct { int offset; int set; } cases[] = {{-3, ColourSets::Sengetsu}, {0, ColourSets::Kongetsu},
-                                                     {1, ColourSets::Raigetsu}, {7, ColourSets::Saraigetsu}};
+    const struct
+    {
+        int offset;
+        int set;
+    } cases[] = { { -3, ColourSets::Sengetsu }, { 0, ColourSets::Kongetsu }, { 1, ColourSets::Raigetsu },
+        { 7, ColourSets::Saraigetsu } };
     for (const auto &c : cases) {
-        MonthPage page = mainPage(f, s, {2024, 4, 10}, c.offset);
+        MonthPage page = mainPage(f, s, { 2024, 4, 10 }, c.offset);
         EXPECT_EQ(page.m_currentColours, s.m_colourSets[c.set]) << c.offset;
     }
     s.m_RichMode = 1;
-    MonthPage page = mainPage(f, s, {2024, 4, 10}, 7);
+    MonthPage page = mainPage(f, s, { 2024, 4, 10 }, 7);
     EXPECT_EQ(page.m_currentColours.background, s.m_colourSets[ColourSets::Saraigetsu].background);
     EXPECT_EQ(page.m_currentColours.article, s.m_colourSets[ColourSets::Kongetsu].article);
 }
@@ -84,21 +88,21 @@ TEST(MonthPage, TodayFrameAndRaisedColours)
     s.m_colourSets[ColourSets::Kongetsu].background = rgbColor(30, 60, 90);
     const PageLayout layout = testLayout(600, 700);
     // 5 May 2024 is a Sunday: column 0, row 1.
-    MonthPage page = mainPage(f, s, {2024, 4, 5}, 0, layout);
+    MonthPage page = mainPage(f, s, { 2024, 4, 5 }, 0, layout);
     EXPECT_EQ(page.m_raisedLight, rgbColor(180, 190, 200));
     EXPECT_EQ(page.m_raisedDark, rgbColor(18, 36, 54));
-    EXPECT_EQ(page.m_todayMargin, (std::array<int, 2>{5, 5}));
+    EXPECT_EQ(page.m_todayMargin, (std::array<int, 2> { 5, 5 }));
     EXPECT_EQ(page.m_todayFrame.left(), 1);
     EXPECT_EQ(page.m_todayFrame.x() + page.m_todayFrame.width(), layout.columnPitch);
     EXPECT_EQ(page.m_todayFrame.y(), layout.gridTop + layout.rowPitch);
     EXPECT_EQ(page.m_todayFrame.y() + page.m_todayFrame.height(), layout.gridTop + 2 * layout.rowPitch);
     // 4 May 2024 is a Saturday: the frame ends two pixels inside the client area.
-    page = mainPage(f, s, {2024, 4, 4}, 0, layout);
+    page = mainPage(f, s, { 2024, 4, 4 }, 0, layout);
     EXPECT_EQ(page.m_todayFrame.x(), 6 * layout.columnPitch);
     EXPECT_EQ(page.m_todayFrame.x() + page.m_todayFrame.width(), 600 - 2);
     // Another month keeps what the last fill of today's month left.
     const QRect frame = page.m_todayFrame;
-    fillMainPage(page, f.tables(), s, {2024, 4, 4}, 1, layout);
+    fillMainPage(page, f.tables(), s, { 2024, 4, 4 }, 1, layout);
     EXPECT_EQ(page.m_todayFrame, frame);
     EXPECT_FALSE(page.m_showsToday);
 }
@@ -114,7 +118,7 @@ TEST(MonthPage, PlainCellsHoldProtectedLinesThenTheArticle)
     f.memo(2024, 5, "a:::b");
     f.article(2024, 5, 20, "pictured", "/p/a.jpg;/p/b.jpg");
     f.oneOff(2024, 5, 21, "not pictured");
-    MonthPage page = mainPage(f, plainSettings(), {2024, 4, 10}, 0);
+    MonthPage page = mainPage(f, plainSettings(), { 2024, 4, 10 }, 0);
 
     const PageCell &c15 = cellOfDay(page, 15);
     EXPECT_EQ(c15.m_savedPlain, "abc\r\nx\r\ny");
@@ -141,7 +145,7 @@ TEST(MonthPage, PlainPrefixCountsEachLineBreakOnce)
     PageFixture f;
     f.weekly(3, "two:::lines");
     f.monthly(15, "\x82\xA0"); // one double-byte character
-    MonthPage page = mainPage(f, plainSettings(), {2024, 4, 10}, 0);
+    MonthPage page = mainPage(f, plainSettings(), { 2024, 4, 10 }, 0);
     const PageCell &c = cellOfDay(page, 15);
     EXPECT_EQ(c.m_savedPlain, "two\r\nlines\r\n\x82\xA0\r\n");
     EXPECT_EQ(c.m_plainPrefixLen, 3 + 1 + 5 + 1 + 1 + 1);
@@ -158,26 +162,26 @@ TEST(MonthPage, NextMonthPageFollowsTheMainPage)
     MonthPage next;
     next.m_todayFrame = QRect(1, 2, 3, 4);
     // The main window shows December 2024 (today's month): the next page is January 2025.
-    fillNextMonthPage(next, f.tables(), s, {2024, 11, 31}, 0, testLayout());
+    fillNextMonthPage(next, f.tables(), s, { 2024, 11, 31 }, 0, testLayout());
     EXPECT_EQ(next.m_shownYear, 2025);
     EXPECT_EQ(next.m_shownMonth, 0);
     EXPECT_EQ(next.m_currentColours, s.m_colourSets[ColourSets::Raigetsu]);
     EXPECT_FALSE(next.m_showsToday);
     EXPECT_EQ(next.m_todayFrame, QRect(1, 2, 3, 4));
     const ColourSet &r = s.m_colourSets[ColourSets::Raigetsu];
-    EXPECT_EQ(next.m_dayColours[0], r.sunday);      // 1 January, a holiday: the monthly day moves down
+    EXPECT_EQ(next.m_dayColours[0], r.sunday); // 1 January, a holiday: the monthly day moves down
     EXPECT_EQ(next.m_dayColours[1], r.specificDay);
-    EXPECT_EQ(next.m_dayColours[12], r.sunday);     // 13 January 2025, the second Monday
+    EXPECT_EQ(next.m_dayColours[12], r.sunday); // 13 January 2025, the second Monday
     EXPECT_EQ(next.m_cells[MonthPage::kMemoSlot].m_savedRich, "{\\rtf1 memo}");
 
     // Three months back: Sengetsu colours.
-    fillNextMonthPage(next, f.tables(), s, {2024, 11, 31}, -3, testLayout());
+    fillNextMonthPage(next, f.tables(), s, { 2024, 11, 31 }, -3, testLayout());
     EXPECT_EQ(next.m_currentColours, s.m_colourSets[ColourSets::Sengetsu]);
 
     // The same tables give the same page in either window.
     MonthPage viaNext;
-    fillNextMonthPage(viaNext, f.tables(), s, {2024, 11, 31}, 0, testLayout());
-    MonthPage viaMain = mainPage(f, s, {2024, 11, 31}, 1);
+    fillNextMonthPage(viaNext, f.tables(), s, { 2024, 11, 31 }, 0, testLayout());
+    MonthPage viaMain = mainPage(f, s, { 2024, 11, 31 }, 1);
     EXPECT_EQ(viaNext.m_pageTitle, viaMain.m_pageTitle);
     EXPECT_EQ(viaNext.m_dayColours, viaMain.m_dayColours);
     EXPECT_EQ(viaNext.m_movedIn, viaMain.m_movedIn);
@@ -195,10 +199,10 @@ TEST(MonthPage, TitleOutOfRangeKeepsThePreviousOne)
     PageFixture f;
     PageSettings s = plainSettings();
     s.m_Nengetsu = 1;
-    MonthPage page = mainPage(f, s, {2019, 4, 1}, 0);
+    MonthPage page = mainPage(f, s, { 2019, 4, 1 }, 0);
     EXPECT_EQ(page.m_pageTitle, QStringLiteral(u"令和 元 年  5 月"));
     s.m_Nengetsu = 9;
-    fillMainPage(page, f.tables(), s, {2019, 4, 1}, 1, testLayout());
+    fillMainPage(page, f.tables(), s, { 2019, 4, 1 }, 1, testLayout());
     EXPECT_EQ(page.m_pageTitle, QStringLiteral(u"令和 元 年  5 月"));
     EXPECT_EQ(page.m_shownMonth, 5);
 }

@@ -14,7 +14,8 @@ struct Page
     MonthPage page;
     CellTexts cells;
 
-    Page(PageFixture &fixture, PageDate today, int offset = 0) : f(fixture)
+    Page(PageFixture &fixture, PageDate today, int offset = 0)
+        : f(fixture)
     {
         settings.m_colourSets = distinctColourSets();
         fillMainPage(page, f.tables(), settings, today, offset, testLayout());
@@ -24,7 +25,8 @@ struct Page
     std::string &day(int d) { return cells.plain[static_cast<std::size_t>(page.slotOfDay(d))]; }
     std::string &memo() { return cells.plain[MonthPage::kMemoSlot]; }
 
-    CommitResult commit(RecordTable &mirror, const MonthPage *next = nullptr, const PendingTexts *pending = nullptr)
+    CommitResult commit(
+        RecordTable &mirror, const MonthPage *next = nullptr, const PendingTexts *pending = nullptr)
     {
         return commitMonthPage(f.records, mirror, page, cells, false, next, pending);
     }
@@ -58,7 +60,7 @@ TEST(PageCommit, RowsComeBackInTheirGroups)
     f.article(2024, 5, 31, "old may 31", "/a.jpg");
     f.article(2024, 6, 1, "june");
     f.monthly(10, "monthly");
-    Page p(f, {2024, 4, 1});
+    Page p(f, { 2024, 4, 1 });
     p.day(3) = "may 3";
     p.day(7) = "new\r\ntwo lines";
     p.day(31) = "";
@@ -66,16 +68,17 @@ TEST(PageCommit, RowsComeBackInTheirGroups)
     RecordTable mirror;
     const CommitResult r = p.commit(mirror);
     EXPECT_FALSE(r.overflow);
-    EXPECT_EQ(rowsOf(f.records), (std::vector<std::string>{
-                                     "2024/03/02 march",
-                                     "2024/05/03 may 3",
-                                     "2024/05/07 new:::two lines",
-                                     "2024/05/31  [/a.jpg]",
-                                     "2024/05/" + kMemo + " memo",
-                                     "2024/03/09 one-off march [" + std::string(words::kOneOffMarker) + "]",
-                                     "2024/06/01 june",
-                                     kEvery + "/" + kMonthly + "/10 monthly",
-                                 }));
+    EXPECT_EQ(rowsOf(f.records),
+        (std::vector<std::string> {
+            "2024/03/02 march",
+            "2024/05/03 may 3",
+            "2024/05/07 new:::two lines",
+            "2024/05/31  [/a.jpg]",
+            "2024/05/" + kMemo + " memo",
+            "2024/03/09 one-off march [" + std::string(words::kOneOffMarker) + "]",
+            "2024/06/01 june",
+            kEvery + "/" + kMonthly + "/10 monthly",
+        }));
     EXPECT_EQ(r.recordCount, 8);
     EXPECT_EQ(mirror, f.records);
     EXPECT_EQ(p.page.m_cells[p.page.slotOfDay(7)].m_savedPlain, "new\r\ntwo lines");
@@ -88,7 +91,7 @@ TEST(PageCommit, ProtectedLinesComeOffAndTypedTextStays)
     f.yearly(5, 19, "shifted", "u"); // 19 May 2024 is a Sunday: shown on Friday 17 May
     f.article(2024, 5, 19, "sunday");
     f.monthly(8, "eighth");
-    Page p(f, {2024, 4, 1});
+    Page p(f, { 2024, 4, 1 });
     ASSERT_EQ(p.day(17), "shifted\r\n");
     ASSERT_EQ(p.day(8), "wed\r\neighth\r\n");
     p.day(8) += "typed";
@@ -97,14 +100,15 @@ TEST(PageCommit, ProtectedLinesComeOffAndTypedTextStays)
     p.day(22) += "";
     RecordTable mirror;
     p.commit(mirror);
-    EXPECT_EQ(rowsOf(f.records), (std::vector<std::string>{
-                                     "2024/05/08 typed",
-                                     "2024/05/17 wed:::shifted:::mine",
-                                     "2024/05/19 sunday",
-                                     kEvery + "/" + std::string(words::kEveryWeek) + "/03 wed",
-                                     kEvery + "/05/19 shifted",
-                                     kEvery + "/" + kMonthly + "/08 eighth",
-                                 }));
+    EXPECT_EQ(rowsOf(f.records),
+        (std::vector<std::string> {
+            "2024/05/08 typed",
+            "2024/05/17 wed:::shifted:::mine",
+            "2024/05/19 sunday",
+            kEvery + "/" + std::string(words::kEveryWeek) + "/03 wed",
+            kEvery + "/05/19 shifted",
+            kEvery + "/" + kMonthly + "/08 eighth",
+        }));
 }
 
 TEST(PageCommit, DamagedProtectedBlockLosesOnlyTheLinesStillOnTop)
@@ -112,7 +116,7 @@ TEST(PageCommit, DamagedProtectedBlockLosesOnlyTheLinesStillOnTop)
     PageFixture f;
     f.weekly(3, "wed");
     f.monthly(8, "eighth");
-    Page p(f, {2024, 4, 1});
+    Page p(f, { 2024, 4, 1 });
     p.day(8) = "eighth\r\nkept";
     RecordTable mirror;
     p.commit(mirror);
@@ -126,9 +130,9 @@ TEST(PageCommit, NextMonthPendingTextsInDecember)
     f.article(2025, 1, 10, "old january");
     f.article(2025, 2, 1, "february");
     f.monthly(1, "first", "d");
-    Page p(f, {2024, 11, 1});
+    Page p(f, { 2024, 11, 1 });
     MonthPage next;
-    fillNextMonthPage(next, f.tables(), p.settings, {2024, 11, 1}, 0, testLayout());
+    fillNextMonthPage(next, f.tables(), p.settings, { 2024, 11, 1 }, 0, testLayout());
     PendingTexts pending = pendingTextsOf(next);
     ASSERT_EQ(pending.plain[static_cast<std::size_t>(next.slotOfDay(2))], "first\r\n");
     pending.plain[static_cast<std::size_t>(next.slotOfDay(2))] += "typed next";
@@ -136,13 +140,14 @@ TEST(PageCommit, NextMonthPendingTextsInDecember)
     pending.plain[MonthPage::kMemoSlot] = "next memo";
     RecordTable mirror;
     p.commit(mirror, &next, &pending);
-    EXPECT_EQ(rowsOf(f.records), (std::vector<std::string>{
-                                     "2024/12/05 december",
-                                     "2025/01/02 typed next",
-                                     "2025/01/" + kMemo + " next memo",
-                                     "2025/02/01 february",
-                                     kEvery + "/" + kMonthly + "/01 first",
-                                 }));
+    EXPECT_EQ(rowsOf(f.records),
+        (std::vector<std::string> {
+            "2024/12/05 december",
+            "2025/01/02 typed next",
+            "2025/01/" + kMemo + " next memo",
+            "2025/02/01 february",
+            kEvery + "/" + kMonthly + "/01 first",
+        }));
 }
 
 TEST(PageCommit, RowsBeyondTheMonthLengthAreDropped)
@@ -150,10 +155,10 @@ TEST(PageCommit, RowsBeyondTheMonthLengthAreDropped)
     PageFixture f;
     f.article(2024, 6, 31, "no such day");
     f.article(2024, 6, 30, "kept");
-    Page p(f, {2024, 5, 1});
+    Page p(f, { 2024, 5, 1 });
     RecordTable mirror;
     p.commit(mirror);
-    EXPECT_EQ(rowsOf(f.records), (std::vector<std::string>{"2024/06/30 kept"}));
+    EXPECT_EQ(rowsOf(f.records), (std::vector<std::string> { "2024/06/30 kept" }));
 }
 
 TEST(PageCommit, LimitAdmitsNewDaysInDayOrder)
@@ -162,7 +167,7 @@ TEST(PageCommit, LimitAdmitsNewDaysInDayOrder)
     for (int i = 0; i < 2998; ++i)
         f.article(2000 + i / 365, 1 + (i / 28) % 12, 1 + i % 28, "old");
     f.article(2030, 5, 20, "replaced");
-    Page p(f, {2030, 4, 1});
+    Page p(f, { 2030, 4, 1 });
     ASSERT_EQ(f.records.count(), 2999);
     p.day(3) = "new 3";
     p.day(4) = "new 4";
@@ -175,15 +180,16 @@ TEST(PageCommit, LimitAdmitsNewDaysInDayOrder)
     EXPECT_EQ(r.recordCount, 3000);
     EXPECT_EQ(f.records.count(), 3000);
     ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_EQ(boxes.texts()[0], QStringLiteral(u"今回3000件を越えるデータの追加がありました。\n"
-                                               u"追加の日付順に、3000件を越えるデータは保存されませんでした。"));
+    EXPECT_EQ(boxes.texts()[0],
+        QStringLiteral(u"今回3000件を越えるデータの追加がありました。\n"
+                       u"追加の日付順に、3000件を越えるデータは保存されませんでした。"));
     EXPECT_EQ(boxes.boxes[0].buttons, msgbox::Buttons::Ok);
     std::vector<std::string> may;
     for (int i = 0; i < f.records.count(); ++i) {
         if (f.records[i][0] == "2030")
             may.push_back(f.records[i][2] + " " + f.records[i][3]);
     }
-    EXPECT_EQ(may, (std::vector<std::string>{"03 new 3", "20 changed"}));
+    EXPECT_EQ(may, (std::vector<std::string> { "03 new 3", "20 changed" }));
     EXPECT_EQ(mirror, f.records);
 }
 
@@ -194,7 +200,7 @@ TEST(PageCommit, NeverWritesPastTheLastRow)
     for (int i = 0; i < 3000; ++i)
         f.article(2000 + i / 365, 1 + (i / 28) % 12, 1 + i % 28, "old");
     f.article(2030, 5, 20, "", "/spare.jpg");
-    Page p(f, {2030, 4, 1});
+    Page p(f, { 2030, 4, 1 });
     ASSERT_EQ(f.records.count(), RecordTable::kRows);
     p.day(21) = "new";
     p.day(20) = "with text";
@@ -221,7 +227,7 @@ TEST(PageCommit, ADateWithOnlyAOneOffRowCountsAsNew)
     for (int i = 0; i < 2999; ++i)
         f.article(2000 + i / 365, 1 + (i / 28) % 12, 1 + i % 28, "old");
     f.oneOff(2030, 5, 20, "event");
-    Page p(f, {2030, 4, 1});
+    Page p(f, { 2030, 4, 1 });
     ASSERT_EQ(f.records.count(), 3000);
     p.day(20) += "typed";
     MessageRecorder boxes;

@@ -1,5 +1,5 @@
-#include "page/MonthPage.h"
 #include "page/PageReload.h"
+#include "page/MonthPage.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileGuard.h"
 #include "records/Words.h"
@@ -16,7 +16,7 @@ const char kPlainHeader[] = "年,月,日,プレーン記事,画像パス\n";
 struct Reload
 {
     TempDir dir;
-    ProfileFile settings{dir.file(QStringLiteral("Hiyomi.INI"))};
+    ProfileFile settings { dir.file(QStringLiteral("Hiyomi.INI")) };
     std::string filePath = dir.modelPath(QStringLiteral("data.CSV"));
     RecordTable records;
     RecordTable mirror;
@@ -31,7 +31,7 @@ struct Reload
 
     ReloadResult run(int richMode = 0)
     {
-        ReloadContext ctx{filePath, dir.path(), settings, 0, {}, 0, nullptr};
+        ReloadContext ctx { filePath, dir.path(), settings, 0, {}, 0, nullptr };
         ctx.richMode = richMode;
         ctx.colours.richMode = richMode;
         return reloadPageTables(records, mirror, recordCount, tokuteibi, jogai, ctx);
@@ -43,18 +43,19 @@ struct Reload
 TEST(PageReload, EmptySectionIsRepairedFromTheDataFile)
 {
     Reload r;
-    r.dir.writeText(QStringLiteral("data.CSV"), std::string(kPlainHeader) +
-                                                    "2024,05,03,日記\n"
-                                                    "2024,05,15,花見,特定日\n"
-                                                    "毎年,毎月,32,月末\n"
-                                                    "毎年,毎週,03,水曜\n");
+    r.dir.writeText(QStringLiteral("data.CSV"),
+        std::string(kPlainHeader)
+            + "2024,05,03,日記\n"
+              "2024,05,15,花見,特定日\n"
+              "毎年,毎月,32,月末\n"
+              "毎年,毎週,03,水曜\n");
     r.settings.writeString("Version", "Number", "1210");
     const ReloadResult result = r.run();
     EXPECT_EQ(result.load, LoadResult::Loaded);
     EXPECT_TRUE(result.sectionRepaired);
     EXPECT_FALSE(result.stopFill);
-    const ProfileFile::Entries expected = {
-        {"00", sjisRaw("2024/05/15/")}, {"01", sjisRaw("毎年/毎月/32/")}, {"02", sjisRaw("毎年/毎週/03/")}};
+    const ProfileFile::Entries expected = { { "00", sjisRaw("2024/05/15/") },
+        { "01", sjisRaw("毎年/毎月/32/") }, { "02", sjisRaw("毎年/毎週/03/") } };
     EXPECT_EQ(r.settings.readSection(r.section()), expected);
     ASSERT_EQ(r.tokuteibi.count(), 3);
     EXPECT_EQ(r.tokuteibi[0][TokuteibiEntry::Plain], sjisRaw("花見"));
@@ -65,7 +66,7 @@ TEST(PageReload, EmptySectionIsRepairedFromTheDataFile)
     PageSettings s;
     s.m_colourSets = distinctColourSets();
     MonthPage page;
-    fillMainPage(page, {&r.records, &r.tokuteibi, &r.jogai}, s, {2024, 4, 1}, 0, testLayout());
+    fillMainPage(page, { &r.records, &r.tokuteibi, &r.jogai }, s, { 2024, 4, 1 }, 0, testLayout());
     const COLORREF specific = s.m_colourSets[ColourSets::Kongetsu].specificDay;
     EXPECT_EQ(page.m_dayColours[14], specific);
     EXPECT_EQ(page.m_dayColours[30], specific);
@@ -77,8 +78,11 @@ TEST(PageReload, EmptySectionIsRepairedFromTheDataFile)
 
 TEST(PageReload, VersionNumbers)
 {
-    const struct { const char *number; bool notice; } cases[] = {{nullptr, false}, {"1205", false},
-                                                                {"1210", false}, {"1100", true}};
+    const struct
+    {
+        const char *number;
+        bool notice;
+    } cases[] = { { nullptr, false }, { "1205", false }, { "1210", false }, { "1100", true } };
     for (const auto &c : cases) {
         Reload r;
         r.dir.writeText(QStringLiteral("data.CSV"), std::string(kPlainHeader) + "2024,05,03,日記\n");
@@ -98,10 +102,11 @@ TEST(PageReload, VersionNumbers)
 TEST(PageReload, VersionStepMarksOneOffDaysAndRewritesThePlainFile)
 {
     Reload r;
-    r.dir.writeText(QStringLiteral("data.CSV"), std::string(kPlainHeader) +
-                                                    "2024,05,03,日記\n"
-                                                    "2024,05,15,\"花見, 上野\"\n"
-                                                    "2024,06,01,写真,/p/a.jpg;/p/b.jpg\n");
+    r.dir.writeText(QStringLiteral("data.CSV"),
+        std::string(kPlainHeader)
+            + "2024,05,03,日記\n"
+              "2024,05,15,\"花見, 上野\"\n"
+              "2024,06,01,写真,/p/a.jpg;/p/b.jpg\n");
     r.settings.writeString("Version", "Number", "1100");
     r.settings.writeString(r.section(), "00", sjisRaw("2024/05/15/"));
     r.settings.writeString(r.section(), "01", sjisRaw("2024/06/01/255"));
@@ -109,10 +114,11 @@ TEST(PageReload, VersionStepMarksOneOffDaysAndRewritesThePlainFile)
     EXPECT_FALSE(result.stopFill);
     EXPECT_EQ(r.boxes.boxes.size(), 1u);
     EXPECT_EQ(r.dir.readBytes(QStringLiteral("data.CSV")),
-              sjis(std::string(kPlainHeader) + "2024,05,03,日記\n"
-                                               "2024,05,15,\"花見, 上野\",特定日\n"
-                                               "2024,06,01,,/p/a.jpg;/p/b.jpg\n"
-                                               "2024,06,01,写真,特定日\n"));
+        sjis(std::string(kPlainHeader)
+            + "2024,05,03,日記\n"
+              "2024,05,15,\"花見, 上野\",特定日\n"
+              "2024,06,01,,/p/a.jpg;/p/b.jpg\n"
+              "2024,06,01,写真,特定日\n"));
     EXPECT_EQ(r.records, r.mirror);
     EXPECT_EQ(r.recordCount, 4);
     EXPECT_EQ(r.tokuteibi[0][TokuteibiEntry::Plain], sjisRaw("花見, 上野"));
@@ -121,7 +127,7 @@ TEST(PageReload, VersionStepMarksOneOffDaysAndRewritesThePlainFile)
     // The images stay with their day, and the day shows the one-off line.
     PageSettings s;
     MonthPage page;
-    fillMainPage(page, {&r.records, &r.tokuteibi, &r.jogai}, s, {2024, 5, 1}, 0, testLayout());
+    fillMainPage(page, { &r.records, &r.tokuteibi, &r.jogai }, s, { 2024, 5, 1 }, 0, testLayout());
     EXPECT_EQ(page.m_imageLists[0], "/p/a.jpg;/p/b.jpg");
     EXPECT_EQ(page.m_cells[page.slotOfDay(1)].m_savedPlain, sjis("写真\n"));
     EXPECT_EQ(page.m_dayColours[0], 255u);
@@ -148,8 +154,9 @@ TEST(PageReload, VersionStepWaitsForAFileThatLoads)
     r.dir.writeText(QStringLiteral("data.CSV"), std::string(kPlainHeader) + "2024,05,15,花見\n");
     r.boxes.boxes.clear();
     EXPECT_EQ(r.run().load, LoadResult::Loaded);
-    EXPECT_EQ(r.boxes.texts(), QStringList{versionNotice()});
-    EXPECT_EQ(r.dir.readBytes(QStringLiteral("data.CSV")), sjis(std::string(kPlainHeader) + "2024,05,15,花見,特定日\n"));
+    EXPECT_EQ(r.boxes.texts(), QStringList { versionNotice() });
+    EXPECT_EQ(r.dir.readBytes(QStringLiteral("data.CSV")),
+        sjis(std::string(kPlainHeader) + "2024,05,15,花見,特定日\n"));
     EXPECT_EQ(r.settings.readInt("Version", "Number", 0), 1210);
 }
 
@@ -163,7 +170,7 @@ TEST(PageReload, RichFileIsRewrittenAsARichFile)
     r.settings.writeString(r.section(), "00", sjisRaw("2024/05/15/"));
     EXPECT_FALSE(r.run(1).stopFill);
     EXPECT_EQ(r.dir.readBytes(QStringLiteral("data.hyrc")),
-              header + "2024,05,15,a," + sjisRaw("特定日") + ",{\\rtf1 a}\r\n");
+        header + "2024,05,15,a," + sjisRaw("特定日") + ",{\\rtf1 a}\r\n");
     EXPECT_EQ(r.tokuteibi[0][TokuteibiEntry::Rich], "{\\rtf1 a}");
 }
 

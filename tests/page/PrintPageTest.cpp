@@ -42,16 +42,16 @@ TEST(PrintPage, ColourModes)
     const ColourSets sets = distinctColourSets();
 
     PrintPage p = printPage(f, 2, 2024, 5);
-    EXPECT_EQ(p.m_printColours, (ColourSet{kWhite, 0, kRed, kBlue, kPink, 0}));
-    EXPECT_EQ(p.m_printDayColours[4], kRed);   // Sunday 5 May, also a holiday
+    EXPECT_EQ(p.m_printColours, (ColourSet { kWhite, 0, kRed, kBlue, kPink, 0 }));
+    EXPECT_EQ(p.m_printDayColours[4], kRed); // Sunday 5 May, also a holiday
     EXPECT_EQ(p.m_printDayColours[10], kBlue); // Saturday 11 May
-    EXPECT_EQ(p.m_printDayColours[5], kRed);   // substitute holiday
+    EXPECT_EQ(p.m_printDayColours[5], kRed); // substitute holiday
     EXPECT_EQ(p.m_printDayColours[14], kPink); // own colour replaced
     EXPECT_EQ(p.m_printDayColours[15], kPink);
     EXPECT_EQ(p.m_printDayColours[16], 0u);
 
     p = printPage(f, 3, 2024, 5);
-    EXPECT_EQ(p.m_printColours, (ColourSet{kWhite, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(p.m_printColours, (ColourSet { kWhite, 0, 0, 0, 0, 0 }));
     for (int d = 1; d <= 31; ++d)
         EXPECT_EQ(p.m_printDayColours[static_cast<std::size_t>(d - 1)], 0u) << d;
 
@@ -71,10 +71,10 @@ TEST(PrintPage, ColourModes)
 TEST(PrintPage, EachPageDecidesItsHolidaysByItsOwnYear)
 {
     PageFixture f;
-    EXPECT_EQ(holidaysOf(printPage(f, 3, 2021, 7)), (std::vector<int>{22, 23}));
-    EXPECT_EQ(holidaysOf(printPage(f, 3, 2021, 8)), (std::vector<int>{9})); // 8 August is a Sunday
-    EXPECT_EQ(holidaysOf(printPage(f, 3, 2021, 10)), std::vector<int>{});
-    EXPECT_EQ(holidaysOf(printPage(f, 3, 2024, 10)), (std::vector<int>{14}));
+    EXPECT_EQ(holidaysOf(printPage(f, 3, 2021, 7)), (std::vector<int> { 22, 23 }));
+    EXPECT_EQ(holidaysOf(printPage(f, 3, 2021, 8)), (std::vector<int> { 9 })); // 8 August is a Sunday
+    EXPECT_EQ(holidaysOf(printPage(f, 3, 2021, 10)), std::vector<int> {});
+    EXPECT_EQ(holidaysOf(printPage(f, 3, 2024, 10)), (std::vector<int> { 14 }));
 }
 
 TEST(PrintPage, MatchesTheMainPageInPlainMode)
@@ -88,7 +88,7 @@ TEST(PrintPage, MatchesTheMainPageInPlainMode)
     PageSettings s;
     s.m_colourSets = distinctColourSets();
     MonthPage main;
-    fillMainPage(main, f.tables(), s, {2024, 9, 1}, 0, testLayout());
+    fillMainPage(main, f.tables(), s, { 2024, 9, 1 }, 0, testLayout());
     const PrintPage p = printPage(f, 0, 2024, 10, 0);
     EXPECT_EQ(p.m_printTitle, main.m_pageTitle);
     EXPECT_EQ(p.m_printDayColours, main.m_dayColours);
@@ -99,8 +99,9 @@ TEST(PrintPage, MatchesTheMainPageInPlainMode)
     EXPECT_EQ(p.m_printCellTexts[MonthPage::kMemoSlot], "a\r\nb");
     // 5 October 2024 is a Saturday: the monthly day moves down to Monday 7, below the weekly line.
     EXPECT_EQ(p.m_printCellTexts[static_cast<std::size_t>(p.m_printFirstColumn + 6)],
-              "monday\r\ntwo\r\nfifth\r\narticle");
-    EXPECT_EQ(p.m_printDayAnchors[0], testLayout().gridPositions[static_cast<std::size_t>(p.m_printFirstColumn)]);
+        "monday\r\ntwo\r\nfifth\r\narticle");
+    EXPECT_EQ(
+        p.m_printDayAnchors[0], testLayout().gridPositions[static_cast<std::size_t>(p.m_printFirstColumn)]);
 }
 
 TEST(PrintPage, MonthEndCarriedIntoMay2112WithTheMondayStart)
@@ -122,5 +123,6 @@ TEST(PrintPage, RichArticlesPrintAsPlainText)
     f.specific(words::kEveryYear, words::kEveryWeek, "02", "plain tue", {}, {}, "{\\rtf1 rich tue}");
     f.article(2024, 5, 7, "plain day", {}, "{\\rtf1 rich day}");
     const PrintPage p = printPage(f, 0, 2024, 5, 0);
-    EXPECT_EQ(p.m_printCellTexts[static_cast<std::size_t>(p.m_printFirstColumn + 6)], "plain tue\r\nplain day");
+    EXPECT_EQ(
+        p.m_printCellTexts[static_cast<std::size_t>(p.m_printFirstColumn + 6)], "plain tue\r\nplain day");
 }

@@ -39,11 +39,12 @@ struct RichPage
     {
         e[TokuteibiEntry::Rich] = stored(text);
         for (DayRecord &r : f.recurring) {
-            if (r[DayRecord::Month] == e[TokuteibiEntry::Month] && r[DayRecord::Day] == e[TokuteibiEntry::Day])
+            if (r[DayRecord::Month] == e[TokuteibiEntry::Month]
+                && r[DayRecord::Day] == e[TokuteibiEntry::Day])
                 r[DayRecord::Rich] = e[TokuteibiEntry::Rich];
         }
     }
-    void fill() { fillMainPage(page, f.tables(), settings, {2024, 4, 1}, 0, testLayout()); }
+    void fill() { fillMainPage(page, f.tables(), settings, { 2024, 4, 1 }, 0, testLayout()); }
     const PageCell &day(int d) const { return page.m_cells[static_cast<std::size_t>(page.slotOfDay(d))]; }
 };
 
@@ -78,14 +79,14 @@ TEST(RichPage, TwoMonthlyDaysInBothModes)
     p.add(p.f.monthly(15, "a"), QStringLiteral("a"));
     p.add(p.f.monthly(17, "b", "u"), QStringLiteral("b")); // 17 August is a Saturday
     p.settings.m_RichMode = 0;
-    fillMainPage(p.page, p.f.tables(), p.settings, {2024, 7, 1}, 0, testLayout());
+    fillMainPage(p.page, p.f.tables(), p.settings, { 2024, 7, 1 }, 0, testLayout());
     EXPECT_EQ(p.day(16).m_savedPlain, "b\r\n");
     p.f.monthly(16, "c");
     p.add(p.f.tokuteibi[2], QStringLiteral("c"));
-    fillMainPage(p.page, p.f.tables(), p.settings, {2024, 7, 1}, 0, testLayout());
+    fillMainPage(p.page, p.f.tables(), p.settings, { 2024, 7, 1 }, 0, testLayout());
     EXPECT_EQ(p.day(16).m_savedPlain, "b\r\nc\r\n");
     p.settings.m_RichMode = 1;
-    fillMainPage(p.page, p.f.tables(), p.settings, {2024, 7, 1}, 0, testLayout());
+    fillMainPage(p.page, p.f.tables(), p.settings, { 2024, 7, 1 }, 0, testLayout());
     EXPECT_EQ(textOf(p.day(16).m_savedRich), QStringLiteral("c\nb\n"));
 }
 
@@ -95,7 +96,7 @@ TEST(RichPage, NextMonthPendingTextsCarryBothForms)
     p.add(p.f.weekly(3, "wed"), QStringLiteral("wed"));
     p.f.article(2024, 6, 5, "note", {}, stored(QStringLiteral("note")));
     MonthPage next;
-    fillNextMonthPage(next, p.f.tables(), p.settings, {2024, 4, 1}, 0, testLayout());
+    fillNextMonthPage(next, p.f.tables(), p.settings, { 2024, 4, 1 }, 0, testLayout());
     const PendingTexts pending = pendingTextsOf(next);
     const std::size_t slot = static_cast<std::size_t>(next.slotOfDay(5));
     EXPECT_EQ(pending.plain[slot], "wed\r\nnote");
@@ -140,7 +141,8 @@ TEST(RichPage, CommitCutsTheProtectedLinesOutOfTheRtf)
         } else {
             EXPECT_EQ(r[DayRecord::Day], "21");
             EXPECT_EQ(r[DayRecord::Plain], "typed");
-            EXPECT_EQ(textOf(SpecificDayExpansion::expandBreaks(r[DayRecord::Rich])), QStringLiteral("typed"));
+            EXPECT_EQ(
+                textOf(SpecificDayExpansion::expandBreaks(r[DayRecord::Rich])), QStringLiteral("typed"));
         }
     }
     EXPECT_EQ(found, 2);

@@ -80,47 +80,47 @@ TEST(SpecificDayExpansion, OccurrencesCarriedAcrossMonthAndYearEnds)
         std::vector<std::string> moved;
     };
     const Case cases[] = {
-        {"April 2021: 1 May is a Saturday, 3-5 May holidays", 2021, 4, 0,
-         [](PageFixture &f) {
-             f.monthly(1, "m1", "u");
-             for (int d = 1; d <= 5; ++d)
-                 f.yearly(5, d, "y" + std::to_string(d), "u");
-             f.yearly(4, 1, "april", "u");
-         },
-         {"30:m1", "30:y1", "30:y2", "30:y3", "30:y4", "30:y5"}},
-        {"April 2019: monthly 1-6 go up to 26 April", 2019, 4, 0,
-         [](PageFixture &f) {
-             for (int d = 1; d <= 6; ++d)
-                 f.monthly(d, "m" + std::to_string(d), "u");
-         },
-         {"26:m1", "26:m2", "26:m3", "26:m4", "26:m5", "26:m6"}},
-        {"May 2019: the end of April goes down to 7 May", 2019, 5, 0,
-         [](PageFixture &f) {
-             for (int d = 27; d <= 30; ++d)
-                 f.monthly(d, "m" + std::to_string(d), "d");
-             f.monthly(32, "end", "d");
-         },
-         {"7:m27", "7:m28", "7:m29", "7:m30", "7:end"}},
-        {"December 1991: 1 January 1992 is a holiday", 1991, 12, 0,
-         [](PageFixture &f) { f.monthly(1, "m1", "u"); }, {"31:m1"}},
-        {"April 1994, holidays marked: 29 April is one", 1994, 4, 0,
-         [](PageFixture &f) { f.monthly(1, "m1", "u"); }, {"28:m1"}},
-        {"April 1994, holidays not marked", 1994, 4, 1,
-         [](PageFixture &f) { f.monthly(1, "m1", "u"); }, {"29:m1"}},
-        {"February 2026: month end of January goes down to 2 February", 2026, 2, 0,
-         [](PageFixture &f) { f.monthly(32, "end", "d"); }, {"2:end"}},
-        {"February 2026: the same excluded on 31 January", 2026, 2, 0,
-         [](PageFixture &f) { f.monthly(32, "end", "d")[TokuteibiEntry::Exclusions] = ";20260131"; }, {}},
-        {"January 2025: month end of December 2024 (Tuesday) stays there", 2025, 1, 0,
-         [](PageFixture &f) { f.monthly(32, "end", "d"); }, {}},
-        {"Nine carried occurrences keep eight", 2019, 4, 0,
-         [](PageFixture &f) {
-             for (int d = 1; d <= 6; ++d)
-                 f.monthly(d, "m" + std::to_string(d), "u");
-             for (int d = 1; d <= 3; ++d)
-                 f.yearly(5, d, "y" + std::to_string(d), "u");
-         },
-         {"26:m1", "26:m2", "26:m3", "26:m4", "26:m5", "26:m6", "26:y1", "26:y2"}},
+        { "April 2021: 1 May is a Saturday, 3-5 May holidays", 2021, 4, 0,
+            [](PageFixture &f) {
+                f.monthly(1, "m1", "u");
+                for (int d = 1; d <= 5; ++d)
+                    f.yearly(5, d, "y" + std::to_string(d), "u");
+                f.yearly(4, 1, "april", "u");
+            },
+            { "30:m1", "30:y1", "30:y2", "30:y3", "30:y4", "30:y5" } },
+        { "April 2019: monthly 1-6 go up to 26 April", 2019, 4, 0,
+            [](PageFixture &f) {
+                for (int d = 1; d <= 6; ++d)
+                    f.monthly(d, "m" + std::to_string(d), "u");
+            },
+            { "26:m1", "26:m2", "26:m3", "26:m4", "26:m5", "26:m6" } },
+        { "May 2019: the end of April goes down to 7 May", 2019, 5, 0,
+            [](PageFixture &f) {
+                for (int d = 27; d <= 30; ++d)
+                    f.monthly(d, "m" + std::to_string(d), "d");
+                f.monthly(32, "end", "d");
+            },
+            { "7:m27", "7:m28", "7:m29", "7:m30", "7:end" } },
+        { "December 1991: 1 January 1992 is a holiday", 1991, 12, 0,
+            [](PageFixture &f) { f.monthly(1, "m1", "u"); }, { "31:m1" } },
+        { "April 1994, holidays marked: 29 April is one", 1994, 4, 0,
+            [](PageFixture &f) { f.monthly(1, "m1", "u"); }, { "28:m1" } },
+        { "April 1994, holidays not marked", 1994, 4, 1, [](PageFixture &f) { f.monthly(1, "m1", "u"); },
+            { "29:m1" } },
+        { "February 2026: month end of January goes down to 2 February", 2026, 2, 0,
+            [](PageFixture &f) { f.monthly(32, "end", "d"); }, { "2:end" } },
+        { "February 2026: the same excluded on 31 January", 2026, 2, 0,
+            [](PageFixture &f) { f.monthly(32, "end", "d")[TokuteibiEntry::Exclusions] = ";20260131"; }, {} },
+        { "January 2025: month end of December 2024 (Tuesday) stays there", 2025, 1, 0,
+            [](PageFixture &f) { f.monthly(32, "end", "d"); }, {} },
+        { "Nine carried occurrences keep eight", 2019, 4, 0,
+            [](PageFixture &f) {
+                for (int d = 1; d <= 6; ++d)
+                    f.monthly(d, "m" + std::to_string(d), "u");
+                for (int d = 1; d <= 3; ++d)
+                    f.yearly(5, d, "y" + std::to_string(d), "u");
+            },
+            { "26:m1", "26:m2", "26:m3", "26:m4", "26:m5", "26:m6", "26:y1", "26:y2" } },
     };
     for (const Case &c : cases) {
         PageFixture f;
@@ -150,7 +150,8 @@ TEST(SpecificDayExpansion, ExclusionsPeriodsAndExcludedMonths)
     PageFixture f;
     f.yearly(5, 15, "yearly")[TokuteibiEntry::Exclusions] = ";20230515;20240515";
     f.monthly(10, "monthly", "d")[TokuteibiEntry::ExcludedMonths] = "*03*05";
-    f.specific(words::kEveryYear, words::kNth2, "03", "second wed")[TokuteibiEntry::Period] = "#20240508-20240508";
+    f.specific(words::kEveryYear, words::kNth2, "03", "second wed")[TokuteibiEntry::Period]
+        = "#20240508-20240508";
     f.weekly(3, "wed")[TokuteibiEntry::Exclusions] = ";20240508;20240522";
     Expanded e(f, 2024, 5);
     EXPECT_EQ(e.x.plainLines(15), "wed\r\n");
@@ -163,7 +164,7 @@ TEST(SpecificDayExpansion, ExclusionsPeriodsAndExcludedMonths)
         if (e.x.day(d).weekly)
             weds.push_back(d);
     }
-    EXPECT_EQ(weds, (std::vector<int>{1, 15, 29}));
+    EXPECT_EQ(weds, (std::vector<int> { 1, 15, 29 }));
 
     // Another year: the yearly day shows, the second Wednesday lies outside its period.
     Expanded nextYear(f, 2025, 5);
@@ -180,8 +181,7 @@ TEST(SpecificDayExpansion, EachEntryChecksItsOwnExclusionDaysBeyondTwentyEntries
     // lack of room in the index.
     PageFixture f;
     for (int d = 1; d <= 25; ++d) {
-        f.monthly(d, "m" + std::to_string(d))[TokuteibiEntry::Exclusions] =
-            ";202405" + PageFixture::two(d);
+        f.monthly(d, "m" + std::to_string(d))[TokuteibiEntry::Exclusions] = ";202405" + PageFixture::two(d);
     }
     Expanded e(f, 2024, 5);
     for (int d = 1; d <= 31; ++d)
@@ -235,7 +235,7 @@ TEST(SpecificDayExpansion, RichInsertSequenceIsTheReverseOfTheReadingOrder)
     std::vector<std::string> seq;
     for (const auto &l : e.x.richInsertSequence(14))
         seq.push_back(l.plain);
-    EXPECT_EQ(seq, (std::vector<std::string>{"o", "y1", "m1", "w"}));
+    EXPECT_EQ(seq, (std::vector<std::string> { "o", "y1", "m1", "w" }));
 }
 
 TEST(SpecificDayExpansion, EntriesWithoutRecordsAndRecordsWithoutEntriesShowNothing)
