@@ -1,3 +1,4 @@
+#include "dialogs/CDlgFontRichEdit.h"
 #include "mainwnd/CBtnLeft.h"
 #include "mainwnd/CBtnRight.h"
 #include "mainwnd/CBtnSave.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -519,6 +521,44 @@ TEST_F(MainWindowTest, ButtonsSitAtTheCornersAndSaveNowSaves)
     QTest::mouseRelease(dlg->m_btnRight, Qt::LeftButton, {}, QPoint(5, 10));
     EXPECT_FALSE(dlg->isTimerActive(CHiyomiDlg::TIMER_HOLD_JUMP));
     EXPECT_EQ(shown(), 202605);
+}
+
+TEST_F(MainWindowTest, DecorateAllInRichModeAppliesTheChosenFontToTheArticle)
+{
+    writeIni("[Settings]\nRichMode=1\n");
+    dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n");
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    QTextEdit *c = dayCell(6);
+    typeAtEnd(c, QStringLiteral("deco"));
+    dlg->m_currentCell = dlg->m_page.m_firstColumn + 5;
+
+    // Cancel: nothing changes, the caret goes to the start.
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<CDlgFontRichEdit *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    dlg->OnDecorateAll();
+    EXPECT_EQ(c->textCursor().position(), 0);
+    QTextCursor probe(c->document());
+    probe.setPosition(2);
+    EXPECT_FALSE(probe.charFormat().fontStrikeOut());
+
+    // OK with strikeout and the style colour.
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<CDlgFontRichEdit *>(QApplication::activeModalWidget())) {
+            d->strikeOutBox()->setChecked(true);
+            d->useStyleColourBox()->setChecked(true);
+            d->accept();
+        }
+    });
+    dlg->OnDecorateAll();
+    probe.setPosition(2);
+    EXPECT_TRUE(probe.charFormat().fontStrikeOut());
+    EXPECT_EQ(fromQColor(probe.charFormat().foreground().color()),
+              dlg->m_settings.colours.months[ColourSettings::Kongetsu].article);
+    EXPECT_EQ(dlg->m_dirty, 1);
 }
 
 TEST(ShapedButton, EdgeAndPressedColours)
