@@ -4,6 +4,8 @@
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgTsukiJump.h"
+#include "mainwnd/CHiyomiApp.h"
+#include "platform/InstanceLock.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/MonthRange.h"
 #include "platform/Cp932.h"
@@ -559,6 +561,19 @@ TEST_F(MainWindowTest, DecorateAllInRichModeAppliesTheChosenFontToTheArticle)
     EXPECT_EQ(fromQColor(probe.charFormat().foreground().color()),
               dlg->m_settings.colours.months[ColourSettings::Kongetsu].article);
     EXPECT_EQ(dlg->m_dirty, 1);
+}
+
+TEST(HiyomiApp, ASecondStartWarnsAndLeavesTheFirstAlone)
+{
+    MessageRecorder rec;
+    InstanceLock first(QStringLiteral("HiyomiInstance"));
+    ASSERT_TRUE(first.tryAcquire());
+    CHiyomiApp app;
+    EXPECT_EQ(app.InitInstance(), 0);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, QStringLiteral(u"ヒヨミ！ はすでに起動しています。"));
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"二重起動の警告"));
+    EXPECT_TRUE(first.isHeld());
 }
 
 TEST(ShapedButton, EdgeAndPressedColours)
