@@ -15,6 +15,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/RtfCodec.h"
 #include "platform/WindowLink.h"
+#include "page/PageReload.h"
 #include "records/DataFileLoader.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
@@ -468,22 +469,24 @@ void CHiyomiDlg::LoadTokuteibiTable()
 
 void CHiyomiDlg::FillMonthPage(int reload)
 {
+    bool repaired = false;
     if (reload == 1) {
         ProfileFile ini(programinfo::settingsFilePath());
-        LoadContext ctx{m_FilePath, m_appFolder, ini, this};
-        if (m_RichMode == 0) {
-            LoadPlainDataFile(m_records, m_recordsMirror, m_recordCount, ctx);
-        } else {
-            RichColourState colours;
-            colours.richMode = m_RichMode;
-            colours.kijiCKongetsu = m_settings.colours.months[ColourSettings::Kongetsu].article;
-            colours.kijiColourBefore = m_kijiColourBefore;
-            colours.kijiColourChanged = m_kijiColourChanged;
-            LoadRichDataFile(m_records, m_recordsMirror, m_recordCount, ctx, colours);
-        }
-        setWindowTitle(titleFor(m_FilePath));
+        ReloadContext ctx{m_FilePath, m_appFolder, ini};
+        ctx.richMode = m_RichMode;
+        ctx.colours.richMode = m_RichMode;
+        ctx.colours.kijiCKongetsu = m_settings.colours.months[ColourSettings::Kongetsu].article;
+        ctx.colours.kijiColourBefore = m_kijiColourBefore;
+        ctx.colours.kijiColourChanged = m_kijiColourChanged;
+        ctx.articleColour = m_settings.colours.forOffset(m_monthOffset).article;
+        ctx.parent = this;
         m_tokuteibiTable.clear();
-        LoadTokuteibiTable();
+        const ReloadResult r
+            = reloadPageTables(m_records, m_recordsMirror, m_recordCount, m_tokuteibiTable, m_jogaiTable, ctx);
+        setWindowTitle(titleFor(m_FilePath));
+        repaired = r.sectionRepaired;
+        if (r.stopFill)
+            return;
     }
 
     const PageTables tables{&m_records, &m_tokuteibiTable, &m_jogaiTable};
@@ -496,6 +499,8 @@ void CHiyomiDlg::FillMonthPage(int reload)
     if (m_settings.MarkGazo == 1)
         LoadThumbnails();
     update();
+    if (repaired)
+        showRepairMessage(this);
 }
 
 void CHiyomiDlg::writeCells()
@@ -1306,6 +1311,9 @@ void CHiyomiDlg::OnTokuteibi()
         d.m_bgColour = m_page.m_currentColours.background;
         d.m_kijiColour = m_settings.colours.months[ColourSettings::Kongetsu].article;
     }
+    d.m_todayYear = m_today.year;
+    d.m_todayMonth = m_today.month;
+    d.m_todayDay = m_today.day;
     d.m_model.recount();
 
     // The annual calendar would show the specific days being changed.
