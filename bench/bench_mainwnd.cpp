@@ -44,15 +44,17 @@ struct Setup
         for (int year = 2019; written < 2900; ++year)
             for (int month = 1; month <= 12 && written < 2900; ++month)
                 for (int day = 1; day <= 28 && written < 2900; day += 1, ++written)
-                    file += std::to_string(year) + "," + two(month) + "," + two(day) + "," + article + ",\r\n";
+                    file
+                        += std::to_string(year) + "," + two(month) + "," + two(day) + "," + article + ",\r\n";
         ProfileFile::Entries keys;
         for (int i = 0; i < 100; ++i) {
             const int month = i % 12 + 1;
             const int day = i / 12 + 1;
             file += std::string(words::kEveryYear) + "," + two(month) + "," + two(day) + ","
-                    + cp932::encode(u"記念日") + std::to_string(i) + "\r\n";
-            keys.emplace_back(tokuteibi::keyName(i), std::string(words::kEveryYear) + "/" + two(month) + "/"
-                                                         + two(day) + (i % 3 == 0 ? "u" : "") + "/");
+                + cp932::encode(u"記念日") + std::to_string(i) + "\r\n";
+            keys.emplace_back(tokuteibi::keyName(i),
+                std::string(words::kEveryYear) + "/" + two(month) + "/" + two(day) + (i % 3 == 0 ? "u" : "")
+                    + "/");
         }
         QFile f(dir.filePath(QStringLiteral("Hiyomi.CSV")));
         f.open(QIODevice::WriteOnly);

@@ -4,9 +4,9 @@
 
 #include <QMouseEvent>
 
-CBtnLeft::CBtnLeft(QWidget *parent) : ShapedButton(QPolygon({QPoint(20, 0), QPoint(0, 10), QPoint(20, 20)}), parent)
-{
-}
+CBtnLeft::CBtnLeft(QWidget *parent)
+    : ShapedButton(QPolygon({ QPoint(20, 0), QPoint(0, 10), QPoint(20, 20) }), parent)
+{ }
 
 void CBtnLeft::edges(QLine *first, QLine *second) const
 {

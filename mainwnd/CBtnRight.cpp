@@ -4,9 +4,9 @@
 
 #include <QMouseEvent>
 
-CBtnRight::CBtnRight(QWidget *parent) : ShapedButton(QPolygon({QPoint(0, 0), QPoint(20, 10), QPoint(0, 20)}), parent)
-{
-}
+CBtnRight::CBtnRight(QWidget *parent)
+    : ShapedButton(QPolygon({ QPoint(0, 0), QPoint(20, 10), QPoint(0, 20) }), parent)
+{ }
 
 void CBtnRight::edges(QLine *first, QLine *second) const
 {

@@ -1,12 +1,12 @@
 #include "mainwnd/CBtnSave.h"
 
-CBtnSave::CBtnSave(QWidget *parent) : ShapedButton(squarePoints(), parent)
-{
-}
+CBtnSave::CBtnSave(QWidget *parent)
+    : ShapedButton(squarePoints(), parent)
+{ }
 
 QPolygon CBtnSave::squarePoints()
 {
-    return QPolygon({QPoint(0, 0), QPoint(18, 0), QPoint(18, 18), QPoint(0, 18)});
+    return QPolygon({ QPoint(0, 0), QPoint(18, 0), QPoint(18, 18), QPoint(0, 18) });
 }
 
 void CBtnSave::edges(QLine *first, QLine *second) const

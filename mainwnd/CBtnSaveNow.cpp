@@ -3,7 +3,8 @@
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CHiyomiDlg.h"
 
-CBtnSaveNow::CBtnSaveNow(QWidget *parent) : ShapedButton(CBtnSave::squarePoints(), parent)
+CBtnSaveNow::CBtnSaveNow(QWidget *parent)
+    : ShapedButton(CBtnSave::squarePoints(), parent)
 {
     connect(this, &QAbstractButton::clicked, this, &CBtnSaveNow::OnBnClicked);
 }

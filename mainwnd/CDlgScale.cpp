@@ -3,7 +3,8 @@
 #include "mainwnd/CHiyomiDlg.h"
 #include "platform/DialogUnits.h"
 
-CDlgScale::CDlgScale(QWidget *parent) : QDialog(parent)
+CDlgScale::CDlgScale(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Scaling"));
     QFont f = font();

@@ -15,7 +15,8 @@
 
 #include <algorithm>
 
-CDlgTsukiJump::CDlgTsukiJump(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+CDlgTsukiJump::CDlgTsukiJump(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     QFont f = font();
     f.setPointSize(9);
@@ -24,7 +25,7 @@ CDlgTsukiJump::CDlgTsukiJump(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt:
     resize(du.x(135), du.y(60));
 
     m_group = new QButtonGroup(this);
-    const char16_t *names[3] = {u"西暦", u"令和", u"平成"};
+    const char16_t *names[3] = { u"西暦", u"令和", u"平成" };
     for (int i = 0; i < 3; ++i) {
         m_radios[i] = new QRadioButton(QString::fromUtf16(names[i]), this);
         m_radios[i]->setGeometry(du.rect(7 + i * 40, 5, 38, 10));
@@ -33,7 +34,8 @@ CDlgTsukiJump::CDlgTsukiJump(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt:
     connect(m_group, &QButtonGroup::idClicked, this, &CDlgTsukiJump::onEraClicked);
 
     m_yearEdit = new QLineEdit(this);
-    m_yearEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
+    m_yearEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
     m_yearEdit->setGeometry(du.rect(7, 20, 28, 13));
     m_down = new QToolButton(this);
     m_down->setArrowType(Qt::LeftArrow);
@@ -124,7 +126,7 @@ void CDlgTsukiJump::OnOK()
     controlsToMembers();
     if (!monthrange::inEraRange(m_era, m_year)) {
         msgbox::show(QStringLiteral(u"表示できる範囲は\n西暦1989～2117年\n平成元年～令和９９年\nです"), {},
-                     msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+            msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
         return;
     }
     accept();

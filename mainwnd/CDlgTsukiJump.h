@@ -18,9 +18,9 @@ public:
     explicit CDlgTsukiJump(QWidget *parent = nullptr);
 
     // Set by the caller before the run, read after an OK.
-    int m_month = 0;   // 0 = January
-    int m_year = 0;    // in the era's numbering
-    int m_era = 0;     // monthrange::Era: 0 western, 1 Reiwa, 2 Heisei
+    int m_month = 0; // 0 = January
+    int m_year = 0; // in the era's numbering
+    int m_era = 0; // monthrange::Era: 0 western, 1 Reiwa, 2 Heisei
     int m_prevEra = 0; // the era m_year is expressed in
 
     // Places the dialog over owner's client area, fills the controls and runs it.

@@ -11,7 +11,7 @@ int CHiyomiApp::InitInstance()
     if (!lock.tryAcquire()) {
         // The running copy is left alone; nothing of the settings or data is read.
         msgbox::show(QStringLiteral(u"ヒヨミ！ はすでに起動しています。"), QStringLiteral(u"二重起動の警告"),
-                     msgbox::Buttons::Ok, msgbox::Icon::Warning);
+            msgbox::Buttons::Ok, msgbox::Icon::Warning);
         return 0;
     }
     installFontSubstitutes();

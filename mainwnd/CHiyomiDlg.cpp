@@ -1,13 +1,14 @@
 #include "mainwnd/CHiyomiDlg.h"
 
+#include "dialogs/CDlgFontRichEdit.h"
 #include "mainwnd/CBtnLeft.h"
 #include "mainwnd/CBtnRight.h"
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/MonthRange.h"
 #include "mainwnd/WindowPlacement.h"
-#include "dialogs/CDlgFontRichEdit.h"
 #include "page/MonthPagePainter.h"
+#include "page/PageReload.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -15,7 +16,6 @@
 #include "platform/ProgramInfo.h"
 #include "platform/RtfCodec.h"
 #include "platform/WindowLink.h"
-#include "page/PageReload.h"
 #include "records/DataFileLoader.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
@@ -48,11 +48,19 @@ QDateTime &nowOverride()
 
 const QString kTimerFailed = QStringLiteral(u"Windowsのタイマーを確保できませんでした。");
 const QString kNotHere = QStringLiteral(u"ここには記入できません");
-const QString kProtectedLine = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
+const QString kProtectedLine
+    = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
 
 // Menu command ids of the cell menu.
-enum { ID_EDIT_COPY = 1711, ID_EDIT_CUT = 1712, ID_DECORATE_ALL = 1713, ID_DECORATE_SELECTION = 1714,
-       ID_EDIT_PASTE = 1715, ID_EDIT_SELECT_ALL = 1716, ID_EDIT_UNDO = 1717 };
+enum {
+    ID_EDIT_COPY = 1711,
+    ID_EDIT_CUT = 1712,
+    ID_DECORATE_ALL = 1713,
+    ID_DECORATE_SELECTION = 1714,
+    ID_EDIT_PASTE = 1715,
+    ID_EDIT_SELECT_ALL = 1716,
+    ID_EDIT_UNDO = 1717
+};
 
 QString titleFor(const std::string &path)
 {
@@ -91,7 +99,11 @@ QIcon programIcon()
 
 } // namespace
 
-CHiyomiDlg::CHiyomiDlg(QWidget *parent) : QDialog(parent), m_dlgScale(nullptr), m_dlgTsukiJump(this), m_dlgTokuteibi(nullptr)
+CHiyomiDlg::CHiyomiDlg(QWidget *parent)
+    : QDialog(parent)
+    , m_dlgScale(nullptr)
+    , m_dlgTsukiJump(this)
+    , m_dlgTokuteibi(nullptr)
 {
     setWindowTitle(QStringLiteral(u"ヒヨミ！"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -202,7 +214,8 @@ bool CHiyomiDlg::OnInitDialog()
     resize(place.width, place.height);
 
     if (m_settings.Nenkan == 1 && !SetTimer(TIMER_START_NENRIN, 500))
-        msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        msgbox::show(
+            kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
 
     readRecentFiles(ini);
     PushRecentFile(m_FilePath);
@@ -216,7 +229,7 @@ bool CHiyomiDlg::OnInitDialog()
     m_thumbnails.clear();
 
     const QDateTime t = now();
-    m_today = {t.date().year(), t.date().month() - 1, t.date().day(), t.date().dayOfWeek() % 7};
+    m_today = { t.date().year(), t.date().month() - 1, t.date().day(), t.date().dayOfWeek() % 7 };
 
     FillMonthPage(1);
 
@@ -224,7 +237,8 @@ bool CHiyomiDlg::OnInitDialog()
     SetTimer(TIMER_SHAPE_SAVE, 170);
     // The next-month window is not part of this program yet: the Yokugetsu switch is read and kept.
     if (!SetTimer(TIMER_TICK, 500))
-        msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        msgbox::show(
+            kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
     return true;
 }
 
@@ -243,8 +257,10 @@ void CHiyomiDlg::checkDataFileExtension(ProfileFile &ini)
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString fileName = slash < 0 ? path : path.mid(slash + 1);
     const QString text = QStringLiteral(u"設定されているファイル ") + fileName
-        + (m_RichMode == 0 ? QStringLiteral(u" は、\nプレーンモード用のデータファイルではありません。\nHiyomi.CSV として起動します。")
-                           : QStringLiteral(u" は、\nリッチモード用のデータファイルではありません。\nHiyomi.hyrc として起動します。"));
+        + (m_RichMode == 0 ? QStringLiteral(
+               u" は、\nプレーンモード用のデータファイルではありません。\nHiyomi.CSV として起動します。")
+                           : QStringLiteral(u" は、\nリッチモード用のデータファイルではありません。\nHiyomi."
+                                            u"hyrc として起動します。"));
     msgbox::show(text, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
     // A path without a folder part stays in the program folder, never the root of the file system.
     const QString folder = slash < 0 ? m_appFolder : path.left(slash);
@@ -258,7 +274,8 @@ void CHiyomiDlg::readRecentFiles(const ProfileFile &ini)
     for (auto &r : m_recentFiles)
         r.clear();
     for (int i = 0; i < 10; ++i) {
-        m_recentFiles[static_cast<std::size_t>(i)] = ini.readString("Recent File", std::to_string(i), {}, 256);
+        m_recentFiles[static_cast<std::size_t>(i)]
+            = ini.readString("Recent File", std::to_string(i), {}, 256);
         if (m_recentFiles[static_cast<std::size_t>(i)].empty())
             break;
     }
@@ -472,7 +489,7 @@ void CHiyomiDlg::FillMonthPage(int reload)
     bool repaired = false;
     if (reload == 1) {
         ProfileFile ini(programinfo::settingsFilePath());
-        ReloadContext ctx{m_FilePath, m_appFolder, ini};
+        ReloadContext ctx { m_FilePath, m_appFolder, ini, m_RichMode, RichColourState(), 0, this };
         ctx.richMode = m_RichMode;
         ctx.colours.richMode = m_RichMode;
         ctx.colours.kijiCKongetsu = m_settings.colours.months[ColourSettings::Kongetsu].article;
@@ -481,21 +498,22 @@ void CHiyomiDlg::FillMonthPage(int reload)
         ctx.articleColour = m_settings.colours.forOffset(m_monthOffset).article;
         ctx.parent = this;
         m_tokuteibiTable.clear();
-        const ReloadResult r
-            = reloadPageTables(m_records, m_recordsMirror, m_recordCount, m_tokuteibiTable, m_jogaiTable, ctx);
+        const ReloadResult r = reloadPageTables(
+            m_records, m_recordsMirror, m_recordCount, m_tokuteibiTable, m_jogaiTable, ctx);
         setWindowTitle(titleFor(m_FilePath));
         repaired = r.sectionRepaired;
         if (r.stopFill)
             return;
     }
 
-    const PageTables tables{&m_records, &m_tokuteibiTable, &m_jogaiTable};
-    fillMainPage(m_page, tables, pageSettings(), PageDate{m_today.year, m_today.month, m_today.day}, m_monthOffset,
-                 pageLayout());
+    const PageTables tables { &m_records, &m_tokuteibiTable, &m_jogaiTable };
+    fillMainPage(m_page, tables, pageSettings(), PageDate { m_today.year, m_today.month, m_today.day },
+        m_monthOffset, pageLayout());
     writeCells();
     m_dirty = 0;
     if (!SetTimer(TIMER_CELLS_READY, 200))
-        msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        msgbox::show(
+            kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
     if (m_settings.MarkGazo == 1)
         LoadThumbnails();
     update();
@@ -531,7 +549,7 @@ void CHiyomiDlg::writeCells()
 
 void CHiyomiDlg::LoadThumbnails()
 {
-    std::array<int, 32> flags{};
+    std::array<int, 32> flags {};
     for (int i = 0; i < 32; ++i)
         flags[static_cast<std::size_t>(i)] = m_page.m_imageMarks[static_cast<std::size_t>(i)];
     m_thumbnails.load(m_settings.MarkGazo, flags, m_page.m_imageLists);
@@ -746,13 +764,27 @@ void CHiyomiDlg::OnCellContextMenu(int k, const QPoint &globalPos)
     if (!chosen)
         return;
     switch (chosen->data().toInt()) {
-    case ID_EDIT_UNDO: OnEditUndo(); break;
-    case ID_EDIT_CUT: OnEditCut(); break;
-    case ID_EDIT_COPY: OnEditCopy(); break;
-    case ID_EDIT_PASTE: OnEditPaste(); break;
-    case ID_EDIT_SELECT_ALL: OnEditSelectAll(); break;
-    case ID_DECORATE_ALL: OnDecorateAll(); break;
-    case ID_DECORATE_SELECTION: OnDecorateSelection(); break;
+    case ID_EDIT_UNDO:
+        OnEditUndo();
+        break;
+    case ID_EDIT_CUT:
+        OnEditCut();
+        break;
+    case ID_EDIT_COPY:
+        OnEditCopy();
+        break;
+    case ID_EDIT_PASTE:
+        OnEditPaste();
+        break;
+    case ID_EDIT_SELECT_ALL:
+        OnEditSelectAll();
+        break;
+    case ID_DECORATE_ALL:
+        OnDecorateAll();
+        break;
+    case ID_DECORATE_SELECTION:
+        OnDecorateSelection();
+        break;
     }
 }
 
@@ -829,8 +861,8 @@ void CHiyomiDlg::decorate(bool wholeArticle)
     QTextCursor cur = c->textCursor();
     // The format the selection starts with.
     QTextCursor probe(c->document());
-    probe.setPosition(std::min(cur.selectionStart() + 1, cur.selectionEnd() > cur.selectionStart()
-                                                              ? cur.selectionEnd() : cur.selectionStart() + 1));
+    probe.setPosition(std::min(cur.selectionStart() + 1,
+        cur.selectionEnd() > cur.selectionStart() ? cur.selectionEnd() : cur.selectionStart() + 1));
     if (probe.position() > c->document()->characterCount() - 1)
         probe.setPosition(cur.selectionStart());
     const QTextCharFormat fmt = probe.charFormat();
@@ -850,13 +882,14 @@ void CHiyomiDlg::decorate(bool wholeArticle)
 
     CDlgFontRichEdit dlg(initial, this);
     const COLORREF article = m_settings.colours.months[ColourSettings::Kongetsu].article;
-    dlg.m_initialColour = fmt.hasProperty(QTextFormat::ForegroundBrush) ? fromQColor(fmt.foreground().color()) : article;
+    dlg.m_initialColour
+        = fmt.hasProperty(QTextFormat::ForegroundBrush) ? fromQColor(fmt.foreground().color()) : article;
     dlg.m_styleColour = article;
     dlg.m_checkValue = 0;
     if (dlg.DoModal() == CDlgFontRichEdit::IDOK) {
         const RichFont chosen = dlg.chosenFont();
         QTextCharFormat apply;
-        apply.setFontFamilies(QStringList{chosen.face});
+        apply.setFontFamilies(QStringList { chosen.face });
         apply.setFontPointSize(static_cast<int>(chosen.pointSizeTenths * 1.5 + 0.5) / 20.0);
         apply.setFontWeight(chosen.weight >= 700 ? QFont::Bold : QFont::Normal);
         apply.setFontItalic(chosen.italic);
@@ -879,8 +912,8 @@ void CHiyomiDlg::StepMonthByKey(int direction)
     if (direction == 0)
         m_monthOffset = 0;
     else
-        m_monthOffset = monthrange::clampOffset(m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year,
-                                                m_today.month);
+        m_monthOffset = monthrange::clampOffset(
+            m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
     FillMonthPage(0);
 }
 
@@ -888,7 +921,8 @@ void CHiyomiDlg::StepMonthBack()
 {
     KillTimer(TIMER_HOLD_JUMP);
     SaveIfModified();
-    m_monthOffset = monthrange::clampOffset(m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+    m_monthOffset
+        = monthrange::clampOffset(m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
     FillMonthPage(0);
 }
 
@@ -896,14 +930,16 @@ void CHiyomiDlg::StepMonthForward()
 {
     KillTimer(TIMER_HOLD_JUMP);
     SaveIfModified();
-    m_monthOffset = monthrange::clampOffset(m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+    m_monthOffset
+        = monthrange::clampOffset(m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
     FillMonthPage(0);
 }
 
 void CHiyomiDlg::ArmHoldJump()
 {
     if (!SetTimer(TIMER_HOLD_JUMP, 1200))
-        msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        msgbox::show(
+            kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -952,7 +988,8 @@ void CHiyomiDlg::OnTimer(int id)
     case TIMER_START_NENRIN:
         startNenrin();
         if (!SetTimer(TIMER_UNPIN, 500))
-            msgbox::show(kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+            msgbox::show(
+                kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
         break;
     case TIMER_UNPIN:
         if (windowFlags() & Qt::WindowStaysOnTopHint) {
@@ -965,7 +1002,8 @@ void CHiyomiDlg::OnTimer(int id)
         break;
     case TIMER_HOLD_JUMP: {
         SaveIfModified();
-        const monthrange::EraYear e = monthrange::primeFor(m_settings.Nengetsu, m_page.m_shownYear, m_page.m_shownMonth);
+        const monthrange::EraYear e
+            = monthrange::primeFor(m_settings.Nengetsu, m_page.m_shownYear, m_page.m_shownMonth);
         m_dlgTsukiJump.m_era = e.era;
         m_dlgTsukiJump.m_year = e.year;
         m_dlgTsukiJump.m_month = m_page.m_shownMonth;
@@ -975,7 +1013,7 @@ void CHiyomiDlg::OnTimer(int id)
         else if (r == QDialog::Accepted)
             m_monthOffset = monthrange::clampOffset(
                 monthrange::offsetFor(monthrange::westernYear(m_dlgTsukiJump.m_era, m_dlgTsukiJump.m_year),
-                                      m_dlgTsukiJump.m_month, m_today.year, m_today.month),
+                    m_dlgTsukiJump.m_month, m_today.year, m_today.month),
                 m_today.year, m_today.month);
         FillMonthPage(0);
         break;
@@ -1016,13 +1054,13 @@ void CHiyomiDlg::startNenrin()
         return;
     const QString program = m_appFolder + QStringLiteral("/Nenrin");
     if (!fileio::isRegularFile(program)) {
-        msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が見つかりません。"), QStringLiteral(u"ヒヨミ！"),
-                     msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が見つかりません。"),
+            QStringLiteral(u"ヒヨミ！"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
         return;
     }
     if (!QProcess::startDetached(program, {}, m_appFolder))
-        msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が起動できません。"), QStringLiteral(u"ヒヨミ！"),
-                     msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
+        msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が起動できません。"),
+            QStringLiteral(u"ヒヨミ！"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
 }
 
 QRect CHiyomiDlg::dayNumberRect(int day) const
@@ -1044,14 +1082,17 @@ void CHiyomiDlg::TickClock()
     const QDate d = t.date();
     if (d.year() != m_today.year || d.month() - 1 != m_today.month || d.day() != m_today.day) {
         SaveIfModified();
-        m_today = {d.year(), d.month() - 1, d.day(), d.dayOfWeek() % 7};
+        m_today = { d.year(), d.month() - 1, d.day(), d.dayOfWeek() % 7 };
         FillMonthPage(0);
     }
     if (!m_layout.wide)
         return;
     QString text;
     if (m_settings.Jikoku == 0)
-        text = QStringLiteral("%1:%2:%3").arg(t.time().hour()).arg(t.time().minute(), 2, 10, QLatin1Char('0')).arg(t.time().second(), 2, 10, QLatin1Char('0'));
+        text = QStringLiteral("%1:%2:%3")
+                   .arg(t.time().hour())
+                   .arg(t.time().minute(), 2, 10, QLatin1Char('0'))
+                   .arg(t.time().second(), 2, 10, QLatin1Char('0'));
     else if (m_settings.Jikoku == 1)
         text = QStringLiteral("%1:%2").arg(t.time().hour()).arg(t.time().minute(), 2, 10, QLatin1Char('0'));
     else
@@ -1102,7 +1143,8 @@ void CHiyomiDlg::paintEvent(QPaintEvent *)
         p.fillRect(box, toQColor(m_page.m_currentColours.background));
         p.setFont(pageFont(QStringLiteral("Arial"), 29, 800));
         p.setPen(toQColor(m_settings.colours.forOffset(m_monthOffset).text));
-        p.drawText(QRect(m_layout.width - 70 - 1000, 5, 1000, 40), Qt::AlignRight | Qt::AlignTop, m_clockText);
+        p.drawText(
+            QRect(m_layout.width - 70 - 1000, 5, 1000, 40), Qt::AlignRight | Qt::AlignTop, m_clockText);
     }
 }
 
@@ -1220,8 +1262,17 @@ bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
     case Qt::Key_Q:
         showMinimized();
         return false;
-    case Qt::Key_A: case Qt::Key_B: case Qt::Key_H: case Qt::Key_I: case Qt::Key_J: case Qt::Key_M:
-    case Qt::Key_O: case Qt::Key_P: case Qt::Key_R: case Qt::Key_S: case Qt::Key_Y:
+    case Qt::Key_A:
+    case Qt::Key_B:
+    case Qt::Key_H:
+    case Qt::Key_I:
+    case Qt::Key_J:
+    case Qt::Key_M:
+    case Qt::Key_O:
+    case Qt::Key_P:
+    case Qt::Key_R:
+    case Qt::Key_S:
+    case Qt::Key_Y:
         // The window's own commands: never a cell's (Ctrl+A does not select the cell's text). Their dialogs
         // are not part of this window yet, so the key only ends its Ctrl press.
         m_ctrlDown = 0;
@@ -1283,7 +1334,8 @@ void CHiyomiDlg::OnTokuteibi()
     };
     auto copyEntries = [](TokuteibiTable &to, const TokuteibiTable &from) {
         to.clear();
-        for (int i = 0; i < TokuteibiTable::kMaxEntries && i < from.size() && i < to.size() && !from[i].empty(); ++i)
+        for (int i = 0;
+             i < TokuteibiTable::kMaxEntries && i < from.size() && i < to.size() && !from[i].empty(); ++i)
             to[i] = from[i];
     };
     auto copyJogai = [](JogaiTable &to, const JogaiTable &from) {
@@ -1331,9 +1383,9 @@ void CHiyomiDlg::OnTokuteibi()
     copyJogai(m_jogaiTable, d.m_jogaiTable);
 
     if (d.m_yearIndex > 0)
-        m_monthOffset = monthrange::clampOffset((d.m_yearBase + d.m_yearIndex - m_today.year) * 12 + d.m_monthIndex
-                                                    - m_today.month,
-                                                m_today.year, m_today.month);
+        m_monthOffset = monthrange::clampOffset(
+            (d.m_yearBase + d.m_yearIndex - m_today.year) * 12 + d.m_monthIndex - m_today.month, m_today.year,
+            m_today.month);
     FillMonthPage(0);
 
     if (m_settings.Nenkan == 1 && !windowlink::exists(nenrin)) {
@@ -1390,8 +1442,9 @@ void CHiyomiDlg::done(int result)
     runShutdownSave();
     if (m_dirty == 1) {
         // The writer has said why; the edits are still in the cells, so the user may keep the window.
-        const int answer = msgbox::show(QStringLiteral(u"入力した内容を保存できませんでした。\n保存せずに終了しますか？"), {},
-                                        msgbox::Buttons::YesNo, msgbox::Icon::Warning, this);
+        const int answer
+            = msgbox::show(QStringLiteral(u"入力した内容を保存できませんでした。\n保存せずに終了しますか？"),
+                {}, msgbox::Buttons::YesNo, msgbox::Icon::Warning, this);
         if (answer != msgbox::IdYes)
             return;
     }

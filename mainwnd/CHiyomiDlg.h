@@ -120,7 +120,7 @@ public:
     RecordTable m_records;
     RecordTable m_recordsMirror;
     TokuteibiTable m_tokuteibiTable;
-    JogaiTable m_jogaiTable{};
+    JogaiTable m_jogaiTable {};
 
     MonthPage m_page;
     GridLayout m_layout;
@@ -204,7 +204,7 @@ private:
     QRect dayNumberRect(int day) const;
     void runShutdownSave();
 
-    std::array<QTextEdit *, kCells> m_cells{};
+    std::array<QTextEdit *, kCells> m_cells {};
     QTextEdit *m_hiddenRich = nullptr;
     QPlainTextEdit *m_hiddenEdit = nullptr;
     QSystemTrayIcon *m_tray = nullptr;

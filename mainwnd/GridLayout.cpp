@@ -17,7 +17,8 @@ GridLayout GridLayout::compute(int clientWidth, int clientHeight)
     for (int s = 0; s < kSlots; ++s) {
         const int r = s / 7;
         const int c = s % 7;
-        g.gridAnchors[static_cast<std::size_t>(s)] = QPoint(c * g.columnPitch + numberRight, kGridTop + 7 + r * g.rowPitch);
+        g.gridAnchors[static_cast<std::size_t>(s)]
+            = QPoint(c * g.columnPitch + numberRight, kGridTop + 7 + r * g.rowPitch);
     }
     return g;
 }

@@ -10,11 +10,11 @@
 struct GridLayout
 {
     static constexpr int kTopLineY = 39;
-    static constexpr int kGridTop = 67;        // G
+    static constexpr int kGridTop = 67; // G
     static constexpr int kTitleBand = 28;
     static constexpr int kNumberStrip = 30;
     static constexpr int kCellGap = 4;
-    static constexpr int kCellTop = 72;        // 5 + 39 + 28
+    static constexpr int kCellTop = 72; // 5 + 39 + 28
     static constexpr int kTitleFontHeight = 29;
     static constexpr int kLabelFontHeight = 19;
     static constexpr int kDayNumberHeight = 37; // F
@@ -24,14 +24,14 @@ struct GridLayout
     static constexpr int kCells = 38;
     static constexpr int kMemoCell = 37;
 
-    int width = 0;  // W
+    int width = 0; // W
     int height = 0; // H
-    int cellWidth = 0;   // w = (W - 238) / 7
-    int cellHeight = 0;  // h = (H - 124) / 6
+    int cellWidth = 0; // w = (W - 238) / 7
+    int cellHeight = 0; // h = (H - 124) / 6
     int columnPitch = 0; // P = w + 34
-    int rowPitch = 0;    // R = h + 10
-    bool wide = false;   // W > 700: room for the clock
-    std::array<QPoint, kSlots> gridAnchors{}; // right edge and top of the day number of each slot
+    int rowPitch = 0; // R = h + 10
+    bool wide = false; // W > 700: room for the clock
+    std::array<QPoint, kSlots> gridAnchors {}; // right edge and top of the day number of each slot
 
     static GridLayout compute(int clientWidth, int clientHeight);
 

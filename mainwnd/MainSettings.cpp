@@ -5,20 +5,20 @@
 
 namespace {
 
-constexpr const char *kSuffixes[4] = {"Sengetsu", "Kongetsu", "Raigetsu", "Saraigetsu"};
+constexpr const char *kSuffixes[4] = { "Sengetsu", "Kongetsu", "Raigetsu", "Saraigetsu" };
 
 // Light and dark defaults, in the order background, text, Sunday, Saturday, specific day, article.
 constexpr COLORREF kLight[4][6] = {
-    {0xEFEFEF, 0x000000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x000000},
-    {0xEFFFEF, 0x004000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x004000},
-    {0xEFEFFF, 0x000040, 0x0000FF, 0xFF0000, 0xFF00FF, 0x000040},
-    {0xFFEFEF, 0x800000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x800000},
+    { 0xEFEFEF, 0x000000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x000000 },
+    { 0xEFFFEF, 0x004000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x004000 },
+    { 0xEFEFFF, 0x000040, 0x0000FF, 0xFF0000, 0xFF00FF, 0x000040 },
+    { 0xFFEFEF, 0x800000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x800000 },
 };
 constexpr COLORREF kDark[4][6] = {
-    {0x000042, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF},
-    {0x510000, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF80FF, 0x00FFFF},
-    {0x333300, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF},
-    {0x003546, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF},
+    { 0x000042, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF },
+    { 0x510000, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF80FF, 0x00FFFF },
+    { 0x333300, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF },
+    { 0x003546, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF },
 };
 
 COLORREF readColour(const ProfileFile &ini, const std::string &key, COLORREF def)
@@ -48,7 +48,10 @@ ColourSettings ColourSettings::defaults(bool dark)
 
 const MonthColours &ColourSettings::forOffset(int monthOffset) const
 {
-    const int i = monthOffset < 0 ? Sengetsu : monthOffset == 0 ? Kongetsu : monthOffset == 1 ? Raigetsu : Saraigetsu;
+    const int i = monthOffset < 0 ? Sengetsu
+        : monthOffset == 0        ? Kongetsu
+        : monthOffset == 1        ? Raigetsu
+                                  : Saraigetsu;
     return months[static_cast<std::size_t>(i)];
 }
 
@@ -68,9 +71,11 @@ std::string colourKey(const char *prefix, int relative, bool dark)
 }
 
 MainSettings::MainSettings()
-    : Font(defaultFaceName()), KijiFont(defaultFaceName()), MemoFont(defaultFaceName()), FontName(defaultFaceName())
-{
-}
+    : Font(defaultFaceName())
+    , KijiFont(defaultFaceName())
+    , MemoFont(defaultFaceName())
+    , FontName(defaultFaceName())
+{ }
 
 std::string MainSettings::defaultFilePath(const std::string &appFolder, int richMode)
 {

@@ -11,11 +11,11 @@ class ProfileFile;
 struct MonthColours
 {
     COLORREF background = 0; // BGC
-    COLORREF text = 0;       // MojiC
-    COLORREF sunday = 0;     // SundayC
-    COLORREF saturday = 0;   // SaturdayC
+    COLORREF text = 0; // MojiC
+    COLORREF sunday = 0; // SundayC
+    COLORREF saturday = 0; // SaturdayC
     COLORREF specificDay = 0; // TokuteibiC
-    COLORREF article = 0;    // KijiC
+    COLORREF article = 0; // KijiC
 
     bool operator==(const MonthColours &) const = default;
 };

@@ -39,9 +39,12 @@ int eraMin(int era)
 int eraMax(int era)
 {
     switch (era) {
-    case Reiwa: return 99;
-    case Heisei: return 31;
-    default: return kLastYear;
+    case Reiwa:
+        return 99;
+    case Heisei:
+        return 31;
+    default:
+        return kLastYear;
     }
 }
 
@@ -54,18 +57,21 @@ EraYear primeFor(int nengetsu, int shownYear, int shownMonth)
 {
     if (nengetsu == 1 || nengetsu == 3) {
         if (shownYear * 12 + shownMonth >= 2019 * 12 + 4)
-            return {Reiwa, shownYear - 2018};
-        return {Heisei, shownYear - 1988};
+            return { Reiwa, shownYear - 2018 };
+        return { Heisei, shownYear - 1988 };
     }
-    return {Western, shownYear};
+    return { Western, shownYear };
 }
 
 int westernYear(int era, int year)
 {
     switch (era) {
-    case Reiwa: return year + 2018;
-    case Heisei: return year + 1988;
-    default: return year;
+    case Reiwa:
+        return year + 2018;
+    case Heisei:
+        return year + 1988;
+    default:
+        return year;
     }
 }
 

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QRegion>
 
-ShapedButton::ShapedButton(const QPolygon &points, QWidget *parent) : QAbstractButton(parent), m_points(points)
+ShapedButton::ShapedButton(const QPolygon &points, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_points(points)
 {
     setMask(QRegion(points, Qt::WindingFill));
     setFocusPolicy(Qt::NoFocus);

@@ -16,8 +16,8 @@ public:
 
     // Colour arithmetic of the drawing, per channel with integer division.
     static COLORREF pressedFill(COLORREF background, COLORREF shape); // (b + s) / 2
-    static COLORREF lightEdge(COLORREF shape);                        // 255 - (255 - s) / 3
-    static COLORREF darkEdge(COLORREF shape);                         // s / 3
+    static COLORREF lightEdge(COLORREF shape); // 255 - (255 - s) / 3
+    static COLORREF darkEdge(COLORREF shape); // s / 3
 
 protected:
     // The colour of the shape at rest, from the shown month.

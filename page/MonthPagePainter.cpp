@@ -140,7 +140,8 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
         const int weekday = (k + in.monday) % 7;
         const COLORREF c = weekday == 0 ? cs.sunday : weekday == 6 ? cs.saturday : cs.text;
         p.setPen(toQColor(c));
-        drawTextAt(p, P / 2 + k * P, 44, page.m_weekdayLabels[static_cast<std::size_t>(weekday)], Qt::AlignHCenter);
+        drawTextAt(
+            p, P / 2 + k * P, 44, page.m_weekdayLabels[static_cast<std::size_t>(weekday)], Qt::AlignHCenter);
     }
 
     const bool todayShown = in.currentMonth && in.today >= 1 && in.today <= page.m_daysInMonth;
@@ -162,9 +163,9 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
             result.todayCell = todaySlot;
         }
         const COLORREF light = rgbColor(redOf(cs.background) / 3 + 170, greenOf(cs.background) / 3 + 170,
-                                        blueOf(cs.background) / 3 + 170);
-        const COLORREF dark = rgbColor(redOf(cs.background) * 3 / 5, greenOf(cs.background) * 3 / 5,
-                                       blueOf(cs.background) * 3 / 5);
+            blueOf(cs.background) / 3 + 170);
+        const COLORREF dark = rgbColor(
+            redOf(cs.background) * 3 / 5, greenOf(cs.background) * 3 / 5, blueOf(cs.background) * 3 / 5);
         auto thick = [&p](COLORREF colour, int width, int x1, int y1, int x2, int y2) {
             p.setPen(QPen(toQColor(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawLine(x1, y1, x2, y2);
@@ -212,7 +213,8 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
         const QPoint a = dayAnchor(L, todaySlot);
         const int top = in.honjitsu == 4 ? a.y() - kF / 10 : a.y() + 9 * kF / 10;
         const int bottom = in.honjitsu == 4 ? a.y() + kF / 10 : a.y() + 6 * kF / 5;
-        p.fillRect(QRect(QPoint(a.x() - kF / 2, top), QPoint(a.x() - 1, bottom - 1)), toQColor(in.todayColour));
+        p.fillRect(
+            QRect(QPoint(a.x() - kF / 2, top), QPoint(a.x() - 1, bottom - 1)), toQColor(in.todayColour));
     }
 
     // 11, 12. Image marks or thumbnails.
@@ -240,7 +242,8 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
             const QPoint a = memo ? QPoint() : dayAnchor(L, page.m_firstColumn + i);
             const QImage *thumb = in.thumbnails ? &(*in.thumbnails)[static_cast<std::size_t>(i)] : nullptr;
             if (thumb && !thumb->isNull()) {
-                const QPoint topLeft = memo ? QPoint(3 * P - kF, G + 5 * R + kF) : QPoint(a.x() - 3 * kF / 5, a.y() + markDy);
+                const QPoint topLeft
+                    = memo ? QPoint(3 * P - kF, G + 5 * R + kF) : QPoint(a.x() - 3 * kF / 5, a.y() + markDy);
                 p.drawImage(QRect(topLeft, QSize(side, side)), *thumb);
             } else if (page.m_imageMarks[static_cast<std::size_t>(i)] == 1) {
                 p.setPen(QColor(255, 0, 0));

@@ -16,26 +16,26 @@ struct MonthPagePaintInput
 {
     const MonthPage *page = nullptr;
     PageLayout layout;
-    QString font;              // face of the title and labels (Hyouji/Font)
+    QString font; // face of the title and labels (Hyouji/Font)
     int monday = 0;
-    int honjitsu = 2;          // today's mark: 0 none, 1 blinking, 2 inverted, 3 today colour, 4/5 bars
+    int honjitsu = 2; // today's mark: 0 none, 1 blinking, 2 inverted, 3 today colour, 4/5 bars
     int raised = 1;
     int darkColors = 0;
     int markGazo = 0;
     int richMode = 0;
-    COLORREF todayColour = 0;  // Color / Color-d
+    COLORREF todayColour = 0; // Color / Color-d
     bool currentMonth = false; // the page shows today's month
-    int today = 0;             // today's day of the month
+    int today = 0; // today's day of the month
     const std::array<QImage, 32> *thumbnails = nullptr;
-    bool todayHidden = false;  // the blink's hidden phase
-    COLORREF todayFill = 0;    // the lightened today cell of the last paint
+    bool todayHidden = false; // the blink's hidden phase
+    COLORREF todayFill = 0; // the lightened today cell of the last paint
 };
 
 struct MonthPagePaintResult
 {
     COLORREF cellBackground = 0; // every cell's background
-    COLORREF todayFill = 0;      // kept for the next paint and the blink
-    int todayCell = -1;          // the cell that gets todayFill as its background, -1 for none
+    COLORREF todayFill = 0; // kept for the next paint and the blink
+    int todayCell = -1; // the cell that gets todayFill as its background, -1 for none
 };
 
 // A font of the page: cellHeight is the whole character cell in pixels; a non-zero averageWidth narrows

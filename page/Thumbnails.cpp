@@ -36,7 +36,7 @@ QImage Thumbnails::loadPicture(const std::string &cp932Path)
 }
 
 void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
-                      const std::array<std::string, kSlots> &imageLists)
+    const std::array<std::string, kSlots> &imageLists)
 {
     if (markGazo == 0)
         return;

@@ -17,7 +17,7 @@ public:
     // Loads every slot anew from the first path of its list (paths joined by ";", CP932 bytes). Does
     // nothing at all when markGazo is 0, so pictures already loaded stay.
     void load(int markGazo, const std::array<int, kSlots> &imageFlags,
-              const std::array<std::string, kSlots> &imageLists);
+        const std::array<std::string, kSlots> &imageLists);
 
     void clear();
 

@@ -27,12 +27,16 @@ TEST(GridLayout, WideAndFrameEdges)
     EXPECT_TRUE(GridLayout::compute(701, 500).wide);
 
     const GridLayout g = GridLayout::compute(938, 724);
-    struct Case { int slot; GridLayout::Frame frame; };
+    struct Case
+    {
+        int slot;
+        GridLayout::Frame frame;
+    };
     const Case cases[] = {
-        {0, {1, 67, 134, 177}},
-        {6, {6 * 134, 67, 936, 177}},
-        {10, {3 * 134, 177, 4 * 134, 287}},
-        {34, {6 * 134, 67 + 4 * 110, 936, 67 + 5 * 110}},
+        { 0, { 1, 67, 134, 177 } },
+        { 6, { 6 * 134, 67, 936, 177 } },
+        { 10, { 3 * 134, 177, 4 * 134, 287 } },
+        { 34, { 6 * 134, 67 + 4 * 110, 936, 67 + 5 * 110 } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(g.todayFrame(c.slot), c.frame) << c.slot;
@@ -60,24 +64,27 @@ TEST(MonthRange, BoundsAreJanuary1989AndDecember2117)
 TEST(MonthRange, EraConversionsOfTheMonthJump)
 {
     using namespace monthrange;
-    EXPECT_EQ(primeFor(1, 2023, 9), (EraYear{Reiwa, 5}));
-    EXPECT_EQ(primeFor(3, 2019, 2), (EraYear{Heisei, 31}));
-    EXPECT_EQ(primeFor(3, 2019, 3), (EraYear{Heisei, 31}));
-    EXPECT_EQ(primeFor(1, 2019, 4), (EraYear{Reiwa, 1}));
-    EXPECT_EQ(primeFor(0, 2019, 4), (EraYear{Western, 2019}));
-    EXPECT_EQ(primeFor(2, 1990, 0), (EraYear{Western, 1990}));
+    EXPECT_EQ(primeFor(1, 2023, 9), (EraYear { Reiwa, 5 }));
+    EXPECT_EQ(primeFor(3, 2019, 2), (EraYear { Heisei, 31 }));
+    EXPECT_EQ(primeFor(3, 2019, 3), (EraYear { Heisei, 31 }));
+    EXPECT_EQ(primeFor(1, 2019, 4), (EraYear { Reiwa, 1 }));
+    EXPECT_EQ(primeFor(0, 2019, 4), (EraYear { Western, 2019 }));
+    EXPECT_EQ(primeFor(2, 1990, 0), (EraYear { Western, 1990 }));
 
-    struct Case { int from, to, year, result; };
+    struct Case
+    {
+        int from, to, year, result;
+    };
     const Case cases[] = {
-        {Western, Heisei, 2030, 31},  // held at the top of Heisei
-        {Heisei, Western, 31, 2019},
-        {Western, Reiwa, 2018, 1},
-        {Western, Reiwa, 2025, 7},
-        {Western, Heisei, 1988, 1},
-        {Reiwa, Heisei, 5, 1},
-        {Heisei, Reiwa, 20, 1},
-        {Reiwa, Western, 99, 2117},
-        {Western, Western, 1900, 1900},
+        { Western, Heisei, 2030, 31 }, // held at the top of Heisei
+        { Heisei, Western, 31, 2019 },
+        { Western, Reiwa, 2018, 1 },
+        { Western, Reiwa, 2025, 7 },
+        { Western, Heisei, 1988, 1 },
+        { Reiwa, Heisei, 5, 1 },
+        { Heisei, Reiwa, 20, 1 },
+        { Reiwa, Western, 99, 2117 },
+        { Western, Western, 1900, 1900 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(switchEra(c.from, c.to, c.year), c.result) << c.from << "->" << c.to << " " << c.year;

@@ -5,10 +5,10 @@
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgTsukiJump.h"
 #include "mainwnd/CHiyomiApp.h"
-#include "platform/InstanceLock.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/MonthRange.h"
 #include "platform/Cp932.h"
+#include "platform/InstanceLock.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "records/Words.h"
@@ -16,8 +16,8 @@
 #include "tests/common/TempDir.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -34,7 +34,8 @@
 namespace {
 
 const QString kNotHere = QStringLiteral(u"ここには記入できません");
-const QString kProtected = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
+const QString kProtected
+    = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
 
 std::string plainFile(const std::string &lines)
 {
@@ -139,10 +140,10 @@ TEST_F(MainWindowTest, F5OnAnUnmodifiedPageLeavesTheFileAlone)
 TEST_F(MainWindowTest, CellsOutsideTheMonthRefuseTyping)
 {
     open();
-    for (int slot : {0, 2, 33, 36}) {
+    for (int slot : { 0, 2, 33, 36 }) {
         rec.boxes.clear();
         typeAtEnd(dlg->cell(slot), QStringLiteral("x"));
-        ASSERT_EQ(rec.texts(), QStringList{kNotHere}) << slot;
+        ASSERT_EQ(rec.texts(), QStringList { kNotHere }) << slot;
         EXPECT_TRUE(dlg->cell(slot)->toPlainText().isEmpty()) << slot;
     }
     EXPECT_EQ(dlg->m_dirty, 0);
@@ -157,14 +158,15 @@ TEST_F(MainWindowTest, ProtectedSpecificDayLinesAreRestored)
     writeIni("[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=" + "毎年/04/10/\n");
     open(std::string(words::kEveryYear) + ",04,10," + sjisRaw("記念日") + "\r\n");
     QTextEdit *c = dayCell(10);
-    ASSERT_EQ(dlg->m_page.m_cells[static_cast<std::size_t>(dlg->m_page.m_firstColumn + 9)].m_specificLines, 1);
+    ASSERT_EQ(
+        dlg->m_page.m_cells[static_cast<std::size_t>(dlg->m_page.m_firstColumn + 9)].m_specificLines, 1);
     ASSERT_TRUE(c->toPlainText().startsWith(QStringLiteral(u"記念日")));
 
     // At the very start: refused, restored.
     c->setFocus();
     c->moveCursor(QTextCursor::Start);
     QTest::keyClicks(c, QStringLiteral("x"));
-    EXPECT_EQ(rec.texts(), QStringList{kProtected});
+    EXPECT_EQ(rec.texts(), QStringList { kProtected });
     EXPECT_EQ(c->toPlainText(), QStringLiteral(u"記念日\n"));
     EXPECT_EQ(dlg->m_dirty, 0);
 
@@ -174,7 +176,7 @@ TEST_F(MainWindowTest, ProtectedSpecificDayLinesAreRestored)
     cur.setPosition(3);
     c->setTextCursor(cur);
     QTest::keyClicks(c, QStringLiteral("y"));
-    EXPECT_EQ(rec.texts(), QStringList{kProtected});
+    EXPECT_EQ(rec.texts(), QStringList { kProtected });
 
     // On the line after it: accepted.
     rec.boxes.clear();
@@ -187,19 +189,28 @@ TEST_F(MainWindowTest, ProtectedSpecificDayLinesAreRestored)
     cur.setPosition(4);
     c->setTextCursor(cur);
     QTest::keyClick(c, Qt::Key_Backspace);
-    EXPECT_EQ(rec.texts(), QStringList{kProtected});
+    EXPECT_EQ(rec.texts(), QStringList { kProtected });
     EXPECT_EQ(c->toPlainText(), QStringLiteral(u"記念日\n"));
 }
 
 TEST_F(MainWindowTest, MonthKeysStepWithinTheBounds)
 {
     open();
-    struct Step { Qt::Key key; Qt::KeyboardModifiers mods; int expected; };
+    struct Step
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int expected;
+    };
     const Step steps[] = {
-        {Qt::Key_F9, Qt::NoModifier, 202605},   {Qt::Key_F8, Qt::NoModifier, 202604},
-        {Qt::Key_PageUp, Qt::NoModifier, 202605}, {Qt::Key_PageDown, Qt::NoModifier, 202604},
-        {Qt::Key_F9, Qt::ShiftModifier, 202610}, {Qt::Key_F8, Qt::ShiftModifier, 202604},
-        {Qt::Key_F8, Qt::NoModifier, 202603},   {Qt::Key_F11, Qt::NoModifier, 202604},
+        { Qt::Key_F9, Qt::NoModifier, 202605 },
+        { Qt::Key_F8, Qt::NoModifier, 202604 },
+        { Qt::Key_PageUp, Qt::NoModifier, 202605 },
+        { Qt::Key_PageDown, Qt::NoModifier, 202604 },
+        { Qt::Key_F9, Qt::ShiftModifier, 202610 },
+        { Qt::Key_F8, Qt::ShiftModifier, 202604 },
+        { Qt::Key_F8, Qt::NoModifier, 202603 },
+        { Qt::Key_F11, Qt::NoModifier, 202604 },
     };
     for (const Step &s : steps) {
         QTest::keyClick(dlg.get(), s.key, s.mods);
@@ -287,7 +298,7 @@ TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
 
     // The end of the program asks before it lets the edits go; "no" keeps the window.
     rec.boxes.clear();
-    rec.answers = {msgbox::IdOk, msgbox::IdNo};
+    rec.answers = { msgbox::IdOk, msgbox::IdNo };
     dlg->reject();
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_EQ(rec.boxes.back().buttons, msgbox::Buttons::YesNo);
@@ -344,7 +355,8 @@ TEST_F(MainWindowTest, WrongExtensionFallsBackBesideTheOldFileOrInTheProgramFold
     writeIni("[Settings]\nFilePath=cal.txt\n");
     open();
     EXPECT_TRUE(rec.texts().contains(QStringLiteral(
-        u"設定されているファイル cal.txt は、\nプレーンモード用のデータファイルではありません。\nHiyomi.CSV として起動します。")));
+        u"設定されているファイル cal.txt は、\nプレーンモード用のデータファイルではありません。\nHiyomi.CSV "
+        u"として起動します。")));
     EXPECT_EQ(dlg->m_FilePath, dataPath());
     EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readString("Settings", "FilePath", {}, 260), dataPath());
 }
@@ -410,8 +422,7 @@ TEST_F(MainWindowTest, CtrlFOpensTheSpecificDayDialogAfterSaving)
 TEST_F(MainWindowTest, SelectAllSkipsTheProtectedLinesAndPlainPasteUsesTheRelay)
 {
     writeIni("[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=" + "毎年/04/10/\n");
-    open(std::string(words::kEveryYear) + ",04,10," + sjisRaw("記念日") + "\r\n"
-         + "2026,04,10,text,\r\n");
+    open(std::string(words::kEveryYear) + ",04,10," + sjisRaw("記念日") + "\r\n" + "2026,04,10,text,\r\n");
     const int slot = dlg->m_page.m_firstColumn + 9;
     QTextEdit *c = dlg->cell(slot);
     ASSERT_EQ(c->toPlainText(), QStringLiteral(u"記念日\ntext"));
@@ -436,7 +447,7 @@ TEST_F(MainWindowTest, SelectAllSkipsTheProtectedLinesAndPlainPasteUsesTheRelay)
     c->setTextCursor(cur);
     rec.boxes.clear();
     dlg->OnCellContextMenu(slot, QPoint(0, 0));
-    EXPECT_EQ(rec.texts(), QStringList{kProtected});
+    EXPECT_EQ(rec.texts(), QStringList { kProtected });
 }
 
 TEST_F(MainWindowTest, FirstRunCreatesTheDataFileAndRichModeSavesRtf)
@@ -559,7 +570,7 @@ TEST_F(MainWindowTest, DecorateAllInRichModeAppliesTheChosenFontToTheArticle)
     probe.setPosition(2);
     EXPECT_TRUE(probe.charFormat().fontStrikeOut());
     EXPECT_EQ(fromQColor(probe.charFormat().foreground().color()),
-              dlg->m_settings.colours.months[ColourSettings::Kongetsu].article);
+        dlg->m_settings.colours.months[ColourSettings::Kongetsu].article);
     EXPECT_EQ(dlg->m_dirty, 1);
 }
 
@@ -596,7 +607,8 @@ TEST(MonthJumpDialog, OutOfRangeYearIsRefusedAndTheDialogStays)
     jump.open();
     jump.yearEdit()->setText(QStringLiteral("1988"));
     jump.jumpButton()->click();
-    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral(u"表示できる範囲は\n西暦1989～2117年\n平成元年～令和９９年\nです")});
+    EXPECT_EQ(rec.texts(),
+        QStringList { QStringLiteral(u"表示できる範囲は\n西暦1989～2117年\n平成元年～令和９９年\nです") });
     EXPECT_TRUE(jump.isVisible());
 
     // 2030 to Heisei is held at 31, and back to western gives 2019.

@@ -26,7 +26,7 @@ TEST(MainSettings, EmptyFileGivesTheDocumentedDefaults)
     EXPECT_EQ(s.KijiFontSize, 12);
     EXPECT_EQ(s.MemoCharSet, 128);
     const std::string face = cp932::encode(u"ＭＳ Ｐゴシック");
-    for (const std::string *f : {&s.Font, &s.KijiFont, &s.MemoFont, &s.FontName})
+    for (const std::string *f : { &s.Font, &s.KijiFont, &s.MemoFont, &s.FontName })
         EXPECT_EQ(*f, face);
     EXPECT_EQ(s.colours, ColourSettings::defaults(false));
     EXPECT_EQ(s.colours.months[ColourSettings::Kongetsu].background, 0xEFFFEFu);
@@ -50,9 +50,10 @@ TEST(MainSettings, RichModeDefaultPathAndDarkDefaults)
 TEST(MainSettings, DamagedFileReadsWhatItCanAndDefaultsTheRest)
 {
     TempDir dir;
-    dir.writeBytes("Hiyomi.INI", std::string("garbage without section\r\n=5\r\n[Hyouji]\r\n"
-                                             "Honjitsu=4\r\nNengetsu=abc\r\nBGCSengetsu=255\r\n\xff\xfe=\r\n"
-                                             "[Popup]\r\nMojiSize=-3x\r\n"));
+    dir.writeBytes("Hiyomi.INI",
+        std::string("garbage without section\r\n=5\r\n[Hyouji]\r\n"
+                    "Honjitsu=4\r\nNengetsu=abc\r\nBGCSengetsu=255\r\n\xff\xfe=\r\n"
+                    "[Popup]\r\nMojiSize=-3x\r\n"));
     ProfileFile ini(dir.file("Hiyomi.INI"));
     MainSettings s;
     s.read(ini, "/p");
@@ -75,24 +76,24 @@ TEST(MainSettings, ColourSetFollowsTheMonthOffset)
 
 struct PlacementCase
 {
-    int left, top, width, height;     // stored (or INT_MIN for none)
-    int wl, wt, ww, wh;               // expected
+    int left, top, width, height; // stored (or INT_MIN for none)
+    int wl, wt, ww, wh; // expected
 };
 
 TEST(WindowPlacement, ClampsToTheWorkArea)
 {
     const QSize work(1280, 1024);
     const PlacementCase cases[] = {
-        {280, 272, 720, 480, 280, 272, 720, 480},
-        {-50, 10, 720, 480, 0, 10, 720, 480},
-        {100, 100, 300, 200, 100, 100, 600, 480},
-        {1000, 900, 720, 480, 680, 544, 600, 480},
-        {0, 0, 5000, 5000, 0, 0, 1280, 1024},
-        {-2000, -1, 0, 0, 0, 0, 600, 480},
+        { 280, 272, 720, 480, 280, 272, 720, 480 },
+        { -50, 10, 720, 480, 0, 10, 720, 480 },
+        { 100, 100, 300, 200, 100, 100, 600, 480 },
+        { 1000, 900, 720, 480, 680, 544, 600, 480 },
+        { 0, 0, 5000, 5000, 0, 0, 1280, 1024 },
+        { -2000, -1, 0, 0, 0, 0, 600, 480 },
     };
     for (const PlacementCase &c : cases) {
-        const WindowPlacement p = WindowPlacement::clamp({c.left, c.top, c.width, c.height}, work);
-        EXPECT_EQ(p, (WindowPlacement{c.wl, c.wt, c.ww, c.wh})) << c.left << "," << c.top;
+        const WindowPlacement p = WindowPlacement::clamp({ c.left, c.top, c.width, c.height }, work);
+        EXPECT_EQ(p, (WindowPlacement { c.wl, c.wt, c.ww, c.wh })) << c.left << "," << c.top;
     }
 }
 
@@ -100,13 +101,13 @@ TEST(WindowPlacement, DefaultsFollowTheScaleAndAreRead)
 {
     TempDir dir;
     ProfileFile ini(dir.file("Hiyomi.INI"));
-    EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 1.0), (WindowPlacement{280, 272, 720, 480}));
-    EXPECT_EQ(WindowPlacement::defaults(QSize(1920, 1080), 1.25), (WindowPlacement{510, 240, 900, 600}));
+    EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 1.0), (WindowPlacement { 280, 272, 720, 480 }));
+    EXPECT_EQ(WindowPlacement::defaults(QSize(1920, 1080), 1.25), (WindowPlacement { 510, 240, 900, 600 }));
     // A probe that never ran: scale 0 gives the minimum size.
-    EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 0.0), (WindowPlacement{640, 512, 600, 480}));
+    EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 0.0), (WindowPlacement { 640, 512, 600, 480 }));
 
     WindowPlacement::write(ini, QRect(-30, 40, 700, 500), 1);
     EXPECT_EQ(ini.readString("Settings", "WindowLeft"), "-30");
     EXPECT_EQ(ini.readInt("Settings", "TrayIcon", 0), 1);
-    EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 1.0), (WindowPlacement{0, 40, 700, 500}));
+    EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 1.0), (WindowPlacement { 0, 40, 700, 500 }));
 }

@@ -27,11 +27,11 @@ struct PainterFixture
         page.m_daysInMonth = 30;
         page.m_firstColumn = 3;
         page.m_pageTitle = QStringLiteral(u"2026 年  4 月");
-        const char16_t *names[7] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
+        const char16_t *names[7] = { u"日", u"月", u"火", u"水", u"木", u"金", u"土" };
         for (int i = 0; i < 7; ++i)
             page.m_weekdayLabels[static_cast<std::size_t>(i)] = QString::fromUtf16(names[i]);
         page.m_memoLabel = QStringLiteral(u"メ　モ：");
-        page.m_currentColours = ColourSet{kBackground, kText, kSunday, kSaturday, 0xFF00FF, kText};
+        page.m_currentColours = ColourSet { kBackground, kText, kSunday, kSaturday, 0xFF00FF, kText };
         for (auto &c : page.m_dayColours)
             c = kText;
 
@@ -77,12 +77,12 @@ TEST(MonthPagePainter, EmbossedGridAndTheOpenMemoBox)
 {
     PainterFixture f;
     const QImage img = f.paint();
-    EXPECT_EQ(at(img, 300, 39), 0u);           // top line, black
-    EXPECT_EQ(at(img, 300, 40), 0xFFFFFFu);    // its white twin one pixel down
-    EXPECT_EQ(at(img, 300, 67 + 110), 0u);     // a row line
-    EXPECT_EQ(at(img, 134, 100), 0u);          // column line 1
+    EXPECT_EQ(at(img, 300, 39), 0u); // top line, black
+    EXPECT_EQ(at(img, 300, 40), 0xFFFFFFu); // its white twin one pixel down
+    EXPECT_EQ(at(img, 300, 67 + 110), 0u); // a row line
+    EXPECT_EQ(at(img, 134, 100), 0u); // column line 1
     EXPECT_EQ(at(img, 135, 100), 0xFFFFFFu);
-    EXPECT_EQ(at(img, 268, 720), 0u);          // columns 1 and 2 run to the bottom
+    EXPECT_EQ(at(img, 268, 720), 0u); // columns 1 and 2 run to the bottom
     EXPECT_EQ(at(img, 3 * 134, 700), kBackground); // no inner lines in the memo box
     EXPECT_EQ(at(img, 3 * 134, 600), 0u);
     EXPECT_EQ(at(img, 500, 300), kBackground);
@@ -192,7 +192,7 @@ TEST(Thumbnails, FirstPathOfEachListOrAStar)
     QImage pic(300, 200, QImage::Format_RGB32);
     pic.fill(Qt::blue);
     ASSERT_TRUE(pic.save(dir.file("a.png")));
-    std::array<int, 32> flags{};
+    std::array<int, 32> flags {};
     std::array<std::string, 32> lists;
     flags[0] = 1;
     lists[0] = dir.modelPath("a.png") + ";" + dir.modelPath("missing.png");
