@@ -231,6 +231,20 @@ TEST_F(MainWindowTest, MonthKeysStepWithinTheBounds)
     EXPECT_EQ(shown(), 198901);
 }
 
+TEST_F(MainWindowTest, CtrlUTogglesTheTitleBarAndSavesFirst)
+{
+    open();
+    typeAtEnd(dayCell(11), QStringLiteral("title"));
+    QTest::keyClick(dayCell(11), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(dlg->m_TitleBar, 1);
+    EXPECT_TRUE(dlg->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,11,title"), std::string::npos);
+    QTest::keyClick(dlg.get(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(dlg->m_TitleBar, 0);
+    // The switch lives in memory only.
+    EXPECT_FALSE(ProfileFile(dir.file("Hiyomi.INI")).hasKey("Settings", "TitleBar"));
+}
+
 TEST_F(MainWindowTest, TsukiUpwardTurnsPageUpAround)
 {
     writeIni("[Settings]\nTsukiUpward=1\n");
@@ -316,7 +330,9 @@ TEST_F(MainWindowTest, ShutdownSavesAndWritesThePlacementWhenNormal)
 {
     open();
     typeAtEnd(dayCell(7), QStringLiteral("bye"));
-    dlg->reject();
+    // Esc in a cell ends the program, saving on the way.
+    QTest::keyClick(dayCell(7), Qt::Key_Escape);
+    EXPECT_FALSE(dlg->isVisible());
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,07,bye"), std::string::npos);
     ProfileFile ini(dir.file("Hiyomi.INI"));
     EXPECT_TRUE(ini.hasKey("Settings", "WindowLeft"));
