@@ -510,7 +510,7 @@ void CHiyomiDlg::FillMonthPage(int reload)
     fillMainPage(m_page, tables, pageSettings(), PageDate { m_today.year, m_today.month, m_today.day },
         m_monthOffset, pageLayout());
     writeCells();
-    m_dirty = 0;
+    m_dirty = m_saveFailed ? 1 : 0;
     if (!SetTimer(TIMER_CELLS_READY, 200))
         msgbox::show(
             kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
@@ -596,10 +596,12 @@ bool CHiyomiDlg::SaveIfModified()
     CommitMonthPage();
     if (SaveDataFile() != SaveResult::Saved) {
         // Nothing was saved: the page stays modified, so the next trigger (or the end) writes it again.
+        m_saveFailed = true;
         m_dirty = 1;
         ResetSaveButton();
         return false;
     }
+    m_saveFailed = false;
     MarkPageSaved();
     return true;
 }
@@ -1415,6 +1417,7 @@ void CHiyomiDlg::OnEndSession()
         CommitMonthPage();
         if (SaveDataFile() != SaveResult::Saved)
             m_dirty = 1;
+        m_saveFailed = m_dirty == 1;
     }
 }
 
@@ -1426,6 +1429,7 @@ void CHiyomiDlg::runShutdownSave()
     CommitMonthPage();
     if (SaveDataFile() != SaveResult::Saved)
         m_dirty = 1;
+    m_saveFailed = m_dirty == 1;
 }
 
 void CHiyomiDlg::done(int result)

@@ -212,6 +212,9 @@ private:
     bool m_firstLayout = true;
     int m_restoringCell = -1;
     bool m_shutDown = false;
+    // The record table holds committed text that no write has reached yet: every fill keeps the page
+    // modified until a save succeeds.
+    bool m_saveFailed = false;
 };
 
 // The main dialog of the run; set by its constructor and never cleared.

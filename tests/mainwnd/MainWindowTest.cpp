@@ -319,11 +319,22 @@ TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->m_dirty, 1);
 
-    // Once the file can be written again, the next trigger saves.
+    // A month step after the failed write keeps the page modified: the committed text waits for a save.
+    rec.answers.clear();
+    QTest::keyClick(dlg.get(), Qt::Key_F9);
+    EXPECT_EQ(shown(), 202605);
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    // Once the file can be written again, the next trigger saves all of it.
     QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.CSV"));
+    typeAtEnd(dayCell(1), QStringLiteral("may"));
     QTest::keyClick(dlg.get(), Qt::Key_F5);
     EXPECT_EQ(dlg->m_dirty, 0);
-    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,03,keep"), std::string::npos);
+    const std::string saved = dir.readBytes("Hiyomi.CSV");
+    EXPECT_NE(saved.find("2026,04,03,keep"), std::string::npos);
+    EXPECT_NE(saved.find("2026,05,01,may"), std::string::npos);
+    QTest::keyClick(dlg.get(), Qt::Key_F8);
+    EXPECT_EQ(dlg->m_dirty, 0);
 }
 
 TEST_F(MainWindowTest, ShutdownSavesAndWritesThePlacementWhenNormal)
