@@ -4,20 +4,16 @@
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileWriter.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
 
 namespace {
 
-bool isOneOffRecord(const DayRecord &r)
-{
-    return r[DayRecord::Images].compare(0, words::kOneOffMarkerLen, words::kOneOffMarker) == 0;
-}
-
 bool isSpecificRecord(const DayRecord &r)
 {
-    return r[DayRecord::Year] == words::kEveryYear || isOneOffRecord(r);
+    return isRecurringRow(r) || isOneOffRow(r);
 }
 
 // Rebuilds an empty section from the data file's specific-day records: one key per record, in record
@@ -56,17 +52,16 @@ bool markOneOffRecords(RecordTable &records, TokuteibiTable &table)
         const int count = records.count();
         for (int row = 0; row < count; ++row) {
             DayRecord &r = records[row];
-            if (r[DayRecord::Year] == words::kEveryYear
-                || tokuteibi::numberOf(r[DayRecord::Year]) != tokuteibi::numberOf(entry[TokuteibiEntry::Year])
-                || tokuteibi::numberOf(r[DayRecord::Month])
-                    != tokuteibi::numberOf(entry[TokuteibiEntry::Month])
-                || tokuteibi::numberOf(r[DayRecord::Day]) != tokuteibi::numberOf(entry[TokuteibiEntry::Day])
-                || r[DayRecord::Day] == words::kMemoDay)
+            if (isRecurringRow(r)
+                || leadingNumber(r[DayRecord::Year]) != leadingNumber(entry[TokuteibiEntry::Year])
+                || leadingNumber(r[DayRecord::Month]) != leadingNumber(entry[TokuteibiEntry::Month])
+                || leadingNumber(r[DayRecord::Day]) != leadingNumber(entry[TokuteibiEntry::Day])
+                || isMemoRow(r))
                 continue;
             entry[TokuteibiEntry::Plain] = r[DayRecord::Plain];
             entry[TokuteibiEntry::Rich] = r[DayRecord::Rich];
             entry[TokuteibiEntry::Marker] = words::kOneOffMarker;
-            if (isOneOffRecord(r))
+            if (isOneOffRow(r))
                 break;
             if (!r[DayRecord::Images].empty()) {
                 if (count >= RecordTable::kMaxRecords)

@@ -1,10 +1,12 @@
 #include "tokuteibi/CDlgTekiyoJogai.h"
 
+#include "page/HolidayRules.h"
 #include "platform/Cp932.h"
 #include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -235,15 +237,6 @@ QComboBox *CDlgTekiyoJogai::combo(int id) const
     }
 }
 
-int CDlgTekiyoJogai::monthLength(int year, int month)
-{
-    static constexpr int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (month < 1 || month > 12)
-        return 0;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 void CDlgTekiyoJogai::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
@@ -303,12 +296,12 @@ void CDlgTekiyoJogai::OnInitDialog()
     const bool wellFormed = p.size() == 18 && p[0] == '#' && p[9] == '-' && isDigits(p.substr(1, 8))
         && isDigits(p.substr(10, 8));
     if (m_hasPeriod && wellFormed) {
-        m_startYear = tokuteibi::numberOf(p.substr(1, 4));
-        m_startMonth = tokuteibi::numberOf(p.substr(5, 2));
-        m_startDay = tokuteibi::numberOf(p.substr(7, 2));
-        m_endYear = tokuteibi::numberOf(p.substr(10, 4));
-        m_endMonth = tokuteibi::numberOf(p.substr(14, 2));
-        m_endDay = tokuteibi::numberOf(p.substr(16, 2));
+        m_startYear = leadingNumber(p.substr(1, 4));
+        m_startMonth = leadingNumber(p.substr(5, 2));
+        m_startDay = leadingNumber(p.substr(7, 2));
+        m_endYear = leadingNumber(p.substr(10, 4));
+        m_endMonth = leadingNumber(p.substr(14, 2));
+        m_endDay = leadingNumber(p.substr(16, 2));
         if (m_startYear == 1988 && m_startMonth == 1 && m_startDay == 1) {
             selectQuietly(m_startYearBox, 0);
             selectQuietly(m_startMonthBox, 0);
@@ -356,8 +349,7 @@ void CDlgTekiyoJogai::OnInitDialog()
     m_jogaibi = kept;
     if (m_jogaibiCount > 0) {
         const auto &last = m_jogaibiRows[m_jogaibiCount - 1];
-        showJogaiDate(
-            tokuteibi::numberOf(last[0]), tokuteibi::numberOf(last[1]), tokuteibi::numberOf(last[2]));
+        showJogaiDate(leadingNumber(last[0]), leadingNumber(last[1]), leadingNumber(last[2]));
         m_delete->setEnabled(true);
     } else {
         showNoJogaiDate();
@@ -400,7 +392,7 @@ void CDlgTekiyoJogai::resetPeriodBoxes()
 
 void CDlgTekiyoJogai::fitDayList(QComboBox *box, int year, int month, int &day)
 {
-    const int length = monthLength(year, month);
+    const int length = HolidayRules::daysInMonth(year, month);
     if (length == 0)
         return;
     if (day > length)
@@ -412,7 +404,7 @@ void CDlgTekiyoJogai::fitDayList(QComboBox *box, int year, int month, int &day)
 void CDlgTekiyoJogai::chooseDay(QComboBox *box, int index, int year, int month, int &day)
 {
     day = index + 1;
-    const int length = monthLength(year, month);
+    const int length = HolidayRules::daysInMonth(year, month);
     if (length > 0 && day > length) {
         day = length;
         selectQuietly(box, day - 1);
@@ -617,7 +609,7 @@ void CDlgTekiyoJogai::OnDeleteJogaibi()
         return;
     }
     const auto &last = m_jogaibiRows[m_jogaibiCount - 1];
-    showJogaiDate(tokuteibi::numberOf(last[0]), tokuteibi::numberOf(last[1]), tokuteibi::numberOf(last[2]));
+    showJogaiDate(leadingNumber(last[0]), leadingNumber(last[1]), leadingNumber(last[2]));
     m_delete->setEnabled(true);
 }
 

@@ -86,9 +86,6 @@ public:
     // False when the period is refused (the dialog stays open).
     bool OnOK();
 
-    // Days of a month; 0 for a month that does not exist.
-    static int monthLength(int year, int month);
-
     QWidget *control(int id) const;
     QComboBox *combo(int id) const;
     QTreeWidget *jogaiList() const { return m_list; }

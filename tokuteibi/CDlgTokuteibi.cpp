@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -426,12 +427,11 @@ void CDlgTokuteibi::RebuildDayItems()
     int count = 31;
     if (m_monthIndex == -1) {
         count = 32;
-    } else if (m_monthIndex == 3 || m_monthIndex == 5 || m_monthIndex == 8 || m_monthIndex == 10) {
-        count = 30;
-    } else if (m_monthIndex == 1) {
-        const int year = m_yearBase + m_yearIndex;
-        const bool leap = m_yearIndex > 0 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0);
-        count = leap ? 29 : 28;
+    } else {
+        const int length = TokuteibiRegistry::daysInSelectedMonth(
+            m_yearIndex > 0 ? m_yearBase + m_yearIndex : 0, m_monthIndex + 1);
+        if (length > 0)
+            count = length;
     }
     const QSignalBlocker block(m_dayList);
     while (m_dayList->count() > 28)
@@ -487,7 +487,7 @@ void CDlgTokuteibi::setSwatch(QLineEdit *swatch, COLORREF &swatchColour, const s
         swatchColour = 0xFFFFFF;
     } else {
         swatch->setText(QString());
-        swatchColour = static_cast<COLORREF>(tokuteibi::numberOf(colour));
+        swatchColour = static_cast<COLORREF>(leadingNumber(colour));
     }
     setSwatchLook(swatch, swatchColour);
 }
@@ -753,7 +753,7 @@ void CDlgTokuteibi::FillDateList()
         if (e[E::Colour].empty())
             item->setText(0, QStringLiteral("!"));
         else
-            item->setBackground(0, toQColor(static_cast<COLORREF>(tokuteibi::numberOf(e[E::Colour]))));
+            item->setBackground(0, toQColor(static_cast<COLORREF>(leadingNumber(e[E::Colour]))));
         item->setText(1, text(e[E::Year]));
         item->setText(2, text(e[E::Month]));
         item->setText(3, (e[E::Day] == "32" ? QStringLiteral(u"月末") : text(e[E::Day])) + text(e[E::Shift]));
@@ -776,9 +776,9 @@ void CDlgTokuteibi::FillWeekdayList()
         if (e[E::Colour].empty())
             item->setText(0, QStringLiteral("!"));
         else
-            item->setBackground(0, toQColor(static_cast<COLORREF>(tokuteibi::numberOf(e[E::Colour]))));
+            item->setBackground(0, toQColor(static_cast<COLORREF>(leadingNumber(e[E::Colour]))));
         item->setText(1, text(e[E::Month]));
-        const int wd = tokuteibi::numberOf(e[E::Day]);
+        const int wd = leadingNumber(e[E::Day]);
         item->setText(2, wd >= 0 && wd < 7 ? QString::fromUtf16(kWeekdayNames[wd]) : QString());
         item->setText(3, text(e[E::Plain]));
         if (!e[E::Exclusions].empty() || !e[E::ExcludedMonths].empty())
@@ -819,11 +819,11 @@ void CDlgTokuteibi::OnDateListItemChanged()
         m_datePeriod->setEnabled(false);
     m_monthIndex = m_monthList->findText(text(e[E::Month])) - 1;
     selectQuietly(m_monthList, m_monthIndex + 1);
-    if (tokuteibi::numberOf(e[E::Day]) == 32) {
+    if (leadingNumber(e[E::Day]) == 32) {
         m_dayIndex = 31;
         RebuildDayItems();
     } else {
-        m_dayIndex = std::max(0, tokuteibi::numberOf(e[E::Day]) - 1);
+        m_dayIndex = std::max(0, leadingNumber(e[E::Day]) - 1);
         RebuildDayItems();
         m_dayIndex = m_dayList->findText(text(e[E::Day]));
         selectQuietly(m_dayList, m_dayIndex);
@@ -878,44 +878,45 @@ void CDlgTokuteibi::OnWeekdayListDblClk()
         accept();
 }
 
-void CDlgTokuteibi::OnRegisterDate()
+RegisterValues CDlgTokuteibi::takeRegisterValues(
+    QTextEdit *article, const std::string &colour, const std::string &period)
 {
     RegisterValues v;
+    // The excluded months are spent by the attempt, whatever its outcome.
     v.jogaiTsuki = std::exchange(m_pendingJogaiTsuki, {});
-    v.plain = plainArticle(m_dateArticle);
+    v.plain = plainArticle(article);
     if (m_RichMode)
-        v.rich = richArticle(m_dateArticle);
-    v.colour = m_dateColour;
-    v.shift = m_shift;
-    v.period = m_pendingDatePeriod;
+        v.rich = richArticle(article);
+    v.colour = colour;
+    v.period = period;
     v.jogaibi = m_pendingJogaibi;
     m_model.m_messageParent = this;
-    const auto outcome = m_model.registerDate(dateSelection(), v);
+    return v;
+}
+
+bool CDlgTokuteibi::registered(TokuteibiRegistry::Outcome outcome, QPushButton *release)
+{
     if (outcome != TokuteibiRegistry::Outcome::Added && outcome != TokuteibiRegistry::Outcome::Updated)
-        return;
+        return false;
     // The limits went into the new entry; they must not follow the selection to the next day.
     m_pendingJogaibi.clear();
-    FillDateList();
-    m_dateRelease->setEnabled(true);
+    release->setEnabled(true);
+    return true;
+}
+
+void CDlgTokuteibi::OnRegisterDate()
+{
+    RegisterValues v = takeRegisterValues(m_dateArticle, m_dateColour, m_pendingDatePeriod);
+    v.shift = m_shift;
+    if (registered(m_model.registerDate(dateSelection(), v), m_dateRelease))
+        FillDateList();
 }
 
 void CDlgTokuteibi::OnRegisterWeekday()
 {
-    RegisterValues v;
-    v.jogaiTsuki = std::exchange(m_pendingJogaiTsuki, {});
-    v.plain = plainArticle(m_weekdayArticle);
-    if (m_RichMode)
-        v.rich = richArticle(m_weekdayArticle);
-    v.colour = m_weekdayColour;
-    v.period = m_pendingWeekdayPeriod;
-    v.jogaibi = m_pendingJogaibi;
-    m_model.m_messageParent = this;
-    const auto outcome = m_model.registerWeekday(weekdaySelection(), v);
-    if (outcome != TokuteibiRegistry::Outcome::Added && outcome != TokuteibiRegistry::Outcome::Updated)
-        return;
-    m_pendingJogaibi.clear();
-    FillWeekdayList();
-    m_weekdayRelease->setEnabled(true);
+    const RegisterValues v = takeRegisterValues(m_weekdayArticle, m_weekdayColour, m_pendingWeekdayPeriod);
+    if (registered(m_model.registerWeekday(weekdaySelection(), v), m_weekdayRelease))
+        FillWeekdayList();
 }
 
 void CDlgTokuteibi::OnUnregisterDate()
@@ -1064,7 +1065,7 @@ void CDlgTokuteibi::runPeriod(bool weekday)
     if (m_periodKeyIndex >= 0 && entry >= 0) {
         const std::string &months = m_tokuteibiTable[entry][E::ExcludedMonths];
         for (std::size_t pos = months.find('*'); pos != std::string::npos; pos = months.find('*', pos + 1)) {
-            const int m = tokuteibi::numberOf(std::string_view(months).substr(pos + 1, 2));
+            const int m = leadingNumber(std::string_view(months).substr(pos + 1, 2));
             if (m >= 1 && m <= 12)
                 m_jogaiTsukiFlags[m - 1] = 1;
         }

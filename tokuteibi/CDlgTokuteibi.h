@@ -196,6 +196,13 @@ private:
     void decorate(bool all);
     QTextEdit *editTarget() const;
     void runPeriod(bool weekday);
+    // What the register buttons hand to the registry: the article, colour and period of one panel and the
+    // pending limits.
+    RegisterValues takeRegisterValues(
+        QTextEdit *article, const std::string &colour, const std::string &period);
+    // True when a registration added or changed an entry; then the panel's release button is enabled and
+    // the pending exclusion days are spent.
+    bool registered(TokuteibiRegistry::Outcome outcome, QPushButton *release);
 
     QComboBox *m_yearList = nullptr;
     QComboBox *m_monthList = nullptr;

@@ -1,5 +1,6 @@
 #include "tokuteibi/TokuteibiRecords.h"
 
+#include "records/RecordOps.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -13,14 +14,9 @@ namespace {
 using E = TokuteibiEntry;
 using R = DayRecord;
 
-bool hasMarker(const R &r)
-{
-    return r[R::Images].compare(0, words::kOneOffMarkerLen, words::kOneOffMarker) == 0;
-}
-
 bool isDated(const R &r)
 {
-    return r[R::Year] != words::kEveryYear;
+    return !isRecurringRow(r);
 }
 
 Kind recordKind(const R &r)
@@ -37,12 +33,12 @@ using Date = std::tuple<int, int, int>;
 
 Date dateOf(const R &r)
 {
-    return { numberOf(r[R::Year]), numberOf(r[R::Month]), numberOf(r[R::Day]) };
+    return { leadingNumber(r[R::Year]), leadingNumber(r[R::Month]), leadingNumber(r[R::Day]) };
 }
 
 Date dateOf(const E &e)
 {
-    return { numberOf(e[E::Year]), numberOf(e[E::Month]), numberOf(e[E::Day]) };
+    return { leadingNumber(e[E::Year]), leadingNumber(e[E::Month]), leadingNumber(e[E::Day]) };
 }
 
 // The order inside a recurring group: (month, day) for yearly rows, day for monthly rows, (week, weekday)
@@ -50,10 +46,10 @@ Date dateOf(const E &e)
 std::pair<int, int> recurringKey(Kind k, std::string_view month, std::string_view day)
 {
     if (k == Kind::Yearly)
-        return { numberOf(month), numberOf(day) };
+        return { leadingNumber(month), leadingNumber(day) };
     if (k == Kind::Monthly)
-        return { 0, numberOf(day) };
-    return { static_cast<int>(k), numberOf(day) };
+        return { 0, leadingNumber(day) };
+    return { static_cast<int>(k), leadingNumber(day) };
 }
 
 class Builder
@@ -118,7 +114,7 @@ bool recordBelongsTo(const DayRecord &record, const TokuteibiEntry &entry)
         return false;
     const Kind k = kindOf(entry);
     if (k == Kind::OneOff)
-        return isDated(record) && hasMarker(record) && dateOf(record) == dateOf(entry);
+        return isDated(record) && isOneOffRow(record) && dateOf(record) == dateOf(entry);
     if (isDated(record) || recordKind(record) != k)
         return false;
     return recurringKey(k, record[R::Month], record[R::Day])
@@ -127,7 +123,7 @@ bool recordBelongsTo(const DayRecord &record, const TokuteibiEntry &entry)
 
 bool isOrdinaryRecordOf(const DayRecord &record, const TokuteibiEntry &entry)
 {
-    return !record.empty() && isDated(record) && !hasMarker(record) && dateOf(record) == dateOf(entry);
+    return !record.empty() && isDated(record) && !isOneOffRow(record) && dateOf(record) == dateOf(entry);
 }
 
 DayRecord recordFor(const TokuteibiEntry &entry)
@@ -153,14 +149,14 @@ RecordTable withRecordInserted(const RecordTable &records, const TokuteibiEntry 
         for (int i = 0, n = records.count(); i < n && !hasOrdinary; ++i)
             hasOrdinary = isOrdinaryRecordOf(records[i], entry);
         if (hasOrdinary) {
-            b.take([](const R &r) { return isDated(r) && !hasMarker(r); });
-            b.take([&](const R &r) { return isDated(r) && hasMarker(r) && dateOf(r) < d; });
+            b.take([](const R &r) { return isDated(r) && !isOneOffRow(r); });
+            b.take([&](const R &r) { return isDated(r) && isOneOffRow(r) && dateOf(r) < d; });
             b.add(fresh);
-            b.take([&](const R &r) { return isDated(r) && hasMarker(r) && dateOf(r) > d; });
+            b.take([&](const R &r) { return isDated(r) && isOneOffRow(r) && dateOf(r) > d; });
         } else {
             // A dated row on the same date that is not the leftover one-off record stays in front.
             b.take([&](const R &r) {
-                return isDated(r) && (dateOf(r) < d || (dateOf(r) == d && !hasMarker(r)));
+                return isDated(r) && (dateOf(r) < d || (dateOf(r) == d && !isOneOffRow(r)));
             });
             b.add(fresh);
             b.take([&](const R &r) { return isDated(r) && dateOf(r) > d; });
@@ -198,9 +194,9 @@ RecordTable withRecordsRemoved(const RecordTable &records, const TokuteibiEntry 
     const Kind k = kindOf(entry);
     if (k == Kind::OneOff) {
         const Date d = dateOf(entry);
-        b.take([](const R &r) { return isDated(r) && !hasMarker(r); });
-        b.take([&](const R &r) { return isDated(r) && hasMarker(r) && dateOf(r) < d; });
-        b.take([&](const R &r) { return isDated(r) && hasMarker(r) && dateOf(r) > d; });
+        b.take([](const R &r) { return isDated(r) && !isOneOffRow(r); });
+        b.take([&](const R &r) { return isDated(r) && isOneOffRow(r) && dateOf(r) < d; });
+        b.take([&](const R &r) { return isDated(r) && isOneOffRow(r) && dateOf(r) > d; });
         b.take([](const R &r) { return !isDated(r); });
         return b.result();
     }

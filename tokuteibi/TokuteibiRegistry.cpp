@@ -1,5 +1,6 @@
 #include "tokuteibi/TokuteibiRegistry.h"
 
+#include "page/HolidayRules.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileWriter.h"
@@ -56,13 +57,9 @@ TokuteibiEntry TokuteibiRegistry::weekdayKey(const WeekdaySelection &sel)
     return e;
 }
 
-int TokuteibiRegistry::daysInMonth(int year, int month)
+int TokuteibiRegistry::daysInSelectedMonth(int year, int month)
 {
-    static constexpr int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (month < 1 || month > 12)
-        return 0;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    return HolidayRules::daysInMonth(year == 0 ? 2001 : year, month);
 }
 
 bool TokuteibiRegistry::isRealDay(const DateSelection &sel)
@@ -74,9 +71,8 @@ bool TokuteibiRegistry::isRealDay(const DateSelection &sel)
         return sel.yearIndex == 0; // monthly days and the month end are every-year days
     if (sel.dayIndex == 31)
         return false; // the month end belongs to 毎月
-    // 毎年 counts as a common year: a yearly 29 February would be missing three years in four.
-    const int year = sel.yearIndex == 0 ? 2001 : kYearBase + sel.yearIndex;
-    return sel.dayIndex + 1 <= daysInMonth(year, sel.monthIndex + 1);
+    const int year = sel.yearIndex == 0 ? 0 : kYearBase + sel.yearIndex;
+    return sel.dayIndex + 1 <= daysInSelectedMonth(year, sel.monthIndex + 1);
 }
 
 int TokuteibiRegistry::findDateEntry(const DateSelection &sel) const

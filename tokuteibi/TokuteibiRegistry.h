@@ -92,7 +92,9 @@ public:
     // True when the selection names a real day: no concrete year with 毎月, the month end only with 毎月,
     // and no day the month lacks (February of 毎年 has 28 days, as the day list offers).
     static bool isRealDay(const DateSelection &sel);
-    static int daysInMonth(int year, int month);
+    // Days of the month a selection names (month 1-12): 毎年 (year 0) counts as a common year, since a yearly
+    // 29 February would be missing three years in four. 0 for a month that does not exist.
+    static int daysInSelectedMonth(int year, int month);
 
     // Index of the registered entry, or -1.
     int findDateEntry(const DateSelection &sel) const;

@@ -2,9 +2,11 @@
 
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace tokuteibi {
@@ -14,6 +16,9 @@ using E = TokuteibiEntry;
 
 constexpr std::string_view kSectionPrefix = "Tokuteibi@";
 constexpr std::string_view kFullPeriod = "#19880101-21181231";
+// The month fields of the weekday-type days, by week index.
+constexpr std::string_view kWeekWords[]
+    = { words::kEveryWeek, words::kNth1, words::kNth2, words::kNth3, words::kNth4 };
 
 bool isDigit(char c)
 {
@@ -44,9 +49,9 @@ struct OrderKey
 OrderKey orderKey(const E &e)
 {
     const Kind k = kindOf(e);
-    const int year = numberOf(e[E::Year]);
-    const int month = numberOf(e[E::Month]);
-    const int day = numberOf(e[E::Day]);
+    const int year = leadingNumber(e[E::Year]);
+    const int month = leadingNumber(e[E::Month]);
+    const int day = leadingNumber(e[E::Day]);
     switch (k) {
     case Kind::OneOff:
         return { k, year, month, day };
@@ -62,23 +67,12 @@ bool isDateText(std::string_view s)
 {
     if (s.size() != 8 || !allDigits(s))
         return false;
-    const int month = numberOf(s.substr(4, 2));
-    const int day = numberOf(s.substr(6, 2));
+    const int month = leadingNumber(s.substr(4, 2));
+    const int day = leadingNumber(s.substr(6, 2));
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
 } // namespace
-
-int numberOf(std::string_view text)
-{
-    long long n = 0;
-    for (std::size_t i = 0; i < text.size() && isDigit(text[i]); ++i) {
-        n = n * 10 + (text[i] - '0');
-        if (n > 1000000000)
-            return 1000000000; // junk stays a (large) number instead of overflowing
-    }
-    return static_cast<int>(n);
-}
 
 bool isWeekdayKindWord(std::string_view month)
 {
@@ -87,26 +81,15 @@ bool isWeekdayKindWord(std::string_view month)
 
 std::string weekWord(int weekIndex)
 {
-    switch (weekIndex) {
-    case 0:
-        return words::kEveryWeek;
-    case 1:
-        return words::kNth1;
-    case 2:
-        return words::kNth2;
-    case 3:
-        return words::kNth3;
-    case 4:
-        return words::kNth4;
-    default:
+    if (weekIndex < 0 || weekIndex >= static_cast<int>(std::size(kWeekWords)))
         return {};
-    }
+    return std::string(kWeekWords[weekIndex]);
 }
 
 int weekIndexOf(std::string_view month)
 {
-    for (int i = 0; i < 5; ++i)
-        if (month == weekWord(i))
+    for (int i = 0; i < static_cast<int>(std::size(kWeekWords)); ++i)
+        if (month == kWeekWords[i])
             return i;
     return -1;
 }
@@ -229,7 +212,7 @@ std::optional<TokuteibiEntry> parseValue(std::string_view value)
     }
     if (day.empty() || day.size() > 2 || !allDigits(day))
         return std::nullopt;
-    const int dayNumber = numberOf(day);
+    const int dayNumber = leadingNumber(day);
 
     const Kind kind = kindOf(year, month);
     switch (kind) {
@@ -237,7 +220,7 @@ std::optional<TokuteibiEntry> parseValue(std::string_view value)
     case Kind::Yearly: {
         if (month.empty() || month.size() > 2 || !allDigits(month))
             return std::nullopt;
-        const int m = numberOf(month);
+        const int m = leadingNumber(month);
         if (m < 1 || m > 12 || dayNumber < 1 || dayNumber > 31)
             return std::nullopt;
         e[E::Month] = twoDigits(m);
@@ -274,7 +257,7 @@ std::optional<TokuteibiEntry> parseValue(std::string_view value)
     while (pos < tail.size() && isDigit(tail[pos]))
         ++pos;
     if (pos > 0 && pos <= 8)
-        e[E::Colour] = std::to_string(numberOf(tail.substr(0, pos)));
+        e[E::Colour] = std::to_string(leadingNumber(tail.substr(0, pos)));
     if (kind == Kind::OneOff)
         return e;
 
@@ -296,7 +279,7 @@ std::optional<TokuteibiEntry> parseValue(std::string_view value)
                 days.insert(std::string(tail.substr(pos + 1, 8)));
             pos += 9;
         } else if (c == '*' && pos + 3 <= tail.size() && allDigits(tail.substr(pos + 1, 2))) {
-            const int m = numberOf(tail.substr(pos + 1, 2));
+            const int m = leadingNumber(tail.substr(pos + 1, 2));
             if (m >= 1 && m <= 12)
                 months[m - 1] = true;
             pos += 3;
@@ -382,7 +365,7 @@ bool writeSectionAfterRelease(
     // Keys behind the deleted one are kept as they stand, as the key-by-key writes would leave them.
     for (const auto &[key, value] : settings.readSection(section)) {
         const bool numeric = key.size() == 2 && allDigits(key);
-        const int index = numeric ? numberOf(key) : -1;
+        const int index = numeric ? leadingNumber(key) : -1;
         if (numeric && index <= n)
             continue;
         keys.emplace_back(key, value);

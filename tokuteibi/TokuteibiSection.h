@@ -20,9 +20,6 @@ namespace tokuteibi {
 // The groups of the table order, in that order.
 enum class Kind { OneOff, Yearly, Monthly, Weekly, Nth1, Nth2, Nth3, Nth4, Invalid };
 
-// Value of the text's leading decimal digits; 0 when it has none ("毎年", "毎月", "ﾒﾓ").
-int numberOf(std::string_view text);
-
 // True for "毎週" and "第１".."第４", the month fields of the weekday-type days.
 bool isWeekdayKindWord(std::string_view month);
 // "毎週", "第１".."第４" for 0..4; empty otherwise.
