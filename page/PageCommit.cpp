@@ -4,6 +4,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "platform/RtfCodec.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
 
 #include <QTextBlock>
@@ -14,19 +15,6 @@
 // The commit side of the month page: what the user typed goes back into the record table.
 
 namespace {
-
-int numValue(std::string_view s)
-{
-    int v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            break;
-        v = v * 10 + (c - '0');
-        if (v > 100000000)
-            break;
-    }
-    return v;
-}
 
 bool startsWith(std::string_view s, std::string_view prefix)
 {
@@ -187,21 +175,20 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     const int oldCount = records.count();
     for (int row = 0; row < oldCount; ++row) {
         DayRecord &r = records[row];
-        const bool everyYear = r[DayRecord::Year] == words::kEveryYear;
-        const bool oneOff
-            = r[DayRecord::Images].compare(0, words::kOneOffMarkerLen, words::kOneOffMarker) == 0;
-        if (everyYear || oneOff) {
+        if (isRecurringRow(r) || isOneOffRow(r)) {
             kept.push_back(std::move(r));
             continue;
         }
-        const int ym = numValue(r[DayRecord::Year]) * 12 + numValue(r[DayRecord::Month]) - 1;
+        // Wide enough for any year a damaged file may hold: such a row simply lies after the page.
+        const long long ym = static_cast<long long>(leadingNumber(r[DayRecord::Year])) * 12
+            + leadingNumber(r[DayRecord::Month]) - 1;
         if (ym < shown) {
             before.push_back(std::move(r));
         } else if (ym > last) {
             kept.push_back(std::move(r));
         } else {
             std::array<bool, 32> &existing = ym == shown ? existingMain : existingNext;
-            const int d = r[DayRecord::Day] == words::kMemoDay ? 32 : numValue(r[DayRecord::Day]);
+            const int d = isMemoRow(r) ? 32 : leadingNumber(r[DayRecord::Day]);
             if (d >= 1 && d <= 32)
                 existing[static_cast<std::size_t>(d - 1)] = true;
         }

@@ -161,6 +161,19 @@ TEST(PageCommit, RowsBeyondTheMonthLengthAreDropped)
     EXPECT_EQ(rowsOf(f.records), (std::vector<std::string> { "2024/06/30 kept" }));
 }
 
+TEST(PageCommit, RowWithAnEndlessYearIsKeptAfterThePage)
+{
+    // A hand-edited file may hold any number of digits; the month arithmetic must not overflow on them.
+    PageFixture f;
+    f.dated.push_back(PageFixture::row("99999999999", "99999999999", "01", "junk"));
+    f.article(2024, 6, 2, "june");
+    Page p(f, { 2024, 5, 1 });
+    RecordTable mirror;
+    p.commit(mirror);
+    EXPECT_EQ(rowsOf(f.records),
+        (std::vector<std::string> { "2024/06/02 june", "99999999999/99999999999/01 junk" }));
+}
+
 TEST(PageCommit, LimitAdmitsNewDaysInDayOrder)
 {
     PageFixture f;
