@@ -5,6 +5,7 @@
 #include "page/SpecificDayExpansion.h"
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
 
 #include <QFont>
@@ -13,24 +14,6 @@
 #include <QTextDocument>
 
 namespace {
-
-int numValue(std::string_view s)
-{
-    int v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            break;
-        v = v * 10 + (c - '0');
-        if (v > 100000000)
-            break;
-    }
-    return v;
-}
-
-bool isOneOffRecord(const DayRecord &r)
-{
-    return r[DayRecord::Images].compare(0, words::kOneOffMarkerLen, words::kOneOffMarker) == 0;
-}
 
 // The calendar facts of a page: length, first column, title and labels, day colours, working days and
 // holidays. Titles and labels whose setting is out of range keep their previous text.
@@ -83,8 +66,11 @@ void applyLabels(int nengetsu, int youbi, int year, int month, QString &title, s
     calendar::memoLabel(nengetsu, youbi, memo);
 }
 
-void applySpecificColours(const SpecificDayExpansion &x, int days, std::array<COLORREF, 31> &colours)
+// Runs the expansion of a page and lays the specific days' colours over its day colours.
+void expandSpecificDays(SpecificDayExpansion &x, const SpecificDayExpansion::Input &in, int days,
+    std::array<COLORREF, 31> &colours)
 {
+    x.run(in);
     for (int d = 1; d <= days; ++d) {
         const SpecificDayExpansion::Day &day = x.day(d);
         if (day.hasSpecific())
@@ -108,15 +94,15 @@ MonthRecords monthRecords(const RecordTable *records, int year, int month)
     const int count = records->count();
     for (int row = 0; row < count; ++row) {
         const DayRecord &r = (*records)[row];
-        if (r[DayRecord::Year] == words::kEveryYear || numValue(r[DayRecord::Year]) != year
-            || numValue(r[DayRecord::Month]) != month + 1)
+        if (isRecurringRow(r) || leadingNumber(r[DayRecord::Year]) != year
+            || leadingNumber(r[DayRecord::Month]) != month + 1)
             continue;
-        if (r[DayRecord::Day] == words::kMemoDay) {
+        if (isMemoRow(r)) {
             m.memo = &r;
             continue;
         }
-        const int d = numValue(r[DayRecord::Day]);
-        if (d >= 1 && d <= 31 && !isOneOffRecord(r))
+        const int d = leadingNumber(r[DayRecord::Day]);
+        if (d >= 1 && d <= 31 && !isOneOffRow(r))
             m.ordinary[static_cast<std::size_t>(d - 1)] = &r;
     }
     return m;
@@ -131,15 +117,15 @@ void collectImages(MonthPage &page, const RecordTable *records)
     const int count = records->count();
     for (int row = 0; row < count; ++row) {
         const DayRecord &r = (*records)[row];
-        if (r[DayRecord::Images].empty() || isOneOffRecord(r) || r[DayRecord::Year] == words::kEveryYear
-            || numValue(r[DayRecord::Year]) != page.m_shownYear
-            || numValue(r[DayRecord::Month]) != page.m_shownMonth + 1)
+        if (r[DayRecord::Images].empty() || isOneOffRow(r) || isRecurringRow(r)
+            || leadingNumber(r[DayRecord::Year]) != page.m_shownYear
+            || leadingNumber(r[DayRecord::Month]) != page.m_shownMonth + 1)
             continue;
         int index = -1;
-        if (r[DayRecord::Day] == words::kMemoDay) {
+        if (isMemoRow(r)) {
             index = MonthPage::kMemoImageIndex;
         } else {
-            const int d = numValue(r[DayRecord::Day]);
+            const int d = leadingNumber(r[DayRecord::Day]);
             if (d >= 1 && d <= 31)
                 index = d - 1;
         }
@@ -277,16 +263,15 @@ void buildPageFacts(MonthPage &page, SpecificDayExpansion &x, const PageTables &
         page.m_dayPositions[static_cast<std::size_t>(d - 1)]
             = layout.gridPositions[static_cast<std::size_t>(page.slotOfDay(d))];
 
-    SpecificDayExpansion::Input in;
-    in.tables = tables;
-    in.year = year;
-    in.month = month;
-    in.hatabi = settings.m_Hatabi;
-    in.specificColour = page.m_currentColours.specificDay;
-    in.richLines = true;
-    x.run(in);
+    expandSpecificDays(x,
+        { .tables = tables,
+            .year = year,
+            .month = month,
+            .hatabi = settings.m_Hatabi,
+            .specificColour = page.m_currentColours.specificDay,
+            .richLines = true },
+        f.days, page.m_dayColours);
     page.m_movedIn = x.movedIn();
-    applySpecificColours(x, f.days, page.m_dayColours);
 }
 
 ColourSet pageColours(const PageSettings &settings, int relativeMonth)
@@ -403,17 +388,16 @@ void buildPrintPage(PrintPage &page, const PageTables &tables, const PrintSettin
             = gridAnchors[static_cast<std::size_t>(f.firstColumn + d - 1)];
 
     SpecificDayExpansion x;
-    SpecificDayExpansion::Input in;
-    in.tables = tables;
-    in.year = year;
-    in.month = month;
-    in.hatabi = settings.m_Hatabi;
-    in.specificColour = page.m_printColours.specificDay;
-    in.ownColours = settings.m_HaishokuBango == 0 || settings.m_HaishokuBango == 1;
-    in.richLines = false;
-    x.run(in);
+    expandSpecificDays(x,
+        { .tables = tables,
+            .year = year,
+            .month = month,
+            .hatabi = settings.m_Hatabi,
+            .specificColour = page.m_printColours.specificDay,
+            .ownColours = settings.m_HaishokuBango == 0 || settings.m_HaishokuBango == 1,
+            .richLines = false },
+        f.days, page.m_printDayColours);
     page.m_printMovedIn = x.movedIn();
-    applySpecificColours(x, f.days, page.m_printDayColours);
 
     const MonthRecords m = monthRecords(tables.records, year, month);
     page.m_printCellTexts = {};
