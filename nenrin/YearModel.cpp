@@ -1,8 +1,10 @@
 #include "nenrin/YearModel.h"
 
+#include "page/CalendarFacts.h"
 #include "page/HolidayRules.h"
 #include "platform/ProfileFile.h"
 #include "records/Words.h"
+#include "tokuteibi/TokuteibiSection.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -39,12 +41,7 @@ COLORREF colourValue(std::string_view s)
     return static_cast<COLORREF>(v & 0xFFFFFFFFull);
 }
 
-struct Date
-{
-    int y;
-    int m; // 1..12
-    int d;
-};
+using calendar::Date;
 
 // Writes the last n decimal digits of a non-negative value.
 void putDigits(char *out, int value, int n)
@@ -67,30 +64,6 @@ struct DateText
     }
     std::string_view view() const { return std::string_view(text, 8); }
 };
-
-Date nextDay(Date d)
-{
-    if (++d.d > HolidayRules::daysInMonth(d.y, d.m)) {
-        d.d = 1;
-        if (++d.m > 12) {
-            d.m = 1;
-            ++d.y;
-        }
-    }
-    return d;
-}
-
-Date previousDay(Date d)
-{
-    if (--d.d < 1) {
-        if (--d.m < 1) {
-            d.m = 12;
-            --d.y;
-        }
-        d.d = HolidayRules::daysInMonth(d.y, d.m);
-    }
-    return d;
-}
 
 // An eight-digit date as a number (the same order as the text), or -1 for text that is no such date.
 int dateNumber(std::string_view text)
@@ -196,19 +169,6 @@ bool monthExcluded(const std::string &excludedMonths, int month)
     char group[3] = { '*' };
     putDigits(group + 1, month, 2);
     return excludedMonths.find(std::string_view(group, 3)) != std::string::npos;
-}
-
-int nthOf(const std::string &kind)
-{
-    if (kind == words::kNth1)
-        return 1;
-    if (kind == words::kNth2)
-        return 2;
-    if (kind == words::kNth3)
-        return 3;
-    if (kind == words::kNth4)
-        return 4;
-    return 0;
 }
 
 } // namespace
@@ -382,10 +342,11 @@ void YearModel::BuildYear()
     // Pass 1: weekly and nth-weekday entries.
     for (int row = m_tokCount - 1; row >= 0; --row) {
         const std::string &kind = m_tokKind[row];
-        const bool weekly = kind == words::kEveryWeek;
-        const int nth = weekly ? 0 : nthOf(kind);
-        if (!weekly && !nth)
+        // 0 for every week, 1 to 4 for the nth weekday of a month.
+        const int nth = tokuteibi::weekIndexOf(kind);
+        if (nth < 0)
             continue;
+        const bool weekly = nth == 0;
         const int code = twoDigits(m_tokDay[row]);
         if (code < 0 || code > 6)
             continue;
@@ -423,9 +384,8 @@ void YearModel::BuildYear()
                 const Date date { year, month, d };
                 if (tests.excludedByDate(date) || Tests::outsidePeriod(owner, date))
                     continue;
-                Date at { year, month, d };
-                for (int guard = 0; guard < 31 && !isWorkingDay(at.y, at.m, at.d); ++guard)
-                    at = up ? previousDay(at) : nextDay(at);
+                const Date at = calendar::towardsWorkingDay(
+                    date, up, 31, [this](const Date &t) { return isWorkingDay(t.y, t.m, t.d); });
                 if (at.y == Y)
                     m_yearColours[at.m - 1][at.d - 1] = colour;
             }

@@ -16,6 +16,30 @@ YearMonth addMonths(int year, int month, int offset)
     return { year + q, r };
 }
 
+Date nextDay(Date date)
+{
+    if (++date.d > HolidayRules::daysInMonth(date.y, date.m)) {
+        date.d = 1;
+        if (++date.m > 12) {
+            date.m = 1;
+            ++date.y;
+        }
+    }
+    return date;
+}
+
+Date previousDay(Date date)
+{
+    if (--date.d < 1) {
+        if (--date.m < 1) {
+            date.m = 12;
+            --date.y;
+        }
+        date.d = HolidayRules::daysInMonth(date.y, date.m);
+    }
+    return date;
+}
+
 int firstColumn(int year, int month, int monday)
 {
     const int w = HolidayRules::weekday(year, month + 1, 1);

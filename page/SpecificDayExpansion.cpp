@@ -2,7 +2,9 @@
 
 #include "page/CalendarFacts.h"
 #include "page/HolidayRules.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
+#include "tokuteibi/TokuteibiSection.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,43 +15,6 @@ namespace {
 
 enum class Kind { None, OneOff, Yearly, Monthly, MonthEnd, Weekly, NthWeekday };
 
-// The value of a text's leading decimal digits; a text without them counts as 0.
-int numValue(std::string_view s)
-{
-    int v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            break;
-        v = v * 10 + (c - '0');
-        if (v > 100000000)
-            break;
-    }
-    return v;
-}
-
-bool startsWith(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool isOneOffRecord(const DayRecord &r)
-{
-    return startsWith(r[DayRecord::Images], words::kOneOffMarker);
-}
-
-int nthOf(std::string_view kind)
-{
-    if (kind == words::kNth1)
-        return 1;
-    if (kind == words::kNth2)
-        return 2;
-    if (kind == words::kNth3)
-        return 3;
-    if (kind == words::kNth4)
-        return 4;
-    return 0;
-}
-
 Kind kindOf(const TokuteibiEntry &e)
 {
     const std::string &year = e[TokuteibiEntry::Year];
@@ -57,44 +22,16 @@ Kind kindOf(const TokuteibiEntry &e)
     if (year != words::kEveryYear)
         return Kind::OneOff;
     if (month == words::kEveryMonth)
-        return numValue(e[TokuteibiEntry::Day]) == 32 ? Kind::MonthEnd : Kind::Monthly;
-    if (month == words::kEveryWeek)
+        return leadingNumber(e[TokuteibiEntry::Day]) == 32 ? Kind::MonthEnd : Kind::Monthly;
+    const int week = tokuteibi::weekIndexOf(month);
+    if (week == 0)
         return Kind::Weekly;
-    if (nthOf(month) > 0)
+    if (week > 0)
         return Kind::NthWeekday;
     return Kind::Yearly;
 }
 
-struct Date
-{
-    int y;
-    int m; // 1..12
-    int d;
-};
-
-Date nextDay(Date t)
-{
-    if (++t.d > HolidayRules::daysInMonth(t.y, t.m)) {
-        t.d = 1;
-        if (++t.m > 12) {
-            t.m = 1;
-            ++t.y;
-        }
-    }
-    return t;
-}
-
-Date previousDay(Date t)
-{
-    if (--t.d < 1) {
-        if (--t.m < 1) {
-            t.m = 12;
-            --t.y;
-        }
-        t.d = HolidayRules::daysInMonth(t.y, t.m);
-    }
-    return t;
-}
+using calendar::Date;
 
 // The working-day test of the shifts: Monday to Friday and, while holidays are marked, not a holiday.
 class WorkingDays
@@ -161,8 +98,8 @@ bool isExcluded(const TokuteibiEntry &e, const Date &t)
     const std::string &period = e[TokuteibiEntry::Period];
     if (period.size() >= 18 && period[0] == '#' && period[9] == '-') {
         const int value = std::atoi(date.c_str());
-        const int first = numValue(std::string_view(period).substr(1, 8));
-        const int last = numValue(std::string_view(period).substr(10, 8));
+        const int first = leadingNumber(std::string_view(period).substr(1, 8));
+        const int last = leadingNumber(std::string_view(period).substr(10, 8));
         if (value < first || value > last)
             return true;
     }
@@ -178,14 +115,14 @@ std::string entryKey(std::string_view year, std::string_view month, std::string_
     if (year == words::kEveryYear)
         k.append(year);
     else
-        k.append(std::to_string(numValue(year)));
+        k.append(std::to_string(leadingNumber(year)));
     k.push_back('\x01');
-    if (month == words::kEveryMonth || month == words::kEveryWeek || nthOf(month) > 0)
+    if (month == words::kEveryMonth || tokuteibi::isWeekdayKindWord(month))
         k.append(month);
     else
-        k.append(std::to_string(numValue(month)));
+        k.append(std::to_string(leadingNumber(month)));
     k.push_back('\x01');
-    k.append(std::to_string(numValue(day)));
+    k.append(std::to_string(leadingNumber(day)));
     return k;
 }
 
@@ -281,8 +218,8 @@ void SpecificDayExpansion::run(const Input &in)
     const int rowCount = records.count();
     for (int row = 0; row < rowCount; ++row) {
         const DayRecord &r = records[row];
-        const bool everyYear = r[DayRecord::Year] == words::kEveryYear;
-        if (!everyYear && !isOneOffRecord(r))
+        const bool everyYear = isRecurringRow(r);
+        if (!everyYear && !isOneOffRow(r))
             continue;
         const auto found = byKey.find(entryKey(r[DayRecord::Year], r[DayRecord::Month], r[DayRecord::Day]));
         if (found == byKey.end())
@@ -297,9 +234,10 @@ void SpecificDayExpansion::run(const Input &in)
 
         switch (kind) {
         case Kind::OneOff: {
-            if (numValue(e[TokuteibiEntry::Year]) != in.year || numValue(e[TokuteibiEntry::Month]) != pageM)
+            if (leadingNumber(e[TokuteibiEntry::Year]) != in.year
+                || leadingNumber(e[TokuteibiEntry::Month]) != pageM)
                 break;
-            const int d = numValue(e[TokuteibiEntry::Day]);
+            const int d = leadingNumber(e[TokuteibiEntry::Day]);
             if (d < 1 || d > m_daysInMonth)
                 break;
             Day &day = m_days[static_cast<std::size_t>(d - 1)];
@@ -310,8 +248,9 @@ void SpecificDayExpansion::run(const Input &in)
         }
         case Kind::Weekly:
         case Kind::NthWeekday: {
-            const int code = numValue(e[TokuteibiEntry::Day]);
-            const int n = kind == Kind::NthWeekday ? nthOf(e[TokuteibiEntry::Month]) : 0;
+            const int code = leadingNumber(e[TokuteibiEntry::Day]);
+            // The week of an nth weekday, 1 to 4; 0 for every week.
+            const int n = tokuteibi::weekIndexOf(e[TokuteibiEntry::Month]);
             for (int d = 1 + ((code - firstWeekday) % 7 + 7) % 7; d <= m_daysInMonth; d += 7) {
                 if (n > 0 && (d < 7 * (n - 1) + 1 || d > 7 * n))
                     continue;
@@ -341,11 +280,11 @@ void SpecificDayExpansion::run(const Input &in)
                 const int length = HolidayRules::daysInMonth(ym.year, mm);
                 int nominal = 0;
                 if (kind == Kind::Yearly) {
-                    if (numValue(e[TokuteibiEntry::Month]) != mm)
+                    if (leadingNumber(e[TokuteibiEntry::Month]) != mm)
                         continue;
-                    nominal = numValue(e[TokuteibiEntry::Day]);
+                    nominal = leadingNumber(e[TokuteibiEntry::Day]);
                 } else if (kind == Kind::Monthly) {
-                    nominal = numValue(e[TokuteibiEntry::Day]);
+                    nominal = leadingNumber(e[TokuteibiEntry::Day]);
                 } else {
                     nominal = length;
                 }
@@ -354,10 +293,9 @@ void SpecificDayExpansion::run(const Input &in)
                 Date t { ym.year, mm, nominal };
                 if (isExcluded(e, t))
                     continue;
-                if ((up || down) && !working.isWorking(t)) {
-                    for (int guard = 0; guard < 62 && !working.isWorking(t); ++guard)
-                        t = up ? previousDay(t) : nextDay(t);
-                }
+                if (up || down)
+                    t = calendar::towardsWorkingDay(
+                        t, up, 62, [&working](const Date &at) { return working.isWorking(at); });
                 if (t.y != in.year || t.m != pageM)
                     continue;
                 Day &day = m_days[static_cast<std::size_t>(t.d - 1)];
