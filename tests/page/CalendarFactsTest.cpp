@@ -25,6 +25,37 @@ TEST(CalendarFacts, PageMonthFromOffset)
             << c.year << "/" << c.month << " " << c.offset;
 }
 
+TEST(CalendarFacts, DaySteppingAcrossMonthAndYearEnds)
+{
+    struct Case
+    {
+        Date day, next;
+    };
+    const Case cases[] = {
+        { { 2024, 2, 28 }, { 2024, 2, 29 } },
+        { { 2024, 2, 29 }, { 2024, 3, 1 } },
+        { { 2023, 2, 28 }, { 2023, 3, 1 } },
+        { { 2100, 2, 28 }, { 2100, 3, 1 } },
+        { { 2024, 4, 30 }, { 2024, 5, 1 } },
+        { { 2024, 12, 31 }, { 2025, 1, 1 } },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(nextDay(c.day), c.next) << c.day.y << "/" << c.day.m << "/" << c.day.d;
+        EXPECT_EQ(previousDay(c.next), c.day) << c.next.y << "/" << c.next.m << "/" << c.next.d;
+    }
+}
+
+TEST(CalendarFacts, WalkToAWorkingDayStopsAtTheFirstOneOrAtItsLimit)
+{
+    const auto weekday = [](const Date &t) { return t.d != 30 && t.d != 31 && t.d != 1; };
+    EXPECT_EQ(towardsWorkingDay({ 2024, 3, 15 }, true, 31, weekday), (Date { 2024, 3, 15 }));
+    EXPECT_EQ(towardsWorkingDay({ 2024, 3, 31 }, true, 31, weekday), (Date { 2024, 3, 29 }));
+    EXPECT_EQ(towardsWorkingDay({ 2024, 12, 30 }, false, 31, weekday), (Date { 2025, 1, 2 }));
+    // A predicate that never says yes ends the walk after the limit.
+    EXPECT_EQ(towardsWorkingDay({ 2024, 1, 3 }, true, 5, [](const Date &) { return false; }),
+        (Date { 2023, 12, 29 }));
+}
+
 TEST(CalendarFacts, FirstColumnForBothWeekStarts)
 {
     EXPECT_EQ(firstColumn(2024, 0, 0), 1);
