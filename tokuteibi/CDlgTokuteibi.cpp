@@ -586,14 +586,25 @@ void CDlgTokuteibi::ShowWeekdayEntry()
     m_filling = false;
 }
 
-void CDlgTokuteibi::OnYearChange(int index)
+void CDlgTokuteibi::dropPendingLimits(std::string &pendingPeriod)
 {
-    if (m_RichMode)
-        ApplyArticleFormat(m_dateArticle);
-    m_pendingDatePeriod.clear();
-    m_hasDatePeriod = 0;
+    // Limits kept for the day shown before do not follow the selection to another day.
+    pendingPeriod.clear();
     m_pendingJogaibi.clear();
     m_pendingJogaiTsuki.clear();
+}
+
+void CDlgTokuteibi::selectionMoved(QTextEdit *article, std::string &pendingPeriod)
+{
+    if (m_RichMode)
+        ApplyArticleFormat(article);
+    dropPendingLimits(pendingPeriod);
+}
+
+void CDlgTokuteibi::OnYearChange(int index)
+{
+    selectionMoved(m_dateArticle, m_pendingDatePeriod);
+    m_hasDatePeriod = 0;
     m_yearIndex = index;
     if (m_monthIndex == -1 && m_yearIndex > 0) {
         selectQuietly(m_monthList, 1);
@@ -606,12 +617,8 @@ void CDlgTokuteibi::OnYearChange(int index)
 
 void CDlgTokuteibi::OnMonthChange(int index)
 {
-    if (m_RichMode)
-        ApplyArticleFormat(m_dateArticle);
-    m_pendingDatePeriod.clear();
+    selectionMoved(m_dateArticle, m_pendingDatePeriod);
     m_hasDatePeriod = 0;
-    m_pendingJogaibi.clear();
-    m_pendingJogaiTsuki.clear();
     m_monthIndex = index - 1;
     if (m_monthIndex == -1) {
         selectQuietly(m_yearList, 0);
@@ -624,12 +631,8 @@ void CDlgTokuteibi::OnMonthChange(int index)
 
 void CDlgTokuteibi::OnDayChange(int index)
 {
-    if (m_RichMode)
-        ApplyArticleFormat(m_dateArticle);
-    m_pendingDatePeriod.clear();
+    selectionMoved(m_dateArticle, m_pendingDatePeriod);
     m_hasDatePeriod = 0;
-    m_pendingJogaibi.clear();
-    m_pendingJogaiTsuki.clear();
     m_dayIndex = index;
     if (index == 31) {
         selectQuietly(m_monthList, 0);
@@ -645,22 +648,14 @@ void CDlgTokuteibi::OnDayChange(int index)
 
 void CDlgTokuteibi::OnWeekChange(int index)
 {
-    if (m_RichMode)
-        ApplyArticleFormat(m_weekdayArticle);
-    m_pendingWeekdayPeriod.clear();
-    m_pendingJogaibi.clear();
-    m_pendingJogaiTsuki.clear();
+    selectionMoved(m_weekdayArticle, m_pendingWeekdayPeriod);
     m_weekIndex = index;
     ShowWeekdayEntry();
 }
 
 void CDlgTokuteibi::OnWeekdayChange(int index)
 {
-    if (m_RichMode)
-        ApplyArticleFormat(m_weekdayArticle);
-    m_pendingWeekdayPeriod.clear();
-    m_pendingJogaibi.clear();
-    m_pendingJogaiTsuki.clear();
+    selectionMoved(m_weekdayArticle, m_pendingWeekdayPeriod);
     m_weekdayIndex = index;
     ShowWeekdayEntry();
 }
@@ -809,10 +804,7 @@ void CDlgTokuteibi::OnDateListItemChanged()
     if (i < 0 || i >= m_dateEntryCount)
         return;
     const E &e = m_tokuteibiTable[i];
-    // Limits kept for the day shown before do not follow the selection to another day.
-    m_pendingDatePeriod.clear();
-    m_pendingJogaibi.clear();
-    m_pendingJogaiTsuki.clear();
+    dropPendingLimits(m_pendingDatePeriod);
     m_yearIndex = m_yearList->findText(text(e[E::Year]));
     selectQuietly(m_yearList, m_yearIndex);
     if (m_yearIndex > 0)
@@ -862,9 +854,7 @@ void CDlgTokuteibi::OnWeekdayListItemChanged()
     const int weekday = m_weekdayList->findText(item->text(2));
     if (weekday < 0)
         return;
-    m_pendingWeekdayPeriod.clear();
-    m_pendingJogaibi.clear();
-    m_pendingJogaiTsuki.clear();
+    dropPendingLimits(m_pendingWeekdayPeriod);
     m_weekIndex = week;
     m_weekdayIndex = weekday;
     selectQuietly(m_weekList, week);

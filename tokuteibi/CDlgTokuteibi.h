@@ -196,6 +196,11 @@ private:
     void decorate(bool all);
     QTextEdit *editTarget() const;
     void runPeriod(bool weekday);
+    // Forgets the period of a panel and the exclusion days and months not yet registered.
+    void dropPendingLimits(std::string &pendingPeriod);
+    // A selection box of a panel moved to another day: the article takes the article format again (rich
+    // mode) and the pending limits go.
+    void selectionMoved(QTextEdit *article, std::string &pendingPeriod);
     // What the register buttons hand to the registry: the article, colour and period of one panel and the
     // pending limits.
     RegisterValues takeRegisterValues(
