@@ -126,38 +126,35 @@ std::string entryKey(std::string_view year, std::string_view month, std::string_
     return k;
 }
 
-} // namespace
-
-std::string SpecificDayExpansion::expandBreaks(const std::string &stored)
+// Every occurrence of from, left to right, without overlaps. Both ":::" and CR LF lie below 0x40, where no
+// trail byte of a double-byte character can fall, so a plain byte search is safe here.
+std::string replaceAll(const std::string &text, std::string_view from, std::string_view to)
 {
     std::string out;
+    out.reserve(text.size());
     std::size_t pos = 0;
     for (;;) {
-        const std::size_t hit = stored.find(":::", pos);
-        if (hit == std::string::npos) {
-            out.append(stored, pos, std::string::npos);
-            return out;
-        }
-        out.append(stored, pos, hit - pos);
-        out.append("\r\n");
-        pos = hit + 3;
-    }
-}
-
-std::string SpecificDayExpansion::storeBreaks(const std::string &text)
-{
-    std::string out;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t hit = text.find("\r\n", pos);
+        const std::size_t hit = text.find(from, pos);
         if (hit == std::string::npos) {
             out.append(text, pos, std::string::npos);
             return out;
         }
         out.append(text, pos, hit - pos);
-        out.append(":::");
-        pos = hit + 2;
+        out.append(to);
+        pos = hit + from.size();
     }
+}
+
+} // namespace
+
+std::string SpecificDayExpansion::expandBreaks(const std::string &stored)
+{
+    return replaceAll(stored, ":::", "\r\n");
+}
+
+std::string SpecificDayExpansion::storeBreaks(const std::string &text)
+{
+    return replaceAll(text, "\r\n", ":::");
 }
 
 int SpecificDayExpansion::countBreaks(const std::string &stored)

@@ -1,6 +1,7 @@
 #include "tokuteibi/CDlgTokuteibi.h"
 
 #include "dialogs/CDlgFontRichEdit.h"
+#include "page/SpecificDayExpansion.h"
 #include "platform/Choosers.h"
 #include "platform/Cp932.h"
 #include "platform/DialogUnits.h"
@@ -56,25 +57,6 @@ std::string twoDigits(int n)
 QString text(const std::string &bytes)
 {
     return cp932::decode(bytes);
-}
-
-// Line breaks inside articles are kept as ":::" in the tables and the files; a colon is never part of a
-// double-byte character, so plain byte replacement is safe here.
-std::string replaceAll(std::string s, std::string_view from, std::string_view to)
-{
-    for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-        s.replace(pos, from.size(), to);
-    return s;
-}
-
-std::string markersToCrLf(const std::string &s)
-{
-    return replaceAll(s, ":::", "\r\n");
-}
-
-std::string crLfToMarkers(const std::string &s)
-{
-    return replaceAll(s, "\r\n", ":::");
 }
 
 // "#YYYYMMDD-YYYYMMDD" as the lists show it: YYYY/MM/DD-YYYY/MM/DD.
@@ -449,13 +431,13 @@ void CDlgTokuteibi::RebuildDayItems()
 void CDlgTokuteibi::setArticle(QTextEdit *field, const TokuteibiEntry &e)
 {
     if (m_RichMode && !e[E::Rich].empty()) {
-        std::string cookie = markersToCrLf(e[E::Rich]);
+        std::string cookie = SpecificDayExpansion::expandBreaks(e[E::Rich]);
         RtfStreamInCallback(*field->document(), cookie);
     } else {
         // In rich mode an entry without a rich article shows its plain one rather than the last day's text.
         if (m_RichMode)
             ApplyArticleFormat(field);
-        field->setPlainText(text(markersToCrLf(e[E::Plain])));
+        field->setPlainText(text(SpecificDayExpansion::expandBreaks(e[E::Plain])));
     }
 }
 
@@ -470,14 +452,14 @@ void CDlgTokuteibi::clearArticle(QTextEdit *field)
 
 std::string CDlgTokuteibi::plainArticle(QTextEdit *field) const
 {
-    return crLfToMarkers(cp932::fromWidgetText(field->toPlainText()));
+    return SpecificDayExpansion::storeBreaks(cp932::fromWidgetText(field->toPlainText()));
 }
 
 std::string CDlgTokuteibi::richArticle(QTextEdit *field) const
 {
     std::string cookie;
     RtfStreamOutCallback(*field->document(), cookie);
-    return crLfToMarkers(cookie);
+    return SpecificDayExpansion::storeBreaks(cookie);
 }
 
 void CDlgTokuteibi::setSwatch(QLineEdit *swatch, COLORREF &swatchColour, const std::string &colour)

@@ -1,6 +1,7 @@
 #include "page/SpecificDayExpansion.h"
 #include "tests/page/PageFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -261,4 +262,27 @@ TEST(SpecificDayExpansion, RecordsWithOneDigitFieldsFindTheirEntries)
     Expanded e(f, 2024, 5);
     EXPECT_EQ(e.x.plainLines(15), "one-off\r\n");
     EXPECT_EQ(e.x.plainLines(7), "monthly\r\n");
+}
+
+TEST(SpecificDayExpansion, StoredBreaksTurnIntoLineEndsAndBack)
+{
+    struct Case
+    {
+        std::string stored, text;
+    };
+    const Case cases[] = {
+        { "", "" },
+        { "a:::b", "a\r\nb" },
+        { "::::::", "\r\n\r\n" },
+        { "::::", "\r\n:" }, // left to right, no overlaps
+        { "a:b::c", "a:b::c" },
+        { ":::a:::", "\r\na\r\n" },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SpecificDayExpansion::expandBreaks(c.stored), c.text) << c.stored;
+        EXPECT_EQ(SpecificDayExpansion::countBreaks(c.stored),
+            static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')))
+            << c.stored;
+    }
+    EXPECT_EQ(SpecificDayExpansion::storeBreaks("a\r\nb\rc\n\r\n"), "a:::b\rc\n:::");
 }
