@@ -295,6 +295,12 @@ void CDlgTekiyoJogai::OnInitDialog()
     const std::string_view p = m_period;
     const bool wellFormed = p.size() == 18 && p[0] == '#' && p[9] == '-' && isDigits(p.substr(1, 8))
         && isDigits(p.substr(10, 8));
+    // A date of the period in its three boxes, found by the texts they show.
+    const auto showDate = [](QComboBox *years, QComboBox *months, QComboBox *days, int y, int m, int d) {
+        selectQuietly(years, years->findText(QString::number(y)));
+        selectQuietly(months, months->findText(two(m)));
+        selectQuietly(days, days->findText(two(d)));
+    };
     if (m_hasPeriod && wellFormed) {
         m_startYear = leadingNumber(p.substr(1, 4));
         m_startMonth = leadingNumber(p.substr(5, 2));
@@ -309,9 +315,7 @@ void CDlgTekiyoJogai::OnInitDialog()
             m_startMonthBox->setEnabled(false);
             m_startDayBox->setEnabled(false);
         } else {
-            selectQuietly(m_startYearBox, m_startYearBox->findText(QString::number(m_startYear)));
-            selectQuietly(m_startMonthBox, m_startMonthBox->findText(two(m_startMonth)));
-            selectQuietly(m_startDayBox, m_startDayBox->findText(two(m_startDay)));
+            showDate(m_startYearBox, m_startMonthBox, m_startDayBox, m_startYear, m_startMonth, m_startDay);
         }
         if (m_endYear == 2118 && m_endMonth == 12 && m_endDay == 31) {
             selectQuietly(m_endYearBox, m_endYearBox->count() - 1);
@@ -320,9 +324,7 @@ void CDlgTekiyoJogai::OnInitDialog()
             m_endMonthBox->setEnabled(false);
             m_endDayBox->setEnabled(false);
         } else {
-            selectQuietly(m_endYearBox, m_endYearBox->findText(QString::number(m_endYear)));
-            selectQuietly(m_endMonthBox, m_endMonthBox->findText(two(m_endMonth)));
-            selectQuietly(m_endDayBox, m_endDayBox->findText(two(m_endDay)));
+            showDate(m_endYearBox, m_endMonthBox, m_endDayBox, m_endYear, m_endMonth, m_endDay);
         }
     } else {
         resetPeriodBoxes();
