@@ -6,7 +6,6 @@
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
 #include "records/RecordOps.h"
-#include "records/Words.h"
 
 #include <QFont>
 #include <QTextCharFormat>

@@ -5,7 +5,6 @@
 #include "platform/MessageBox.h"
 #include "platform/RtfCodec.h"
 #include "records/RecordOps.h"
-#include "records/Words.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -89,13 +88,6 @@ std::string stripRich(const std::string &rtfText, const PageCell &cell, QTextDoc
     return rtf::write(doc);
 }
 
-std::string twoDigits(int n)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", n);
-    return buf;
-}
-
 struct NewRow
 {
     DayRecord row;
@@ -107,27 +99,23 @@ void pageRows(const MonthPage &page, const std::array<std::string, MonthPage::kC
     const std::array<std::string, MonthPage::kCells> &rich, bool richMode,
     const std::array<bool, 32> &existing, std::vector<NewRow> &out)
 {
-    const std::string year = std::to_string(page.m_shownYear);
-    const std::string month = twoDigits(page.m_shownMonth + 1);
-    auto add = [&](int slot, int imageIndex, std::string day) {
+    auto add = [&](int slot, int imageIndex, int day) {
         const std::string &text = plain[static_cast<std::size_t>(slot)];
         const bool images = page.m_imageMarks[static_cast<std::size_t>(imageIndex)] == 1;
         if (text.empty() && !images)
             return;
         NewRow r;
-        r.row[DayRecord::Year] = year;
-        r.row[DayRecord::Month] = month;
-        r.row[DayRecord::Day] = std::move(day);
+        r.row = MakeDayRecord(page.m_shownYear, page.m_shownMonth + 1, day,
+            page.m_imageLists[static_cast<std::size_t>(imageIndex)]);
         r.row[DayRecord::Plain] = SpecificDayExpansion::storeBreaks(text);
-        r.row[DayRecord::Images] = page.m_imageLists[static_cast<std::size_t>(imageIndex)];
         if (richMode && !text.empty())
             r.row[DayRecord::Rich] = SpecificDayExpansion::storeBreaks(rich[static_cast<std::size_t>(slot)]);
         r.added = !existing[static_cast<std::size_t>(imageIndex)];
         out.push_back(std::move(r));
     };
     for (int d = 1; d <= page.m_daysInMonth; ++d)
-        add(page.slotOfDay(d), d - 1, twoDigits(d));
-    add(MonthPage::kMemoSlot, MonthPage::kMemoImageIndex, words::kMemoDay);
+        add(page.slotOfDay(d), d - 1, d);
+    add(MonthPage::kMemoSlot, MonthPage::kMemoImageIndex, kMemoDay);
 }
 
 } // namespace
