@@ -79,6 +79,16 @@ void setSwatchLook(QLineEdit *swatch, COLORREF colour)
 
 } // namespace
 
+struct CDlgTokuteibi::Panel
+{
+    QTextEdit *article;
+    QLineEdit *swatch;
+    COLORREF &swatchColour;
+    std::string &colour;
+    std::string &pendingPeriod;
+    int &hasPeriod;
+};
+
 CDlgTokuteibi::CDlgTokuteibi(QWidget *parent)
     : QDialog(parent)
     , m_dlgTekiyoJogai(this)
@@ -509,27 +519,19 @@ void CDlgTokuteibi::ShowDateEntry()
         return;
     }
     const E &e = m_tokuteibiTable[found];
-    setArticle(m_dateArticle, e);
     const bool recurring = m_yearIndex == 0;
+    showEntryIn(datePanel(), e, recurring);
     enableDateControls(true, recurring);
     m_datePeriod->setEnabled(recurring);
     m_dateRegister->setEnabled(true);
     m_dateRelease->setEnabled(true);
     m_dateSwatch->setEnabled(true);
-    setSwatch(m_dateSwatch, m_dateSwatchColour, e[E::Colour]);
-    m_dateColour = e[E::Colour];
     if (recurring) {
         m_shift = e[E::Shift];
         setShiftRadios(m_shift == "u" ? 1 : m_shift == "d" ? 2 : 0);
     } else {
         setShiftRadios(0);
         m_shift.clear();
-    }
-    if (recurring && !e[E::Period].empty()) {
-        m_hasDatePeriod = 1;
-        m_pendingDatePeriod = e[E::Period];
-    } else {
-        m_hasDatePeriod = 0;
     }
     m_filling = false;
 }
@@ -551,21 +553,39 @@ void CDlgTokuteibi::ShowWeekdayEntry()
         m_filling = false;
         return;
     }
-    const E &e = m_tokuteibiTable[found];
-    setArticle(m_weekdayArticle, e);
+    showEntryIn(weekdayPanel(), m_tokuteibiTable[found], true);
     for (QWidget *w : { static_cast<QWidget *>(m_weekdayColourButton),
              static_cast<QWidget *>(m_weekdayRegister), static_cast<QWidget *>(m_weekdayRelease),
              static_cast<QWidget *>(m_weekdayPeriod), static_cast<QWidget *>(m_weekdaySwatch) })
         w->setEnabled(true);
-    setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, e[E::Colour]);
-    m_weekdayColour = e[E::Colour];
-    if (!e[E::Period].empty()) {
-        m_hasWeekdayPeriod = 1;
-        m_pendingWeekdayPeriod = e[E::Period];
-    } else {
-        m_hasWeekdayPeriod = 0;
-    }
     m_filling = false;
+}
+
+CDlgTokuteibi::Panel CDlgTokuteibi::datePanel()
+{
+    return { m_dateArticle, m_dateSwatch, m_dateSwatchColour, m_dateColour, m_pendingDatePeriod,
+        m_hasDatePeriod };
+}
+
+CDlgTokuteibi::Panel CDlgTokuteibi::weekdayPanel()
+{
+    return { m_weekdayArticle, m_weekdaySwatch, m_weekdaySwatchColour, m_weekdayColour,
+        m_pendingWeekdayPeriod, m_hasWeekdayPeriod };
+}
+
+void CDlgTokuteibi::showEntryIn(const Panel &panel, const TokuteibiEntry &e, bool periodApplies)
+{
+    setArticle(panel.article, e);
+    setSwatch(panel.swatch, panel.swatchColour, e[E::Colour]);
+    panel.colour = e[E::Colour];
+    // A stored period becomes the pending one, so the period dialog opens on it; pending limits of the
+    // panel that no stored period replaces stay as they were.
+    if (periodApplies && !e[E::Period].empty()) {
+        panel.hasPeriod = 1;
+        panel.pendingPeriod = e[E::Period];
+    } else {
+        panel.hasPeriod = 0;
+    }
 }
 
 void CDlgTokuteibi::dropPendingLimits(std::string &pendingPeriod)
@@ -922,15 +942,9 @@ void CDlgTokuteibi::showMonthlyFirstAfterRelease()
         return;
     }
     const E &e = m_tokuteibiTable[found];
-    setArticle(m_dateArticle, e);
-    m_dateColour = e[E::Colour];
-    setSwatch(m_dateSwatch, m_dateSwatchColour, m_dateColour);
+    showEntryIn(datePanel(), e, true);
     m_shift = e[E::Shift];
     setShiftRadios(m_shift == "u" ? 1 : m_shift == "d" ? 2 : 0);
-    if (!e[E::Period].empty()) {
-        m_pendingDatePeriod = e[E::Period];
-        m_hasDatePeriod = 1;
-    }
     for (QWidget *w : nine)
         w->setEnabled(true);
     m_filling = false;
@@ -965,14 +979,7 @@ void CDlgTokuteibi::showWeeklySundayAfterRelease()
         m_filling = false;
         return;
     }
-    const E &e = m_tokuteibiTable[found];
-    setArticle(m_weekdayArticle, e);
-    m_weekdayColour = e[E::Colour];
-    setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, m_weekdayColour);
-    if (!e[E::Period].empty()) {
-        m_pendingWeekdayPeriod = e[E::Period];
-        m_hasWeekdayPeriod = 1;
-    }
+    showEntryIn(weekdayPanel(), m_tokuteibiTable[found], true);
     for (QWidget *w : five)
         w->setEnabled(true);
     m_filling = false;

@@ -191,6 +191,12 @@ private:
     WeekdaySelection weekdaySelection() const;
     int dateEntryAt(int position) const;
     void selectQuietly(QComboBox *list, int index);
+    // The controls and state one of the two panels shows an entry in.
+    struct Panel;
+    Panel datePanel();
+    Panel weekdayPanel();
+    // Shows an entry's article, colour and (where it applies) stored period in a panel.
+    void showEntryIn(const Panel &panel, const TokuteibiEntry &e, bool periodApplies);
     void showMonthlyFirstAfterRelease();
     void showWeeklySundayAfterRelease();
     void decorate(bool all);

@@ -255,6 +255,30 @@ TEST_F(TokuteibiDialog, RegisteringThroughThePanelWritesTheDayAndListsIt)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(TokuteibiDialog, ReleasingADateShowsTheRegisteredMonthlyFirstWithItsShiftColourAndPeriod)
+{
+    setSection({ "毎年/05/05/", "毎年/毎月/01u/255#20240101-20251231" });
+    open();
+    pick(dlg.monthList(), 5);
+    pick(dlg.dayList(), 4);
+    ASSERT_EQ(dlg.dateArticle()->toPlainText(), QStringLiteral(u"記事0"));
+
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_RELEASE), Qt::LeftButton);
+    EXPECT_EQ(dlg.monthList()->currentIndex(), 0);
+    EXPECT_EQ(dlg.dayList()->currentText(), QStringLiteral("01"));
+    EXPECT_EQ(dlg.dateArticle()->toPlainText(), QStringLiteral(u"記事1"));
+    EXPECT_TRUE(static_cast<QRadioButton *>(dlg.control(CDlgTokuteibi::IDC_SHIFT_UP))->isChecked());
+    EXPECT_EQ(dlg.m_shift, "u");
+    EXPECT_EQ(dlg.m_dateColour, "255");
+    EXPECT_EQ(dlg.m_dateSwatchColour, 255u);
+    EXPECT_EQ(dlg.m_pendingDatePeriod, "#20240101-20251231");
+    EXPECT_EQ(dlg.m_hasDatePeriod, 1);
+    for (int id : { CDlgTokuteibi::IDC_DATE_REGISTER, CDlgTokuteibi::IDC_DATE_RELEASE,
+             CDlgTokuteibi::IDC_DATE_PERIOD, CDlgTokuteibi::IDC_SHIFT_NONE })
+        EXPECT_TRUE(enabled(id)) << id;
+    ASSERT_EQ(dlg.dateList()->topLevelItemCount(), 1);
+}
+
 TEST_F(TokuteibiDialog, ColourCancelShowsTheNoColourMark)
 {
     ColourScript colours;
