@@ -1,6 +1,7 @@
 // Loading and saving the data files at their limits: a plain file of 3000 records and a rich file just under
-// 6,400,000 bytes, each beside its floor (reading the same file and splitting it into lines; writing the same
-// bytes with one write). The heap high-water mark of a load is reported as a multiple of the file size.
+// 6,400,000 bytes, each beside its floor (reading the same file and splitting it into lines, each a string of
+// its own; writing the same bytes with one write). The heap high-water mark of a load is reported as a
+// multiple of the file size.
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -179,13 +180,14 @@ std::string readRaw(const QString &path)
     return out;
 }
 
-std::vector<std::string_view> splitCrLf(std::string_view text)
+// The lines as strings of their own: what any reader has to make of a line before it can keep it.
+std::vector<std::string> splitCrLf(std::string_view text)
 {
-    std::vector<std::string_view> lines;
+    std::vector<std::string> lines;
     lines.reserve(3002);
     std::size_t pos = 0;
     for (std::size_t cr; (cr = text.find('\r', pos)) != std::string_view::npos; pos = cr + 2)
-        lines.push_back(text.substr(pos, cr - pos));
+        lines.emplace_back(text.substr(pos, cr - pos));
     return lines;
 }
 
@@ -244,6 +246,23 @@ void loadFloor(benchmark::State &state, bool rich)
     state.SetBytesProcessed(state.iterations() * (rich ? f.richSize : f.plainSize));
 }
 
+// Only finding the line ends, nothing kept: a reference for how much of a load is the making of strings.
+void loadLineEnds(benchmark::State &state, bool rich)
+{
+    Files &f = files();
+    const QString path = rich ? f.rich : f.plain;
+    for (auto _ : state) {
+        const std::string text = readRaw(path);
+        std::vector<std::string_view> ends;
+        ends.reserve(3002);
+        std::size_t pos = 0;
+        for (std::size_t cr; (cr = text.find('\r', pos)) != std::string_view::npos; pos = cr + 2)
+            ends.push_back(std::string_view(text).substr(pos, cr - pos));
+        benchmark::DoNotOptimize(ends.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (rich ? f.richSize : f.plainSize));
+}
+
 void saveBench(benchmark::State &state, bool rich)
 {
     Files &f = files();
@@ -280,6 +299,10 @@ void BM_LoadPlainFloor(benchmark::State &s)
 {
     loadFloor(s, false);
 }
+void BM_LoadPlainLineEnds(benchmark::State &s)
+{
+    loadLineEnds(s, false);
+}
 void BM_LoadRich(benchmark::State &s)
 {
     loadBench(s, true);
@@ -287,6 +310,10 @@ void BM_LoadRich(benchmark::State &s)
 void BM_LoadRichFloor(benchmark::State &s)
 {
     loadFloor(s, true);
+}
+void BM_LoadRichLineEnds(benchmark::State &s)
+{
+    loadLineEnds(s, true);
 }
 void BM_SavePlain(benchmark::State &s)
 {
@@ -315,8 +342,10 @@ void BM_SaveRichFloorFsync(benchmark::State &s)
 
 BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlainFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPlainLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRich)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRichFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRichLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlainFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlainFloorFsync)->Unit(benchmark::kMillisecond);

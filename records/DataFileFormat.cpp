@@ -1,5 +1,6 @@
 #include "records/DataFileFormat.h"
 
+#include "platform/Cp932.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"
 
@@ -8,23 +9,6 @@
 namespace datafile {
 
 namespace {
-
-std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t hit = text.find(from, pos);
-        if (hit == std::string_view::npos)
-            break;
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
 
 void appendQuotedArticle(std::string &out, std::string_view article)
 {
@@ -154,6 +138,35 @@ std::string formatTableForSave(const RecordTable &table, bool rich, COLORREF art
         appendRecordLine(out, table[i], rich);
     if (dropped)
         *dropped = lead + mainRows < end;
+    return out;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to, Match match)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 64);
+    std::size_t copied = 0;
+    if (match == Match::Bytes) {
+        for (std::size_t hit; (hit = text.find(from, copied)) != std::string_view::npos;) {
+            out.append(text.substr(copied, hit - copied));
+            out.append(to);
+            copied = hit + from.size();
+        }
+    } else {
+        // One walk over the character boundaries from the start, where alone they are known; a match
+        // resumes the search behind it.
+        std::size_t resume = 0;
+        for (std::size_t pos = 0; pos < text.size(); pos += cp932::charLength(text, pos)) {
+            if (pos >= resume && text[pos] == from.front() && text.substr(pos, from.size()) == from) {
+                out.append(text.substr(copied, pos - copied));
+                out.append(to);
+                copied = resume = pos + from.size();
+            }
+        }
+    }
+    out.append(text.substr(copied));
     return out;
 }
 

@@ -37,6 +37,13 @@ std::string formatTable(const RecordTable &table, bool rich, COLORREF articleCol
 std::string formatTableForSave(
     const RecordTable &table, bool rich, COLORREF articleColour, bool *dropped = nullptr);
 
+// Every `from` in text replaced by `to`, left to right, each match resuming behind the last. Bytes finds
+// `from` anywhere, which is right for a needle that opens with a byte below 0x40 (no trail byte is one);
+// Characters finds it only where a character starts, for a needle that could match a trail byte.
+enum class Match { Bytes, Characters };
+std::string replaceAll(
+    std::string_view text, std::string_view from, std::string_view to, Match match = Match::Bytes);
+
 // Line-break marker and CR LF, both ways.
 std::string markersToCrLf(std::string_view text);
 std::string crLfToMarkers(std::string_view text);

@@ -9,9 +9,15 @@
 #include "records/Words.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -120,18 +126,38 @@ string_view take(string_view line, long long off, long long len = -1)
                    : line.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(len));
 }
 
-std::string withZero(string_view line, long long off)
+// One row as it comes from a line: views into the line, or into `pad` for a month or day written with one
+// digit. Nothing is copied until the row goes into the table.
+struct RowText
 {
-    std::string s = "0";
-    s.append(take(line, off, 1));
-    return s;
-}
+    std::array<string_view, DayRecord::kColumns> f {};
+    char pad[2][2] {};
+
+    RowText() = default;
+    RowText(const RowText &) = delete;
+    RowText &operator=(const RowText &) = delete;
+
+    // "0" and the byte at off, the way a one-digit month (slot 0) or day (slot 1) is widened.
+    string_view withZero(string_view line, long long off, int slot)
+    {
+        char *p = pad[slot];
+        p[0] = '0';
+        const string_view digit = take(line, off, 1);
+        if (digit.empty())
+            return { p, 1 };
+        p[1] = digit[0];
+        return { p, 2 };
+    }
+};
 
 long long findComma(string_view line, long long from)
 {
-    if (from < 0)
-        from = 0;
-    const std::size_t p = line.find(',', static_cast<std::size_t>(from));
+    // The commas looked for here sit a byte or two on; a few steps by hand are cheaper than a memchr call.
+    std::size_t i = static_cast<std::size_t>(from < 0 ? 0 : from);
+    for (const std::size_t near = std::min(line.size(), i + 8); i < near; ++i)
+        if (line[i] == ',')
+            return static_cast<long long>(i);
+    const std::size_t p = line.find(',', i);
     return p == string_view::npos ? -1 : static_cast<long long>(p);
 }
 
@@ -182,247 +208,213 @@ Kind kindOf(string_view line)
     return Kind::Yearly;
 }
 
-std::string datedMonth(string_view line, const Commas &c)
+// Year, month and day of a line read as the given kind. Returns where the article starts after them.
+long long readKey(string_view l, Kind kind, const Commas &c, RowText &t)
 {
-    return c.c1 == 6 ? withZero(line, 5) : std::string(take(line, 5, 2));
+    switch (kind) {
+    case Kind::Dated:
+        t.f[DayRecord::Year] = take(l, 0, 4);
+        t.f[DayRecord::Month] = c.c1 == 6 ? t.withZero(l, 5, 0) : take(l, 5, 2);
+        break;
+    case Kind::Yearly:
+        t.f[DayRecord::Year] = words::kEveryYear;
+        if (c.c1 == 6)
+            t.f[DayRecord::Month] = t.withZero(l, 5, 0);
+        else if (c.c1 == 7)
+            t.f[DayRecord::Month] = take(l, 5, 2);
+        break;
+    case Kind::Monthly:
+        t.f[DayRecord::Year] = words::kEveryYear;
+        t.f[DayRecord::Month] = words::kEveryMonth;
+        t.f[DayRecord::Day] = c.cm == 11 ? t.withZero(l, 10, 1) : take(l, 10, 2);
+        return c.cm + 1;
+    case Kind::Weekday:
+        t.f[DayRecord::Year] = words::kEveryYear;
+        t.f[DayRecord::Month] = take(l, 5, 4);
+        t.f[DayRecord::Day] = take(l, 10, 2);
+        return c.cm + 1;
+    }
+    // Dated and yearly lines carry the day between the first two commas.
+    t.f[DayRecord::Day] = c.c2 == c.c1 + 2 ? t.withZero(l, c.c1 + 1, 1) : take(l, c.c1 + 1, 2);
+    return c.c2 + 1;
 }
 
-std::string yearlyMonth(string_view line, const Commas &c)
+// Undoes the quoting of the writers in place: "" inside the article becomes ".
+void collapseDoubledQuotes(std::string &a)
 {
-    if (c.c1 == 6)
-        return withZero(line, 5);
-    if (c.c1 == 7)
-        return std::string(take(line, 5, 2));
-    return {};
+    std::size_t w = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        a[w++] = a[k];
+        if (a[k] == '"' && k + 1 < a.size() && a[k + 1] == '"')
+            ++k;
+    }
+    a.resize(w);
 }
 
-std::string datedDay(string_view line, const Commas &c)
+string_view withoutOuterQuotes(string_view s)
 {
-    return c.c2 == c.c1 + 2 ? withZero(line, c.c1 + 1) : std::string(take(line, c.c1 + 1, 2));
+    return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
 }
 
-std::string monthlyDay(string_view line, const Commas &c)
-{
-    return c.cm == 11 ? withZero(line, 10) : std::string(take(line, 10, 2));
-}
-
-// The rows a load produces, written straight into the emptied table in pass order (the emptied rows keep
-// their buffers, so a reload copies into memory it already has). A line that would give a row without a year
-// (a blank line among the data) is left out: such a row would end the table there and hide every row after
-// it.
+// The rows a load produces, written straight over the table's rows in order: a row keeps its buffers, so a
+// reload copies into memory it already has, and each row is copied into the mirror while it is still at
+// hand. A line that would give a row without a year (a blank line among the data) is left out: such a row
+// would end the table there and hide every row after it.
 class RowSink
 {
 public:
-    explicit RowSink(RecordTable &table)
-        : m_table(table)
+    RowSink(RecordTable &records, RecordTable &mirror, int mirrorColumns, bool unquote)
+        : m_records(records)
+        , m_mirror(mirror)
+        , m_mirrorColumns(mirrorColumns)
+        , m_unquote(unquote)
     { }
 
-    DayRecord *next() { return m_row < RecordTable::kMaxRecords ? &m_table[m_row] : &m_scratch; }
-    void commit()
+    void add(const RowText &t)
     {
-        DayRecord &r = m_row < RecordTable::kMaxRecords ? m_table[m_row] : m_scratch;
-        if (!r[DayRecord::Year].empty() && m_row < RecordTable::kMaxRecords)
-            ++m_row;
-        else
-            r.clear();
+        if (t.f[DayRecord::Year].empty() || m_row >= RecordTable::kMaxRecords)
+            return;
+        DayRecord &r = m_records[m_row];
+        for (int c = 0; c < DayRecord::kColumns; ++c) {
+            string_view v = t.f[static_cast<std::size_t>(c)];
+            if (m_unquote && (c == DayRecord::Plain || c == DayRecord::Images))
+                v = withoutOuterQuotes(v);
+            assign(r[c], v);
+        }
+        if (m_unquote && r[DayRecord::Plain].find("\"\"") != std::string::npos)
+            collapseDoubledQuotes(r[DayRecord::Plain]);
+        DayRecord &m = m_mirror[m_row];
+        for (int c = 0; c < m_mirrorColumns; ++c)
+            m[c] = r[c];
+        ++m_row;
     }
-    int rows() const { return m_row; }
+
+    // Empties the rows after the last one written, and returns how many were written.
+    int finish()
+    {
+        for (int i = m_row; i < RecordTable::kRows; ++i) {
+            m_records[i].clear();
+            for (int c = 0; c < m_mirrorColumns; ++c)
+                if (!m_mirror[i][c].empty())
+                    m_mirror[i][c].clear();
+        }
+        return m_row;
+    }
 
 private:
-    RecordTable &m_table;
-    DayRecord m_scratch;
+    static void assign(std::string &s, string_view v)
+    {
+        if (!v.empty() || !s.empty())
+            s.assign(v.data(), v.size());
+    }
+
+    RecordTable &m_records;
+    RecordTable &m_mirror;
+    const int m_mirrorColumns;
+    const bool m_unquote;
     int m_row = 0;
 };
+
+// Hands the lines to `read` group by group (groups 0, 1, ...), in file order within a group: the table
+// holds the kinds of record in this order whatever order the file has them in.
+template <typename Read>
+void readInGroupOrder(const std::vector<unsigned char> &groups, int groupCount, Read read)
+{
+    for (int g = 0; g < groupCount; ++g)
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (groups[i] == g)
+                read(i);
+}
 
 void parsePlain(const Lines &lines, RowSink &sink, const std::vector<Kind> &kinds)
 {
     const bool oldLayout = lines.header.size() <= kOldLayoutHeaderMax;
     const auto &data = lines.data;
 
-    // Dated lines.
+    // Each line is read as its own kind, except in the old layout: there every recurring line that is
+    // neither monthly nor weekly is read as a yearly one.
+    std::vector<unsigned char> groups(data.size());
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (kinds[i] != Kind::Dated)
-            continue;
+        Kind as = kinds[i];
+        if (oldLayout && as != Kind::Dated && as != Kind::Monthly)
+            as = take(data[i], 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
+        groups[i] = static_cast<unsigned char>(as);
+    }
+    readInGroupOrder(groups, 4, [&](std::size_t i) {
         const string_view l = data[i];
-        const Commas c = commasOf(l);
-        DayRecord &r = *sink.next();
-        r[DayRecord::Year] = take(l, 0, 4);
-        r[DayRecord::Month] = datedMonth(l, c);
-        r[DayRecord::Day] = datedDay(l, c);
-        if (oldLayout) {
-            r[DayRecord::Plain] = take(l, c.c2 + 1);
-        } else {
-            const long long sep = quoteAwareSeparator(l, c.c2 + 1);
-            if (sep >= 0) {
-                r[DayRecord::Plain] = take(l, c.c2 + 1, sep - (c.c2 + 1));
-                r[DayRecord::Images] = take(l, sep + 1);
+        const Kind as = static_cast<Kind>(groups[i]);
+        RowText t;
+        const long long from = readKey(l, as, commasOf(l), t);
+        if (as == Kind::Weekday) {
+            if (oldLayout) {
+                t.f[DayRecord::Day] = take(l, 10, 6);
+                t.f[DayRecord::Plain] = take(l, 17);
             } else {
-                r[DayRecord::Plain] = take(l, c.c2 + 1);
+                t.f[DayRecord::Plain] = take(l, 13);
             }
+        } else if (as == Kind::Dated && !oldLayout) {
+            // Article and images; an article without a separator behind it runs to the end of the line.
+            const long long sep = quoteAwareSeparator(l, from);
+            if (sep >= 0) {
+                t.f[DayRecord::Plain] = take(l, from, sep - from);
+                t.f[DayRecord::Images] = take(l, sep + 1);
+            } else {
+                t.f[DayRecord::Plain] = take(l, from);
+            }
+        } else {
+            t.f[DayRecord::Plain] = take(l, from);
         }
-        sink.commit();
-    }
-    // Yearly lines; the old layout files every recurring line that is neither monthly nor weekly here.
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const string_view l = data[i];
-        const bool take2 = oldLayout
-            ? (kinds[i] != Kind::Dated && kinds[i] != Kind::Monthly && take(l, 5, 4) != words::kEveryWeek)
-            : kinds[i] == Kind::Yearly;
-        if (!take2)
-            continue;
-        const Commas c = commasOf(l);
-        DayRecord &r = *sink.next();
-        r[DayRecord::Year] = words::kEveryYear;
-        r[DayRecord::Month] = yearlyMonth(l, c);
-        r[DayRecord::Day] = datedDay(l, c);
-        r[DayRecord::Plain] = take(l, c.c2 + 1);
-        sink.commit();
-    }
-    // Monthly lines.
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (kinds[i] != Kind::Monthly)
-            continue;
-        const string_view l = data[i];
-        const Commas c = commasOf(l);
-        DayRecord &r = *sink.next();
-        r[DayRecord::Year] = words::kEveryYear;
-        r[DayRecord::Month] = words::kEveryMonth;
-        r[DayRecord::Day] = monthlyDay(l, c);
-        r[DayRecord::Plain] = take(l, c.cm + 1);
-        sink.commit();
-    }
-    // Weekday lines.
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const string_view l = data[i];
-        if (oldLayout) {
-            if (kinds[i] == Kind::Dated || take(l, 5, 4) != words::kEveryWeek)
-                continue;
-            DayRecord &r = *sink.next();
-            r[DayRecord::Year] = words::kEveryYear;
-            r[DayRecord::Month] = words::kEveryWeek;
-            r[DayRecord::Day] = take(l, 10, 6);
-            r[DayRecord::Plain] = take(l, 17);
-            sink.commit();
-            continue;
-        }
-        if (kinds[i] != Kind::Weekday)
-            continue;
-        DayRecord &r = *sink.next();
-        r[DayRecord::Year] = words::kEveryYear;
-        r[DayRecord::Month] = take(l, 5, 4);
-        r[DayRecord::Day] = take(l, 10, 2);
-        r[DayRecord::Plain] = take(l, 13);
-        sink.commit();
-    }
+        sink.add(t);
+    });
 }
 
-// Article, images and rich article of a rich line from offset `from` on: article up to the first separator,
-// images up to the second, the rich article to the end of the line.
-void richDatedFields(string_view l, long long from, DayRecord &r)
+// Article, images and rich article of a dated rich line from offset `from` on: article up to the first
+// separator, images up to the second, the rich article to the end of the line.
+void richDatedFields(string_view l, long long from, RowText &t)
 {
     const long long s1 = quoteAwareSeparator(l, from);
     if (s1 < 0)
         return;
-    r[DayRecord::Plain] = take(l, from, s1 - from);
+    t.f[DayRecord::Plain] = take(l, from, s1 - from);
     const long long s2 = quoteAwareSeparator(l, s1 + 1);
     if (s2 < 0)
         return;
-    r[DayRecord::Images] = take(l, s1 + 1, s2 - (s1 + 1));
-    r[DayRecord::Rich] = take(l, s2 + 1);
+    t.f[DayRecord::Images] = take(l, s1 + 1, s2 - (s1 + 1));
+    t.f[DayRecord::Rich] = take(l, s2 + 1);
 }
 
 // Recurring rich lines: the image field is always empty, so the rich article starts after its comma.
-void richRecurringFields(string_view l, long long from, DayRecord &r)
+void richRecurringFields(string_view l, long long from, RowText &t)
 {
     const long long s = quoteAwareSeparator(l, from);
     if (s < 0)
         return;
-    r[DayRecord::Plain] = take(l, from, s - from);
-    r[DayRecord::Rich] = take(l, s + 2);
+    t.f[DayRecord::Plain] = take(l, from, s - from);
+    t.f[DayRecord::Rich] = take(l, s + 2);
 }
 
 void parseRich(const Lines &lines, RowSink &sink, const std::vector<Kind> &kinds)
 {
     const auto &data = lines.data;
-    // Dated lines, those holding the marker of a freshly added entry last.
-    std::vector<char> marked(data.size(), 0);
-    for (std::size_t i = 0; i < data.size(); ++i)
+    // Dated lines first, those holding the marker of a freshly added entry after the others; then yearly,
+    // monthly and weekday lines.
+    std::vector<unsigned char> groups(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
         if (kinds[i] == Kind::Dated)
-            marked[i] = data[i].find(kNewEntryMarker) != string_view::npos;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < data.size(); ++i) {
-            if (kinds[i] != Kind::Dated || (marked[i] != 0) != (pass == 1))
-                continue;
-            const string_view l = data[i];
-            const Commas c = commasOf(l);
-            DayRecord &r = *sink.next();
-            r[DayRecord::Year] = take(l, 0, 4);
-            r[DayRecord::Month] = datedMonth(l, c);
-            r[DayRecord::Day] = datedDay(l, c);
-            richDatedFields(l, c.c2 + 1, r);
-            sink.commit();
-        }
+            groups[i] = data[i].find(kNewEntryMarker) != string_view::npos ? 1 : 0;
+        else
+            groups[i] = static_cast<unsigned char>(static_cast<int>(kinds[i]) + 1);
     }
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (kinds[i] != Kind::Yearly)
-            continue;
+    readInGroupOrder(groups, 5, [&](std::size_t i) {
         const string_view l = data[i];
-        const Commas c = commasOf(l);
-        DayRecord &r = *sink.next();
-        r[DayRecord::Year] = words::kEveryYear;
-        r[DayRecord::Month] = yearlyMonth(l, c);
-        r[DayRecord::Day] = datedDay(l, c);
-        richRecurringFields(l, c.c2 + 1, r);
-        sink.commit();
-    }
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (kinds[i] != Kind::Monthly)
-            continue;
-        const string_view l = data[i];
-        const Commas c = commasOf(l);
-        DayRecord &r = *sink.next();
-        r[DayRecord::Year] = words::kEveryYear;
-        r[DayRecord::Month] = words::kEveryMonth;
-        r[DayRecord::Day] = monthlyDay(l, c);
-        richRecurringFields(l, c.cm + 1, r);
-        sink.commit();
-    }
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (kinds[i] != Kind::Weekday)
-            continue;
-        const string_view l = data[i];
-        const Commas c = commasOf(l);
-        DayRecord &r = *sink.next();
-        r[DayRecord::Year] = words::kEveryYear;
-        r[DayRecord::Month] = take(l, 5, 4);
-        r[DayRecord::Day] = take(l, 10, 2);
-        richRecurringFields(l, c.cm + 1, r);
-        sink.commit();
-    }
-}
-
-void removeQuotes(RecordTable &table, int rows)
-{
-    for (int i = 0; i < rows; ++i) {
-        std::string &a = table[i][DayRecord::Plain];
-        if (!a.empty()) {
-            if (a.size() >= 2 && a.front() == '"' && a.back() == '"')
-                a = a.substr(1, a.size() - 2);
-            if (a.find("\"\"") != std::string::npos) {
-                std::string out;
-                out.reserve(a.size());
-                for (std::size_t k = 0; k < a.size(); ++k) {
-                    out += a[k];
-                    if (a[k] == '"' && k + 1 < a.size() && a[k + 1] == '"')
-                        ++k;
-                }
-                a = std::move(out);
-            }
-        }
-        std::string &img = table[i][DayRecord::Images];
-        if (img.size() >= 2 && img.front() == '"' && img.back() == '"')
-            img = img.substr(1, img.size() - 2);
-    }
+        RowText t;
+        const long long from = readKey(l, kinds[i], commasOf(l), t);
+        if (kinds[i] == Kind::Dated)
+            richDatedFields(l, from, t);
+        else
+            richRecurringFields(l, from, t);
+        sink.add(t);
+    });
 }
 
 void clearColumns(RecordTable &table, int columns)
@@ -445,43 +437,48 @@ std::string colourEntry(COLORREF c)
         + std::to_string(blueOf(c)) + ";";
 }
 
-std::string replaceEntries(string_view text, string_view from, string_view to)
+// The whole file, read once into a buffer that is not cleared first (a rich file runs to megabytes).
+struct FileBytes
 {
-    std::string out;
-    out.reserve(text.size() + 64);
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t hit = cp932::find(text, from, pos);
-        if (hit == string_view::npos)
-            break;
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
 
-// The whole file straight into one string, without a second copy on the way.
-std::optional<std::string> readFile(const QString &path)
+std::optional<FileBytes> readFile(const QString &path)
 {
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    const QByteArray native = QFile::encodeName(path);
+    // Only a regular file is read; opening without blocking keeps a pipe under the name from holding us up.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     // A file that grew past the limit since it was measured is read one byte over it, and so refused.
-    const qint64 size = std::min<qint64>(f.size(), kMaxDataFileBytes + 1);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    qint64 got = 0;
-    while (got < size) {
-        const qint64 n = f.read(text.data() + got, size - got);
-        if (n < 0)
+    const auto size = static_cast<std::size_t>(std::min<long long>(st.st_size, kMaxDataFileBytes + 1));
+    FileBytes bytes;
+    try {
+        bytes.data = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    while (bytes.size < size) {
+        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, size - bytes.size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
             return std::nullopt;
+        }
         if (n == 0)
             break;
-        got += n;
+        bytes.size += static_cast<std::size_t>(n);
     }
-    text.resize(static_cast<std::size_t>(got));
-    return text;
+    ::close(fd);
+    return bytes;
 }
 
 enum class MissingRoad { FirstRun, Registered };
@@ -549,7 +546,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         return LoadResult::TooLarge;
     }
 
-    std::optional<std::string> bytes;
+    std::optional<FileBytes> bytes;
     try {
         bytes = readFile(path);
     } catch (const std::bad_alloc &) {
@@ -559,7 +556,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         return LoadResult::ReadFailed;
     }
     // Read once more in size: a file that grew past the limit between the two looks is refused all the same.
-    if (bytes && static_cast<long long>(bytes->size()) > kMaxDataFileBytes) {
+    if (bytes && static_cast<long long>(bytes->size) > kMaxDataFileBytes) {
         showBox(ctx, QStringLiteral(u"指定されたファイルは、データ量が多すぎます"),
             QStringLiteral(u"ヒヨミ！のファイル制限"), msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
@@ -571,13 +568,12 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         datafileguard::protect(ctx.filePath);
         return LoadResult::ReadFailed;
     }
-    std::string text = std::move(*bytes);
-    bytes.reset();
+    string_view text(bytes->data.get(), bytes->size);
     // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
-    std::string afterNul;
-    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+    string_view afterNul;
+    if (const std::size_t nul = text.find('\0'); nul != string_view::npos) {
         afterNul = text.substr(nul);
-        text.resize(nul);
+        text = text.substr(0, nul);
     }
 
     if (text.empty()) {
@@ -599,6 +595,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     if (n >= kLineWarningFrom)
         showBox(ctx, QString::number(n) + kLineWarning, {}, msgbox::Icon::None);
 
+    std::string rewritten; // the text after the colour step, when it runs
     if (rich && colours->richMode == 1) {
         const string_view colourText = take(lines.header, static_cast<long long>(kRichHeaderTextLen));
         unsigned long long stored = 0;
@@ -612,7 +609,6 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             || stored != colours->kijiCKongetsu;
         if (run) {
             const auto storedColour = static_cast<COLORREF>(stored);
-            std::string rewritten;
             rewritten.reserve(text.size() + 64);
             const std::size_t headerEnd
                 = static_cast<std::size_t>(lines.header.data() - text.data()) + lines.header.size();
@@ -626,12 +622,13 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             const std::string from = colourEntry(storedColour);
             const std::string to = colourEntry(colours->kijiCKongetsu);
             if (from != to)
-                rewritten = replaceEntries(rewritten, from, to);
+                rewritten = datafile::replaceAll(rewritten, from, to, datafile::Match::Characters);
             bool written;
             if (afterNul.empty()) {
                 written = fileio::writeFileAtomic(path, rewritten);
             } else {
-                std::string whole = rewritten + afterNul;
+                std::string whole = rewritten;
+                whole.append(afterNul);
                 written = fileio::writeFileAtomic(path, whole);
             }
             if (!written) {
@@ -639,8 +636,9 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
                 datafileguard::protect(ctx.filePath);
                 return LoadResult::RewriteFailed;
             }
-            text = std::move(rewritten);
+            text = rewritten;
             splitLines(text, lines);
+            bytes.reset();
         }
     }
 
@@ -649,22 +647,14 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     for (string_view l : lines.data)
         kinds.push_back(kindOf(l));
 
-    records.clear();
-    RowSink sink(records);
+    const bool oldLayout = !rich && lines.header.size() <= kOldLayoutHeaderMax;
+    RowSink sink(records, mirror, columns, !oldLayout);
     if (rich)
         parseRich(lines, sink, kinds);
     else
         parsePlain(lines, sink, kinds);
-    const int rows = sink.rows();
-    const bool oldLayout = !rich && lines.header.size() <= kOldLayoutHeaderMax;
-    if (!oldLayout)
-        removeQuotes(records, rows);
-
-    clearColumns(mirror, columns);
-    for (int i = 0; i < rows; ++i)
-        for (int c = 0; c < columns; ++c)
-            mirror[i][c] = records[i][c];
-    recordCount = records.count();
+    // The rows are dense and every one has its year, so the row after them ends the table.
+    recordCount = sink.finish();
     datafileguard::release(ctx.filePath);
     return LoadResult::Loaded;
 }

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -405,4 +406,55 @@ TEST_F(LoaderTest, SaveThenLoadRoundTrips)
                 expected[i][DayRecord::Rich].clear();
         EXPECT_EQ(records, expected) << rich;
     }
+}
+
+TEST_F(LoaderTest, ReloadOverFullerTablesLeavesNothingOfTheOldFile)
+{
+    // Both tables full to the spare row, every column set, as after a large file was loaded and edited.
+    RecordTable full = fullTable(RecordTable::kRows);
+    for (int i = 0; i < RecordTable::kRows; ++i) {
+        full[i][DayRecord::Images] = "old.jpg";
+        full[i][DayRecord::Rich] = "{\\rtf1 old}";
+    }
+    const std::string body = "2024,01,05,\"a,\"\"b\"\"\",\"/p,q.jpg\"\n毎年,毎月,5,m\n";
+    const RecordTable expectedPlain
+        = tableOf({ row("2024", "01", "05", "a,\"b\"", "/p,q.jpg"), row("毎年", "毎月", "05", "m") });
+
+    records = full;
+    mirror = full;
+    dir.writeText("r.CSV", std::string(kPlainHead) + body);
+    ASSERT_EQ(loadPlain("r.CSV"), LoadResult::Loaded);
+    EXPECT_EQ(records, expectedPlain);
+    EXPECT_EQ(count, 2);
+    // The plain load owns the first five columns of the mirror; its rich column is left as it was.
+    for (int i = 0; i < RecordTable::kRows; ++i) {
+        for (int c = 0; c < DayRecord::Rich; ++c)
+            ASSERT_EQ(mirror[i][c], expectedPlain[i][c]) << i << ' ' << c;
+        ASSERT_EQ(mirror[i][DayRecord::Rich], "{\\rtf1 old}") << i;
+    }
+
+    records = full;
+    mirror = full;
+    dir.writeText("r.hyrc",
+        richHead(7) + "2024,01,05,\"a,\"\"b\"\"\",\"/p,q.jpg\",{\\rtf1 r}\n毎年,毎月,5,m,,{\\rtf1 s}\n");
+    ASSERT_EQ(loadRich("r.hyrc", RichColourState { 1, 7, 0, 0 }), LoadResult::Loaded);
+    const RecordTable expectedRich = tableOf({ row("2024", "01", "05", "a,\"b\"", "/p,q.jpg", "{\\rtf1 r}"),
+        row("毎年", "毎月", "05", "m", "", "{\\rtf1 s}") });
+    EXPECT_EQ(records, expectedRich);
+    EXPECT_EQ(mirror, expectedRich);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(LoaderTest, OnlyARegularFileIsRead)
+{
+    // A pipe under the data file's name must neither hang the load nor count as a loaded file.
+    const QString fifo = dir.file("p.CSV");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    records = tableOf({ row("2024", "01", "01", "old") });
+    EXPECT_EQ(loadPlain("p.CSV"), LoadResult::ReadFailed);
+    EXPECT_EQ(records.count(), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(
+        boxes.boxes[0].text.startsWith(QStringLiteral(u"データファイルを読み込むことができません。")));
+    EXPECT_TRUE(datafileguard::isProtected(filePath));
 }

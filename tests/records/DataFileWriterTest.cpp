@@ -42,6 +42,33 @@ TEST(DataFileFormat, QuotingRules)
     EXPECT_EQ(datafile::quoteImageField("/p/a.jpg"), "/p/a.jpg");
 }
 
+TEST(DataFileFormat, ReplaceAllByBytesOrByCharacters)
+{
+    using datafile::Match;
+    using datafile::replaceAll;
+    // 表 is 0x95 0x5C: its trail byte is a backslash, so a byte search finds "\red" inside it.
+    const std::string text = std::string("\x95\\red1;") + "\\red1;\\red1;x";
+    EXPECT_EQ(replaceAll(text, "\\red1;", "\\red2;", Match::Characters), "\x95\\red1;\\red2;\\red2;x");
+    EXPECT_EQ(replaceAll(text, "\\red1;", "\\red2;", Match::Bytes), "\x95\\red2;\\red2;\\red2;x");
+
+    struct Case
+    {
+        const char *text, *from, *to, *expected;
+    };
+    const Case cases[] = {
+        { "a:::b::::c", ":::", "\r\n", "a\r\nb\r\n:c" }, // each match resumes behind the last
+        { "aaaa", "aa", "b", "bb" }, { "abc", "x", "y", "abc" }, { "abc", "", "y", "abc" },
+        { "", "a", "b", "" },
+        { "\x82:::", ":::", "\r\n",
+            "\x82\r\n" }, // a lone lead byte does not hide a marker from the byte search
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(replaceAll(c.text, c.from, c.to), c.expected) << c.text << " / " << c.from;
+    EXPECT_EQ(replaceAll("\x82:::", ":::", "-", Match::Characters), "\x82:::");
+    EXPECT_EQ(datafile::markersToCrLf("a:::b"), "a\r\nb");
+    EXPECT_EQ(datafile::crLfToMarkers("a\r\nb\r\n"), "a:::b:::");
+}
+
 TEST(DataFileFormat, RecordLinesOfBothFormats)
 {
     struct Case
