@@ -2,12 +2,12 @@
 
 #include "page/HolidayRules.h"
 #include "platform/Cp932.h"
-#include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"
+#include "tokuteibi/TemplateLayout.h"
 #include "tokuteibi/TokuteibiSection.h"
 
 #include <QApplication>
@@ -71,54 +71,37 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral(u"特定日の適用期間・除外日・除外月"));
-    QFont dialogFont = QApplication::font();
-    dialogFont.setPointSize(9);
-    setFont(dialogFont);
-    const DialogUnits du(dialogFont);
-    setFixedSize(du.x(283), du.y(230));
-
-    auto place = [&du](QWidget *w, int x, int y, int width, int height) {
-        QRect r = du.rect(x, y, width, height);
-        // Our fonts draw Japanese wider than the template's font did: a caption is never cut off.
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
-            r.setWidth(std::max(r.width(), w->sizeHint().width()));
-        w->setGeometry(r);
-    };
-    auto label = [&](const QString &text, int x, int y, int width, int height = 8) {
-        auto *l = new QLabel(text, this);
-        place(l, x, y, width, height);
-        return l;
-    };
+    const TemplateLayout layout(this, 283, 230);
 
     auto *periodGroup = new QGroupBox(QStringLiteral(u"【適用期間】(&A)"), this);
-    place(periodGroup, 5, 26, 275, 60);
+    layout.place(periodGroup, 5, 26, 275, 60);
     auto *jogaiGroup = new QGroupBox(QStringLiteral(u"【除外する年月日】(&J)"), this);
-    place(jogaiGroup, 5, 90, 170, 136);
+    layout.place(jogaiGroup, 5, 90, 170, 136);
     auto *monthGroup = new QGroupBox(QStringLiteral(u"【除外する月】(&M)"), this);
-    place(monthGroup, 180, 90, 100, 98);
+    layout.place(monthGroup, 180, 90, 100, 98);
 
     m_ok = new QPushButton(QStringLiteral(u"ＯＫ"), this);
-    place(m_ok, 160, 4, 55, 16);
+    layout.place(m_ok, 160, 4, 55, 16);
     m_ok->setDefault(true);
     m_cancel = new QPushButton(QStringLiteral(u"キャンセル"), this);
-    place(m_cancel, 220, 4, 55, 16);
-    label(QStringLiteral(u"対象の特定日"), 15, 8, 50);
+    layout.place(m_cancel, 220, 4, 55, 16);
+    layout.label(QStringLiteral(u"対象の特定日"), 15, 8, 50);
     m_target = new QLineEdit(this);
     m_target->setReadOnly(true);
     m_target->setAlignment(Qt::AlignCenter);
-    place(m_target, 70, 6, 70, 12);
+    layout.place(m_target, 70, 6, 70, 12);
 
-    label(QStringLiteral(u"【始　め】"), 10, 52, 30);
-    label(QStringLiteral(u"～"), 140, 52, 10);
-    label(QStringLiteral(u"【終わり】"), 150, 52, 30);
+    layout.label(QStringLiteral(u"【始　め】"), 10, 52, 30);
+    layout.label(QStringLiteral(u"～"), 140, 52, 10);
+    layout.label(QStringLiteral(u"【終わり】"), 150, 52, 30);
     for (int x : { 40, 180 })
-        label(QStringLiteral(u"年"), x + 12, 42, 10);
+        layout.label(QStringLiteral(u"年"), x + 12, 42, 10);
     for (int x : { 80, 110, 220, 250 })
-        label(x == 80 || x == 220 ? QStringLiteral(u"月") : QStringLiteral(u"日"), x + 8, 42, 10);
+        layout.label(x == 80 || x == 220 ? QStringLiteral(u"月") : QStringLiteral(u"日"), x + 8, 42, 10);
 
     auto makeBox = [&](int x, int y, int w) {
         auto *b = new QComboBox(this);
-        place(b, x, y, w, 12);
+        layout.place(b, x, y, w, 12);
         return b;
     };
     m_startYearBox = makeBox(40, 50, 35);
@@ -128,19 +111,19 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent)
     m_endMonthBox = makeBox(220, 50, 25);
     m_endDayBox = makeBox(250, 50, 25);
     m_removePeriod = new QPushButton(QStringLiteral(u"解除(&K)"), this);
-    place(m_removePeriod, 125, 66, 40, 16);
+    layout.place(m_removePeriod, 125, 66, 40, 16);
 
-    label(QStringLiteral(u"年"), 27, 108, 10);
-    label(QStringLiteral(u"月"), 63, 108, 10);
-    label(QStringLiteral(u"日"), 93, 108, 10);
+    layout.label(QStringLiteral(u"年"), 27, 108, 10);
+    layout.label(QStringLiteral(u"月"), 63, 108, 10);
+    layout.label(QStringLiteral(u"日"), 93, 108, 10);
     m_jogaiYearBox = makeBox(15, 116, 35);
     m_jogaiMonthBox = makeBox(55, 116, 25);
     m_jogaiDayBox = makeBox(85, 116, 25);
     m_add = new QPushButton(QStringLiteral(u"追加(&T)"), this);
-    place(m_add, 125, 108, 45, 18);
+    layout.place(m_add, 125, 108, 45, 18);
     m_delete = new QPushButton(QStringLiteral(u"削除(&D)"), this);
-    place(m_delete, 125, 128, 45, 18);
-    label(QStringLiteral(u"除外日一覧(&L)"), 15, 132, 60);
+    layout.place(m_delete, 125, 128, 45, 18);
+    layout.label(QStringLiteral(u"除外日一覧(&L)"), 15, 132, 60);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -148,19 +131,19 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent)
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setStretchLastSection(false);
-    place(m_list, 15, 140, 105, 68);
-    label(QStringLiteral(u"「年」をクリックすると昇順・降順が入れ替わります"), 15, 212, 145);
+    layout.place(m_list, 15, 140, 105, 68);
+    layout.label(QStringLiteral(u"「年」をクリックすると昇順・降順が入れ替わります"), 15, 212, 145);
 
     for (int m = 1; m <= 12; ++m) {
         static const char16_t *const kMonths[12] = { u"１月", u"２月", u"３月", u"４月", u"５月", u"６月",
             u"７月", u"８月", u"９月", u"１０月", u"１１月", u"１２月" };
         auto *box = new QCheckBox(QString::fromUtf16(kMonths[m - 1]), this);
-        place(box, m <= 6 ? 190 : 235, 108 + ((m - 1) % 6) * 12, 30, 8);
+        layout.place(box, m <= 6 ? 190 : 235, 108 + ((m - 1) % 6) * 12, 30, 8);
         m_monthBoxes[m - 1] = box;
     }
-    label(QStringLiteral(u"「ＯＫ」ボタンで反映！"), 200, 198, 65);
+    layout.label(QStringLiteral(u"「ＯＫ」ボタンで反映！"), 200, 198, 65);
     m_help = new QPushButton(QStringLiteral(u"ヘルプ(&H)"), this);
-    place(m_help, 235, 214, 40, 12);
+    layout.place(m_help, 235, 214, 40, 12);
 
     connect(m_ok, &QPushButton::clicked, this, &CDlgTekiyoJogai::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CDlgTekiyoJogai::reject);

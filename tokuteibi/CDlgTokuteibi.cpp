@@ -4,13 +4,13 @@
 #include "page/SpecificDayExpansion.h"
 #include "platform/Choosers.h"
 #include "platform/Cp932.h"
-#include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"
+#include "tokuteibi/TemplateLayout.h"
 #include "tokuteibi/TokuteibiSection.h"
 
 #include <QApplication>
@@ -101,40 +101,23 @@ CDlgTokuteibi::~CDlgTokuteibi() = default;
 void CDlgTokuteibi::buildControls()
 {
     setWindowTitle(QStringLiteral(u"特定日登録"));
-    QFont dialogFont = QApplication::font();
-    dialogFont.setPointSize(9);
-    setFont(dialogFont);
-    const DialogUnits du(dialogFont);
-    setFixedSize(du.x(562), du.y(231));
-
-    auto place = [&du](QWidget *w, int x, int y, int width, int height) {
-        QRect r = du.rect(x, y, width, height);
-        // Our fonts draw Japanese wider than the template's font did: a caption is never cut off.
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w))
-            r.setWidth(std::max(r.width(), w->sizeHint().width()));
-        w->setGeometry(r);
-    };
-    auto label = [&](const QString &t, int x, int y, int w, int h = 8) {
-        auto *l = new QLabel(t, this);
-        place(l, x, y, w, h);
-        return l;
-    };
+    const TemplateLayout layout(this, 562, 231);
     auto button = [&](const QString &t, int x, int y, int w, int h) {
         auto *b = new QPushButton(t, this);
-        place(b, x, y, w, h);
+        layout.place(b, x, y, w, h);
         b->setAutoDefault(false);
         return b;
     };
     auto combo = [&](int x, int y, int w) {
         auto *c = new QComboBox(this);
-        place(c, x, y, w, 12);
+        layout.place(c, x, y, w, 12);
         return c;
     };
     auto article = [&](int x, int y) {
         auto *t = new QTextEdit(this);
         t->setAcceptRichText(false);
         t->setTabChangesFocus(true);
-        place(t, x, y, 110, 28);
+        layout.place(t, x, y, 110, 28);
         t->installEventFilter(this);
         t->viewport()->installEventFilter(this);
         t->viewport()->setMouseTracking(true);
@@ -146,7 +129,7 @@ void CDlgTokuteibi::buildControls()
         s->setAlignment(Qt::AlignCenter);
         s->setFocusPolicy(Qt::NoFocus);
         s->setAutoFillBackground(true);
-        place(s, x, y, 8, 12);
+        layout.place(s, x, y, 8, 12);
         return s;
     };
     auto list = [&](int x, int y, int w, int h) {
@@ -158,47 +141,47 @@ void CDlgTokuteibi::buildControls()
         l->header()->setSectionsClickable(true);
         l->header()->setStretchLastSection(false);
         l->viewport()->installEventFilter(this);
-        place(l, x, y, w, h);
+        layout.place(l, x, y, w, h);
         return l;
     };
 
     auto *dateGroup = new QGroupBox(QStringLiteral(u"【年月日指定】"), this);
     dateGroup->setAlignment(Qt::AlignHCenter);
-    place(dateGroup, 5, 2, 280, 196);
+    layout.place(dateGroup, 5, 2, 280, 196);
     auto *weekdayGroup = new QGroupBox(QStringLiteral(u"【曜日指定】"), this);
     weekdayGroup->setAlignment(Qt::AlignHCenter);
-    place(weekdayGroup, 295, 2, 260, 196);
+    layout.place(weekdayGroup, 295, 2, 260, 196);
 
     m_closeButton = new QPushButton(QStringLiteral(u"閉じる"), this);
-    place(m_closeButton, 300, 206, 120, 18);
+    layout.place(m_closeButton, 300, 206, 120, 18);
     m_closeButton->setDefault(true);
 
-    label(QStringLiteral(u"年"), 20, 18, 15);
+    layout.label(QStringLiteral(u"年"), 20, 18, 15);
     m_yearList = combo(10, 26, 32);
     m_yearList->addItem(text(words::kEveryYear));
     for (int y = kFirstYear; y <= kLastYear; ++y)
         m_yearList->addItem(QString::number(y));
-    label(QStringLiteral(u"月"), 56, 18, 15);
+    layout.label(QStringLiteral(u"月"), 56, 18, 15);
     m_monthList = combo(46, 26, 32);
     m_monthList->addItem(text(words::kEveryMonth));
     for (int m = 1; m <= 12; ++m)
         m_monthList->addItem(two(m));
-    label(QStringLiteral(u"日"), 92, 18, 15);
+    layout.label(QStringLiteral(u"日"), 92, 18, 15);
     m_dayList = combo(82, 26, 32);
     for (int d = 1; d <= 31; ++d)
         m_dayList->addItem(two(d));
     m_dayList->addItem(QStringLiteral(u"月末"));
-    label(QStringLiteral(u"記事"), 130, 18, 25);
+    layout.label(QStringLiteral(u"記事"), 130, 18, 25);
     m_dateArticle = article(120, 26);
     m_dateColourButton = button(QStringLiteral(u"日にちの文字色(&C)"), 10, 42, 95, 14);
     m_dateSwatch = swatch(105, 42);
-    m_shiftLabel = label(QStringLiteral(u"平日に自動シフト(&S)"), 15, 60, 66);
+    m_shiftLabel = layout.label(QStringLiteral(u"平日に自動シフト(&S)"), 15, 60, 66);
     m_shiftNone = new QRadioButton(QStringLiteral(u"しない"), this);
-    place(m_shiftNone, 85, 60, 31, 8);
+    layout.place(m_shiftNone, 85, 60, 31, 8);
     m_shiftUp = new QRadioButton(QStringLiteral(u"繰上げ"), this);
-    place(m_shiftUp, 125, 60, 36, 8);
+    layout.place(m_shiftUp, 125, 60, 36, 8);
     m_shiftDown = new QRadioButton(QStringLiteral(u"繰下げ"), this);
-    place(m_shiftDown, 170, 60, 36, 8);
+    layout.place(m_shiftDown, 170, 60, 36, 8);
     m_shiftGroup = new QButtonGroup(this);
     m_shiftGroup->addButton(m_shiftNone, 0);
     m_shiftGroup->addButton(m_shiftUp, 1);
@@ -207,38 +190,39 @@ void CDlgTokuteibi::buildControls()
     m_dateRegister = button(QStringLiteral(u"登録(&T)"), 235, 18, 40, 20);
     m_dateRelease = button(QStringLiteral(u"解除(&K)"), 235, 40, 40, 20);
     m_datePeriod = button(QStringLiteral(u"適用期間・除外日・除外月の設定(&A)"), 15, 74, 260, 14);
-    label(QStringLiteral(u"一覧(&L)"), 10, 92, 35);
+    layout.label(QStringLiteral(u"一覧(&L)"), 10, 92, 35);
     m_dateList = list(10, 102, 265, 92);
     m_dateList->setHeaderLabels(
         { QString(), QStringLiteral(u"年"), QStringLiteral(u"月"), QStringLiteral(u"日"),
             QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間") });
     m_dateList->header()->setSortIndicatorShown(true);
 
-    label(QStringLiteral(u"週"), 300, 18, 15);
+    layout.label(QStringLiteral(u"週"), 300, 18, 15);
     m_weekList = combo(300, 26, 40);
     for (int w = 0; w < 5; ++w)
         m_weekList->addItem(text(tokuteibi::weekWord(w)));
-    label(QStringLiteral(u"曜日"), 345, 18, 18);
+    layout.label(QStringLiteral(u"曜日"), 345, 18, 18);
     m_weekdayList = combo(345, 26, 40);
     for (const char16_t *name : kWeekdayNames)
         m_weekdayList->addItem(QString::fromUtf16(name));
-    label(QStringLiteral(u"記事"), 395, 18, 25);
+    layout.label(QStringLiteral(u"記事"), 395, 18, 25);
     m_weekdayArticle = article(390, 26);
     m_weekdayColourButton = button(QStringLiteral(u"日にちの文字色(&D)"), 300, 42, 75, 14);
     m_weekdaySwatch = swatch(375, 42);
     m_weekdayRegister = button(QStringLiteral(u"登録(&U)"), 505, 18, 40, 20);
     m_weekdayRelease = button(QStringLiteral(u"解除(&M)"), 505, 40, 40, 20);
     m_weekdayPeriod = button(QStringLiteral(u"適用期間・除外日・除外月の設定(&B)"), 305, 74, 240, 14);
-    label(QStringLiteral(u"一覧(&N)"), 300, 92, 35);
+    layout.label(QStringLiteral(u"一覧(&N)"), 300, 92, 35);
     m_weekdayEntryList = list(300, 102, 245, 91);
     m_weekdayEntryList->setHeaderLabels({ QString(), QStringLiteral(u"週"), QStringLiteral(u"曜日"),
         QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間") });
 
     m_helpButton = button(QStringLiteral(u"ヘルプ(&H)"), 515, 212, 40, 14);
     m_helpButton->setFlat(true);
-    label(QStringLiteral(u"列見出し（年・月・日・記事）のどれかをクリックすると、並び順が逆になります"), 10,
+    layout.label(
+        QStringLiteral(u"列見出し（年・月・日・記事）のどれかをクリックすると、並び順が逆になります"), 10,
         202, 250);
-    label(QStringLiteral(u"記事欄内の改行は、Ctrl + Enter"), 10, 214, 150);
+    layout.label(QStringLiteral(u"記事欄内の改行は、Ctrl + Enter"), 10, 214, 150);
 
     // Only the user's choices run the selection handlers; code that selects an item blocks the signals.
     connect(m_yearList, &QComboBox::activated, this, &CDlgTokuteibi::OnYearChange);
