@@ -674,31 +674,29 @@ void CDlgTokuteibi::OnWeekdayArticleChange()
         m_weekdayPeriod->setEnabled(true);
 }
 
+void CDlgTokuteibi::chooseColourFor(const Panel &panel, bool cancelDisablesSwatch)
+{
+    const auto chosen = choosers::chooseColour(this);
+    if (chosen) {
+        panel.swatch->setEnabled(true);
+        panel.colour = std::to_string(fromQColor(*chosen));
+    } else {
+        panel.colour.clear();
+    }
+    setSwatch(panel.swatch, panel.swatchColour, panel.colour);
+    if (!chosen && cancelDisablesSwatch)
+        panel.swatch->setEnabled(false);
+    update();
+}
+
 void CDlgTokuteibi::OnDateColour()
 {
-    if (const auto chosen = choosers::chooseColour(this)) {
-        m_dateSwatch->setEnabled(true);
-        m_dateColour = std::to_string(fromQColor(*chosen));
-        setSwatch(m_dateSwatch, m_dateSwatchColour, m_dateColour);
-    } else {
-        m_dateColour.clear();
-        setSwatch(m_dateSwatch, m_dateSwatchColour, m_dateColour);
-    }
-    update();
+    chooseColourFor(datePanel(), false);
 }
 
 void CDlgTokuteibi::OnWeekdayColour()
 {
-    if (const auto chosen = choosers::chooseColour(this)) {
-        m_weekdaySwatch->setEnabled(true);
-        m_weekdayColour = std::to_string(fromQColor(*chosen));
-        setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, m_weekdayColour);
-    } else {
-        m_weekdayColour.clear();
-        setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, m_weekdayColour);
-        m_weekdaySwatch->setEnabled(false);
-    }
-    update();
+    chooseColourFor(weekdayPanel(), true);
 }
 
 void CDlgTokuteibi::OnShiftNone()

@@ -197,6 +197,8 @@ private:
     Panel weekdayPanel();
     // Shows an entry's article, colour and (where it applies) stored period in a panel.
     void showEntryIn(const Panel &panel, const TokuteibiEntry &e, bool periodApplies);
+    // The colour button of a panel: a chosen colour, or none when the chooser is cancelled.
+    void chooseColourFor(const Panel &panel, bool cancelDisablesSwatch);
     void showMonthlyFirstAfterRelease();
     void showWeeklySundayAfterRelease();
     void decorate(bool all);
