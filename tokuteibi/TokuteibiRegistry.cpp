@@ -111,14 +111,20 @@ TokuteibiRegistry::Outcome TokuteibiRegistry::registerWeekday(
     return registerEntry(weekdayKey(sel), findWeekdayEntry(sel), true, values);
 }
 
+bool TokuteibiRegistry::refusesDataFilePath() const
+{
+    if (tokuteibi::isUsableDataFilePath(std::string_view(m_FilePath)))
+        return false;
+    msgbox::show(
+        tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+    return true;
+}
+
 TokuteibiRegistry::Outcome TokuteibiRegistry::registerEntry(
     TokuteibiEntry entry, int found, bool weekday, const RegisterValues &values)
 {
-    if (!tokuteibi::isUsableDataFilePath(std::string_view(m_FilePath))) {
-        msgbox::show(
-            tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+    if (refusesDataFilePath())
         return Outcome::UnusablePath;
-    }
     const int recordCount = m_records.count();
     if (found < 0 && recordCount >= RecordTable::kMaxRecords) {
         msgbox::show(QStringLiteral(u"データ数が上限の3000件に達しているので、\nこの特定日は登録できません"),
@@ -206,11 +212,8 @@ TokuteibiRegistry::Outcome TokuteibiRegistry::release(int found)
 {
     if (found < 0)
         return Outcome::NotRegistered;
-    if (!tokuteibi::isUsableDataFilePath(std::string_view(m_FilePath))) {
-        msgbox::show(
-            tokuteibi::unusablePathMessage(), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
+    if (refusesDataFilePath())
         return Outcome::UnusablePath;
-    }
     TokuteibiTable table = m_tokuteibiTable;
     const E gone = table[found];
     for (int i = found; i + 1 < table.size(); ++i)

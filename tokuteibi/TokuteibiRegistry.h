@@ -106,6 +106,8 @@ public:
     Outcome releaseWeekday(const WeekdaySelection &sel);
 
 private:
+    // True, after saying so, when the data file's path cannot name a settings section.
+    bool refusesDataFilePath() const;
     Outcome registerEntry(TokuteibiEntry key, int found, bool weekday, const RegisterValues &values);
     Outcome release(int found);
     bool commit(const TokuteibiTable &table, const RecordTable &records, bool release);

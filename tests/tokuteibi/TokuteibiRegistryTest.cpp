@@ -284,6 +284,16 @@ TEST_F(Registry, PathsThatCannotNameASectionAreRefused)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, tokuteibi::unusablePathMessage());
     EXPECT_FALSE(QFile::exists(dir.file("a]b.CSV")));
+
+    // Releasing a day that such a file holds is refused the same way and keeps the day.
+    reg.m_FilePath = dir.modelPath("Hiyomi.CSV");
+    add(monthly(1), "一日");
+    const TokuteibiTable table = reg.m_tokuteibiTable;
+    reg.m_FilePath = dir.modelPath("a]b.CSV");
+    EXPECT_EQ(reg.releaseDate(monthly(1)), Outcome::UnusablePath);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, tokuteibi::unusablePathMessage());
+    EXPECT_EQ(reg.m_tokuteibiTable, table);
 }
 
 TEST_F(Registry, ReleasingRemovesTheEntryItsRecordAndTheLastKey)
