@@ -5,6 +5,7 @@
 #include "page/SpecificDayExpansion.h"
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
+#include "records/DataFileFormat.h"
 #include "records/RecordOps.h"
 
 #include <QFont>
@@ -199,14 +200,14 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
             cell.m_plainPrefixLen = widgetText(cell.m_plainPrefix).size();
             cell.m_savedPlain = cell.m_plainPrefix;
             if (r)
-                cell.m_savedPlain += SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]);
+                cell.m_savedPlain += datafile::markersToCrLf((*r)[DayRecord::Plain]);
         }
         if (rich) {
             const std::vector<SpecificDayExpansion::RichLine> lines = x.richInsertSequence(d);
             const std::string richArticle
-                = r ? SpecificDayExpansion::expandBreaks((*r)[DayRecord::Rich]) : std::string();
+                = r ? datafile::markersToCrLf((*r)[DayRecord::Rich]) : std::string();
             const std::string plainArticle
-                = r ? SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]) : std::string();
+                = r ? datafile::markersToCrLf((*r)[DayRecord::Plain]) : std::string();
             bool anyLine = false;
             for (const auto &l : lines)
                 anyLine = anyLine || !l.rtf.empty() || !l.plain.empty();
@@ -235,9 +236,9 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
 
     PageCell &memo = page.m_cells[MonthPage::kMemoSlot];
     if (month.memo) {
-        memo.m_savedPlain = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Plain]);
+        memo.m_savedPlain = datafile::markersToCrLf((*month.memo)[DayRecord::Plain]);
         if (rich) {
-            memo.m_savedRich = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Rich]);
+            memo.m_savedRich = datafile::markersToCrLf((*month.memo)[DayRecord::Rich]);
             memo.m_richHasContent = !(*month.memo)[DayRecord::Plain].empty();
         }
     }
@@ -316,7 +317,7 @@ void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings 
         // The memo's plain text is kept in both modes.
         if (month.memo)
             page.m_cells[MonthPage::kMemoSlot].m_savedPlain
-                = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Plain]);
+                = datafile::markersToCrLf((*month.memo)[DayRecord::Plain]);
     }
     collectImages(page, tables.records);
 }
@@ -337,7 +338,7 @@ void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSett
     buildCells(page, x, month, settings, true, rich);
     if (!rich && month.memo)
         page.m_cells[MonthPage::kMemoSlot].m_savedRich
-            = SpecificDayExpansion::expandBreaks((*month.memo)[DayRecord::Rich]);
+            = datafile::markersToCrLf((*month.memo)[DayRecord::Rich]);
     collectImages(page, tables.records);
 }
 
@@ -404,9 +405,8 @@ void buildPrintPage(PrintPage &page, const PageTables &tables, const PrintSettin
         std::string &text = page.m_printCellTexts[static_cast<std::size_t>(f.firstColumn + d - 1)];
         text = x.plainLines(d);
         if (const DayRecord *r = m.ordinary[static_cast<std::size_t>(d - 1)])
-            text += SpecificDayExpansion::expandBreaks((*r)[DayRecord::Plain]);
+            text += datafile::markersToCrLf((*r)[DayRecord::Plain]);
     }
     if (m.memo)
-        page.m_printCellTexts[MonthPage::kMemoSlot]
-            = SpecificDayExpansion::expandBreaks((*m.memo)[DayRecord::Plain]);
+        page.m_printCellTexts[MonthPage::kMemoSlot] = datafile::markersToCrLf((*m.memo)[DayRecord::Plain]);
 }

@@ -4,6 +4,7 @@
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
 #include "platform/RtfCodec.h"
+#include "records/DataFileFormat.h"
 #include "records/RecordOps.h"
 
 #include <QTextBlock>
@@ -107,9 +108,9 @@ void pageRows(const MonthPage &page, const std::array<std::string, MonthPage::kC
         NewRow r;
         r.row = MakeDayRecord(page.m_shownYear, page.m_shownMonth + 1, day,
             page.m_imageLists[static_cast<std::size_t>(imageIndex)]);
-        r.row[DayRecord::Plain] = SpecificDayExpansion::storeBreaks(text);
+        r.row[DayRecord::Plain] = datafile::crLfToMarkers(text);
         if (richMode && !text.empty())
-            r.row[DayRecord::Rich] = SpecificDayExpansion::storeBreaks(rich[static_cast<std::size_t>(slot)]);
+            r.row[DayRecord::Rich] = datafile::crLfToMarkers(rich[static_cast<std::size_t>(slot)]);
         r.added = !existing[static_cast<std::size_t>(imageIndex)];
         out.push_back(std::move(r));
     };

@@ -2,6 +2,7 @@
 
 #include "page/CalendarFacts.h"
 #include "page/HolidayRules.h"
+#include "records/DataFileFormat.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiSection.h"
@@ -126,36 +127,7 @@ std::string entryKey(std::string_view year, std::string_view month, std::string_
     return k;
 }
 
-// Every occurrence of from, left to right, without overlaps. Both ":::" and CR LF lie below 0x40, where no
-// trail byte of a double-byte character can fall, so a plain byte search is safe here.
-std::string replaceAll(const std::string &text, std::string_view from, std::string_view to)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t hit = text.find(from, pos);
-        if (hit == std::string::npos) {
-            out.append(text, pos, std::string::npos);
-            return out;
-        }
-        out.append(text, pos, hit - pos);
-        out.append(to);
-        pos = hit + from.size();
-    }
-}
-
 } // namespace
-
-std::string SpecificDayExpansion::expandBreaks(const std::string &stored)
-{
-    return replaceAll(stored, ":::", "\r\n");
-}
-
-std::string SpecificDayExpansion::storeBreaks(const std::string &text)
-{
-    return replaceAll(text, "\r\n", ":::");
-}
 
 int SpecificDayExpansion::countBreaks(const std::string &stored)
 {
@@ -332,7 +304,7 @@ std::string SpecificDayExpansion::plainLines(int d) const
         return out;
     const Day &day = m_days[static_cast<std::size_t>(d - 1)];
     auto add = [&out](const std::string &stored) {
-        out += expandBreaks(stored);
+        out += datafile::markersToCrLf(stored);
         out += "\r\n";
     };
     if (day.weekly)
@@ -360,7 +332,7 @@ std::vector<SpecificDayExpansion::RichLine> SpecificDayExpansion::richInsertSequ
         return out;
     const Day &day = m_days[static_cast<std::size_t>(d - 1)];
     auto add = [&out](const std::string &rich, const std::string &plain) {
-        out.push_back({ expandBreaks(rich), expandBreaks(plain) });
+        out.push_back({ datafile::markersToCrLf(rich), datafile::markersToCrLf(plain) });
     };
     auto addRecord = [&add](const DayRecord *r) { add((*r)[DayRecord::Rich], (*r)[DayRecord::Plain]); };
     const std::string dayText = std::to_string(d);

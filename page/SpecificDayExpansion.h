@@ -69,9 +69,7 @@ public:
     };
     std::vector<RichLine> richInsertSequence(int d) const;
 
-    // ":::" to CR LF, and back.
-    static std::string expandBreaks(const std::string &stored);
-    static std::string storeBreaks(const std::string &text);
+    // The stored line breaks (":::") of a field.
     static int countBreaks(const std::string &stored);
 
 private:

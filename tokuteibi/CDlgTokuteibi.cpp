@@ -1,13 +1,13 @@
 #include "tokuteibi/CDlgTokuteibi.h"
 
 #include "dialogs/CDlgFontRichEdit.h"
-#include "page/SpecificDayExpansion.h"
 #include "platform/Choosers.h"
 #include "platform/Cp932.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
+#include "records/DataFileFormat.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"
 #include "tokuteibi/TemplateLayout.h"
@@ -425,13 +425,13 @@ void CDlgTokuteibi::RebuildDayItems()
 void CDlgTokuteibi::setArticle(QTextEdit *field, const TokuteibiEntry &e)
 {
     if (m_RichMode && !e[E::Rich].empty()) {
-        std::string cookie = SpecificDayExpansion::expandBreaks(e[E::Rich]);
+        std::string cookie = datafile::markersToCrLf(e[E::Rich]);
         RtfStreamInCallback(*field->document(), cookie);
     } else {
         // In rich mode an entry without a rich article shows its plain one rather than the last day's text.
         if (m_RichMode)
             ApplyArticleFormat(field);
-        field->setPlainText(text(SpecificDayExpansion::expandBreaks(e[E::Plain])));
+        field->setPlainText(text(datafile::markersToCrLf(e[E::Plain])));
     }
 }
 
@@ -446,14 +446,14 @@ void CDlgTokuteibi::clearArticle(QTextEdit *field)
 
 std::string CDlgTokuteibi::plainArticle(QTextEdit *field) const
 {
-    return SpecificDayExpansion::storeBreaks(cp932::fromWidgetText(field->toPlainText()));
+    return datafile::crLfToMarkers(cp932::fromWidgetText(field->toPlainText()));
 }
 
 std::string CDlgTokuteibi::richArticle(QTextEdit *field) const
 {
     std::string cookie;
     RtfStreamOutCallback(*field->document(), cookie);
-    return SpecificDayExpansion::storeBreaks(cookie);
+    return datafile::crLfToMarkers(cookie);
 }
 
 void CDlgTokuteibi::setSwatch(QLineEdit *swatch, COLORREF &swatchColour, const std::string &colour)

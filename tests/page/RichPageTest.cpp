@@ -2,6 +2,7 @@
 #include "page/SpecificDayExpansion.h"
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
+#include "records/DataFileFormat.h"
 #include "tests/page/PageFixture.h"
 
 #include <QTextDocument>
@@ -14,7 +15,7 @@ std::string stored(const QString &text)
 {
     QTextDocument doc;
     doc.setPlainText(text);
-    return SpecificDayExpansion::storeBreaks(rtf::write(doc));
+    return datafile::crLfToMarkers(rtf::write(doc));
 }
 
 QString textOf(const std::string &rtfText)
@@ -137,12 +138,11 @@ TEST(RichPage, CommitCutsTheProtectedLinesOutOfTheRtf)
         ++found;
         if (r[DayRecord::Day] == "14") {
             EXPECT_EQ(r[DayRecord::Plain], "x:::y");
-            EXPECT_EQ(textOf(SpecificDayExpansion::expandBreaks(r[DayRecord::Rich])), QStringLiteral("x\ny"));
+            EXPECT_EQ(textOf(datafile::markersToCrLf(r[DayRecord::Rich])), QStringLiteral("x\ny"));
         } else {
             EXPECT_EQ(r[DayRecord::Day], "21");
             EXPECT_EQ(r[DayRecord::Plain], "typed");
-            EXPECT_EQ(
-                textOf(SpecificDayExpansion::expandBreaks(r[DayRecord::Rich])), QStringLiteral("typed"));
+            EXPECT_EQ(textOf(datafile::markersToCrLf(r[DayRecord::Rich])), QStringLiteral("typed"));
         }
     }
     EXPECT_EQ(found, 2);

@@ -1,4 +1,5 @@
 #include "page/SpecificDayExpansion.h"
+#include "records/DataFileFormat.h"
 #include "tests/page/PageFixture.h"
 
 #include <algorithm>
@@ -264,25 +265,12 @@ TEST(SpecificDayExpansion, RecordsWithOneDigitFieldsFindTheirEntries)
     EXPECT_EQ(e.x.plainLines(7), "monthly\r\n");
 }
 
-TEST(SpecificDayExpansion, StoredBreaksTurnIntoLineEndsAndBack)
+TEST(SpecificDayExpansion, BreakCountAgreesWithTheLinesACellShows)
 {
-    struct Case
-    {
-        std::string stored, text;
-    };
-    const Case cases[] = {
-        { "", "" },
-        { "a:::b", "a\r\nb" },
-        { "::::::", "\r\n\r\n" },
-        { "::::", "\r\n:" }, // left to right, no overlaps
-        { "a:b::c", "a:b::c" },
-        { ":::a:::", "\r\na\r\n" },
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(SpecificDayExpansion::expandBreaks(c.stored), c.text) << c.stored;
-        EXPECT_EQ(SpecificDayExpansion::countBreaks(c.stored),
-            static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')))
-            << c.stored;
+    // The protected-line count must match the lines the stored text turns into, runs of colons included.
+    for (const std::string stored : { "", "a:::b", "::::::", "::::", "a:b::c", ":::a:::", ":::::::" }) {
+        const std::string text = datafile::markersToCrLf(stored);
+        EXPECT_EQ(SpecificDayExpansion::countBreaks(stored), std::count(text.begin(), text.end(), '\n'))
+            << stored;
     }
-    EXPECT_EQ(SpecificDayExpansion::storeBreaks("a\r\nb\rc\n\r\n"), "a:::b\rc\n:::");
 }
