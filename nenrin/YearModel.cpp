@@ -198,12 +198,9 @@ void YearModel::clearTokuteibi()
 void YearModel::readTokuteibiSection(const ProfileFile &settings, std::string_view filePath)
 {
     clearTokuteibi();
-    std::string section = "Tokuteibi@";
-    section += filePath;
+    const std::string section = tokuteibi::sectionName(filePath);
     for (int k = 0; k < kMaxEntries; ++k) {
-        char key[2];
-        putDigits(key, k, 2);
-        const std::string value = settings.readString(section, std::string_view(key, 2), {}, 256);
+        const std::string value = settings.readString(section, tokuteibi::keyName(k), {}, 256);
         if (value.empty())
             break;
         addTokuteibiValue(value);

@@ -132,7 +132,9 @@ std::string entryKey(std::string_view year, std::string_view month, std::string_
 int SpecificDayExpansion::countBreaks(const std::string &stored)
 {
     int n = 0;
-    for (std::size_t pos = stored.find(":::"); pos != std::string::npos; pos = stored.find(":::", pos + 3))
+    const std::string_view marker = datafile::kLineBreakMarker;
+    for (std::size_t pos = stored.find(marker); pos != std::string::npos;
+         pos = stored.find(marker, pos + marker.size()))
         ++n;
     return n;
 }
