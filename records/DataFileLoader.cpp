@@ -315,15 +315,51 @@ private:
     int m_row = 0;
 };
 
-// Hands the lines to `read` group by group (groups 0, 1, ...), in file order within a group: the table
-// holds the kinds of record in this order whatever order the file has them in.
-template <typename Read>
-void readInGroupOrder(const std::vector<unsigned char> &groups, int groupCount, Read read)
+// Hands the lines to `read` kind by kind (dated, yearly, monthly, weekday: the order of the table, whatever
+// the order of the file), in file order within a kind. A dated line for which `later` holds is read after the
+// other dated lines.
+template <typename Later, typename Read>
+void readInTableOrder(const std::vector<Kind> &kinds, Later later, Read read)
 {
-    for (int g = 0; g < groupCount; ++g)
-        for (std::size_t i = 0; i < groups.size(); ++i)
-            if (groups[i] == g)
+    std::vector<std::size_t> deferred;
+    for (const Kind kind : { Kind::Dated, Kind::Yearly, Kind::Monthly, Kind::Weekday }) {
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            if (kinds[i] != kind)
+                continue;
+            if (kind == Kind::Dated && later(i))
+                deferred.push_back(i);
+            else
                 read(i);
+        }
+        for (const std::size_t i : deferred)
+            read(i);
+        deferred.clear();
+    }
+}
+
+// The fields of a plain line read as the given kind.
+void plainFields(string_view l, Kind as, bool oldLayout, RowText &t)
+{
+    const long long from = readKey(l, as, commasOf(l), t);
+    if (as == Kind::Weekday) {
+        if (oldLayout) {
+            t.f[DayRecord::Day] = take(l, 10, 6);
+            t.f[DayRecord::Plain] = take(l, 17);
+        } else {
+            t.f[DayRecord::Plain] = take(l, 13);
+        }
+    } else if (as == Kind::Dated && !oldLayout) {
+        // Article and images; an article without a separator behind it runs to the end of the line.
+        const long long sep = quoteAwareSeparator(l, from);
+        if (sep >= 0) {
+            t.f[DayRecord::Plain] = take(l, from, sep - from);
+            t.f[DayRecord::Images] = take(l, sep + 1);
+        } else {
+            t.f[DayRecord::Plain] = take(l, from);
+        }
+    } else {
+        t.f[DayRecord::Plain] = take(l, from);
+    }
 }
 
 void parsePlain(const Lines &lines, RowSink &sink, const std::vector<Kind> &kinds)
@@ -333,37 +369,16 @@ void parsePlain(const Lines &lines, RowSink &sink, const std::vector<Kind> &kind
 
     // Each line is read as its own kind, except in the old layout: there every recurring line that is
     // neither monthly nor weekly is read as a yearly one.
-    std::vector<unsigned char> groups(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        Kind as = kinds[i];
-        if (oldLayout && as != Kind::Dated && as != Kind::Monthly)
-            as = take(data[i], 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
-        groups[i] = static_cast<unsigned char>(as);
+    std::vector<Kind> readAs = kinds;
+    if (oldLayout) {
+        for (std::size_t i = 0; i < data.size(); ++i)
+            if (readAs[i] != Kind::Dated && readAs[i] != Kind::Monthly)
+                readAs[i] = take(data[i], 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
     }
-    readInGroupOrder(groups, 4, [&](std::size_t i) {
-        const string_view l = data[i];
-        const Kind as = static_cast<Kind>(groups[i]);
+    const auto never = [](std::size_t) { return false; };
+    readInTableOrder(readAs, never, [&](std::size_t i) {
         RowText t;
-        const long long from = readKey(l, as, commasOf(l), t);
-        if (as == Kind::Weekday) {
-            if (oldLayout) {
-                t.f[DayRecord::Day] = take(l, 10, 6);
-                t.f[DayRecord::Plain] = take(l, 17);
-            } else {
-                t.f[DayRecord::Plain] = take(l, 13);
-            }
-        } else if (as == Kind::Dated && !oldLayout) {
-            // Article and images; an article without a separator behind it runs to the end of the line.
-            const long long sep = quoteAwareSeparator(l, from);
-            if (sep >= 0) {
-                t.f[DayRecord::Plain] = take(l, from, sep - from);
-                t.f[DayRecord::Images] = take(l, sep + 1);
-            } else {
-                t.f[DayRecord::Plain] = take(l, from);
-            }
-        } else {
-            t.f[DayRecord::Plain] = take(l, from);
-        }
+        plainFields(data[i], readAs[i], oldLayout, t);
         sink.add(t);
     });
 }
@@ -396,16 +411,10 @@ void richRecurringFields(string_view l, long long from, RowText &t)
 void parseRich(const Lines &lines, RowSink &sink, const std::vector<Kind> &kinds)
 {
     const auto &data = lines.data;
-    // Dated lines first, those holding the marker of a freshly added entry after the others; then yearly,
-    // monthly and weekday lines.
-    std::vector<unsigned char> groups(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (kinds[i] == Kind::Dated)
-            groups[i] = data[i].find(kNewEntryMarker) != string_view::npos ? 1 : 0;
-        else
-            groups[i] = static_cast<unsigned char>(static_cast<int>(kinds[i]) + 1);
-    }
-    readInGroupOrder(groups, 5, [&](std::size_t i) {
+    // Dated lines holding the marker of a freshly added entry go after the other dated lines. The marker is
+    // looked for as each line comes to be read, while the line is at hand for its copy.
+    const auto marked = [&](std::size_t i) { return data[i].find(kNewEntryMarker) != string_view::npos; };
+    readInTableOrder(kinds, marked, [&](std::size_t i) {
         const string_view l = data[i];
         RowText t;
         const long long from = readKey(l, kinds[i], commasOf(l), t);
