@@ -131,7 +131,7 @@ string_view take(string_view line, long long off, long long len = -1)
 struct RowText
 {
     std::array<string_view, DayRecord::kColumns> f {};
-    char pad[2][2] {};
+    char pad[2][2]; // written before any view points into it
 
     RowText() = default;
     RowText(const RowText &) = delete;
@@ -285,7 +285,8 @@ public:
             collapseDoubledQuotes(r[DayRecord::Plain]);
         DayRecord &m = m_mirror[m_row];
         for (int c = 0; c < m_mirrorColumns; ++c)
-            m[c] = r[c];
+            if (!r[c].empty() || !m[c].empty())
+                m[c] = r[c];
         ++m_row;
     }
 
