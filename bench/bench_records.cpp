@@ -246,6 +246,30 @@ void loadFloor(benchmark::State &state, bool rich)
     state.SetBytesProcessed(state.iterations() * (rich ? f.richSize : f.plainSize));
 }
 
+// A rich load whose colour step runs: the stored article colour differs from the current one, so every
+// colour-table entry of the file is replaced and the file written back. Each round swaps the two colours, on
+// a copy of its own so the other rounds keep their file.
+void BM_LoadRichRecoloured(benchmark::State &state)
+{
+    Files &f = files();
+    const QString copy = f.dir.filePath(QStringLiteral("Recolour.hyrc"));
+    QFile::remove(copy);
+    QFile::copy(f.rich, copy);
+    std::string path = cp932::encode(copy);
+    ProfileFile settings(f.dir.filePath(QStringLiteral("Hiyomi.INI")));
+    Tables t;
+    const LoadContext ctx { path, f.dir.path(), settings };
+    COLORREF stored = 16384;
+    for (auto _ : state) {
+        const COLORREF next = stored == 16384 ? rgbColor(200, 0, 0) : 16384;
+        const LoadResult r
+            = LoadRichDataFile(t.records, t.mirror, t.count, ctx, RichColourState { 1, next, 0, 0 });
+        benchmark::DoNotOptimize(r);
+        stored = next;
+    }
+    state.SetBytesProcessed(state.iterations() * f.richSize);
+}
+
 // Only finding the line ends, nothing kept: a reference for how much of a load is the making of strings.
 void loadLineEnds(benchmark::State &state, bool rich)
 {
@@ -346,6 +370,7 @@ BENCHMARK(BM_LoadPlainLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRich)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRichFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRichLineEnds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRichRecoloured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlainFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlainFloorFsync)->Unit(benchmark::kMillisecond);
