@@ -67,14 +67,6 @@ QString titleFor(const std::string &path)
     return QStringLiteral(u"ヒヨミ！ - ") + cp932::decode(path);
 }
 
-// CR LF to the line feeds a text widget holds.
-QString widgetText(const std::string &crlfBytes)
-{
-    QString s = cp932::decode(crlfBytes);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s;
-}
-
 // The program's icon: a small wall calendar page.
 QIcon programIcon()
 {
@@ -534,7 +526,7 @@ void CHiyomiDlg::writeCells()
         c->setTextColor(article);
         if (m_RichMode == 0) {
             c->setAcceptRichText(false);
-            c->setPlainText(widgetText(pc.m_savedPlain));
+            c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
         } else {
             c->setAcceptRichText(true);
             c->clear();
@@ -721,7 +713,7 @@ void CHiyomiDlg::restoreCell(int k)
     m_restoringCell = k;
     c->clear();
     if (m_RichMode == 0) {
-        c->setPlainText(widgetText(pc.m_savedPlain));
+        c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
     } else {
         std::string copy = pc.m_savedRich;
         RtfStreamInCallback(*c->document(), copy);

@@ -136,13 +136,6 @@ void collectImages(MonthPage &page, const RecordTable *records)
     }
 }
 
-QString widgetText(const std::string &crlfBytes)
-{
-    QString s = cp932::decode(crlfBytes);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s;
-}
-
 // Puts one rich line at the top of a document. Every line ends in a paragraph break of its own, so the
 // next line (or the article) starts below it whatever the stored RTF ends with.
 void insertRichLineAtTop(QTextDocument &doc, const SpecificDayExpansion::RichLine &line)
@@ -156,7 +149,7 @@ void insertRichLineAtTop(QTextDocument &doc, const SpecificDayExpansion::RichLin
         const std::string &text = line.rtf.empty() ? line.plain : line.rtf;
         if (text.empty())
             return;
-        c.insertText(widgetText(text));
+        c.insertText(cp932::toWidgetText(text));
     }
     const int end = c.position();
     if (end == 0 || doc.characterAt(end - 1) != QChar::ParagraphSeparator)
@@ -168,9 +161,9 @@ void readArticle(QTextDocument &doc, const std::string &rich, const std::string 
     if (rtf::looksLikeRtf(rich))
         rtf::readInto(doc, rich);
     else if (!rich.empty())
-        doc.setPlainText(widgetText(rich));
+        doc.setPlainText(cp932::toWidgetText(rich));
     else
-        doc.setPlainText(widgetText(plain));
+        doc.setPlainText(cp932::toWidgetText(plain));
 }
 
 // Builds the cell texts of every day and the memo. Plain texts when plain is set, rich texts and rich
@@ -197,7 +190,7 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
         cell.m_specificLines = day.lines;
         if (plain) {
             cell.m_plainPrefix = x.plainLines(d);
-            cell.m_plainPrefixLen = widgetText(cell.m_plainPrefix).size();
+            cell.m_plainPrefixLen = cp932::toWidgetText(cell.m_plainPrefix).size();
             cell.m_savedPlain = cell.m_plainPrefix;
             if (r)
                 cell.m_savedPlain += datafile::markersToCrLf((*r)[DayRecord::Plain]);

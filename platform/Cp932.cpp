@@ -200,6 +200,13 @@ std::string normaliseLineBreaks(std::string_view bytes)
     return out;
 }
 
+QString toWidgetText(std::string_view crlfBytes)
+{
+    QString s = decode(crlfBytes);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
 std::string fromWidgetText(QStringView text)
 {
     QString t = text.toString();

@@ -42,6 +42,9 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 // Text typed into a widget to the model's bytes: LF, CR LF and U+2029 become CR LF.
 std::string fromWidgetText(QStringView text);
 
+// The model's CR LF text to what a text widget holds: line feeds.
+QString toWidgetText(std::string_view crlfBytes);
+
 // Every line break in a text to CR LF (a lone LF or a lone CR becomes CR LF).
 std::string normaliseLineBreaks(std::string_view bytes);
 

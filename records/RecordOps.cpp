@@ -18,34 +18,6 @@ DateKey dateKeyOf(const DayRecord &row)
 
 } // namespace
 
-int leadingNumber(std::string_view text)
-{
-    long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        // Nothing in a record needs more than a few digits; stop growing instead of overflowing.
-        if (value < 100000000000LL)
-            value = value * 10 + (c - '0');
-    }
-    return value > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(value);
-}
-
-bool isOneOffRow(const DayRecord &row)
-{
-    return std::string_view(row[DayRecord::Images]).starts_with(words::kOneOffMarker);
-}
-
-bool isRecurringRow(const DayRecord &row)
-{
-    return row[DayRecord::Year] == words::kEveryYear;
-}
-
-bool isMemoRow(const DayRecord &row)
-{
-    return row[DayRecord::Day] == words::kMemoDay;
-}
-
 int ImageMarkFor(std::string_view imageField)
 {
     return !imageField.empty() && !imageField.starts_with(words::kOneOffMarker) ? 1 : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/RecordTable.h"
+#include "records/Words.h"
 
 #include <string>
 #include <string_view>
@@ -12,15 +13,37 @@
 inline constexpr int kMemoDay = 99;
 
 // The numeric value of a text's leading decimal digits; a text without them ("毎年", "ﾒﾓ") counts as 0.
-int leadingNumber(std::string_view text);
-
 // A one-off specific-day row: its image field begins with the marker (the prefix test, never a whole-string
-// compare, since the marker may carry more after it).
-bool isOneOffRow(const DayRecord &row);
-// A recurring specific-day row: its year is the every-year word.
-bool isRecurringRow(const DayRecord &row);
-// A memo row: its day is the memo word.
-bool isMemoRow(const DayRecord &row);
+// compare, since the marker may carry more after it). A recurring specific-day row: its year is the
+// every-year word. A memo row: its day is the memo word.
+// These run inside every scan of a 3000-row table, so they are defined here, where they can be inlined.
+inline int leadingNumber(std::string_view text)
+{
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        // Nothing in a record needs more than a few digits; stop growing instead of overflowing.
+        if (value < 100000000000LL)
+            value = value * 10 + (c - '0');
+    }
+    return value > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(value);
+}
+
+inline bool isOneOffRow(const DayRecord &row)
+{
+    return std::string_view(row[DayRecord::Images]).starts_with(words::kOneOffMarker);
+}
+
+inline bool isRecurringRow(const DayRecord &row)
+{
+    return row[DayRecord::Year] == words::kEveryYear;
+}
+
+inline bool isMemoRow(const DayRecord &row)
+{
+    return row[DayRecord::Day] == words::kMemoDay;
+}
 
 // The image mark of a day: 1 when the image field holds images (neither empty nor the one-off marker).
 int ImageMarkFor(std::string_view imageField);

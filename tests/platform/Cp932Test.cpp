@@ -74,6 +74,7 @@ TEST(Cp932, WidgetLineBreaksBecomeCrLf)
 {
     EXPECT_EQ(cp932::fromWidgetText(u"a\nb\u2029c\r\nd"), "a\r\nb\r\nc\r\nd");
     EXPECT_EQ(cp932::normaliseLineBreaks("a\rb\n"), "a\r\nb\r\n");
+    EXPECT_EQ(cp932::toWidgetText("a\r\n\x83\x5C"), QStringLiteral(u"a\nソ"));
 }
 
 } // namespace
