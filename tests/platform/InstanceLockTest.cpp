@@ -7,22 +7,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/common/PrivateRuntimeDir.h"
+
 namespace {
 
-// Each test gets a private runtime folder of its own, so a real running calendar is never touched.
-class InstanceLockTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_previous = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_previous); }
-
-    QTemporaryDir m_runtime;
-    QByteArray m_previous;
-};
+using InstanceLockTest = PrivateRuntimeDir;
 
 TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilTheFirstLetsGo)
 {

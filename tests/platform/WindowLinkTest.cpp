@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "tests/common/PrivateRuntimeDir.h"
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,19 +16,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("devididV12.0");
 
-class WindowLinkTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_previous = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_previous); }
-
-    QTemporaryDir m_runtime;
-    QByteArray m_previous;
-};
+using WindowLinkTest = PrivateRuntimeDir;
 
 // What a crashed program leaves: a socket file that nobody listens on.
 void leaveStaleSocket(const QString &path)
