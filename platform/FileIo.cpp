@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -81,19 +80,57 @@ std::optional<std::string> readWholeFile(const QString &path, QString *error)
 
 bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
 {
-    // QSaveFile writes a temporary file beside the target, keeps the target's permissions, fsyncs and
-    // renames on commit; a failed write leaves the target untouched.
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail(error, f.errorString());
-    if (f.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())) {
-        const QString why = f.errorString();
-        f.cancelWriting();
+    // A temporary file beside the target, every byte checked, flushed to disk, then renamed over the
+    // target: a crash or a failed write (disk full, a size limit) leaves the old file as it was.
+    const QFileInfo info(path);
+    const QByteArray target = native(path);
+    QByteArray temp = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return fail(error, errnoText());
+    const auto abandon = [&](const QString &why) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return fail(error, why);
+    };
+
+    // Keep the target's permissions; a new file gets the usual ones for the user's umask.
+    struct stat st;
+    mode_t mode;
+    if (::stat(target.constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return abandon(errnoText());
+
+    const char *p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return abandon(errnoText());
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        return abandon(errnoText());
+    if (::close(fd) != 0) {
+        const QString why = errnoText();
+        ::unlink(temp.constData());
         return fail(error, why);
     }
-    if (!f.commit())
-        return fail(error, f.errorString());
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const QString why = errnoText();
+        ::unlink(temp.constData());
+        return fail(error, why);
+    }
     return true;
 }
 

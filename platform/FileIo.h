@@ -19,8 +19,9 @@ qint64 size(const QString &path);
 
 std::optional<std::string> readWholeFile(const QString &path, QString *error = nullptr);
 
-// Writes to a temporary file in the target's folder, flushes it to disk and renames it over the target, so
-// a crash leaves either the old file or the new one. The target's permissions are kept.
+// Writes to a temporary file in the target's folder, checks every byte, flushes it to disk and renames it
+// over the target, so a crash or a short write (disk full) leaves the old file. The target's permissions are
+// kept.
 bool writeFileAtomic(const QString &path, std::string_view data, QString *error = nullptr);
 
 // Copies over an existing file (atomically, as above).

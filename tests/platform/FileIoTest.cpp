@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -21,7 +23,7 @@ TEST(FileIo, AtomicWriteReplacesWholeFileAndKeepsPermissions)
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Hiyomi.CSV"}); // no temporary left
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hiyomi.CSV"}); // no temporary left
 }
 
 TEST(FileIo, FailuresAreReportedAndLeaveTheTargetAlone)
@@ -41,6 +43,25 @@ TEST(FileIo, FailuresAreReportedAndLeaveTheTargetAlone)
         ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
         EXPECT_EQ(dir.readBytes("ro.CSV"), "keep");
     }
+}
+
+// A write cut short (here by a file-size limit, as a full disk would) must fail and leave the old file.
+TEST(FileIo, ShortWriteFailsAndKeepsTheOldFile)
+{
+    TempDir dir;
+    dir.writeBytes("Hiyomi.CSV", "old");
+    struct rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = previous;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool written = fileio::writeFileAtomic(dir.file("Hiyomi.CSV"), std::string(1000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hiyomi.CSV"});
 }
 
 TEST(FileIo, CopyRenameCreate)

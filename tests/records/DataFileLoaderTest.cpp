@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -367,16 +369,19 @@ TEST_F(LoaderTest, RichColourStep)
 
 TEST_F(LoaderTest, RichColourStepThatCannotWriteLeavesTablesAndFile)
 {
-    // A folder in place of the temporary file's target makes the rewrite fail.
+    // A file-size limit below the file's size makes the rewrite fail, for root too (unlike permissions).
     const std::string body = sjis(richHead(1) + "2024,01,05,a,,\n");
     dir.writeBytes("c.hyrc", body);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     records = tableOf({ row("2024", "01", "01", "old") });
+    struct rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = previous;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     const LoadResult r = loadRich("c.hyrc", RichColourState { 1, 2, 0, 0 });
-    QFile::setPermissions(
-        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (r == LoadResult::Loaded)
-        GTEST_SKIP() << "the folder stays writable for this user";
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
     EXPECT_EQ(r, LoadResult::RewriteFailed);
     EXPECT_EQ(records.count(), 1);
     EXPECT_EQ(dir.readBytes("c.hyrc"), body);
