@@ -123,8 +123,9 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent)
     layout.place(m_add, 125, 108, 45, 18);
     m_delete = new QPushButton(QStringLiteral(u"削除(&D)"), this);
     layout.place(m_delete, 125, 128, 45, 18);
-    layout.label(QStringLiteral(u"除外日一覧(&L)"), 15, 132, 60);
+    QLabel *listLabel = layout.label(QStringLiteral(u"除外日一覧(&L)"), 15, 132, 60);
     m_list = new QTreeWidget(this);
+    listLabel->setBuddy(m_list);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setHeaderLabels({ QStringLiteral(u"年"), QStringLiteral(u"月"), QStringLiteral(u"日") });

@@ -178,6 +178,7 @@ void CDlgTokuteibi::buildControls()
     m_shiftLabel = layout.label(QStringLiteral(u"平日に自動シフト(&S)"), 15, 60, 66);
     m_shiftNone = new QRadioButton(QStringLiteral(u"しない"), this);
     layout.place(m_shiftNone, 85, 60, 31, 8);
+    m_shiftLabel->setBuddy(m_shiftNone);
     m_shiftUp = new QRadioButton(QStringLiteral(u"繰上げ"), this);
     layout.place(m_shiftUp, 125, 60, 36, 8);
     m_shiftDown = new QRadioButton(QStringLiteral(u"繰下げ"), this);
@@ -190,8 +191,9 @@ void CDlgTokuteibi::buildControls()
     m_dateRegister = button(QStringLiteral(u"登録(&T)"), 235, 18, 40, 20);
     m_dateRelease = button(QStringLiteral(u"解除(&K)"), 235, 40, 40, 20);
     m_datePeriod = button(QStringLiteral(u"適用期間・除外日・除外月の設定(&A)"), 15, 74, 260, 14);
-    layout.label(QStringLiteral(u"一覧(&L)"), 10, 92, 35);
+    QLabel *dateListLabel = layout.label(QStringLiteral(u"一覧(&L)"), 10, 92, 35);
     m_dateList = list(10, 102, 265, 92);
+    dateListLabel->setBuddy(m_dateList);
     m_dateList->setHeaderLabels(
         { QString(), QStringLiteral(u"年"), QStringLiteral(u"月"), QStringLiteral(u"日"),
             QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間") });
@@ -212,8 +214,9 @@ void CDlgTokuteibi::buildControls()
     m_weekdayRegister = button(QStringLiteral(u"登録(&U)"), 505, 18, 40, 20);
     m_weekdayRelease = button(QStringLiteral(u"解除(&M)"), 505, 40, 40, 20);
     m_weekdayPeriod = button(QStringLiteral(u"適用期間・除外日・除外月の設定(&B)"), 305, 74, 240, 14);
-    layout.label(QStringLiteral(u"一覧(&N)"), 300, 92, 35);
+    QLabel *weekdayListLabel = layout.label(QStringLiteral(u"一覧(&N)"), 300, 92, 35);
     m_weekdayEntryList = list(300, 102, 245, 91);
+    weekdayListLabel->setBuddy(m_weekdayEntryList);
     m_weekdayEntryList->setHeaderLabels({ QString(), QStringLiteral(u"週"), QStringLiteral(u"曜日"),
         QStringLiteral(u"記　　事"), QStringLiteral(u"除外"), QStringLiteral(u"適用期間") });
 
