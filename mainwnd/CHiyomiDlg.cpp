@@ -1041,10 +1041,10 @@ void CHiyomiDlg::OnTimer(int id)
     }
 }
 
-void CHiyomiDlg::startNenrin()
+void CHiyomiDlg::startNenrin(bool evenIfRunning)
 {
     // A calendar that already runs is left alone: a second start would only meet its own warning.
-    if (windowlink::exists(QStringLiteral("devididV12.0")))
+    if (!evenIfRunning && windowlink::exists(QStringLiteral("devididV12.0")))
         return;
     const QString program = m_appFolder + QStringLiteral("/Nenrin");
     if (!fileio::isRegularFile(program)) {
@@ -1253,6 +1253,10 @@ bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
     case Qt::Key_U:
         ToggleTitleBar();
         return true;
+    case Qt::Key_Y:
+        m_ctrlDown = 0;
+        OnNenrin();
+        return true;
     case Qt::Key_Q:
         showMinimized();
         return false;
@@ -1266,7 +1270,6 @@ bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
     case Qt::Key_P:
     case Qt::Key_R:
     case Qt::Key_S:
-    case Qt::Key_Y:
         // The window's own commands: never a cell's (Ctrl+A does not select the cell's text). Their dialogs
         // are not part of this window yet, so the key only ends its Ctrl press.
         m_ctrlDown = 0;
@@ -1294,11 +1297,26 @@ void CHiyomiDlg::ToggleTransparency()
     } else {
         SetTransparency(m_Toumeido);
         m_opaqueByKey = 0;
-        if (m_settings.NenkanToumei == 1) {
-            windowlink::post(nenrin, windowlink::ScClose);
-            SetTimer(TIMER_START_NENRIN, 300);
-        }
+        if (m_settings.NenkanToumei == 1)
+            NenrinRestart();
     }
+}
+
+void CHiyomiDlg::NenrinRestart()
+{
+    const QString nenrin = QStringLiteral("devididV12.0");
+    if (!windowlink::exists(nenrin))
+        return;
+    windowlink::post(nenrin, windowlink::ScClose);
+    SetTimer(TIMER_START_NENRIN, 300);
+}
+
+void CHiyomiDlg::OnNenrin()
+{
+    // The command starts the calendar whatever runs and whatever the settings say; the follow-up only takes
+    // the window out of the top band again.
+    startNenrin(true);
+    SetTimer(TIMER_UNPIN, 500);
 }
 
 void CHiyomiDlg::ToggleTitleBar()

@@ -101,6 +101,10 @@ public:
 
     // Commands.
     void OnTokuteibi();
+    void OnNenrin();
+    // Closes a running annual calendar and starts it again 300 ms later, so it reads the settings anew;
+    // a calendar that is not running is left not running.
+    void NenrinRestart();
     void OnEndSession();
     void ToggleTransparency();
     void ToggleTitleBar();
@@ -196,7 +200,8 @@ private:
     void checkDataFileExtension(ProfileFile &ini);
     PageSettings pageSettings() const;
     PageLayout pageLayout() const;
-    void startNenrin();
+    // evenIfRunning: start without looking; a second calendar then warns and ends by itself.
+    void startNenrin(bool evenIfRunning = false);
     bool handleKeyPress(QKeyEvent *event);
     bool handleKeyRelease(QKeyEvent *event);
     void restoreCell(int k);

@@ -11,6 +11,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "platform/WindowLink.h"
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -294,6 +296,62 @@ TEST_F(MainWindowTest, CtrlLatchGivesOneCommandPerPress)
     EXPECT_EQ(dlg->m_opaqueByKey, 0);
     QTest::keyRelease(dlg.get(), Qt::Key_Control);
     EXPECT_EQ(dlg->m_ctrlDown, 0);
+}
+
+// The annual calendar follows Ctrl+T only while it runs: going back to transparent restarts a running one
+// and never starts one that is not running.
+TEST_F(MainWindowTest, CtrlTBackToTransparentRestartsOnlyARunningCalendar)
+{
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    writeIni("[Settings]\nNenkanToumei=1\n[Hyouji]\nToumeido=30\n");
+    open();
+    auto ctrlT = [this] {
+        QTest::keyPress(dlg.get(), Qt::Key_Control);
+        QTest::keyPress(dlg.get(), Qt::Key_T, Qt::ControlModifier);
+        QTest::keyRelease(dlg.get(), Qt::Key_Control);
+    };
+
+    ctrlT();
+    ctrlT();
+    EXPECT_EQ(dlg->m_opaqueByKey, 0);
+    EXPECT_FALSE(dlg->isTimerActive(CHiyomiDlg::TIMER_START_NENRIN)) << "no calendar runs: none is started";
+    EXPECT_FALSE(dlg->isTimerActive(CHiyomiDlg::TIMER_RESTORE_TOUMEIDO));
+    EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readInt("Hyouji", "Toumeido", -1), 30);
+
+    // With a calendar answering, each direction closes it and starts it again 300 ms later.
+    WindowLinkServer calendar;
+    ASSERT_TRUE(calendar.listen(QStringLiteral("devididV12.0")));
+    QList<int> received;
+    QObject::connect(&calendar, &WindowLinkServer::commandReceived, [&received](int c) { received << c; });
+    ctrlT();
+    EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readInt("Hyouji", "Toumeido", -1), 0);
+    EXPECT_TRUE(dlg->isTimerActive(CHiyomiDlg::TIMER_RESTORE_TOUMEIDO));
+    dlg->KillTimer(CHiyomiDlg::TIMER_START_NENRIN);
+    ctrlT();
+    EXPECT_TRUE(dlg->isTimerActive(CHiyomiDlg::TIMER_START_NENRIN));
+    QTRY_COMPARE(received.size(), 2);
+    EXPECT_EQ(received, QList<int>({ windowlink::ScClose, windowlink::ScClose }));
+    calendar.close();
+    for (int id : { CHiyomiDlg::TIMER_START_NENRIN, CHiyomiDlg::TIMER_RESTORE_TOUMEIDO })
+        dlg->KillTimer(id);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+// Ctrl+Y starts the annual calendar from the program folder; a missing program is said plainly.
+TEST_F(MainWindowTest, CtrlYStartsTheCalendarAndNamesAMissingProgram)
+{
+    open();
+    QTest::keyPress(dayCell(5), Qt::Key_Control);
+    QTest::keyPress(dayCell(5), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(dlg->m_ctrlDown, 0);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, QStringLiteral(u"devididの実行ファイル Nenrin.exe が見つかりません。"));
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"ヒヨミ！"));
+    EXPECT_EQ(rec.boxes[0].icon, msgbox::Icon::Warning);
+    EXPECT_TRUE(dlg->isTimerActive(CHiyomiDlg::TIMER_UNPIN));
+    QTest::keyRelease(dayCell(5), Qt::Key_Control);
 }
 
 TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
