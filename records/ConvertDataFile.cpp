@@ -111,12 +111,14 @@ void renameBack(const ConvertContext &ctx, const std::string &oldPath)
 } // namespace
 
 std::string richArticleFromPlain(
-    const std::string &plain, const std::string &face, int pointSize, COLORREF colour)
+    const std::string &plain, const std::string &face, int size, COLORREF colour)
 {
     QTextDocument doc;
     QTextCharFormat format;
     format.setFontFamilies({ q(face) });
-    format.setFontPointSize(pointSize);
+    // Stored sizes become twips = trunc(size * 15.1 + 0.5), as the page's cells take them, so a converted
+    // article is as large as one typed into a cell afterwards.
+    format.setFontPointSize(static_cast<int>(size * 15.1 + 0.5) / 20.0);
     format.setForeground(toQColor(colour));
     QTextCursor cursor(&doc);
     cursor.setBlockCharFormat(format);

@@ -32,7 +32,7 @@ struct ConvertContext
 // title and the cells' formats, and reloads.
 bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx);
 
-// The rich article a plain one becomes: the text (":::" as line breaks) in the given face, size and colour,
-// as RTF with CR LF turned into ":::".
+// The rich article a plain one becomes: the text (":::" as line breaks) in the given face, stored size and
+// colour, as RTF with CR LF turned into ":::".
 std::string richArticleFromPlain(
-    const std::string &plain, const std::string &face, int pointSize, COLORREF colour);
+    const std::string &plain, const std::string &face, int size, COLORREF colour);

@@ -59,6 +59,12 @@ QString text(const std::string &bytes)
     return cp932::decode(bytes);
 }
 
+// The height in twips of the article font's stored size, as the cells of the page take it.
+int articleTwips(int size)
+{
+    return static_cast<int>(size * 15.1 + 0.5);
+}
+
 // "#YYYYMMDD-YYYYMMDD" as the lists show it: YYYY/MM/DD-YYYY/MM/DD.
 QString periodText(const std::string &p)
 {
@@ -389,7 +395,9 @@ void CDlgTokuteibi::ApplyArticleFormat(QTextEdit *field)
     QFont font(text(m_KijiFont));
     if (m_KijiFont.empty())
         font = QApplication::font();
-    font.setPointSize(m_KijiFontSize > 0 ? m_KijiFontSize : 12);
+    // The same size the page's cells use: the stored size becomes twips = trunc(size * 15.1 + 0.5), so a
+    // registered article and the text typed on the page come out the same size.
+    font.setPointSizeF(articleTwips(m_KijiFontSize > 0 ? m_KijiFontSize : 12) / 20.0);
     field->document()->setDefaultFont(font);
     QTextCharFormat fmt;
     fmt.setFont(font);
@@ -1172,8 +1180,11 @@ void CDlgTokuteibi::decorate(bool)
     const QStringList families = current.fontFamilies().toStringList();
     font.face = families.isEmpty() ? text(m_KijiFont) : families.first();
     font.charSet = m_KijiCharSet;
-    const double size = current.fontPointSize() > 0 ? current.fontPointSize() : m_KijiFontSize;
-    font.pointSizeTenths = static_cast<int>(size * 10.0 + 0.5);
+    // The font dialog speaks the sizes the main window's decoration speaks: tenths = twips / 1.5 there, and
+    // twips = tenths * 1.5 back, so one chosen size looks the same in a cell and in a specific day.
+    const double points
+        = current.fontPointSize() > 0 ? current.fontPointSize() : articleTwips(m_KijiFontSize) / 20.0;
+    font.pointSizeTenths = static_cast<int>(points * 20 / 1.5 + 0.5);
     font.weight = current.fontWeight() >= QFont::Bold ? 700 : 400;
     font.italic = current.fontItalic();
     font.underline = current.fontUnderline();
@@ -1189,7 +1200,7 @@ void CDlgTokuteibi::decorate(bool)
         const RichFont chosen = dlg.chosenFont();
         QTextCharFormat f;
         f.setFontFamilies(QStringList { chosen.face });
-        f.setFontPointSize(chosen.pointSizeTenths / 10.0);
+        f.setFontPointSize(static_cast<int>(chosen.pointSizeTenths * 1.5 + 0.5) / 20.0);
         f.setFontWeight(chosen.weight >= 700 ? QFont::Bold : QFont::Normal);
         f.setFontItalic(chosen.italic);
         f.setFontUnderline(chosen.underline);

@@ -473,6 +473,8 @@ TEST_F(TokuteibiDialog, DecoratingInRichModeCanTakeTheStyleColourAndIsStoredAsRt
     dir.writeText("Hiyomi.hyrc", "年,月,日,プレーン記事,画像パス,リッチ記事16384\n");
     open();
     typeDate(QStringLiteral(u"祝"));
+    // The field takes the article size as the page's cells do: 12 is 181 twips.
+    EXPECT_DOUBLE_EQ(dlg.dateArticle()->document()->defaultFont().pointSizeF(), 181 / 20.0);
     QTest::mouseMove(dlg.dateArticle()->viewport());
     onNextModal([](QWidget *w) {
         auto *f = qobject_cast<CDlgFontRichEdit *>(w);
@@ -484,9 +486,10 @@ TEST_F(TokuteibiDialog, DecoratingInRichModeCanTakeTheStyleColourAndIsStoredAsRt
     });
     dlg.OnEditCommand(CDlgTokuteibi::ID_EDIT_DECORATE_ALL);
     EXPECT_FALSE(dlg.dateArticle()->textCursor().hasSelection());
+    // A chosen size becomes twips as the main window's decoration makes them: 20 is 300 twips.
     QTextCursor c(dlg.dateArticle()->document());
     c.movePosition(QTextCursor::NextCharacter);
-    EXPECT_EQ(c.charFormat().fontPointSize(), 20.0);
+    EXPECT_EQ(c.charFormat().fontPointSize(), 15.0);
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0x40, 0));
 
     // Cancelling leaves the text as it was.
@@ -494,7 +497,7 @@ TEST_F(TokuteibiDialog, DecoratingInRichModeCanTakeTheStyleColourAndIsStoredAsRt
     dlg.OnEditCommand(CDlgTokuteibi::ID_EDIT_DECORATE_ALL);
     c = QTextCursor(dlg.dateArticle()->document());
     c.movePosition(QTextCursor::NextCharacter);
-    EXPECT_EQ(c.charFormat().fontPointSize(), 20.0);
+    EXPECT_EQ(c.charFormat().fontPointSize(), 15.0);
 
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_REGISTER), Qt::LeftButton);
     ASSERT_EQ(dlg.m_records.count(), 1);
