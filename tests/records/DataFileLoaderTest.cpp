@@ -228,7 +228,21 @@ TEST_F(LoaderTest, MissingFileFirstRun)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"初めての方へ"));
     EXPECT_EQ(boxes.boxes[0].icon, msgbox::Icon::Information);
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"Hiyomi.CSV が作成されます")));
+    EXPECT_EQ(boxes.boxes[0].text,
+        QStringLiteral(u"直接記入式カレンダー「ヒヨミ！」をお試し戴き、有り難うございます。\n\n"
+                       u"カレンダーの大きさは、ウィンドウのエッジやコーナーをドラッグすれば自由に変えられます。\n\n"
+                       u"色や文字フォントなどは、メニューの「スタイル設定」で好みのものに変えられます。\n\n"
+                       u"データファイルは、既定では実行ファイルと同じフォルダに Hiyomi.CSV が作成されますが、"
+                       u"メニューの「別のファイル名で保存」でフォルダとファイル名を指定すると、"
+                       u"そのファイルが作成されます。\n\n"
+                       u"また、「スタイル設定」で 【リッチモード】 に切り替えると、"
+                       u"記事欄の文字の色を変えたり太字にしたり装飾できるようになります。\n"
+                       u"この場合、ファイル形式が CSV ではなく独自の hyrc 形式となります。\n\n\n"
+                       u"【マウス操作】 カレンダー上（年月あたり）で右クリックするとメニューが出ます。\n"
+                       u"【キー操作】 F1 または Ctrl + H でヘルプが出ます。"
+                       u"メニューのショートカットキーを見てください。\n\n\n"
+                       u"＜注＞\nCSV 形式のデータファイルは、エクセル等の外部アプリで編集できます。\n"
+                       u"hyrc 形式のファイルは、外部アプリで編集できません。"));
     EXPECT_TRUE(QFile::exists(dir.file("gone.CSV")));
     EXPECT_EQ(QFile(dir.file("gone.CSV")).size(), 0);
     const std::string defaultPath = cp932::encode(dir.path() + QStringLiteral("/Hiyomi.CSV"));
@@ -240,8 +254,17 @@ TEST_F(LoaderTest, MissingFileFirstRun)
     EXPECT_EQ(loadRich("gone2.hyrc", {}), LoadResult::FirstRun);
     EXPECT_EQ(filePath, cp932::encode(dir.path() + QStringLiteral("/Hiyomi.hyrc")));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_TRUE(boxes.boxes[0].text.endsWith(
-        QStringLiteral(u"＜注＞このメッセージが再び表示されることはありません。")));
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"初めての方へ"));
+    EXPECT_EQ(boxes.boxes[0].text,
+        QStringLiteral(u"直接記入式カレンダー「ヒヨミ！」をお試し戴き、有り難うございます。\n\n"
+                       u"カレンダーの大きさは、ウィンドウのエッジやコーナーをドラッグすれば自由に変えられます。\n\n"
+                       u"色や文字フォントなどは、メニューの「スタイル設定」で好みのものに変えられます。\n\n"
+                       u"データファイルは、既定では実行ファイルと同じフォルダに Hiyomi.hyrc が作成されますが、"
+                       u"メニューの「別のファイル名で保存」でフォルダとファイル名を指定すると、"
+                       u"そのファイルが作成されます。\n\n\n"
+                       u"【マウス操作】 カレンダー上（年月あたり）で右クリックするとメニューが出ます。\n"
+                       u"【キー操作】 Ctrl + H でヘルプが出ます。\n\n\n"
+                       u"＜注＞このメッセージが再び表示されることはありません。"));
 }
 
 TEST_F(LoaderTest, MissingFileFirstRunDoesNotOfferAnUnloadedDefaultFileToTheWriters)
