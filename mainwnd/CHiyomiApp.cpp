@@ -5,6 +5,8 @@
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 
+#include <QEventLoop>
+
 int CHiyomiApp::InitInstance()
 {
     InstanceLock lock(QStringLiteral("HiyomiInstance"));
@@ -16,6 +18,12 @@ int CHiyomiApp::InitInstance()
     }
     installFontSubstitutes();
     CHiyomiDlg dlg;
-    dlg.exec();
+    // The run lasts until the window ends, not until it is first hidden: a modal loop would stop as soon as
+    // the window is hidden to the tray or taken down to change its frame (title bar, top band), and the
+    // program would end without its closing save.
+    QEventLoop loop;
+    QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
+    dlg.show();
+    loop.exec();
     return 0;
 }

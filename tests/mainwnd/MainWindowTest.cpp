@@ -354,6 +354,42 @@ TEST_F(MainWindowTest, CtrlYStartsTheCalendarAndNamesAMissingProgram)
     QTest::keyRelease(dayCell(5), Qt::Key_Control);
 }
 
+// The program runs until its window ends: changing the frame (Ctrl+U) takes the window down and up again
+// and must not end the run; typing is then saved by the ending as always.
+TEST_F(MainWindowTest, TheRunOutlivesAFrameChangeAndEndsWithTheSave)
+{
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    dir.writeBytes("Hiyomi.CSV", plainFile({}));
+    bool ranOn = false;
+    {
+        QObject guard; // cancels the steps below once the run has returned
+        QTimer::singleShot(50, &guard, [] {
+            g_pHiyomiDlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+            QTextEdit *c = g_pHiyomiDlg->cell(g_pHiyomiDlg->m_page.m_firstColumn + 19);
+            c->moveCursor(QTextCursor::End);
+            QTest::keyClicks(c, QStringLiteral("kept"));
+            QTest::keyPress(c, Qt::Key_Control);
+            QTest::keyPress(c, Qt::Key_U, Qt::ControlModifier);
+            QTest::keyRelease(c, Qt::Key_Control);
+        });
+        QTimer::singleShot(250, &guard, [&ranOn] {
+            ranOn = g_pHiyomiDlg->isVisible();
+            QTest::keyClick(g_pHiyomiDlg->cell(10), Qt::Key_Z);
+            g_pHiyomiDlg->reject();
+        });
+        CHiyomiApp app;
+        EXPECT_EQ(app.InitInstance(), 0);
+    }
+    EXPECT_TRUE(ranOn) << "the run ended with the frame change";
+    const std::string data = dir.readBytes("Hiyomi.CSV");
+    EXPECT_NE(data.find("2026,04,20,kept"), std::string::npos) << data;
+    EXPECT_NE(data.find("2026,04,08,z"), std::string::npos) << "typed after the frame change: " << data;
+    EXPECT_TRUE(ProfileFile(dir.file("Hiyomi.INI")).hasKey("Settings", "WindowLeft"));
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
 TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
 {
     open();
