@@ -110,8 +110,7 @@ void renameBack(const ConvertContext &ctx, const std::string &oldPath)
 
 } // namespace
 
-std::string richArticleFromPlain(
-    const std::string &plain, const std::string &face, int size, COLORREF colour)
+std::string richArticleFromPlain(const std::string &plain, const std::string &face, int size, COLORREF colour)
 {
     QTextDocument doc;
     QTextCharFormat format;

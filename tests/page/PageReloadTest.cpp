@@ -62,9 +62,10 @@ TEST(PageReload, EmptySectionIsRepairedFromTheDataFile)
     EXPECT_TRUE(r.boxes.boxes.empty()); // the caller shows the repair message once the page is filled
     EXPECT_EQ(repairCaption(), QStringLiteral(u"INIファイルの修復"));
     EXPECT_EQ(repairMessage(),
-        QStringLiteral(u"INIファイルに特定日設定情報が欠落していたたため、\nデータファイルに基づき修復しましたが、\n"
-                       u"特定日の表示色および平日繰り上げ／繰り下げの設定は\n規定値になっています。\n"
-                       u"必要があれば再設定してください。"));
+        QStringLiteral(
+            u"INIファイルに特定日設定情報が欠落していたたため、\nデータファイルに基づき修復しましたが、\n"
+            u"特定日の表示色および平日繰り上げ／繰り下げの設定は\n規定値になっています。\n"
+            u"必要があれば再設定してください。"));
 
     // The page shows them in the page's specific-day colour.
     PageSettings s;
@@ -102,12 +103,14 @@ TEST(PageReload, VersionNumbers)
                     u"アンダーライン等、文字の装飾ができるモードが搭載されました。\n"
                     u"これを 【リッチモード】 と呼びます。\n"
                     u"【リッチモード】 に切り替えるには、「スタイル設定」の中のボタンで設定します。\n\n"
-                    u"【リッチモード】 のデータファイルは CSV 形式ではなく、ヒヨミ！専用の hyrc 形式となります。\n"
+                    u"【リッチモード】 のデータファイルは CSV 形式ではなく、ヒヨミ！専用の hyrc "
+                    u"形式となります。\n"
                     u"hyrc 形式のファイルはエクセル等の外部アプリで編集することはできません。\n"
                     u"また、カレンダーページを印刷する場合、記事欄の文字装飾は反映されません。\n\n"
                     u"【リッチモード】 に切り替えたとき、読み込んでいるデータファイルが hyrc "
                     u"形式に変わって保存されます。\n\n\n"
-                    u"● モードを切り替えない場合は、従来通りとなります。\nこれを 【プレーンモード】 と呼びます。\n\n\n"
+                    u"● モードを切り替えない場合は、従来通りとなります。\nこれを 【プレーンモード】 "
+                    u"と呼びます。\n\n\n"
                     u"● 【リッチモード】 から 【プレーンモード】 に戻すことはできます。\n"
                     u"記事データは保存されますが、文字装飾情報はなくなります。"));
             EXPECT_EQ(r.boxes.boxes[0].caption, QStringLiteral(u"ヒヨミ！ v12.1"));
