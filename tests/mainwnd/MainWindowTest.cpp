@@ -482,6 +482,20 @@ TEST_F(MainWindowTest, WrongExtensionFallsBackBesideTheOldFileOrInTheProgramFold
     EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readString("Settings", "FilePath", {}, 260), dataPath());
 }
 
+TEST_F(MainWindowTest, RichModeRefusesAPlainFileNameAndStartsOnHiyomiHyrc)
+{
+    writeIni("[Settings]\nRichMode=1\nFilePath=" + dir.modelPath("cal.CSV") + "\n");
+    dlg = std::make_unique<CHiyomiDlg>();
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes[0].text,
+        QStringLiteral(u"設定されているファイル cal.CSV は、\nリッチモード用のデータファイルではありません。\n"
+                       u"Hiyomi.hyrc として起動します。"));
+    EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Ok);
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("Hiyomi.hyrc"));
+    EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readString("Settings", "FilePath", {}, 260),
+        dir.modelPath("Hiyomi.hyrc"));
+}
+
 TEST_F(MainWindowTest, CloseWithTrayIconButNoTrayEndsTheProgram)
 {
     writeIni("[Settings]\nTrayIcon=1\n");
