@@ -488,8 +488,9 @@ TEST_F(MainWindowTest, RichModeRefusesAPlainFileNameAndStartsOnHiyomiHyrc)
     dlg = std::make_unique<CHiyomiDlg>();
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_EQ(rec.boxes[0].text,
-        QStringLiteral(u"設定されているファイル cal.CSV は、\nリッチモード用のデータファイルではありません。\n"
-                       u"Hiyomi.hyrc として起動します。"));
+        QStringLiteral(
+            u"設定されているファイル cal.CSV は、\nリッチモード用のデータファイルではありません。\n"
+            u"Hiyomi.hyrc として起動します。"));
     EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Ok);
     EXPECT_EQ(dlg->m_FilePath, dir.modelPath("Hiyomi.hyrc"));
     EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readString("Settings", "FilePath", {}, 260),
