@@ -1,5 +1,9 @@
 #include "dialogs/CDlgFontRichEdit.h"
 
+#include "platform/ArticleSizes.h"
+#include <QTextCharFormat>
+#include <QTextCursor>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -241,4 +245,40 @@ void CDlgFontRichEdit::accept()
 {
     OnOK();
     QDialog::accept();
+}
+
+bool DecorateSelection(QTextCursor &cursor, const QTextCharFormat &current, const QString &fallbackFace,
+    double fallbackPoints, int charSet, COLORREF styleColour, QWidget *parent)
+{
+    RichFont font;
+    const QStringList families = current.fontFamilies().toStringList();
+    font.face = families.isEmpty() ? fallbackFace : families.first();
+    font.charSet = charSet;
+    font.pointSizeTenths
+        = articlesizes::dialogTenths(current.fontPointSize() > 0 ? current.fontPointSize() : fallbackPoints);
+    font.weight = current.fontWeight() >= QFont::Bold ? 700 : 400;
+    font.italic = current.fontItalic();
+    font.underline = current.fontUnderline();
+    font.strikeOut = current.fontStrikeOut();
+
+    CDlgFontRichEdit dlg(font, parent);
+    dlg.m_initialColour
+        = current.hasProperty(QTextFormat::ForegroundBrush) && current.foreground().style() != Qt::NoBrush
+        ? fromQColor(current.foreground().color())
+        : styleColour;
+    dlg.m_styleColour = styleColour;
+    dlg.m_checkValue = 0;
+    if (dlg.DoModal() != CDlgFontRichEdit::IDOK)
+        return false;
+    const RichFont chosen = dlg.chosenFont();
+    QTextCharFormat apply;
+    apply.setFontFamilies(QStringList { chosen.face });
+    apply.setFontPointSize(articlesizes::cellPointSizeFromTenths(chosen.pointSizeTenths));
+    apply.setFontWeight(chosen.weight >= 700 ? QFont::Bold : QFont::Normal);
+    apply.setFontItalic(chosen.italic);
+    apply.setFontUnderline(chosen.underline);
+    apply.setFontStrikeOut(chosen.strikeOut);
+    apply.setForeground(toQColor(dlg.m_checkValue == 1 ? styleColour : dlg.chosenColour()));
+    cursor.mergeCharFormat(apply);
+    return true;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 
 class QCheckBox;
+class QTextCharFormat;
+class QTextCursor;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -87,3 +89,9 @@ private:
     QLineEdit *m_swatch = nullptr;
     QLabel *m_sample = nullptr;
 };
+
+// The decorate command of the rich article fields: runs the dialog on the format the selection starts with
+// (a face or size it does not carry comes from the fallbacks) and merges the choice into the cursor's
+// selection, in the chosen colour or, with the check, in the style colour. True when the user chose OK.
+bool DecorateSelection(QTextCursor &cursor, const QTextCharFormat &current, const QString &fallbackFace,
+    double fallbackPoints, int charSet, COLORREF styleColour, QWidget *parent);

@@ -9,6 +9,7 @@
 #include "mainwnd/WindowPlacement.h"
 #include "page/MonthPagePainter.h"
 #include "page/PageReload.h"
+#include "platform/ArticleSizes.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -350,7 +351,7 @@ void CHiyomiDlg::applyCellFormats()
     // Sizes are stored in points and given to the cells as twips = trunc(points * 15.1 + 0.5).
     auto cellFont = [](const std::string &face, int size) {
         QFont f(cp932::decode(face));
-        f.setPointSizeF(static_cast<int>(size * 15.1 + 0.5) / 20.0);
+        f.setPointSizeF(articlesizes::cellPointSize(size));
         return f;
     };
     const QFont kiji = cellFont(m_settings.KijiFont, m_settings.KijiFontSize);
@@ -861,37 +862,8 @@ void CHiyomiDlg::decorate(bool wholeArticle)
         probe.setPosition(cur.selectionStart());
     const QTextCharFormat fmt = probe.charFormat();
     const QFont shown = fmt.font();
-
-    // The cells show a stored size of n points as n * 0.75 points (twips = tenths * 1.5), and the dialog
-    // speaks in the stored sizes.
-    RichFont initial;
-    initial.face = fmt.fontFamilies().toStringList().value(0, shown.family());
-    const double points = fmt.fontPointSize() > 0 ? fmt.fontPointSize() : shown.pointSizeF();
-    initial.pointSizeTenths = static_cast<int>(points * 20 / 1.5 + 0.5);
-    initial.charSet = m_settings.KijiCharSet;
-    initial.weight = shown.bold() ? 700 : 400;
-    initial.italic = shown.italic();
-    initial.underline = shown.underline();
-    initial.strikeOut = shown.strikeOut();
-
-    CDlgFontRichEdit dlg(initial, this);
-    const COLORREF article = m_settings.colours.months[ColourSettings::Kongetsu].article;
-    dlg.m_initialColour
-        = fmt.hasProperty(QTextFormat::ForegroundBrush) ? fromQColor(fmt.foreground().color()) : article;
-    dlg.m_styleColour = article;
-    dlg.m_checkValue = 0;
-    if (dlg.DoModal() == CDlgFontRichEdit::IDOK) {
-        const RichFont chosen = dlg.chosenFont();
-        QTextCharFormat apply;
-        apply.setFontFamilies(QStringList { chosen.face });
-        apply.setFontPointSize(static_cast<int>(chosen.pointSizeTenths * 1.5 + 0.5) / 20.0);
-        apply.setFontWeight(chosen.weight >= 700 ? QFont::Bold : QFont::Normal);
-        apply.setFontItalic(chosen.italic);
-        apply.setFontUnderline(chosen.underline);
-        apply.setFontStrikeOut(chosen.strikeOut);
-        apply.setForeground(toQColor(dlg.m_checkValue == 1 ? article : dlg.chosenColour()));
-        cur.mergeCharFormat(apply);
-    }
+    DecorateSelection(cur, fmt, shown.family(), shown.pointSizeF(), m_settings.KijiCharSet,
+        m_settings.colours.months[ColourSettings::Kongetsu].article, this);
     const int caret = wholeArticle ? 0 : cur.selectionStart();
     cur.setPosition(caret);
     c->setTextCursor(cur);

@@ -1,5 +1,6 @@
 #include "records/ConvertDataFile.h"
 
+#include "platform/ArticleSizes.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -117,7 +118,7 @@ std::string richArticleFromPlain(const std::string &plain, const std::string &fa
     format.setFontFamilies({ q(face) });
     // Stored sizes become twips = trunc(size * 15.1 + 0.5), as the page's cells take them, so a converted
     // article is as large as one typed into a cell afterwards.
-    format.setFontPointSize(static_cast<int>(size * 15.1 + 0.5) / 20.0);
+    format.setFontPointSize(articlesizes::cellPointSize(size));
     format.setForeground(toQColor(colour));
     QTextCursor cursor(&doc);
     cursor.setBlockCharFormat(format);

@@ -1,6 +1,7 @@
 #include "tokuteibi/CDlgTokuteibi.h"
 
 #include "dialogs/CDlgFontRichEdit.h"
+#include "platform/ArticleSizes.h"
 #include "platform/Choosers.h"
 #include "platform/Cp932.h"
 #include "platform/HelpViewer.h"
@@ -59,11 +60,6 @@ QString text(const std::string &bytes)
     return cp932::decode(bytes);
 }
 
-// The height in twips of the article font's stored size, as the cells of the page take it.
-int articleTwips(int size)
-{
-    return static_cast<int>(size * 15.1 + 0.5);
-}
 
 // "#YYYYMMDD-YYYYMMDD" as the lists show it: YYYY/MM/DD-YYYY/MM/DD.
 QString periodText(const std::string &p)
@@ -397,7 +393,7 @@ void CDlgTokuteibi::ApplyArticleFormat(QTextEdit *field)
         font = QApplication::font();
     // The same size the page's cells use: the stored size becomes twips = trunc(size * 15.1 + 0.5), so a
     // registered article and the text typed on the page come out the same size.
-    font.setPointSizeF(articleTwips(m_KijiFontSize > 0 ? m_KijiFontSize : 12) / 20.0);
+    font.setPointSizeF(articlesizes::cellPointSize(m_KijiFontSize > 0 ? m_KijiFontSize : 12));
     field->document()->setDefaultFont(font);
     QTextCharFormat fmt;
     fmt.setFont(font);
@@ -1175,39 +1171,8 @@ void CDlgTokuteibi::decorate(bool)
     if (cursor.hasSelection())
         probe.movePosition(QTextCursor::NextCharacter);
     const QTextCharFormat current = probe.charFormat();
-
-    RichFont font;
-    const QStringList families = current.fontFamilies().toStringList();
-    font.face = families.isEmpty() ? text(m_KijiFont) : families.first();
-    font.charSet = m_KijiCharSet;
-    // The font dialog speaks the sizes the main window's decoration speaks: tenths = twips / 1.5 there, and
-    // twips = tenths * 1.5 back, so one chosen size looks the same in a cell and in a specific day.
-    const double points
-        = current.fontPointSize() > 0 ? current.fontPointSize() : articleTwips(m_KijiFontSize) / 20.0;
-    font.pointSizeTenths = static_cast<int>(points * 20 / 1.5 + 0.5);
-    font.weight = current.fontWeight() >= QFont::Bold ? 700 : 400;
-    font.italic = current.fontItalic();
-    font.underline = current.fontUnderline();
-    font.strikeOut = current.fontStrikeOut();
-
-    CDlgFontRichEdit dlg(font, this);
-    dlg.m_initialColour = current.foreground().style() != Qt::NoBrush
-        ? fromQColor(current.foreground().color())
-        : m_kijiColour;
-    dlg.m_styleColour = m_kijiColour;
-    dlg.m_checkValue = 0;
-    if (dlg.DoModal() == CDlgFontRichEdit::IDOK) {
-        const RichFont chosen = dlg.chosenFont();
-        QTextCharFormat f;
-        f.setFontFamilies(QStringList { chosen.face });
-        f.setFontPointSize(static_cast<int>(chosen.pointSizeTenths * 1.5 + 0.5) / 20.0);
-        f.setFontWeight(chosen.weight >= 700 ? QFont::Bold : QFont::Normal);
-        f.setFontItalic(chosen.italic);
-        f.setFontUnderline(chosen.underline);
-        f.setFontStrikeOut(chosen.strikeOut);
-        f.setForeground(toQColor(dlg.m_checkValue ? m_kijiColour : dlg.chosenColour()));
-        cursor.mergeCharFormat(f);
-    }
+    DecorateSelection(cursor, current, text(m_KijiFont), articlesizes::cellPointSize(m_KijiFontSize), m_KijiCharSet,
+        m_kijiColour, this);
     cursor.clearSelection();
     cursor.movePosition(QTextCursor::End);
     field->setTextCursor(cursor);

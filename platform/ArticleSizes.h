@@ -1,0 +1,26 @@
+#pragma once
+
+// The article sizes as the rich cells take them. A stored size of n becomes twips = trunc(n * 15.1 + 0.5),
+// and the font dialog speaks in tenths = twips / 1.5, so one chosen size looks the same in a page cell, in a
+// specific day and in a converted article.
+namespace articlesizes {
+
+// The point size a cell shows for a stored article size.
+inline double cellPointSize(int storedSize)
+{
+    return static_cast<int>(storedSize * 15.1 + 0.5) / 20.0;
+}
+
+// The font dialog's size, in tenths, for a point size shown in a cell.
+inline int dialogTenths(double cellPoints)
+{
+    return static_cast<int>(cellPoints * 20 / 1.5 + 0.5);
+}
+
+// The point size a cell shows for a size chosen in the font dialog, in tenths.
+inline double cellPointSizeFromTenths(int tenths)
+{
+    return static_cast<int>(tenths * 1.5 + 0.5) / 20.0;
+}
+
+} // namespace articlesizes
