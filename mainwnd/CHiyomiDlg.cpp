@@ -442,16 +442,7 @@ PageSettings CHiyomiDlg::pageSettings() const
     s.m_KijiFont = m_settings.KijiFont;
     s.m_KijiFontSize = m_settings.KijiFontSize;
     s.m_KijiCharSet = m_settings.KijiCharSet;
-    for (int i = 0; i < 4; ++i) {
-        const MonthColours &m = m_settings.colours.months[static_cast<std::size_t>(i)];
-        ColourSet &c = s.m_colourSets[i];
-        c.background = m.background;
-        c.text = m.text;
-        c.sunday = m.sunday;
-        c.saturday = m.saturday;
-        c.specificDay = m.specificDay;
-        c.article = m.article;
-    }
+    s.m_colourSets.sets = m_settings.colours.months;
     return s;
 }
 

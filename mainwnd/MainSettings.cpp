@@ -34,7 +34,7 @@ ColourSettings ColourSettings::defaults(bool dark)
     ColourSettings s;
     const auto &t = dark ? kDark : kLight;
     for (int i = 0; i < 4; ++i) {
-        MonthColours &m = s.months[static_cast<std::size_t>(i)];
+        ColourSet &m = s.months[static_cast<std::size_t>(i)];
         m.background = t[i][0];
         m.text = t[i][1];
         m.sunday = t[i][2];
@@ -46,13 +46,9 @@ ColourSettings ColourSettings::defaults(bool dark)
     return s;
 }
 
-const MonthColours &ColourSettings::forOffset(int monthOffset) const
+const ColourSet &ColourSettings::forOffset(int monthOffset) const
 {
-    const int i = monthOffset < 0 ? Sengetsu
-        : monthOffset == 0        ? Kongetsu
-        : monthOffset == 1        ? Raigetsu
-                                  : Saraigetsu;
-    return months[static_cast<std::size_t>(i)];
+    return months[static_cast<std::size_t>(ColourSets::indexFor(monthOffset))];
 }
 
 std::string defaultFaceName()
@@ -122,8 +118,8 @@ void MainSettings::read(const ProfileFile &ini, const std::string &appFolder)
     const ColourSettings def = ColourSettings::defaults(dark);
     colours.today = readColour(ini, dark ? "Color-d" : "Color", def.today);
     for (int i = 0; i < 4; ++i) {
-        const MonthColours &d = def.months[static_cast<std::size_t>(i)];
-        MonthColours &m = colours.months[static_cast<std::size_t>(i)];
+        const ColourSet &d = def.months[static_cast<std::size_t>(i)];
+        ColourSet &m = colours.months[static_cast<std::size_t>(i)];
         m.background = readColour(ini, colourKey("BGC", i, dark), d.background);
         m.text = readColour(ini, colourKey("MojiC", i, dark), d.text);
         m.sunday = readColour(ini, colourKey("SundayC", i, dark), d.sunday);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page/ColourSet.h"
 #include "platform/Colorref.h"
 
 #include <array>
@@ -7,30 +8,17 @@
 
 class ProfileFile;
 
-// The colours of one relative month (months before today's, today's, the next, later ones).
-struct MonthColours
-{
-    COLORREF background = 0; // BGC
-    COLORREF text = 0; // MojiC
-    COLORREF sunday = 0; // SundayC
-    COLORREF saturday = 0; // SaturdayC
-    COLORREF specificDay = 0; // TokuteibiC
-    COLORREF article = 0; // KijiC
-
-    bool operator==(const MonthColours &) const = default;
-};
-
 // The active colour set: four relative months and today's colour. DarkColors picks which keys it comes
 // from; the other set is never read or written, so switching back finds it as it was.
 struct ColourSettings
 {
     enum Relative { Sengetsu = 0, Kongetsu = 1, Raigetsu = 2, Saraigetsu = 3 };
-    std::array<MonthColours, 4> months;
+    std::array<ColourSet, 4> months;
     COLORREF today = 0; // Color / Color-d
 
     static ColourSettings defaults(bool dark);
     // The set a month shows in, from its distance to today's month.
-    const MonthColours &forOffset(int monthOffset) const;
+    const ColourSet &forOffset(int monthOffset) const;
     bool operator==(const ColourSettings &) const = default;
 };
 

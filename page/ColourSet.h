@@ -4,8 +4,7 @@
 
 #include <array>
 
-// The six colours a page is drawn in. The field names match the main window's colour settings, so a set
-// read from the settings file converts member by member.
+// The six colours a page is drawn in; the main window's colour settings hold four of them.
 struct ColourSet
 {
     COLORREF background = 0xFFFFFF; // BGC: cell background
