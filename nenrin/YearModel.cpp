@@ -1,7 +1,7 @@
 #include "nenrin/YearModel.h"
 
-#include "page/CalendarFacts.h"
-#include "page/HolidayRules.h"
+#include "calendar/CalendarFacts.h"
+#include "calendar/HolidayRules.h"
 #include "platform/ProfileFile.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiSection.h"

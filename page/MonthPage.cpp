@@ -1,7 +1,7 @@
 #include "page/MonthPage.h"
 
-#include "page/CalendarFacts.h"
-#include "page/HolidayRules.h"
+#include "calendar/CalendarFacts.h"
+#include "calendar/HolidayRules.h"
 #include "page/SpecificDayExpansion.h"
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"

@@ -1,4 +1,4 @@
-#include "page/CalendarFacts.h"
+#include "calendar/CalendarFacts.h"
 #include "page/MonthPage.h"
 #include "page/SpecificDayExpansion.h"
 #include "platform/Cp932.h"

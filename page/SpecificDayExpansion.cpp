@@ -1,7 +1,7 @@
 #include "page/SpecificDayExpansion.h"
 
-#include "page/CalendarFacts.h"
-#include "page/HolidayRules.h"
+#include "calendar/CalendarFacts.h"
+#include "calendar/HolidayRules.h"
 #include "records/DataFileFormat.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"

@@ -1,6 +1,6 @@
 #include "tokuteibi/CDlgTekiyoJogai.h"
 
-#include "page/HolidayRules.h"
+#include "calendar/HolidayRules.h"
 #include "platform/Cp932.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "tokuteibi/TokuteibiRegistry.h"
 
-#include "page/HolidayRules.h"
+#include "calendar/HolidayRules.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileWriter.h"

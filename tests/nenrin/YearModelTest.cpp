@@ -1,5 +1,5 @@
 #include "nenrin/YearModel.h"
-#include "page/HolidayRules.h"
+#include "calendar/HolidayRules.h"
 #include "platform/ProfileFile.h"
 #include "records/Words.h"
 #include "tests/common/TempDir.h"

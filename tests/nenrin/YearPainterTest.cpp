@@ -1,6 +1,6 @@
 #include "nenrin/YearPainter.h"
 #include "nenrin/YearModel.h"
-#include "page/HolidayRules.h"
+#include "calendar/HolidayRules.h"
 #include "platform/FontSubstitutes.h"
 
 #include <QImage>

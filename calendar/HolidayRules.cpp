@@ -1,4 +1,4 @@
-#include "page/HolidayRules.h"
+#include "calendar/HolidayRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "page/CalendarFacts.h"
+#include "calendar/CalendarFacts.h"
 
 #include <gtest/gtest.h>
 

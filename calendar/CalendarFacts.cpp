@@ -1,6 +1,6 @@
-#include "page/CalendarFacts.h"
+#include "calendar/CalendarFacts.h"
 
-#include "page/HolidayRules.h"
+#include "calendar/HolidayRules.h"
 
 namespace calendar {
 
