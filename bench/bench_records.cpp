@@ -1,7 +1,8 @@
 // Loading and saving the data files at their limits: a plain file of 3000 records and a rich file just under
 // 6,400,000 bytes, each beside its floor (reading the same file and splitting it into lines, each a string of
-// its own; writing the same bytes with one write). The heap high-water mark of a load is reported as a
-// multiple of the file size.
+// its own; writing the same bytes with one write). Each load also reports its time over the floor's, from
+// rounds taken side by side (perFloor), and the heap high-water mark of a load as a multiple of the file
+// size.
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -13,8 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
@@ -208,27 +211,59 @@ struct Tables
     int count = 0;
 };
 
+// The floor of a load: reading the file and splitting it into lines, each a string of its own.
+std::size_t readAndSplit(const QString &path)
+{
+    const std::string text = readRaw(path);
+    const auto lines = splitCrLf(text);
+    benchmark::DoNotOptimize(lines.data());
+    return lines.size();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Each round also runs the floor once, untimed by the framework, so the load's cost over its floor is read
+// from rounds taken side by side (counter perFloor: median load time / median floor time).
 void loadBench(benchmark::State &state, bool rich)
 {
     Files &f = files();
     std::string path = cp932::encode(rich ? f.rich : f.plain);
+    const QString file = rich ? f.rich : f.plain;
     ProfileFile settings(f.dir.filePath(QStringLiteral("Hiyomi.INI")));
     settings.writeString("Settings", "FilePath", path);
     Tables t;
     const LoadContext ctx { path, f.dir.path(), settings };
     const RichColourState colours { 1, 16384, 0, 0 };
     long long peak = 0;
+    std::vector<double> loads;
+    std::vector<double> floors;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        state.PauseTiming();
+        const auto f0 = Clock::now();
+        readAndSplit(file);
+        floors.push_back(std::chrono::duration<double>(Clock::now() - f0).count());
+        state.ResumeTiming();
+
         const long long base = g_live.load();
         g_peak.store(base);
+        const auto l0 = Clock::now();
         const LoadResult r = rich ? LoadRichDataFile(t.records, t.mirror, t.count, ctx, colours)
                                   : LoadPlainDataFile(t.records, t.mirror, t.count, ctx);
+        loads.push_back(std::chrono::duration<double>(Clock::now() - l0).count());
         benchmark::DoNotOptimize(r);
         peak = std::max(peak, g_peak.load() - base);
     }
     const long long size = rich ? f.richSize : f.plainSize;
     state.counters["records"] = t.count;
     state.counters["fileBytes"] = static_cast<double>(size);
+    state.counters["perFloor"] = median(floors) > 0 ? median(loads) / median(floors) : 0;
     state.SetBytesProcessed(state.iterations() * size);
     if (kHeapCounted)
         state.counters["peakHeapPerFileSize"] = static_cast<double>(peak) / static_cast<double>(size);
@@ -238,11 +273,8 @@ void loadFloor(benchmark::State &state, bool rich)
 {
     Files &f = files();
     const QString path = rich ? f.rich : f.plain;
-    for (auto _ : state) {
-        const std::string text = readRaw(path);
-        const auto lines = splitCrLf(text);
-        benchmark::DoNotOptimize(lines.data());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readAndSplit(path));
     state.SetBytesProcessed(state.iterations() * (rich ? f.richSize : f.plainSize));
 }
 

@@ -57,7 +57,7 @@ public:
     // A request of the main program, taken as the window system's own close, minimise or restore.
     void OnSysCommand(int command);
 
-    // The state the Parts of the program share; read by the tests too.
+    // The state the calendar's members share; read by the tests too.
     QLineEdit *m_yearEdit;
     YearSpin *m_yearSpin;
     double m_sizeFactor = 0.0;

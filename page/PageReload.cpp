@@ -146,8 +146,6 @@ ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &re
         return result;
     const int number = ctx.settings.readInt("Version", "Number", 0);
     if (number >= 1 && number <= 1199) {
-        msgbox::show(versionNotice(), QStringLiteral(u"ヒヨミ！ v12.1"), msgbox::Buttons::Ok,
-            msgbox::Icon::None, ctx.parent);
         RecordTable migrated = records;
         TokuteibiTable entries = tokuteibi;
         if (markOneOffRecords(migrated, entries)) {
@@ -162,6 +160,10 @@ ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &re
             recordCount = records.count();
             tokuteibi = entries;
         }
+        // The notice introduces the version that now holds the file: it comes once the step is done, so a
+        // step that could not write (and is tried again at the next reload) does not show it twice.
+        msgbox::show(versionNotice(), QStringLiteral(u"ヒヨミ！ v12.1"), msgbox::Buttons::Ok,
+            msgbox::Icon::None, ctx.parent);
     }
     if (number < kVersionNumber)
         ctx.settings.writeString("Version", "Number", std::to_string(kVersionNumber));

@@ -151,10 +151,12 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
                                    : QStringLiteral(u"プレーンモードへの切り替えを中止しました。");
 
     // A file that did not load is not ours to rename or rewrite.
+    // Nor is one read only in part: the converted file would hold only what was read.
     if (datafileguard::isProtected(oldPath)) {
-        warn(ctx,
-            QStringLiteral(u"データファイルが読み込まれていないので、\n") + stopped + QStringLiteral("\n\n")
-                + oldQ);
+        const QString why = datafileguard::reasonFor(oldPath) == datafileguard::Reason::NotLoaded
+            ? QStringLiteral(u"データファイルが読み込まれていないので、\n")
+            : QStringLiteral(u"データファイルが一部しか読み込まれていないので、\n");
+        warn(ctx, why + stopped + QStringLiteral("\n\n") + oldQ);
         return false;
     }
 

@@ -30,15 +30,11 @@ void appendQuotedArticle(std::string &out, std::string_view article)
     }
 }
 
+// A path may hold a double quote as well as a comma; the loaders read the field as they read the article, so
+// it is quoted the same way, or a quote in a path would hide the separator behind it.
 void appendQuotedImages(std::string &out, std::string_view images)
 {
-    if (images.find(',') != std::string_view::npos) {
-        out += '"';
-        out.append(images);
-        out += '"';
-    } else {
-        out.append(images);
-    }
+    appendQuotedArticle(out, images);
 }
 
 std::size_t estimateSize(const RecordTable &table, int end)

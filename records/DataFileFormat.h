@@ -21,7 +21,7 @@ std::string headerLine(bool rich, COLORREF articleColour);
 
 // The article field as written: quoted when it holds a comma or a double quote (doubling double quotes).
 std::string quoteArticle(std::string_view article);
-// The image field as written: quoted when it holds a comma, double quotes left as they are.
+// The image field as written: quoted as the article is (a path can hold either byte).
 std::string quoteImageField(std::string_view images);
 
 // One record line with its CR LF.

@@ -1,22 +1,22 @@
 #include "records/DataFileGuard.h"
 
-#include <set>
+#include <map>
 
 namespace datafileguard {
 
 namespace {
 
-std::set<std::string, std::less<>> &paths()
+std::map<std::string, Reason, std::less<>> &paths()
 {
-    static std::set<std::string, std::less<>> s;
+    static std::map<std::string, Reason, std::less<>> s;
     return s;
 }
 
 } // namespace
 
-void protect(std::string_view path)
+void protect(std::string_view path, Reason reason)
 {
-    paths().emplace(path);
+    paths().insert_or_assign(std::string(path), reason);
 }
 
 void release(std::string_view path)
@@ -29,6 +29,12 @@ void release(std::string_view path)
 bool isProtected(std::string_view path)
 {
     return paths().find(path) != paths().end();
+}
+
+Reason reasonFor(std::string_view path)
+{
+    const auto it = paths().find(path);
+    return it == paths().end() ? Reason::NotLoaded : it->second;
 }
 
 void clearAll()

@@ -10,13 +10,19 @@
 
 #include <QFile>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -71,47 +77,190 @@ const QString kLineWarning = QStringLiteral(
 
 enum class Kind { Dated, Yearly, Monthly, Weekday };
 
-// One load: the file's text, the header and the data lines as views into it.
-struct Lines
-{
-    string_view header;
-    std::vector<string_view> data;
+// What is left unread when a load stops early.
+enum class Unread {
+    Nothing,
+    MoreLines, // data lines beyond the 3000th
+    Rest, // text behind a NUL byte, or a last line without a line end
 };
 
-// Splits as the files have always been read: a line runs to the next CR anywhere further on (an LF right
-// after it belongs to the line end), and only when no CR follows, to the next LF. Text after the last line
-// end is not read. Returns nothing when the text has no line end at all.
-bool splitLines(string_view text, Lines &lines)
+// One load: the text up to the first NUL, the header and the data lines as views into it, and for each data
+// line whether it holds the new-entry marker.
+struct Lines
+{
+    string_view text;
+    string_view header;
+    std::vector<string_view> data;
+    std::vector<char> marked;
+    Unread unread = Unread::Nothing;
+};
+
+// True for bytes that carry no record: a tail of them is not data left unread.
+bool blank(string_view s)
+{
+    return std::all_of(
+        s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+// The first position from i on (before n) holding CR, LF, NUL or ']', or n: the bytes a load looks at.
+using NextHit = std::size_t (*)(const char *d, std::size_t i, std::size_t n);
+
+inline bool isHit(char c)
+{
+    return c == '\r' || c == '\n' || c == '\0' || c == ']';
+}
+
+std::size_t nextHitPlain(const char *d, std::size_t i, std::size_t n)
+{
+    while (i < n && !isHit(d[i]))
+        ++i;
+    return i;
+}
+
+#if defined(__x86_64__)
+std::size_t nextHitSse2(const char *d, std::size_t i, std::size_t n)
+{
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i bracket = _mm_set1_epi8(']');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
+            _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, bracket)));
+        if (const int m = _mm_movemask_epi8(any))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    }
+    return nextHitPlain(d, i, n);
+}
+
+__attribute__((target("avx2"))) std::size_t nextHitAvx2(const char *d, std::size_t i, std::size_t n)
+{
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i nul = _mm256_setzero_si256();
+    const __m256i bracket = _mm256_set1_epi8(']');
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
+        const __m256i any
+            = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, bracket)));
+        if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(any)))
+            return i + static_cast<std::size_t>(__builtin_ctz(m));
+    }
+    return nextHitPlain(d, i, n);
+}
+#endif
+
+NextHit nextHitFunction()
+{
+#if defined(__x86_64__)
+    static const NextHit chosen = __builtin_cpu_supports("avx2") ? nextHitAvx2 : nextHitSse2;
+    return chosen;
+#else
+    return nextHitPlain;
+#endif
+}
+
+// One pass over the bytes finds the NUL that ends the data, the line ends and the new-entry marker.
+//
+// Lines split as the files have always been read: a line runs to the next CR anywhere further on (an LF
+// right after it belongs to the line end), and only when no CR follows, to the next LF. So an LF is a line
+// end only once no CR comes after it; until the pass knows, it keeps the LF aside. Text after the last line
+// end is not read. Returns false when the text has no line end at all.
+bool scanLines(string_view whole, Lines &lines)
 {
     lines = Lines {};
-    std::size_t nextCr = text.find('\r');
-    std::size_t nextLf = text.find('\n');
-    std::size_t pos = 0;
-    auto takeLine = [&](string_view &line) -> bool {
-        if (nextCr != string_view::npos && nextCr < pos)
-            nextCr = text.find('\r', pos);
-        if (nextCr != string_view::npos) {
-            line = text.substr(pos, nextCr - pos);
-            pos = nextCr + 1;
-            if (pos < text.size() && text[pos] == '\n')
-                ++pos;
-            return true;
-        }
-        if (nextLf != string_view::npos && nextLf < pos)
-            nextLf = text.find('\n', pos);
-        if (nextLf != string_view::npos) {
-            line = text.substr(pos, nextLf - pos);
-            pos = nextLf + 1;
-            return true;
-        }
-        return false;
+    constexpr std::size_t kKeep = datafile::kMaxRecordLines + 1; // the header and the data lines read
+    struct End
+    {
+        std::size_t at; // the line end's first byte
+        std::size_t next; // where the next line starts
     };
-    if (!takeLine(lines.header))
+    std::vector<End> ends;
+    ends.reserve(kKeep);
+    std::vector<End> lfs; // LFs seen since the last CR: line ends only if no CR follows
+    std::size_t lfCount = 0; // all of them, kept or not
+    std::size_t crCount = 0;
+    std::vector<std::size_t> markers; // where a ",][{" starts
+    std::size_t textEnd = whole.size();
+    std::size_t skip = string_view::npos; // the LF of a CR LF, already taken
+
+    const char *d = whole.data();
+    const std::size_t n = whole.size();
+    // Returns false at the NUL that ends the data.
+    auto hit = [&](std::size_t p) -> bool {
+        switch (d[p]) {
+        case '\0':
+            textEnd = p;
+            return false;
+        case '\r': {
+            lfs.clear();
+            lfCount = 0;
+            const std::size_t after = p + 1 < n && d[p + 1] == '\n' ? p + 2 : p + 1;
+            skip = after == p + 2 ? p + 1 : string_view::npos;
+            if (ends.size() < kKeep)
+                ends.push_back({ p, after });
+            ++crCount;
+            return true;
+        }
+        case '\n':
+            if (p == skip)
+                return true;
+            if (ends.size() + lfs.size() < kKeep)
+                lfs.push_back({ p, p + 1 });
+            ++lfCount;
+            return true;
+        default: // ']'
+            if (p >= 1 && p + 2 < n && d[p - 1] == ',' && d[p + 1] == '[' && d[p + 2] == '{')
+                markers.push_back(p - 1);
+            return true;
+        }
+    };
+
+    const NextHit next = nextHitFunction();
+    for (std::size_t p = next(d, 0, n); p < n;) {
+        if (!hit(p))
+            break;
+        // The LF of a CR LF was taken with its CR.
+        p = next(d, p == skip - 1 ? p + 2 : p + 1, n);
+    }
+
+    const string_view text = whole.substr(0, textEnd);
+    lines.text = text;
+    // Anything but NUL bytes behind the NUL is data this load does not read.
+    if (whole.substr(textEnd).find_first_not_of('\0') != string_view::npos)
+        lines.unread = Unread::Rest;
+    // A marker that reaches past the NUL is not in the data.
+    while (!markers.empty() && markers.back() + 4 > textEnd)
+        markers.pop_back();
+    // The LFs after the last CR are line ends after all.
+    for (const End &e : lfs)
+        if (ends.size() < kKeep)
+            ends.push_back(e);
+    const std::size_t endCount = crCount + lfCount;
+    if (ends.empty())
         return false;
-    lines.data.reserve(datafile::kMaxRecordLines);
-    string_view line;
-    while (static_cast<int>(lines.data.size()) < datafile::kMaxRecordLines && takeLine(line))
-        lines.data.push_back(line);
+
+    lines.header = text.substr(0, ends[0].at);
+    lines.data.reserve(ends.size() - 1);
+    lines.marked.assign(ends.size() - 1, 0);
+    std::size_t m = 0;
+    for (std::size_t k = 1; k < ends.size(); ++k) {
+        const std::size_t from = ends[k - 1].next;
+        const std::size_t to = ends[k].at;
+        lines.data.push_back(text.substr(from, to - from));
+        while (m < markers.size() && markers[m] < from)
+            ++m;
+        if (m < markers.size() && markers[m] < to)
+            lines.marked[k - 1] = 1;
+    }
+
+    const string_view rest = text.substr(std::min(ends.back().next, text.size()));
+    if (endCount > kKeep && !blank(rest))
+        lines.unread = Unread::MoreLines;
+    else if (!blank(rest))
+        lines.unread = Unread::Rest;
     return true;
 }
 
@@ -126,29 +275,39 @@ string_view take(string_view line, long long off, long long len = -1)
                    : line.substr(static_cast<std::size_t>(off), static_cast<std::size_t>(len));
 }
 
-// One row as it comes from a line: views into the line, or into `pad` for a month or day written with one
-// digit. Nothing is copied until the row goes into the table.
+// "0" followed by each byte value: a month or day written with one digit is widened to a view into this.
+constexpr std::array<char, 512> kZeroPadded = [] {
+    std::array<char, 512> a {};
+    for (int b = 0; b < 256; ++b) {
+        a[static_cast<std::size_t>(2 * b)] = '0';
+        a[static_cast<std::size_t>(2 * b + 1)] = static_cast<char>(b);
+    }
+    return a;
+}();
+
+// One row as it comes from a line: views into the line (or into kZeroPadded and the word constants).
+// Nothing is copied until the row goes into the table.
 struct RowText
 {
     std::array<string_view, DayRecord::kColumns> f {};
-    char pad[2][2]; // written before any view points into it
+    // Columns the separator search found to hold neither a quote nor a comma: neither the quoting test nor
+    // the unquoting has to look at them again.
+    unsigned clean = 0;
 
-    RowText() = default;
-    RowText(const RowText &) = delete;
-    RowText &operator=(const RowText &) = delete;
-
-    // "0" and the byte at off, the way a one-digit month (slot 0) or day (slot 1) is widened.
-    string_view withZero(string_view line, long long off, int slot)
-    {
-        char *p = pad[slot];
-        p[0] = '0';
-        const string_view digit = take(line, off, 1);
-        if (digit.empty())
-            return { p, 1 };
-        p[1] = digit[0];
-        return { p, 2 };
-    }
+    string_view &operator[](int c) { return f[static_cast<std::size_t>(c)]; }
+    const string_view &operator[](int c) const { return f[static_cast<std::size_t>(c)]; }
+    bool isClean(int c) const { return (clean >> c) & 1U; }
+    void setClean(int c) { clean |= 1U << c; }
 };
+
+// "0" and the byte at off, the way a one-digit month or day is widened.
+string_view withZero(string_view line, long long off)
+{
+    const string_view digit = take(line, off, 1);
+    if (digit.empty())
+        return { kZeroPadded.data(), 1 };
+    return { kZeroPadded.data() + 2 * static_cast<unsigned char>(digit[0]), 2 };
+}
 
 long long findComma(string_view line, long long from)
 {
@@ -161,24 +320,52 @@ long long findComma(string_view line, long long from)
     return p == string_view::npos ? -1 : static_cast<long long>(p);
 }
 
-// The first comma from s on that lies outside double quotes (an even number of quotes seen so far). Both
-// bytes are below 0x40, so no double-byte character hides one; memchr does the walking.
-long long quoteAwareSeparator(string_view line, long long s)
+// The first ',' or '"' from i on, or the end of the line.
+std::size_t nextCommaOrQuote(string_view line, std::size_t i)
 {
-    std::size_t from = static_cast<std::size_t>(s < 0 ? 0 : s);
-    int quotes = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', from);
-        if (comma == string_view::npos)
-            return -1;
-        // Quotes are looked for only up to the comma: a rich article behind it can be long.
-        const string_view span = line.substr(from, comma - from);
-        for (std::size_t q = span.find('"'); q != string_view::npos; q = span.find('"', q + 1))
-            ++quotes;
-        if (quotes % 2 == 0)
-            return static_cast<long long>(comma);
-        from = comma + 1;
+    const char *d = line.data();
+    const std::size_t n = line.size();
+#if defined(__x86_64__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, comma), _mm_cmpeq_epi8(x, quote))))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
     }
+#endif
+    while (i < n && d[i] != ',' && d[i] != '"')
+        ++i;
+    return i;
+}
+
+bool hasCommaOrQuote(string_view s)
+{
+    return nextCommaOrQuote(s, 0) < s.size();
+}
+
+// The first comma from s on that lies outside double quotes (an even number of quotes seen so far). Both
+// bytes are below 0x40, so no double-byte character hides one. *clean tells whether the field before the
+// comma (or, without one, the rest of the line) held no quote at all, and so, being cut at the first comma,
+// no comma either.
+long long quoteAwareSeparator(string_view line, long long s, bool *clean = nullptr)
+{
+    bool inQuotes = false;
+    bool quoteSeen = false;
+    for (std::size_t i = nextCommaOrQuote(line, static_cast<std::size_t>(s < 0 ? 0 : s)); i < line.size();
+         i = nextCommaOrQuote(line, i + 1)) {
+        if (line[i] == '"') {
+            inQuotes = !inQuotes;
+            quoteSeen = true;
+        } else if (!inQuotes) {
+            if (clean)
+                *clean = !quoteSeen;
+            return static_cast<long long>(i);
+        }
+    }
+    if (clean)
+        *clean = !quoteSeen;
+    return -1;
 }
 
 struct Commas
@@ -213,33 +400,116 @@ long long readKey(string_view l, Kind kind, const Commas &c, RowText &t)
 {
     switch (kind) {
     case Kind::Dated:
-        t.f[DayRecord::Year] = take(l, 0, 4);
-        t.f[DayRecord::Month] = c.c1 == 6 ? t.withZero(l, 5, 0) : take(l, 5, 2);
+        t[DayRecord::Year] = take(l, 0, 4);
+        t[DayRecord::Month] = c.c1 == 6 ? withZero(l, 5) : take(l, 5, 2);
         break;
     case Kind::Yearly:
-        t.f[DayRecord::Year] = words::kEveryYear;
+        t[DayRecord::Year] = words::kEveryYear;
         if (c.c1 == 6)
-            t.f[DayRecord::Month] = t.withZero(l, 5, 0);
+            t[DayRecord::Month] = withZero(l, 5);
         else if (c.c1 == 7)
-            t.f[DayRecord::Month] = take(l, 5, 2);
+            t[DayRecord::Month] = take(l, 5, 2);
         break;
     case Kind::Monthly:
-        t.f[DayRecord::Year] = words::kEveryYear;
-        t.f[DayRecord::Month] = words::kEveryMonth;
-        t.f[DayRecord::Day] = c.cm == 11 ? t.withZero(l, 10, 1) : take(l, 10, 2);
+        t[DayRecord::Year] = words::kEveryYear;
+        t[DayRecord::Month] = words::kEveryMonth;
+        t[DayRecord::Day] = c.cm == 11 ? withZero(l, 10) : take(l, 10, 2);
         return c.cm + 1;
     case Kind::Weekday:
-        t.f[DayRecord::Year] = words::kEveryYear;
-        t.f[DayRecord::Month] = take(l, 5, 4);
-        t.f[DayRecord::Day] = take(l, 10, 2);
+        t[DayRecord::Year] = words::kEveryYear;
+        t[DayRecord::Month] = take(l, 5, 4);
+        t[DayRecord::Day] = take(l, 10, 2);
         return c.cm + 1;
     }
     // Dated and yearly lines carry the day between the first two commas.
-    t.f[DayRecord::Day] = c.c2 == c.c1 + 2 ? t.withZero(l, c.c1 + 1, 1) : take(l, c.c1 + 1, 2);
+    t[DayRecord::Day] = c.c2 == c.c1 + 2 ? withZero(l, c.c1 + 1) : take(l, c.c1 + 1, 2);
     return c.c2 + 1;
 }
 
-// Undoes the quoting of the writers in place: "" inside the article becomes ".
+// The fields of a plain line read as the given kind.
+void plainFields(string_view l, Kind as, bool oldLayout, RowText &t)
+{
+    const long long from = readKey(l, as, commasOf(l), t);
+    if (as == Kind::Weekday) {
+        if (oldLayout) {
+            t[DayRecord::Day] = take(l, 10, 6);
+            t[DayRecord::Plain] = take(l, 17);
+        } else {
+            t[DayRecord::Plain] = take(l, 13);
+        }
+    } else if (as == Kind::Dated && !oldLayout) {
+        // Article and images; an article without a separator behind it runs to the end of the line.
+        bool clean = false;
+        const long long sep = quoteAwareSeparator(l, from, &clean);
+        if (sep >= 0) {
+            t[DayRecord::Plain] = take(l, from, sep - from);
+            if (clean)
+                t.setClean(DayRecord::Plain);
+            t[DayRecord::Images] = take(l, sep + 1);
+        } else {
+            t[DayRecord::Plain] = take(l, from);
+            if (clean)
+                t.setClean(DayRecord::Plain);
+        }
+    } else {
+        t[DayRecord::Plain] = take(l, from);
+    }
+}
+
+// Article, images and rich article of a dated rich line from offset `from` on: article up to the first
+// separator, images up to the second, the rich article to the end of the line.
+void richDatedFields(string_view l, long long from, RowText &t)
+{
+    bool clean = false;
+    const long long s1 = quoteAwareSeparator(l, from, &clean);
+    if (s1 < 0)
+        return;
+    t[DayRecord::Plain] = take(l, from, s1 - from);
+    if (clean)
+        t.setClean(DayRecord::Plain);
+    const long long s2 = quoteAwareSeparator(l, s1 + 1, &clean);
+    if (s2 < 0)
+        return;
+    t[DayRecord::Images] = take(l, s1 + 1, s2 - (s1 + 1));
+    if (clean)
+        t.setClean(DayRecord::Images);
+    t[DayRecord::Rich] = take(l, s2 + 1);
+}
+
+// Recurring rich lines: the image field is always empty, so the rich article starts after its comma.
+void richRecurringFields(string_view l, long long from, RowText &t)
+{
+    bool clean = false;
+    const long long s = quoteAwareSeparator(l, from, &clean);
+    if (s < 0)
+        return;
+    t[DayRecord::Plain] = take(l, from, s - from);
+    if (clean)
+        t.setClean(DayRecord::Plain);
+    t[DayRecord::Rich] = take(l, s + 2);
+}
+
+// The row a line gives, read as the given kind.
+RowText parseLine(string_view l, Kind as, bool rich, bool oldLayout)
+{
+    RowText t {};
+    if (!rich) {
+        plainFields(l, as, oldLayout, t);
+        // Fields that run to the end of the line were not searched yet.
+        for (const int c : { int(DayRecord::Plain), int(DayRecord::Images) })
+            if (!t.isClean(c) && !hasCommaOrQuote(t[c]))
+                t.setClean(c);
+        return t;
+    }
+    const long long from = readKey(l, as, commasOf(l), t);
+    if (as == Kind::Dated)
+        richDatedFields(l, from, t);
+    else
+        richRecurringFields(l, from, t);
+    return t;
+}
+
+// Undoes the quoting of the writers in place: "" inside the field becomes ".
 void collapseDoubledQuotes(std::string &a)
 {
     std::size_t w = 0;
@@ -256,6 +526,196 @@ string_view withoutOuterQuotes(string_view s)
     return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
 }
 
+void assign(std::string &s, string_view v)
+{
+    if (!v.empty() || !s.empty())
+        s.assign(v.data(), v.size());
+}
+
+// The row's values: the article and the image field lose the writers' quoting (the old layout had none).
+void toRecord(const RowText &t, DayRecord &r, bool unquote = true)
+{
+    for (int c = 0; c < DayRecord::kColumns; ++c) {
+        string_view v = t[c];
+        const bool quoted = unquote && (c == DayRecord::Plain || c == DayRecord::Images) && !t.isClean(c);
+        if (quoted)
+            v = withoutOuterQuotes(v);
+        assign(r[c], v);
+        if (quoted && r[c].find("\"\"") != std::string::npos)
+            collapseDoubledQuotes(r[c]);
+    }
+}
+
+// True when the writers give a field holding the value that `raw` reads as exactly the bytes of `raw`: no
+// quote or comma in it, or quoted whole with every quote inside doubled (and a reason to be quoted).
+bool writtenAsRead(string_view raw)
+{
+    const bool quote = raw.find('"') != string_view::npos;
+    if (!quote)
+        return raw.find(',') == string_view::npos;
+    if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"')
+        return false;
+    const string_view inner = raw.substr(1, raw.size() - 2);
+    bool needed = inner.find(',') != string_view::npos;
+    for (std::size_t k = 0; k < inner.size(); ++k) {
+        if (inner[k] != '"')
+            continue;
+        if (k + 1 >= inner.size() || inner[k + 1] != '"')
+            return false;
+        needed = true;
+        ++k;
+    }
+    return needed;
+}
+
+// True when the writer, given the row this line reads as, writes this very line: then a save and a load
+// give the line and the row back unchanged. A cheap test on the views; a false "no" only costs the slow road.
+bool isWriterShaped(string_view l, const RowText &t, bool rich)
+{
+    std::size_t pos = 0;
+    const auto field = [&](string_view v) {
+        if (v.size() > l.size() - pos)
+            return false;
+        if (v.data() != l.data() + pos && l.compare(pos, v.size(), v) != 0)
+            return false;
+        pos += v.size();
+        return true;
+    };
+    const auto comma = [&] {
+        if (pos >= l.size() || l[pos] != ',')
+            return false;
+        ++pos;
+        return true;
+    };
+    if (t[DayRecord::Year].empty())
+        return false;
+    if (!field(t[DayRecord::Year]) || !comma() || !field(t[DayRecord::Month]) || !comma()
+        || !field(t[DayRecord::Day]) || !comma())
+        return false;
+    const string_view plain = t[DayRecord::Plain];
+    const auto asRead = [&](int c) { return t.isClean(c) || writtenAsRead(t[c]); };
+    if (!asRead(DayRecord::Plain) || !field(plain))
+        return false;
+    const string_view images = t[DayRecord::Images];
+    if (rich) {
+        if (!comma() || !asRead(DayRecord::Images) || !field(images) || !comma()
+            || !field(t[DayRecord::Rich]))
+            return false;
+    } else if (!images.empty()) {
+        if (!comma() || !asRead(DayRecord::Images) || !field(images))
+            return false;
+    }
+    return pos == l.size() && (rich || t[DayRecord::Rich].empty());
+}
+
+bool hasMarker(string_view l)
+{
+    return l.find(kNewEntryMarker) != string_view::npos;
+}
+
+// Gives a damaged key the widths the reader takes it back in: a four-byte year, a two-byte month and day,
+// no comma in any of them (a comma moves every field after it on each save). Used only when a row does not
+// settle by itself.
+void fixKey(DayRecord &r)
+{
+    const auto fit = [](std::string &s, std::size_t width) {
+        std::replace(s.begin(), s.end(), ',', '0');
+        if (s.size() > width)
+            s.resize(width);
+        s.insert(0, width - s.size(), '0');
+    };
+    const std::string &month = r[DayRecord::Month];
+    if (r[DayRecord::Year] != words::kEveryYear) {
+        fit(r[DayRecord::Year], 4);
+        fit(r[DayRecord::Month], 2);
+    } else if (month != words::kEveryMonth && month != words::kEveryWeek && month != words::kNth1
+        && month != words::kNth2 && month != words::kNth3 && month != words::kNth4) {
+        fit(r[DayRecord::Month], 2);
+    }
+    fit(r[DayRecord::Day], 2);
+}
+
+// A line read: its row and whether it carries the new-entry marker.
+struct ReadLine
+{
+    RowText row;
+    bool marked = false;
+};
+
+// Reads the data lines one by one. A line the writer would not write back as it stands (a damaged row, a
+// one-digit month, the old layout) is replaced by the line the writer gives for its row, read again until the
+// two agree: so the load shows what the next load after a save shows, and a save, a load and a save give the
+// same bytes. Such a line keeps its kind (the writer keeps "毎年" and the week words where the reader found
+// them), so it stays in its group of the table.
+class LineReader
+{
+public:
+    LineReader(const Lines &lines, bool rich)
+        : m_lines(lines)
+        , m_rich(rich)
+        , m_oldLayout(!rich && lines.header.size() <= kOldLayoutHeaderMax)
+    { }
+
+    // The kind each line is read as. In the old layout every recurring line that is neither monthly nor
+    // weekly is read as a yearly one.
+    std::vector<Kind> kinds() const
+    {
+        std::vector<Kind> out;
+        out.reserve(m_lines.data.size());
+        for (const string_view l : m_lines.data) {
+            Kind kind = kindOf(l);
+            if (m_oldLayout && kind != Kind::Dated && kind != Kind::Monthly)
+                kind = take(l, 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
+            out.push_back(kind);
+        }
+        return out;
+    }
+
+    ReadLine read(std::size_t i, Kind kind)
+    {
+        const string_view l = m_lines.data[i];
+        ReadLine out { parseLine(l, kind, m_rich, m_oldLayout), m_rich && m_lines.marked[i] };
+        // A blank line gives no row; there is nothing to settle.
+        if (out.row[DayRecord::Year].empty() || (!m_oldLayout && isWriterShaped(l, out.row, m_rich)))
+            return out;
+        return settle(out.row);
+    }
+
+private:
+    ReadLine settle(const RowText &first)
+    {
+        constexpr int kRounds = 8;
+        DayRecord r;
+        toRecord(first, r, !m_oldLayout);
+        ReadLine out;
+        for (int round = 0; round < kRounds; ++round) {
+            // Most rows settle in a round or two as they are; one that keeps moving has a key that cannot be
+            // read back, and gets one that can.
+            if (round == kRounds / 2)
+                fixKey(r);
+            std::string line = datafile::recordLine(r, m_rich);
+            line.resize(line.size() - datafile::kCrLf.size());
+            const Kind kind = kindOf(line);
+            const std::string &kept = m_rewritten.emplace_back(std::move(line));
+            out.row = parseLine(kept, kind, m_rich, false);
+            out.marked = m_rich && hasMarker(kept);
+            DayRecord again;
+            toRecord(out.row, again);
+            std::string back = datafile::recordLine(again, m_rich);
+            back.resize(back.size() - datafile::kCrLf.size());
+            if (back == kept || again[DayRecord::Year].empty())
+                break;
+            r = std::move(again);
+        }
+        return out;
+    }
+
+    const Lines &m_lines;
+    const bool m_rich;
+    const bool m_oldLayout;
+    std::deque<std::string> m_rewritten; // the lines put in place of lines the writer would change
+};
+
 // The rows a load produces, written straight over the table's rows in order: a row keeps its buffers, so a
 // reload copies into memory it already has, and each row is copied into the mirror while it is still at
 // hand. A line that would give a row without a year (a blank line among the data) is left out: such a row
@@ -263,26 +723,18 @@ string_view withoutOuterQuotes(string_view s)
 class RowSink
 {
 public:
-    RowSink(RecordTable &records, RecordTable &mirror, int mirrorColumns, bool unquote)
+    RowSink(RecordTable &records, RecordTable &mirror, int mirrorColumns)
         : m_records(records)
         , m_mirror(mirror)
         , m_mirrorColumns(mirrorColumns)
-        , m_unquote(unquote)
     { }
 
     void add(const RowText &t)
     {
-        if (t.f[DayRecord::Year].empty() || m_row >= RecordTable::kMaxRecords)
+        if (t[DayRecord::Year].empty() || m_row >= RecordTable::kMaxRecords)
             return;
         DayRecord &r = m_records[m_row];
-        for (int c = 0; c < DayRecord::kColumns; ++c) {
-            string_view v = t.f[static_cast<std::size_t>(c)];
-            if (m_unquote && (c == DayRecord::Plain || c == DayRecord::Images))
-                v = withoutOuterQuotes(v);
-            assign(r[c], v);
-        }
-        if (m_unquote && r[DayRecord::Plain].find("\"\"") != std::string::npos)
-            collapseDoubledQuotes(r[DayRecord::Plain]);
+        toRecord(t, r);
         DayRecord &m = m_mirror[m_row];
         for (int c = 0; c < m_mirrorColumns; ++c)
             if (!r[c].empty() || !m[c].empty())
@@ -303,128 +755,33 @@ public:
     }
 
 private:
-    static void assign(std::string &s, string_view v)
-    {
-        if (!v.empty() || !s.empty())
-            s.assign(v.data(), v.size());
-    }
-
     RecordTable &m_records;
     RecordTable &m_mirror;
     const int m_mirrorColumns;
-    const bool m_unquote;
     int m_row = 0;
 };
 
-// Hands the lines to `read` kind by kind (dated, yearly, monthly, weekday: the order of the table, whatever
-// the order of the file), in file order within a kind. A dated line for which `later` holds is read after the
-// other dated lines.
-template <typename Later, typename Read>
-void readInTableOrder(const std::vector<Kind> &kinds, Later later, Read read)
+// Hands the rows to the sink kind by kind (dated, yearly, monthly, weekday: the order of the table, whatever
+// the order of the file), in file order within a kind. A dated line holding the marker of a freshly added
+// entry is read after the other dated lines.
+void addInTableOrder(LineReader &reader, RowSink &sink)
 {
-    std::vector<std::size_t> deferred;
+    const std::vector<Kind> kinds = reader.kinds();
+    std::vector<RowText> deferred;
     for (const Kind kind : { Kind::Dated, Kind::Yearly, Kind::Monthly, Kind::Weekday }) {
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             if (kinds[i] != kind)
                 continue;
-            if (kind == Kind::Dated && later(i))
-                deferred.push_back(i);
+            const ReadLine line = reader.read(i, kind);
+            if (kind == Kind::Dated && line.marked)
+                deferred.push_back(line.row);
             else
-                read(i);
+                sink.add(line.row);
         }
-        for (const std::size_t i : deferred)
-            read(i);
+        for (const RowText &row : deferred)
+            sink.add(row);
         deferred.clear();
     }
-}
-
-// The fields of a plain line read as the given kind.
-void plainFields(string_view l, Kind as, bool oldLayout, RowText &t)
-{
-    const long long from = readKey(l, as, commasOf(l), t);
-    if (as == Kind::Weekday) {
-        if (oldLayout) {
-            t.f[DayRecord::Day] = take(l, 10, 6);
-            t.f[DayRecord::Plain] = take(l, 17);
-        } else {
-            t.f[DayRecord::Plain] = take(l, 13);
-        }
-    } else if (as == Kind::Dated && !oldLayout) {
-        // Article and images; an article without a separator behind it runs to the end of the line.
-        const long long sep = quoteAwareSeparator(l, from);
-        if (sep >= 0) {
-            t.f[DayRecord::Plain] = take(l, from, sep - from);
-            t.f[DayRecord::Images] = take(l, sep + 1);
-        } else {
-            t.f[DayRecord::Plain] = take(l, from);
-        }
-    } else {
-        t.f[DayRecord::Plain] = take(l, from);
-    }
-}
-
-void parsePlain(const Lines &lines, RowSink &sink, const std::vector<Kind> &kinds)
-{
-    const bool oldLayout = lines.header.size() <= kOldLayoutHeaderMax;
-    const auto &data = lines.data;
-
-    // Each line is read as its own kind, except in the old layout: there every recurring line that is
-    // neither monthly nor weekly is read as a yearly one.
-    std::vector<Kind> readAs = kinds;
-    if (oldLayout) {
-        for (std::size_t i = 0; i < data.size(); ++i)
-            if (readAs[i] != Kind::Dated && readAs[i] != Kind::Monthly)
-                readAs[i] = take(data[i], 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
-    }
-    const auto never = [](std::size_t) { return false; };
-    readInTableOrder(readAs, never, [&](std::size_t i) {
-        RowText t;
-        plainFields(data[i], readAs[i], oldLayout, t);
-        sink.add(t);
-    });
-}
-
-// Article, images and rich article of a dated rich line from offset `from` on: article up to the first
-// separator, images up to the second, the rich article to the end of the line.
-void richDatedFields(string_view l, long long from, RowText &t)
-{
-    const long long s1 = quoteAwareSeparator(l, from);
-    if (s1 < 0)
-        return;
-    t.f[DayRecord::Plain] = take(l, from, s1 - from);
-    const long long s2 = quoteAwareSeparator(l, s1 + 1);
-    if (s2 < 0)
-        return;
-    t.f[DayRecord::Images] = take(l, s1 + 1, s2 - (s1 + 1));
-    t.f[DayRecord::Rich] = take(l, s2 + 1);
-}
-
-// Recurring rich lines: the image field is always empty, so the rich article starts after its comma.
-void richRecurringFields(string_view l, long long from, RowText &t)
-{
-    const long long s = quoteAwareSeparator(l, from);
-    if (s < 0)
-        return;
-    t.f[DayRecord::Plain] = take(l, from, s - from);
-    t.f[DayRecord::Rich] = take(l, s + 2);
-}
-
-void parseRich(const Lines &lines, RowSink &sink, const std::vector<Kind> &kinds)
-{
-    const auto &data = lines.data;
-    // Dated lines holding the marker of a freshly added entry go after the other dated lines. The marker is
-    // looked for as each line comes to be read, while the line is at hand for its copy.
-    const auto marked = [&](std::size_t i) { return data[i].find(kNewEntryMarker) != string_view::npos; };
-    readInTableOrder(kinds, marked, [&](std::size_t i) {
-        const string_view l = data[i];
-        RowText t;
-        const long long from = readKey(l, kinds[i], commasOf(l), t);
-        if (kinds[i] == Kind::Dated)
-            richDatedFields(l, from, t);
-        else
-            richRecurringFields(l, from, t);
-        sink.add(t);
-    });
 }
 
 void clearColumns(RecordTable &table, int columns)
@@ -454,15 +811,25 @@ struct FileBytes
     std::size_t size = 0;
 };
 
-std::optional<FileBytes> readFile(const QString &path)
+// Why a read failed: an errno value, or kNotRegular for a name that is no regular file.
+constexpr int kNotRegular = -1;
+
+std::optional<FileBytes> readFile(const QByteArray &native, int &error)
 {
-    const QByteArray native = QFile::encodeName(path);
     // Only a regular file is read; opening without blocking keeps a pipe under the name from holding us up.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return std::nullopt;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = kNotRegular;
         ::close(fd);
         return std::nullopt;
     }
@@ -480,6 +847,7 @@ std::optional<FileBytes> readFile(const QString &path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            error = errno;
             ::close(fd);
             return std::nullopt;
         }
@@ -489,6 +857,20 @@ std::optional<FileBytes> readFile(const QString &path)
     }
     ::close(fd);
     return bytes;
+}
+
+QString reasonText(int error)
+{
+    if (error == kNotRegular)
+        return QStringLiteral(u"通常のファイルではありません");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The message of a data file that exists (or may exist) but cannot be read.
+QString unreadableText(const QString &path, int error)
+{
+    return QStringLiteral(u"データファイルを読み込むことができません。\n\n") + path
+        + QStringLiteral(u"\n\n理由：") + reasonText(error);
 }
 
 enum class MissingRoad { FirstRun, Registered };
@@ -541,66 +923,87 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     const bool rich = colours != nullptr;
     const int columns = rich ? DayRecord::kColumns : DayRecord::Rich;
     const QString path = fileio::pathFromModel(ctx.filePath);
+    const QByteArray native = QFile::encodeName(path);
 
-    if (!fileio::exists(path))
-        return missingFile(ctx, rich) == MissingRoad::FirstRun ? LoadResult::FirstRun
-                                                               : LoadResult::MissingRegistered;
+    // Only "no such file" is a missing file. Any other reason (a folder that cannot be entered, say) keeps
+    // the path: the file is there, and the first-run road would put the default file in its place.
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return missingFile(ctx, rich) == MissingRoad::FirstRun ? LoadResult::FirstRun
+                                                                   : LoadResult::MissingRegistered;
+        showBox(ctx, unreadableText(path, error), {}, msgbox::Icon::Warning);
+        datafileguard::protect(ctx.filePath);
+        return LoadResult::ReadFailed;
+    }
 
     if (ctx.settings.readString("Settings", "FilePath", {}, kFilePathLimit).empty())
         ctx.settings.writeString("Settings", "FilePath", ctx.filePath);
 
-    if (fileio::size(path) > kMaxDataFileBytes) {
-        showBox(ctx, QStringLiteral(u"指定されたファイルは、データ量が多すぎます"),
-            QStringLiteral(u"ヒヨミ！のファイル制限"), msgbox::Icon::Warning);
+    const QString tooLarge = QStringLiteral(u"指定されたファイルは、データ量が多すぎます");
+    const QString limitCaption = QStringLiteral(u"ヒヨミ！のファイル制限");
+    if (S_ISREG(st.st_mode) && st.st_size > kMaxDataFileBytes) {
+        showBox(ctx, tooLarge, limitCaption, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::TooLarge;
     }
 
     std::optional<FileBytes> bytes;
+    int error = 0;
     try {
-        bytes = readFile(path);
+        bytes = readFile(native, error);
     } catch (const std::bad_alloc &) {
         showBox(ctx, QStringLiteral(u"メモリーを確保できませんでした"), QStringLiteral(u"ファイル読み込み"),
             msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::ReadFailed;
     }
-    // Read once more in size: a file that grew past the limit between the two looks is refused all the same.
-    if (bytes && static_cast<long long>(bytes->size) > kMaxDataFileBytes) {
-        showBox(ctx, QStringLiteral(u"指定されたファイルは、データ量が多すぎます"),
-            QStringLiteral(u"ヒヨミ！のファイル制限"), msgbox::Icon::Warning);
-        datafileguard::protect(ctx.filePath);
-        return LoadResult::TooLarge;
-    }
     if (!bytes) {
-        showBox(ctx, QStringLiteral(u"データファイルを読み込むことができません。\n\n") + path, {},
-            msgbox::Icon::Warning);
+        showBox(ctx, unreadableText(path, error), {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::ReadFailed;
     }
-    string_view text(bytes->data.get(), bytes->size);
-    // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
-    string_view afterNul;
-    if (const std::size_t nul = text.find('\0'); nul != string_view::npos) {
-        afterNul = text.substr(nul);
-        text = text.substr(0, nul);
+    // Read once more in size: a file that grew past the limit between the two looks is refused all the same.
+    if (static_cast<long long>(bytes->size) > kMaxDataFileBytes) {
+        showBox(ctx, tooLarge, limitCaption, msgbox::Icon::Warning);
+        datafileguard::protect(ctx.filePath);
+        return LoadResult::TooLarge;
     }
+    const string_view whole(bytes->data.get(), bytes->size);
+
+    // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
+    Lines lines;
+    const bool hasLineEnd = scanLines(whole, lines);
+    string_view text = lines.text;
+    const string_view afterNul = whole.substr(text.size());
+
+    // A load that leaves records unread keeps the file from the writers, as a refused one: a save would
+    // write back only what was read. Saving under another name is not held back.
+    const auto finishLoaded = [&](Unread unread) {
+        if (unread == Unread::Nothing)
+            datafileguard::release(ctx.filePath);
+        else
+            datafileguard::protect(ctx.filePath,
+                unread == Unread::MoreLines ? datafileguard::Reason::TooManyLines
+                                            : datafileguard::Reason::Truncated);
+        return LoadResult::Loaded;
+    };
 
     if (text.empty()) {
         records.clear();
         clearColumns(mirror, columns);
         recordCount = 0;
-        datafileguard::release(ctx.filePath);
-        return LoadResult::Loaded;
+        return finishLoaded(lines.unread);
     }
 
-    Lines lines;
-    if (!splitLines(text, lines)) {
+    if (!hasLineEnd) {
         showBox(ctx, QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path,
             {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::NoLineEnd;
     }
+    const Unread unread = lines.unread;
     const int n = static_cast<int>(lines.data.size());
     if (n >= kLineWarningFrom)
         showBox(ctx, QString::number(n) + kLineWarning, {}, msgbox::Icon::None);
@@ -637,36 +1040,27 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             if (afterNul.empty()) {
                 written = fileio::writeFileAtomic(path, rewritten);
             } else {
-                std::string whole = rewritten;
-                whole.append(afterNul);
-                written = fileio::writeFileAtomic(path, whole);
+                std::string wholeFile = rewritten;
+                wholeFile.append(afterNul);
+                written = fileio::writeFileAtomic(path, wholeFile);
             }
             if (!written) {
                 showBox(ctx, QStringLiteral(u"ファイルを開くことができません"), {}, msgbox::Icon::None);
                 datafileguard::protect(ctx.filePath);
                 return LoadResult::RewriteFailed;
             }
-            text = rewritten;
-            splitLines(text, lines);
+            // The rewritten text has no NUL; what lay behind one is still unread, as before.
+            scanLines(rewritten, lines);
             bytes.reset();
         }
     }
 
-    std::vector<Kind> kinds;
-    kinds.reserve(lines.data.size());
-    for (string_view l : lines.data)
-        kinds.push_back(kindOf(l));
-
-    const bool oldLayout = !rich && lines.header.size() <= kOldLayoutHeaderMax;
-    RowSink sink(records, mirror, columns, !oldLayout);
-    if (rich)
-        parseRich(lines, sink, kinds);
-    else
-        parsePlain(lines, sink, kinds);
+    LineReader reader(lines, rich);
+    RowSink sink(records, mirror, columns);
+    addInTableOrder(reader, sink);
     // The rows are dense and every one has its year, so the row after them ends the table.
     recordCount = sink.finish();
-    datafileguard::release(ctx.filePath);
-    return LoadResult::Loaded;
+    return finishLoaded(unread);
 }
 
 } // namespace

@@ -19,6 +19,22 @@ const QString kLimitReached = QStringLiteral(
 
 QString protectedText(std::string_view path)
 {
+    switch (datafileguard::reasonFor(path)) {
+    case datafileguard::Reason::TooManyLines:
+        return QStringLiteral(u"このデータファイルには3000件を超えるデータがあり、"
+                              u"最初の3000件しか読み込んでいないので、上書き保存しませんでした。\n"
+                              u"（読み込まなかったデータを失わないためです）\n\n"
+                              u"「別のファイル名で保存」で新しい名前のデータファイルに保存してください。\n\n")
+            + cp932::decode(path);
+    case datafileguard::Reason::Truncated:
+        return QStringLiteral(u"このデータファイルは途中までしか読み込めなかった"
+                              u"（NUL文字、または行末のない最後の行があります）ので、上書き保存しませんでした。\n"
+                              u"（読み込まなかったデータを失わないためです）\n\n"
+                              u"「別のファイル名で保存」で新しい名前のデータファイルに保存してください。\n\n")
+            + cp932::decode(path);
+    case datafileguard::Reason::NotLoaded:
+        break;
+    }
     return QStringLiteral(u"このデータファイルは読み込めなかったので、保存しませんでした。\n"
                           u"（読み込めなかったファイルを、表示中のデータで上書きしないためです）\n\n")
         + cp932::decode(path);

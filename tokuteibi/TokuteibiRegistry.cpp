@@ -95,11 +95,34 @@ int TokuteibiRegistry::findWeekdayEntry(const WeekdaySelection &sel) const
     return -1;
 }
 
+QString TokuteibiRegistry::invalidDayMessage(const DateSelection &sel)
+{
+    if (sel.monthIndex == -1 && sel.yearIndex > 0)
+        return QStringLiteral(u"「毎月」の特定日は、年を「毎年」にして登録してください。");
+    if (sel.monthIndex >= 0 && sel.monthIndex <= 11 && sel.dayIndex == 31)
+        return QStringLiteral(u"「月末」の特定日は、月を「毎月」にして登録してください。");
+    if (sel.yearIndex >= 0 && sel.monthIndex >= 0 && sel.monthIndex <= 11 && sel.dayIndex >= 0
+        && sel.dayIndex < 31) {
+        const int month = sel.monthIndex + 1;
+        const int day = sel.dayIndex + 1;
+        if (sel.yearIndex == 0 && month == 2 && day == 29)
+            return QStringLiteral(u"2月29日は毎年ある日ではないので、「毎年」の特定日には登録できません。");
+        const QString monthText = sel.yearIndex == 0
+            ? QStringLiteral(u"%1月").arg(month)
+            : QStringLiteral(u"%1年%2月").arg(kYearBase + sel.yearIndex).arg(month);
+        return monthText + QStringLiteral(u"に%1日はないので、登録できません。").arg(day);
+    }
+    return QStringLiteral(u"この日付は登録できません。");
+}
+
 TokuteibiRegistry::Outcome TokuteibiRegistry::registerDate(
     const DateSelection &sel, const RegisterValues &values)
 {
-    if (!isRealDay(sel))
+    if (!isRealDay(sel)) {
+        // The lists normally keep to real days; when they do not, the user hears why nothing happened.
+        msgbox::show(invalidDayMessage(sel), {}, msgbox::Buttons::Ok, msgbox::Icon::None, m_messageParent);
         return Outcome::InvalidDay;
+    }
     return registerEntry(dateKey(sel), findDateEntry(sel), false, values);
 }
 
@@ -156,7 +179,9 @@ TokuteibiRegistry::Outcome TokuteibiRegistry::registerEntry(
             if (!weekday)
                 break; // the first matching record carries a date-type day's article
         }
-        // A registered day whose record went missing gets it back, so its article reaches the file.
+        // A registered day whose record went missing (the data file was edited or replaced outside the
+        // program) gets it back. The article lives only in the record: without one, the text just typed would
+        // be gone at the next load although the registration reported success.
         if (!hasRecord && recordCount < RecordTable::kMaxRecords)
             records = tokuteibi::withRecordInserted(records, e);
         return commit(table, records, false) ? Outcome::Updated : Outcome::WriteFailed;

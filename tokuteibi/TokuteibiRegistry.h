@@ -57,7 +57,7 @@ public:
         NotRegistered, // release of a day that is not registered: nothing changed
         TooManyRecords, // the record table is full: message shown, nothing changed
         TooManyEntries, // 100 specific days: message shown, nothing changed
-        InvalidDay, // the selection names no real day (a concrete year with 毎月, 31 April): nothing changed
+        InvalidDay, // the selection names no real day (a concrete year with 毎月, 31 April): message, nothing changed
         UnusablePath, // the data file path cannot name a settings section: message shown, nothing changed
         WriteFailed, // the data file could not be written: the writer told the user, nothing changed
     };
@@ -95,6 +95,8 @@ public:
     // Days of the month a selection names (month 1-12): 毎年 (year 0) counts as a common year, since a yearly
     // 29 February would be missing three years in four. 0 for a month that does not exist.
     static int daysInSelectedMonth(int year, int month);
+    // Why a selection that is no real day cannot be registered (shown when a registration refuses it).
+    static QString invalidDayMessage(const DateSelection &sel);
 
     // Index of the registered entry, or -1.
     int findDateEntry(const DateSelection &sel) const;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const char kPlainHeader[] = "年,月,日,プレーン記事,画像パス\n";
@@ -178,6 +181,38 @@ TEST(PageReload, VersionStepWaitsForAFileThatLoads)
     EXPECT_EQ(r.boxes.texts(), QStringList { versionNotice() });
     EXPECT_EQ(r.dir.readBytes(QStringLiteral("data.CSV")),
         sjis(std::string(kPlainHeader) + "2024,05,15,花見,特定日\n"));
+    EXPECT_EQ(r.settings.readInt("Version", "Number", 0), 1210);
+}
+
+TEST(PageReload, VersionNoticeComesOnlyAfterTheStepIsWritten)
+{
+    Reload r;
+    const std::string file = sjis(std::string(kPlainHeader) + "2024,05,15,花見\n");
+    r.dir.writeBytes(QStringLiteral("data.CSV"), file);
+    r.settings.writeString("Settings", "FilePath", r.filePath);
+    r.settings.writeString("Version", "Number", "1100");
+    r.settings.writeString(r.section(), "00", sjisRaw("2024/05/15/"));
+
+    // A file-size limit below the file's size makes the write fail, for root too (unlike permissions).
+    struct rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = previous;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const ReloadResult failed = r.run();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_TRUE(failed.stopFill);
+    EXPECT_EQ(r.boxes.texts(), QStringList { QStringLiteral(u"ファイルを開くことができません") });
+    EXPECT_EQ(r.dir.readBytes(QStringLiteral("data.CSV")), file);
+    EXPECT_EQ(r.settings.readInt("Version", "Number", 0), 1100);
+
+    // The next reload takes the step, and the notice comes once, after it.
+    r.boxes.boxes.clear();
+    EXPECT_FALSE(r.run().stopFill);
+    EXPECT_EQ(r.boxes.texts(), QStringList { versionNotice() });
     EXPECT_EQ(r.settings.readInt("Version", "Number", 0), 1210);
 }
 

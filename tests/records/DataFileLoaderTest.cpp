@@ -66,8 +66,8 @@ TEST_F(LoaderTest, PlainFileOfTheCurrentLayout)
         { "doubled quotes", "2024,01,05,\"say \"\"hi\"\"\"\n",
             tableOf({ row("2024", "01", "05", "say \"hi\"") }) },
         { "opening quote only", "2024,01,05,\"abc\n", tableOf({ row("2024", "01", "05", "\"abc") }) },
-        { "quoted images keep doubled quotes", "2024,01,05,x,\"/a,b\"\".jpg\"\n",
-            tableOf({ row("2024", "01", "05", "x", "/a,b\"\".jpg") }) },
+        { "quoted images undouble their quotes", "2024,01,05,x,\"/a,b\"\".jpg\"\n",
+            tableOf({ row("2024", "01", "05", "x", "/a,b\".jpg") }) },
         { "yearly article keeps its commas", "毎年,01,01,a,b\n",
             tableOf({ row("毎年", "01", "01", "a,b") }) },
         { "kinds sorted, file order within",
@@ -116,7 +116,9 @@ TEST_F(LoaderTest, OldFourColumnLayout)
         row("2024", "01", "05", "\"a,b\""),
         row("毎年", "", "02", "nth"), // first-weekday lines are read as yearly ones here
         row("毎年", "毎月", "10", "m"),
-        row("毎年", "毎週", "00,01,", "weekly"),
+        // The weekday line of this layout has no form in the current one: it loads as the row that a save
+        // and a load give it, so the first save changes nothing more.
+        row("毎年", "毎週", "00", "01,,weekly"),
     });
     EXPECT_EQ(keysOf(records), keysOf(expected));
     EXPECT_EQ(records, expected);

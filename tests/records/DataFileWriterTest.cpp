@@ -38,7 +38,8 @@ TEST(DataFileFormat, QuotingRules)
     };
     for (const Case &c : articles)
         EXPECT_EQ(datafile::quoteArticle(c.article), c.expected) << c.article;
-    EXPECT_EQ(datafile::quoteImageField("/p,q/a.jpg;/b\".jpg"), "\"/p,q/a.jpg;/b\".jpg\"");
+    EXPECT_EQ(datafile::quoteImageField("/p,q/a.jpg;/b\".jpg"), "\"/p,q/a.jpg;/b\"\".jpg\"");
+    EXPECT_EQ(datafile::quoteImageField("/p/b\".jpg"), "\"/p/b\"\".jpg\"");
     EXPECT_EQ(datafile::quoteImageField("/p/a.jpg"), "/p/a.jpg");
 }
 

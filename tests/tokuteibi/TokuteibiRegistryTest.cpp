@@ -256,6 +256,48 @@ TEST_F(Registry, DaysTheMonthLacksCannotBeRegistered)
     EXPECT_TRUE(sectionKeys().empty());
 }
 
+TEST_F(Registry, ARefusedDayTellsTheUserWhy)
+{
+    struct Case
+    {
+        DateSelection sel;
+        const char16_t *message;
+    };
+    const Case cases[] = {
+        { { 12, -1, 0 }, u"「毎月」の特定日は、年を「毎年」にして登録してください。" },
+        { { 12, -1, 31 }, u"「毎月」の特定日は、年を「毎年」にして登録してください。" },
+        { { 0, 0, 31 }, u"「月末」の特定日は、月を「毎月」にして登録してください。" },
+        { { 12, 3, 30 }, u"2024年4月に31日はないので、登録できません。" },
+        { { 13, 1, 28 }, u"2025年2月に29日はないので、登録できません。" },
+        { { 0, 10, 30 }, u"11月に31日はないので、登録できません。" },
+        { { 0, 1, 28 }, u"2月29日は毎年ある日ではないので、「毎年」の特定日には登録できません。" },
+    };
+    for (const Case &c : cases) {
+        boxes.boxes.clear();
+        EXPECT_EQ(reg.registerDate(c.sel, article("x")), Outcome::InvalidDay);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf16(c.message));
+        EXPECT_EQ(boxes.boxes[0].buttons, msgbox::Buttons::Ok);
+    }
+    EXPECT_EQ(reg.m_entryCount, 0);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), sjis("年,月,日,プレーン記事,画像パス\n"));
+}
+
+TEST_F(Registry, AnUpdateWhoseRecordWentMissingPutsItBackSoTheArticleIsKept)
+{
+    // The section names a yearly day and a one-off day, but the data file was replaced and holds neither.
+    add(DateSelection { 0, 4, 4 }, "旧");
+    add(DateSelection { 12, 4, 4 }, "旧一回");
+    setRecords({ rec("2024", "01", "01", "diary") });
+    ASSERT_EQ(reg.registerDate(DateSelection { 0, 4, 4 }, article("新")), Outcome::Updated);
+    ASSERT_EQ(reg.registerDate(DateSelection { 12, 4, 4 }, article("新一回")), Outcome::Updated);
+    EXPECT_EQ(recordLines(),
+        (std::vector<std::string> { sjisRaw("2024,01,01,diary,"), sjisRaw("2024,05,05,新一回,特定日"),
+            sjisRaw("毎年,05,05,新,") }));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+        sjis("年,月,日,プレーン記事,画像パス\n2024,01,01,diary\n2024,05,05,新一回,特定日\n毎年,05,05,新\n"));
+}
+
 TEST_F(Registry, AFailedDataFileWriteChangesNothingAndIsReported)
 {
     add(monthly(1), "一日");

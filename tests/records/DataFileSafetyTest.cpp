@@ -1,0 +1,311 @@
+// Loads that stop early, files that cannot be reached, and the save/load round trip of what users type and
+// of damaged rows: the ways a data file could lose records between a load and the next save.
+#include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
+#include "records/DataFileFormat.h"
+#include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
+#include "records/DataFileWriter.h"
+#include "tests/common/MessageRecorder.h"
+#include "tests/records/RecordsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kPlainHead[] = "年,月,日,プレーン記事,画像パス\n";
+const char kRichHead[] = "年,月,日,プレーン記事,画像パス,リッチ記事16384\n";
+
+std::string lines(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "2000,01,01,line" + std::to_string(i) + "\r\n";
+    return s;
+}
+
+std::string lfLines(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "2000,01,01,line" + std::to_string(i) + "\n";
+    return s;
+}
+
+class DataFileSafety : public ::testing::Test
+{
+protected:
+    void SetUp() override { datafileguard::clearAll(); }
+    void TearDown() override { datafileguard::clearAll(); }
+
+    LoadResult load(const QString &name, bool rich)
+    {
+        filePath = dir.modelPath(name);
+        const LoadContext ctx { filePath, dir.path(), settings };
+        return rich ? LoadRichDataFile(records, mirror, count, ctx, RichColourState { 1, 16384, 0, 0 })
+                    : LoadPlainDataFile(records, mirror, count, ctx);
+    }
+    SaveResult save(const QString &name, bool rich)
+    {
+        return SaveDataFile(records, DataFileTarget { dir.modelPath(name), rich ? 1 : 0, false, 16384 });
+    }
+
+    TempDir dir;
+    ProfileFile settings { dir.file("Hiyomi.INI") };
+    MessageRecorder boxes;
+    RecordTable records;
+    RecordTable mirror;
+    int count = -1;
+    std::string filePath;
+};
+
+} // namespace
+
+TEST_F(DataFileSafety, ALoadThatLeftRecordsUnreadKeepsTheFileFromEveryWriter)
+{
+    struct Case
+    {
+        const char *name;
+        bool rich;
+        std::string bytes;
+        int loaded;
+        const char16_t *why; // the start of the refusal; null when the file is read whole and may be saved
+    };
+    const std::string plain = sjis(kPlainHead);
+    const std::string rich = sjis(kRichHead);
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        { "30,000 lines", false, plain + lines(30000), 3000,
+            u"このデータファイルには3000件を超えるデータがあり" },
+        { "3001 rich lines", true, rich + lines(3001), 3000,
+            u"このデータファイルには3000件を超えるデータがあり" },
+        { "a NUL among the lines", false, plain + lines(2) + nul + lines(5), 2,
+            u"このデータファイルは途中までしか読み込めなかった" },
+        { "a NUL inside a line", true, rich + "2000,01,01,a" + nul + "b,,\r\n" + lines(3), 0,
+            u"このデータファイルは途中までしか読み込めなかった" },
+        { "a last line without its line end", false, plain + lines(2) + "2000,01,02,last", 2,
+            u"このデータファイルは途中までしか読み込めなかった" },
+        { "3001 lines ending in LF alone", false, sjisRaw("年,月,日,プレーン記事,画像パス\n") + lfLines(3001),
+            3000, u"このデータファイルには3000件を超えるデータがあり" },
+        { "3000 lines exactly", false, plain + lines(3000), 3000, nullptr },
+        { "3000 lines ending in LF alone", false, sjisRaw("年,月,日,プレーン記事,画像パス\n") + lfLines(3000),
+            3000, nullptr },
+        { "blank lines beyond the 3000th", false, plain + lines(3000) + "\r\n\r\n  \r\n", 3000, nullptr },
+        { "NUL padding behind the data", true, rich + lines(2) + std::string(64, '\0'), 2, nullptr },
+        { "spaces after the last line end", false, plain + lines(2) + "  ", 2, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.boxes.clear();
+        const QString name = c.rich ? QStringLiteral("d.hyrc") : QStringLiteral("d.CSV");
+        dir.writeBytes(name, c.bytes);
+        ASSERT_EQ(load(name, c.rich), LoadResult::Loaded);
+        EXPECT_EQ(count, c.loaded);
+        // One typed letter, then the save.
+        records[0][DayRecord::Plain] += "x";
+        boxes.boxes.clear();
+        const SaveResult r = save(name, c.rich);
+        if (!c.why) {
+            EXPECT_EQ(r, SaveResult::Saved);
+            continue;
+        }
+        EXPECT_EQ(r, SaveResult::Protected);
+        EXPECT_EQ(dir.readBytes(name), c.bytes);
+        EXPECT_EQ(WriteDataFile(records, filePath, c.rich, 16384), SaveResult::Protected);
+        EXPECT_EQ(SaveMirrorDataFile(mirror, DataFileTarget { filePath, c.rich, true, 16384 }),
+            SaveResult::Protected);
+        EXPECT_EQ(dir.readBytes(name), c.bytes);
+        ASSERT_EQ(boxes.boxes.size(), 3u);
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf16(c.why)))
+            << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes.boxes[0].text.endsWith(cp932::decode(filePath)));
+
+        // Under another name the records are saved; the file itself stays as it was.
+        EXPECT_EQ(save(QStringLiteral("other.dat"), c.rich), SaveResult::Saved);
+        EXPECT_EQ(dir.readBytes(name), c.bytes);
+    }
+}
+
+TEST_F(DataFileSafety, AFileThatCannotBeReachedIsAFailedLoadNotAMissingOne)
+{
+    // A link that points at itself cannot be resolved, for root as for anyone: ELOOP, not ENOENT.
+    const QString loop = dir.file("loop.CSV");
+    ASSERT_EQ(::symlink(QFile::encodeName(loop).constData(), QFile::encodeName(loop).constData()), 0);
+    // A path through a plain file: ENOTDIR.
+    dir.writeBytes("plain", "x");
+    struct Case
+    {
+        QString name;
+        int error;
+    };
+    const Case cases[]
+        = { { QStringLiteral("loop.CSV"), ELOOP }, { QStringLiteral("plain/d.CSV"), ENOTDIR } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        boxes.boxes.clear();
+        settings.writeString("Settings", "FilePath", dir.modelPath(c.name));
+        records = tableOf({ row("2024", "01", "01", "kept") });
+        EXPECT_EQ(load(c.name, false), LoadResult::ReadFailed);
+        EXPECT_EQ(filePath, dir.modelPath(c.name));
+        EXPECT_EQ(settings.readString("Settings", "FilePath", {}, 260), dir.modelPath(c.name));
+        EXPECT_EQ(records.count(), 1);
+        EXPECT_FALSE(QFile::exists(dir.file("Hiyomi.CSV")));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const QString &text = boxes.boxes[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral(u"データファイルを読み込むことができません。")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(dir.file(c.name)));
+        EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(c.error)))) << text.toStdString();
+        EXPECT_EQ(save(c.name, false), SaveResult::Protected);
+    }
+
+    // A folder that cannot be entered (EACCES); root enters every folder, so this part needs another user.
+    if (::geteuid() != 0) {
+        boxes.boxes.clear();
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+        dir.writeBytes(QStringLiteral("locked/d.CSV"), sjis(kPlainHead));
+        const QByteArray locked = QFile::encodeName(dir.file(QStringLiteral("locked")));
+        ASSERT_EQ(::chmod(locked.constData(), 0), 0);
+        const LoadResult r = load(QStringLiteral("locked/d.CSV"), false);
+        ::chmod(locked.constData(), 0700);
+        EXPECT_EQ(r, LoadResult::ReadFailed);
+        EXPECT_EQ(filePath, dir.modelPath(QStringLiteral("locked/d.CSV")));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.endsWith(QString::fromLocal8Bit(std::strerror(EACCES))));
+    }
+}
+
+TEST_F(DataFileSafety, WhatUsersTypeSurvivesASaveAndALoad)
+{
+    // Articles and image paths that trip a careless reader: quotes, commas, both, the line-break marker, a
+    // trailing backslash, characters whose second byte is a backslash (表, ソ), outer spaces, nothing.
+    struct Case
+    {
+        const char *name;
+        const char *article;
+        const char *images;
+    };
+    const Case cases[] = {
+        { "quote", "say \"hi\"", "/p/a\"b.jpg" },
+        { "comma", "a,b", "/p,q/a.jpg;/p/b.jpg" },
+        { "quote and comma", "\"a\",\"b\"", "/p,\"q\"/a.jpg;/r\",s.jpg" },
+        { "line-break marker", "one:::two:::", "/p/:::.jpg" },
+        { "trailing backslash", "end\\", "C:\\p\\" },
+        { "second byte 0x5C", "表ソ能\\", "/写真/表ソ.jpg" },
+        { "outer spaces", "  padded  ", " /p/a.jpg " },
+        { "empty article", "", "/p/a.jpg" },
+        { "empty images", "text", "" },
+        { "quotes only", "\"\"", "\"" },
+    };
+    const char *rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 x;}}\\f0 a,\"b\",,:::c\\\\}";
+    for (const bool rich : { false, true }) {
+        RecordTable t;
+        int i = 0;
+        for (const Case &c : cases) {
+            t[i] = row("2024", "03", std::to_string(10 + i), c.article, c.images, rich ? rtf : "");
+            ++i;
+        }
+        for (const Case &c : cases) {
+            t[i] = row("毎年", "04", std::to_string(10 + i), c.article, "", rich ? rtf : "");
+            ++i;
+        }
+        t[i++] = row("毎年", "毎月", "32", "\"月末\", 払い", "", rich ? rtf : "");
+        t[i++] = row("毎年", "第２", "03", " x,\"y\" ", "", rich ? rtf : "");
+        const QString name = rich ? QStringLiteral("t.hyrc") : QStringLiteral("t.CSV");
+        ASSERT_EQ(
+            SaveDataFile(t, DataFileTarget { dir.modelPath(name), rich, false, 16384 }), SaveResult::Saved);
+        const std::string first = dir.readBytes(name);
+        ASSERT_EQ(load(name, rich), LoadResult::Loaded);
+        for (int r = 0; r < t.count(); ++r)
+            EXPECT_EQ(records[r], t[r]) << (rich ? "rich " : "plain ") << r;
+        ASSERT_EQ(save(name, rich), SaveResult::Saved);
+        EXPECT_EQ(dir.readBytes(name), first) << rich;
+    }
+}
+
+TEST_F(DataFileSafety, DamagedRowsAreStableAfterOneSave)
+{
+    // Rows with short, empty or misplaced fields, one-digit dates and stray quotes. Whatever a load makes of
+    // them, the save after it must be what every later load and save gives.
+    const char *damaged[] = {
+        "2024,1",
+        "2024",
+        "20",
+        ",,,",
+        "2024,1,2",
+        "2024,01,5,x,y,z",
+        "2024,,,",
+        "2024,01,05",
+        "2024,01,05,",
+        "2024,01,05,x,",
+        "2024,01,05,\"open",
+        "2024,01,05,\"a\"b,c",
+        "2024,01,05,x,\"img",
+        "2024,01,05,x,img\",rtf",
+        "2024,01,05,\"\"\"\"",
+        "2024,01,05,x,,,][{new",
+        "2024,01,,][{,x",
+        "毎年",
+        "毎年,",
+        "毎年,1",
+        "毎年,1,2,x",
+        "毎年,毎月",
+        "毎年,毎月,",
+        "毎年,毎月,5",
+        "毎年,毎週",
+        "毎年,毎週,0,x",
+        "毎年,第１,00",
+        "毎年,01,01,a,img,{rtf}",
+        "毎年,001,001,x",
+        "毎年毎月,01,x",
+        "特定日,01,01,x",
+        "2024,01,05,x,特定日",
+        " 2024,01,05,x",
+    };
+    for (const bool rich : { false, true }) {
+        const std::string head = sjis(rich ? kRichHead : kPlainHead);
+        const QString name = rich ? QStringLiteral("d.hyrc") : QStringLiteral("d.CSV");
+        std::string all = head;
+        for (const char *line : damaged) {
+            SCOPED_TRACE(std::string(rich ? "rich: " : "plain: ") + line);
+            dir.writeBytes(name, head + sjisRaw(line) + "\r\n");
+            ASSERT_EQ(load(name, rich), LoadResult::Loaded);
+            ASSERT_EQ(save(name, rich), SaveResult::Saved);
+            const std::string once = dir.readBytes(name);
+            ASSERT_EQ(load(name, rich), LoadResult::Loaded);
+            ASSERT_EQ(save(name, rich), SaveResult::Saved);
+            EXPECT_EQ(dir.readBytes(name), once);
+            all += sjisRaw(line) + "\r\n";
+        }
+
+        // Many damaged rows at once, from a fixed seed: the rows meet each other in the table's order too.
+        std::mt19937 random(rich ? 7 : 11);
+        const std::vector<std::string> pieces = { "2024", "毎年", "毎月", "毎週", "第３", "特定日", "01", "1",
+            "32", "ﾒﾓ", ",", ",", ",", "\"", "\"\"", "x", " ", ":::", "][{", "\\", "表" };
+        for (int k = 0; k < 400; ++k) {
+            std::string line;
+            const int parts = static_cast<int>(random() % 9);
+            for (int p = 0; p < parts; ++p)
+                line += sjisRaw(pieces[random() % pieces.size()]);
+            all += line + "\r\n";
+        }
+        SCOPED_TRACE(rich ? "rich: many rows" : "plain: many rows");
+        dir.writeBytes(name, all);
+        ASSERT_EQ(load(name, rich), LoadResult::Loaded);
+        ASSERT_EQ(save(name, rich), SaveResult::Saved);
+        const std::string once = dir.readBytes(name);
+        ASSERT_EQ(load(name, rich), LoadResult::Loaded);
+        const RecordTable loadedOnce = records;
+        ASSERT_EQ(save(name, rich), SaveResult::Saved);
+        EXPECT_EQ(dir.readBytes(name), once);
+        ASSERT_EQ(load(name, rich), LoadResult::Loaded);
+        EXPECT_EQ(records, loadedOnce);
+    }
+}
