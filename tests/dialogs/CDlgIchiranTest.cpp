@@ -1,0 +1,179 @@
+#include "dialogs/CDlgIchiran.h"
+
+#include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
+#include "tests/common/MessageRecorder.h"
+#include "tests/common/TempDir.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kNoMore = QStringLiteral(u"（これ以上）一致する記事はありません");
+
+CDlgIchiran::Row row(std::string_view y, std::string_view m, std::string_view d, std::string_view article)
+{
+    return { sjisRaw(y), sjisRaw(m), sjisRaw(d), sjisRaw(article) };
+}
+
+class CDlgIchiranTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        programinfo::overrideProgramFolder(dir.path());
+        dlg.m_appFolder = dir.path();
+        dlg.m_rows = {
+            row("2024", "05", "03", "花見の約束"),
+            row("2024", "06", "10", ""),
+            row("2025", "04", "01", "また花見"),
+            row("毎年", "毎月", "32", "月末の支払い"),
+            row("毎年", "毎週", "03", "ゴミの日"),
+        };
+    }
+    void TearDown() override
+    {
+        programinfo::overrideProgramFolder(QString());
+        QDir::setCurrent(m_oldCurrent);
+    }
+    void openWith(int upward)
+    {
+        dlg.m_upward = upward;
+        dlg.OnInitDialog();
+        dlg.show();
+    }
+    QStringList column(int c) const
+    {
+        QStringList l;
+        for (int i = 0; i < dlg.list()->topLevelItemCount(); ++i)
+            l << dlg.list()->topLevelItem(i)->text(c);
+        return l;
+    }
+    QList<int> selectedRows() const
+    {
+        QList<int> l;
+        for (QTreeWidgetItem *item : dlg.list()->selectedItems())
+            l << dlg.list()->indexOfTopLevelItem(item);
+        return l;
+    }
+
+    TempDir dir;
+    MessageRecorder rec;
+    CDlgIchiran dlg;
+    QString m_oldCurrent;
+};
+
+} // namespace
+
+TEST_F(CDlgIchiranTest, ListsNewestFirstAndAColumnClickTurnsTheOrderRound)
+{
+    openWith(0);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral(u"データ一覧表"));
+    ASSERT_EQ(dlg.list()->columnCount(), 4);
+    EXPECT_EQ(dlg.list()->headerItem()->text(3), QStringLiteral(u"記　　事"));
+    EXPECT_EQ(column(0),
+        (QStringList { QStringLiteral(u"毎年"), QStringLiteral(u"毎年"), QStringLiteral("2025"),
+            QStringLiteral("2024"), QStringLiteral("2024") }));
+    // The first fill in this order names the weekdays in full; day 32 is the month end.
+    EXPECT_EQ(column(2),
+        (QStringList { QStringLiteral(u"水曜"), QStringLiteral(u"月末"), QStringLiteral("01"),
+            QStringLiteral("10"), QStringLiteral("03") }));
+    // Newest first: a downward arrow, which Qt's header draws for its ascending order.
+    EXPECT_EQ(dlg.list()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    dlg.list()->header()->sectionClicked(2);
+    EXPECT_EQ(dlg.m_upward, 1);
+    EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readString("Settings", "IchiranUpward"), "1");
+    EXPECT_EQ(column(0),
+        (QStringList { QStringLiteral("2024"), QStringLiteral("2024"), QStringLiteral("2025"),
+            QStringLiteral(u"毎年"), QStringLiteral(u"毎年") }));
+    EXPECT_EQ(column(2),
+        (QStringList { QStringLiteral("03"), QStringLiteral("10"), QStringLiteral("01"),
+            QStringLiteral(u"月末"), QStringLiteral(u"水") }));
+    EXPECT_EQ(dlg.list()->header()->sortIndicatorSection(), 0);
+    EXPECT_EQ(dlg.list()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The row without an article is listed, and so are those after it.
+    EXPECT_EQ(column(3)[1], QString());
+
+    dlg.list()->header()->sectionClicked(0);
+    EXPECT_EQ(ProfileFile(dir.file("Hiyomi.INI")).readString("Settings", "IchiranUpward"), "0");
+    EXPECT_EQ(column(2).first(), QStringLiteral(u"水"));
+}
+
+TEST_F(CDlgIchiranTest, FirstFillInTableOrderUsesShortWeekdayNames)
+{
+    openWith(1);
+    EXPECT_EQ(column(2).last(), QStringLiteral(u"水"));
+}
+
+TEST_F(CDlgIchiranTest, SearchGoesFromHitToHitThenStartsOver)
+{
+    openWith(1);
+    dlg.keywordEdit()->setText(QStringLiteral(u"花見"));
+    dlg.searchButton()->click();
+    EXPECT_EQ(selectedRows(), QList<int> { 0 });
+    EXPECT_EQ(dlg.m_selYear, 2024);
+    EXPECT_EQ(dlg.m_selMonth, 5);
+
+    dlg.searchButton()->click();
+    EXPECT_EQ(selectedRows(), QList<int> { 2 });
+    EXPECT_EQ(dlg.m_selYear, 2025);
+    EXPECT_TRUE(rec.boxes.empty());
+
+    // No further hit: the message, the last hit chosen again, and the next search from the top.
+    dlg.searchButton()->click();
+    ASSERT_EQ(rec.texts(), QStringList { kNoMore });
+    EXPECT_EQ(selectedRows(), QList<int> { 2 });
+    EXPECT_EQ(dlg.m_selYear, 2025);
+    EXPECT_EQ(dlg.m_searchFrom, 0);
+    dlg.searchButton()->click();
+    EXPECT_EQ(selectedRows(), QList<int> { 0 });
+
+    // A new keyword starts from the top with nothing chosen.
+    dlg.keywordEdit()->setText(QStringLiteral(u"ゴミ"));
+    EXPECT_EQ(dlg.m_searchFrom, 0);
+    EXPECT_EQ(dlg.m_selYear, 0);
+    EXPECT_TRUE(selectedRows().isEmpty());
+    // Enter in the keyword box searches, the box keeping the focus.
+    dlg.activateWindow();
+    dlg.keywordEdit()->setFocus();
+    QTest::keyClick(dlg.keywordEdit(), Qt::Key_Return);
+    EXPECT_EQ(selectedRows(), QList<int> { 4 });
+    EXPECT_EQ(dlg.m_selYear, 0);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(CDlgIchiranTest, AnEmptyKeywordDoesNothing)
+{
+    openWith(1);
+    dlg.searchButton()->click();
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_TRUE(selectedRows().isEmpty());
+}
+
+TEST_F(CDlgIchiranTest, DoubleClickChoosesTheMonthOfADatedRowOnly)
+{
+    struct Case
+    {
+        int position;
+        int year;
+        int month;
+    };
+    for (const Case &c : { Case { 2, 2025, 4 }, Case { 3, 0, 0 } }) {
+        openWith(1);
+        QTreeWidgetItem *item = dlg.list()->topLevelItem(c.position);
+        dlg.list()->setCurrentItem(item);
+        dlg.list()->itemDoubleClicked(item, 0);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.position;
+        EXPECT_EQ(dlg.m_selYear, c.year) << c.position;
+        EXPECT_EQ(dlg.m_selMonth, c.month) << c.position;
+        EXPECT_FALSE(dlg.isVisible());
+    }
+}

@@ -1,0 +1,418 @@
+#include "dialogs/CDlgDeleteRecent.h"
+#include "dialogs/CDlgIchiran.h"
+#include "platform/DataFileDialog.h"
+#include "platform/ProfileFile.h"
+#include "tests/mainwnd/MainWindowFixture.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <deque>
+
+namespace {
+
+const QString kToRichQuestion
+    = QStringLiteral(u"現在プレーンモードですが\nhyrc ファイルが選択されたのでリッチモードで開きます\n\n"
+                     u"その後、プレーンモードを続けるには\n「スタイル設定」でプレーンモードに戻してください\n"
+                     u"その場合、この hyrc ファイルの文字装飾情報はなくなります");
+const QString kToPlainQuestion
+    = QStringLiteral(u"現在リッチモードですが\nCSV ファイルが選択されたのでプレーンモードで開きます\n\n"
+                     u"その後、リッチモードを続けるには\n「スタイル設定」でリッチモードに切り替えてください");
+
+// Answers the data-file dialog from a script of paths (an empty one = cancelled) and records each request.
+class DialogScript
+{
+public:
+    DialogScript()
+    {
+        m_previous = datafiledialog::setHandler([this](const datafiledialog::Request &r) {
+            requests.push_back(r);
+            if (answers.empty())
+                return QString();
+            const QString a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+    }
+    ~DialogScript() { datafiledialog::setHandler(std::move(m_previous)); }
+
+    std::vector<datafiledialog::Request> requests;
+    std::deque<QString> answers;
+
+private:
+    datafiledialog::Handler m_previous;
+};
+
+class FileCommandsTest : public MainWindowTest
+{
+protected:
+    ProfileFile ini() const { return ProfileFile(dir.file("Hiyomi.INI")); }
+    std::string stored(const char *key) const { return ini().readString("Settings", key, {}, 1024); }
+    QString title(const QString &name) const { return QStringLiteral(u"ヒヨミ！ - ") + dir.file(name); }
+    void typeAndKeep(int day, const QString &text) { typeAtEnd(dayCell(day), text); }
+    bool holds(const QString &name, const std::string &bytes) const
+    {
+        return dir.readBytes(name).find(bytes) != std::string::npos;
+    }
+
+    DialogScript files;
+};
+
+} // namespace
+
+TEST_F(FileCommandsTest, OpeningAnotherFileSavesFirstAndShowsItsRecords)
+{
+    dir.writeBytes("B.CSV", plainFile("2026,04,12," + sjisRaw("桜") + ",\r\n"));
+    open();
+    typeAndKeep(20, QStringLiteral("typed"));
+    files.answers = { dir.file("B.CSV") };
+    QTest::keyClick(dayCell(20), Qt::Key_O, Qt::ControlModifier);
+
+    ASSERT_EQ(files.requests.size(), 1u);
+    const datafiledialog::Request &r = files.requests[0];
+    EXPECT_EQ(r.mode, datafiledialog::Mode::OpenOrNew);
+    EXPECT_EQ(r.initialPath, dir.file("Hiyomi.CSV"));
+    EXPECT_EQ(r.defaultSuffix, QStringLiteral("CSV"));
+    ASSERT_EQ(r.filters.size(), 2);
+    EXPECT_TRUE(
+        r.filters[0].contains(QStringLiteral("*.CSV")) && r.filters[0].contains(QStringLiteral("*.csv")));
+    EXPECT_TRUE(r.filters[1].contains(QStringLiteral("*.hyrc")));
+
+    EXPECT_TRUE(holds("Hiyomi.CSV", "2026,04,20,typed"));
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("B.CSV"));
+    EXPECT_EQ(stored("FilePath"), dir.modelPath("B.CSV"));
+    EXPECT_EQ(dlg->windowTitle(), title("B.CSV"));
+    EXPECT_EQ(dlg->m_recentFiles[0], dir.modelPath("B.CSV"));
+    EXPECT_EQ(dlg->m_recentFiles[1], dir.modelPath("Hiyomi.CSV"));
+    EXPECT_EQ(dayCell(12)->toPlainText(), QStringLiteral(u"桜"));
+    EXPECT_TRUE(dayCell(20)->toPlainText().isEmpty());
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+
+    // Ctrl was taken by the command: S alone runs nothing further.
+    QTest::keyClick(dlg.get(), Qt::Key_S);
+    EXPECT_EQ(files.requests.size(), 1u);
+}
+
+TEST_F(FileCommandsTest, ANewNameIsCreatedEmptyWithoutTheWelcome)
+{
+    open("2026,04,10,old,\r\n");
+    files.answers = { dir.file("New.CSV") };
+    dlg->OnFileOpen();
+    EXPECT_TRUE(QFile::exists(dir.file("New.CSV")));
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("New.CSV"));
+    EXPECT_EQ(dlg->m_recentFiles[0], dir.modelPath("New.CSV"));
+    EXPECT_EQ(dlg->m_records.count(), 0);
+    EXPECT_TRUE(dayCell(10)->toPlainText().isEmpty());
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+}
+
+TEST_F(FileCommandsTest, CancellingTheDialogKeepsEverythingButTheSave)
+{
+    open();
+    typeAndKeep(9, QStringLiteral("kept"));
+    const std::string iniBefore = dir.readBytes("Hiyomi.INI");
+    dlg->OnFileOpen();
+    EXPECT_TRUE(holds("Hiyomi.CSV", "2026,04,09,kept"));
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI"), iniBefore);
+}
+
+TEST_F(FileCommandsTest, TheModeFollowsTheExtensionAfterAQuestion)
+{
+    struct Case
+    {
+        const char *name;
+        int startMode;
+        const char *file;
+        QString question; // empty: none asked
+        int answer;
+        int mode; // afterwards
+        bool opened;
+    };
+    const Case cases[] = {
+        { "hyrc in plain mode, cancelled", 0, "x.hyrc", kToRichQuestion, msgbox::IdCancel, 0, false },
+        { "hyrc in plain mode, OK", 0, "x.hyrc", kToRichQuestion, msgbox::IdOk, 1, true },
+        { "CSV in rich mode, OK", 1, "x.CSV", kToPlainQuestion, msgbox::IdOk, 0, true },
+        { "csv in rich mode", 1, "x.csv", QString(), 0, 1, true },
+        { "txt in plain mode", 0, "x.txt", QString(), 0, 0, true },
+        { "HYRC in plain mode", 0, "x.HYRC", QString(), 0, 0, true },
+    };
+    for (const Case &c : cases) {
+        dlg.reset();
+        for (const char *f :
+            { "Hiyomi.INI", "Hiyomi.CSV", "start.hyrc", "x.hyrc", "x.CSV", "x.csv", "x.txt", "x.HYRC" })
+            QFile::remove(dir.file(f));
+        if (c.startMode == 1) {
+            dir.writeBytes("start.hyrc", "");
+            writeIni("[Settings]\nRichMode=1\nFilePath=" + dir.file("start.hyrc").toStdString() + "\n");
+        }
+        open();
+        rec.boxes.clear();
+        const std::string startPath = dlg->m_FilePath;
+        const QString startTitle = dlg->windowTitle();
+        const auto startList = dlg->m_recentFiles;
+        if (c.answer)
+            rec.answers = { c.answer };
+        files.answers = { dir.file(c.file) };
+        dlg->OnFileOpen();
+
+        if (c.question.isEmpty()) {
+            EXPECT_TRUE(rec.boxes.empty()) << c.name;
+        } else {
+            ASSERT_EQ(rec.boxes.size(), 1u) << c.name;
+            EXPECT_EQ(rec.boxes[0].text, c.question) << c.name;
+            EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"モード変更の確認")) << c.name;
+            EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::OkCancel) << c.name;
+        }
+        EXPECT_EQ(dlg->m_RichMode, c.mode) << c.name;
+        if (c.opened) {
+            EXPECT_EQ(dlg->m_FilePath, dir.modelPath(c.file)) << c.name;
+            if (c.mode != c.startMode) {
+                EXPECT_EQ(ini().readInt("Settings", "RichMode", -1), c.mode) << c.name;
+            }
+        } else {
+            EXPECT_EQ(dlg->m_FilePath, startPath) << c.name;
+            EXPECT_EQ(dlg->windowTitle(), startTitle) << c.name;
+            EXPECT_EQ(dlg->m_recentFiles, startList) << c.name;
+            EXPECT_FALSE(ini().hasKey("Settings", "RichMode")) << c.name;
+            EXPECT_FALSE(QFile::exists(dir.file(c.file))) << c.name;
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, AFileThatDoesNotLoadLeavesThePreviousOneCurrent)
+{
+    // Not a data file (no line end), and a .hyrc file that also asks to switch the mode.
+    for (const char *name : { "junk.CSV", "junk.hyrc" }) {
+        dlg.reset();
+        QFile::remove(dir.file("Hiyomi.INI"));
+        dir.writeBytes(name, "no line end here");
+        open("2026,04,10,mine,\r\n");
+        const std::string iniBefore = dir.readBytes("Hiyomi.INI");
+        const auto listBefore = dlg->m_recentFiles;
+        rec.boxes.clear();
+        files.answers = { dir.file(name) };
+        dlg->OnFileOpen();
+
+        EXPECT_EQ(dlg->m_FilePath, dataPath()) << name;
+        EXPECT_EQ(dlg->m_RichMode, 0) << name;
+        EXPECT_EQ(dlg->windowTitle(), title("Hiyomi.CSV")) << name;
+        EXPECT_EQ(dlg->m_recentFiles, listBefore) << name;
+        EXPECT_EQ(dir.readBytes("Hiyomi.INI"), iniBefore) << name;
+        EXPECT_EQ(dayCell(10)->toPlainText(), QStringLiteral("mine")) << name;
+        ASSERT_FALSE(rec.boxes.empty()) << name;
+        EXPECT_TRUE(rec.boxes.back().text.contains(QStringLiteral(u"を引き続き使います"))) << name;
+
+        // The page still saves into its own file; the refused file is untouched.
+        typeAndKeep(11, QStringLiteral("more"));
+        QTest::keyClick(dlg.get(), Qt::Key_F5);
+        EXPECT_TRUE(holds("Hiyomi.CSV", "2026,04,11,more")) << name;
+        EXPECT_EQ(dir.readBytes(name), "no line end here") << name;
+    }
+}
+
+TEST_F(FileCommandsTest, OpeningARenamedFileBringsItsSpecificDays)
+{
+    // A.CSV had a yearly day on 29 April; it was renamed to B.CSV outside the program.
+    writeIni("[Tokuteibi@" + dir.file("A.CSV").toStdString() + "]\n00=毎年/04/29/255\n");
+    dir.writeBytes(
+        "B.CSV", plainFile(std::string(words::kEveryYear) + ",04,29," + sjisRaw("昭和の日") + "\r\n"));
+    open();
+    files.answers = { dir.file("B.CSV") };
+    dlg->OnFileOpen();
+    EXPECT_EQ(ini().readString("Tokuteibi@" + dir.modelPath("B.CSV"), "00"), sjisRaw("毎年/04/29/255"));
+    EXPECT_TRUE(ini().readSection("Tokuteibi@" + dir.modelPath("A.CSV")).empty());
+    EXPECT_EQ(dlg->m_tokuteibiTable.count(), 1);
+    EXPECT_TRUE(dayCell(29)->toPlainText().startsWith(QStringLiteral(u"昭和の日")));
+}
+
+TEST_F(FileCommandsTest, RecentEntriesOpenAndMoveToTheFront)
+{
+    std::string history = "[Recent File]\n0=" + dataPath() + "\n";
+    for (int k = 1; k < 5; ++k) {
+        const QString name = QStringLiteral("r%1.CSV").arg(k);
+        dir.writeBytes(name, plainFile("2026,04,0" + std::to_string(k) + ",r" + std::to_string(k) + ",\r\n"));
+        history += std::to_string(k) + "=" + dir.modelPath(name) + "\n";
+    }
+    writeIni(history);
+    open();
+    const auto before = dlg->m_recentFiles;
+
+    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST + 3);
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("r3.CSV"));
+    EXPECT_EQ(dlg->windowTitle(), title("r3.CSV"));
+    EXPECT_EQ(dayCell(3)->toPlainText(), QStringLiteral("r3"));
+    const std::array<std::string, 10> expected { before[3], before[0], before[1], before[2], before[4] };
+    EXPECT_EQ(dlg->m_recentFiles, expected);
+    EXPECT_EQ(recentfiles::read(ini()), expected);
+
+    // The first entry: the file is loaded again, the list stays.
+    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST);
+    EXPECT_EQ(dlg->m_recentFiles, expected);
+    // An empty entry: nothing.
+    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST + 7);
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("r3.CSV"));
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+}
+
+TEST_F(FileCommandsTest, AMissingRecentFileWithSpecificDaysKeepsTheCurrentFile)
+{
+    const std::string gone = dir.modelPath("gone.CSV");
+    writeIni(
+        "[Recent File]\n0=" + dataPath() + "\n1=" + gone + "\n[Tokuteibi@" + gone + "]\n00=毎年/01/01/\n");
+    open("2026,04,10,mine,\r\n");
+    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST + 1);
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(stored("FilePath"), dataPath());
+    EXPECT_EQ(dlg->m_recentFiles[0], dataPath());
+    ASSERT_EQ(rec.boxes.size(), 2u);
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"ファイルエラー"));
+    EXPECT_TRUE(rec.boxes[1].text.contains(QStringLiteral(u"を引き続き使います")));
+    EXPECT_EQ(dayCell(10)->toPlainText(), QStringLiteral("mine"));
+    EXPECT_FALSE(QFile::exists(dir.file("gone.CSV")));
+}
+
+TEST_F(FileCommandsTest, SaveAsWritesTheNewFileAndCarriesTheSpecificDays)
+{
+    writeIni("[Tokuteibi@" + dataPath() + "]\n00=2026/04/29/255\n");
+    open("2026,04,29,," + std::string(words::kOneOffMarker) + "\r\n");
+    // The target's stale section has more keys than ours: none of them may survive.
+    ProfileFile(dir.file("Hiyomi.INI"))
+        .writeSection("Tokuteibi@" + dir.modelPath("New.CSV"),
+            { { "00", "2020/01/01/" }, { "01", "2020/01/02/" }, { "02", "2020/01/03/" } });
+    typeAndKeep(5, QStringLiteral("new"));
+    const std::string oldBytes = dir.readBytes("Hiyomi.CSV");
+    files.answers = { dir.file("New.CSV") };
+    QTest::keyClick(dayCell(5), Qt::Key_B, Qt::ControlModifier);
+
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(files.requests[0].mode, datafiledialog::Mode::Save);
+    EXPECT_EQ(files.requests[0].caption, QStringLiteral(u"別のファイル名で保存"));
+    EXPECT_EQ(files.requests[0].initialPath, QStringLiteral(u"（ここに名前を入れる）.CSV"));
+    EXPECT_TRUE(holds("New.CSV", "2026,04,05,new"));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), oldBytes);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("New.CSV"));
+    EXPECT_EQ(stored("FilePath"), dir.modelPath("New.CSV"));
+    EXPECT_EQ(dlg->windowTitle(), title("New.CSV"));
+    EXPECT_EQ(dlg->m_recentFiles[0], dir.modelPath("New.CSV"));
+    const ProfileFile::Entries copied { { "00", "2026/04/29/255" } };
+    EXPECT_EQ(ini().readSection("Tokuteibi@" + dir.modelPath("New.CSV")), copied);
+    EXPECT_EQ(ini().readSection("Tokuteibi@" + dataPath()), copied);
+}
+
+TEST_F(FileCommandsTest, SaveAsWithoutEditsOrSpecificDaysStillWrites)
+{
+    open("2026,04,10,kept,\r\n");
+    ProfileFile(dir.file("Hiyomi.INI"))
+        .writeString("Tokuteibi@" + dir.modelPath("P.hyrc"), "00", "2020/01/01/");
+    files.answers = { dir.file("P.hyrc") };
+    dlg->OnFileSaveAs();
+    // The mode stays plain whatever the name says; the target's stale section goes.
+    EXPECT_EQ(dir.readBytes("P.hyrc").rfind(words::kPlainHeader, 0), 0u);
+    EXPECT_TRUE(holds("P.hyrc", "2026,04,10,kept"));
+    EXPECT_EQ(dlg->m_RichMode, 0);
+    EXPECT_TRUE(ini().readSection("Tokuteibi@" + dir.modelPath("P.hyrc")).empty());
+}
+
+TEST_F(FileCommandsTest, AFailedSaveAsKeepsThePageModifiedAndTheOldFileCurrent)
+{
+    writeIni("[Tokuteibi@" + dataPath() + "]\n00=2026/04/29/255\n");
+    open("2026,04,29,," + std::string(words::kOneOffMarker) + "\r\n");
+    typeAndKeep(6, QStringLiteral("unsaved"));
+    const std::string iniBefore = dir.readBytes("Hiyomi.INI");
+    files.answers = { dir.file("no-such-folder/New.CSV") };
+    dlg->OnFileSaveAs();
+
+    EXPECT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(dlg->m_dirty, 1);
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(dlg->windowTitle(), title("Hiyomi.CSV"));
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI"), iniBefore);
+    // The typed text reaches the current file with the next save.
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_TRUE(holds("Hiyomi.CSV", "2026,04,06,unsaved"));
+}
+
+TEST_F(FileCommandsTest, TheDataListShowsTheChosenMonth)
+{
+    struct Case
+    {
+        const char *year;
+        int shown;
+    };
+    for (const Case &c : { Case { "2024", 202405 }, Case { "3000", 211712 } }) {
+        dlg.reset();
+        QFile::remove(dir.file("Hiyomi.CSV"));
+        QFile::remove(dir.file("Hiyomi.INI"));
+        open(std::string(c.year) + ",05,03,x,\r\n");
+        typeAndKeep(7, QStringLiteral("saved first"));
+        bool ran = false;
+        QTimer::singleShot(0, dlg.get(), [&] {
+            auto *list = qobject_cast<CDlgIchiran *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(list);
+            ran = true;
+            // The page was saved before the list was filled: the typed day is a row.
+            EXPECT_EQ(list->list()->topLevelItemCount(), 2);
+            list->list()->header();
+            QTreeWidgetItem *item
+                = list->list()->findItems(QString::fromLatin1(c.year), Qt::MatchExactly, 0).value(0);
+            ASSERT_TRUE(item);
+            list->list()->setCurrentItem(item);
+            list->list()->itemDoubleClicked(item, 0);
+        });
+        QTest::keyClick(dlg.get(), Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(shown(), c.shown) << c.year;
+        EXPECT_TRUE(holds("Hiyomi.CSV", "2026,04,07,saved first"));
+    }
+}
+
+TEST_F(FileCommandsTest, DeletingTheWholeHistoryKeepsTheCurrentFile)
+{
+    writeIni("[Recent File]\n0=/d/a.CSV\n1=/d/b.CSV\n");
+    open();
+    ASSERT_EQ(recentfiles::count(dlg->m_recentFiles), 3);
+    QTimer::singleShot(0, dlg.get(), [] {
+        if (auto *d = qobject_cast<CDlgDeleteRecent *>(QApplication::activeModalWidget()))
+            d->deleteAllButton()->click();
+    });
+    dlg->OnDeleteRecent();
+    EXPECT_EQ(recentfiles::count(dlg->m_recentFiles), 0);
+    EXPECT_TRUE(ini().readSection("Recent File").empty());
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(dlg->windowTitle(), title("Hiyomi.CSV"));
+    typeAndKeep(8, QStringLiteral("still saved"));
+    dlg->OnFileSave();
+    EXPECT_TRUE(holds("Hiyomi.CSV", "2026,04,08,still saved"));
+}
+
+TEST_F(FileCommandsTest, APageThatCannotBeSavedKeepsItsFile)
+{
+    // The current file's folder disappears while the page holds typed text.
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    dir.writeBytes("sub/A.CSV", plainFile(""));
+    dir.writeBytes("B.CSV", plainFile(""));
+    writeIni("[Settings]\nFilePath=" + dir.file("sub/A.CSV").toStdString() + "\n");
+    open();
+    typeAndKeep(14, QStringLiteral("precious"));
+    QDir(dir.file("sub")).removeRecursively();
+    rec.boxes.clear();
+    files.answers = { dir.file("B.CSV") };
+    dlg->OnFileOpen();
+    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST);
+
+    EXPECT_TRUE(files.requests.empty());
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("sub/A.CSV"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+    EXPECT_EQ(dayCell(14)->toPlainText(), QStringLiteral("precious"));
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_TRUE(rec.boxes.back().text.contains(QStringLiteral(u"ファイルを切り替えませんでした")));
+    // Saved under another name, nothing is lost.
+    files.answers = { dir.file("C.CSV") };
+    dlg->OnFileSaveAs();
+    EXPECT_TRUE(holds("C.CSV", "2026,04,14,precious"));
+    EXPECT_EQ(dlg->m_dirty, 0);
+}
