@@ -1,48 +1,14 @@
 #include "mainwnd/MainSettings.h"
 
+#include "page/ColourKeys.h"
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
-
-namespace {
-
-constexpr const char *kSuffixes[4] = { "Sengetsu", "Kongetsu", "Raigetsu", "Saraigetsu" };
-
-// Light and dark defaults, in the order background, text, Sunday, Saturday, specific day, article.
-constexpr COLORREF kLight[4][6] = {
-    { 0xEFEFEF, 0x000000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x000000 },
-    { 0xEFFFEF, 0x004000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x004000 },
-    { 0xEFEFFF, 0x000040, 0x0000FF, 0xFF0000, 0xFF00FF, 0x000040 },
-    { 0xFFEFEF, 0x800000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x800000 },
-};
-constexpr COLORREF kDark[4][6] = {
-    { 0x000042, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF },
-    { 0x510000, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF80FF, 0x00FFFF },
-    { 0x333300, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF },
-    { 0x003546, 0xFFFFFF, 0x2828FF, 0xFFFF00, 0xFF00FF, 0x00FFFF },
-};
-
-COLORREF readColour(const ProfileFile &ini, const std::string &key, COLORREF def)
-{
-    // The desktop's integer reader returns an unsigned value in a signed int; colours never exceed 24 bits.
-    return static_cast<COLORREF>(ini.readInt("Hyouji", key, static_cast<int>(def)));
-}
-
-} // namespace
 
 ColourSettings ColourSettings::defaults(bool dark)
 {
     ColourSettings s;
-    const auto &t = dark ? kDark : kLight;
-    for (int i = 0; i < 4; ++i) {
-        ColourSet &m = s.months[static_cast<std::size_t>(i)];
-        m.background = t[i][0];
-        m.text = t[i][1];
-        m.sunday = t[i][2];
-        m.saturday = t[i][3];
-        m.specificDay = t[i][4];
-        m.article = t[i][5];
-    }
-    s.today = dark ? 0x80FF80 : 0x40FF00;
+    s.months = colourkeys::defaultSets(dark).sets;
+    s.today = colourkeys::defaultToday(dark);
     return s;
 }
 
@@ -59,11 +25,10 @@ std::string defaultFaceName()
 
 std::string colourKey(const char *prefix, int relative, bool dark)
 {
-    std::string key = prefix;
-    key += kSuffixes[relative];
-    if (dark)
-        key += "-d";
-    return key;
+    for (int k = 0; k < colourkeys::KindCount; ++k)
+        if (std::string_view(prefix) == colourkeys::prefix(colourkeys::Kind(k)))
+            return colourkeys::key(colourkeys::Kind(k), relative, dark);
+    return {};
 }
 
 MainSettings::MainSettings()
@@ -115,18 +80,8 @@ void MainSettings::read(const ProfileFile &ini, const std::string &appFolder)
     DarkColors = ini.readInt("Hyouji", "DarkColors", 0);
 
     const bool dark = DarkColors != 0;
-    const ColourSettings def = ColourSettings::defaults(dark);
-    colours.today = readColour(ini, dark ? "Color-d" : "Color", def.today);
-    for (int i = 0; i < 4; ++i) {
-        const ColourSet &d = def.months[static_cast<std::size_t>(i)];
-        ColourSet &m = colours.months[static_cast<std::size_t>(i)];
-        m.background = readColour(ini, colourKey("BGC", i, dark), d.background);
-        m.text = readColour(ini, colourKey("MojiC", i, dark), d.text);
-        m.sunday = readColour(ini, colourKey("SundayC", i, dark), d.sunday);
-        m.saturday = readColour(ini, colourKey("SaturdayC", i, dark), d.saturday);
-        m.specificDay = readColour(ini, colourKey("TokuteibiC", i, dark), d.specificDay);
-        m.article = readColour(ini, colourKey("KijiC", i, dark), d.article);
-    }
+    colours.today = colourkeys::readToday(ini, dark);
+    colours.months = colourkeys::readSets(ini, dark).sets;
     Toumeido = ini.readInt("Hyouji", "Toumeido", 0);
     Jikoku = ini.readInt("Hyouji", "Jikoku", 2);
 

@@ -2,6 +2,7 @@
 
 #include "nenrin/YearPainter.h"
 #include "nenrin/YearSpin.h"
+#include "page/ColourKeys.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
@@ -137,22 +138,16 @@ void CNenrinDlg::readSettings()
     y.m_holidaysOff = ini.readInt(kSettings, "Hatabi", 0);
     m_darkColours = ini.readInt(kHyouji, "DarkColors", 0);
 
-    auto colour = [&ini](const char *key, COLORREF fallback) {
-        return static_cast<COLORREF>(ini.readInt(kHyouji, key, static_cast<int>(fallback)));
+    // The current month's colours, with the defaults the page and the style dialog use.
+    const bool dark = m_darkColours != 0;
+    auto colour = [&ini, dark](colourkeys::Kind kind) {
+        return colourkeys::read(ini, kind, ColourSets::Kongetsu, dark);
     };
-    if (m_darkColours) {
-        m_bgColour = colour("BGCKongetsu-d", 0x510000);
-        y.m_textColour = colour("MojiCKongetsu-d", 0xFFFFFF);
-        y.m_sundayColour = colour("SundayCKongetsu-d", 0x2828FF);
-        y.m_saturdayColour = colour("SaturdayCKongetsu-d", 0xFFFF00);
-        y.m_tokuteibiColour = colour("TokuteibiCKongetsu-d", 0xFF80FF);
-    } else {
-        m_bgColour = colour("BGCKongetsu", 0xEFFFEF);
-        y.m_textColour = colour("MojiCKongetsu", 0x004000);
-        y.m_sundayColour = colour("SundayCKongetsu", 0x0000FF);
-        y.m_saturdayColour = colour("SaturdayCKongetsu", 0xFF0000);
-        y.m_tokuteibiColour = colour("TokuteibiCKongetsu", 0xFF00FF);
-    }
+    m_bgColour = colour(colourkeys::Background);
+    y.m_textColour = colour(colourkeys::Text);
+    y.m_sundayColour = colour(colourkeys::Sunday);
+    y.m_saturdayColour = colour(colourkeys::Saturday);
+    y.m_tokuteibiColour = colour(colourkeys::SpecificDay);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, toQColor(m_bgColour));
     setPalette(pal);

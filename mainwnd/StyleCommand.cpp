@@ -1,0 +1,148 @@
+// The style command: the style dialog, then the settings file, the data file's mode and every window.
+#include "mainwnd/CHiyomiDlg.h"
+
+#include "page/ColourKeys.h"
+#include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
+#include "platform/WindowLink.h"
+#include "records/ConvertDataFile.h"
+
+#include <QDir>
+
+namespace {
+
+const QString kNenrinCaption = QStringLiteral("devididV12.0");
+
+// The dialog's values become the main window's settings. The popup size is kept at the display scale; the
+// file keeps it unscaled.
+void takeOver(MainSettings &s, const StyleValues &v, double scale)
+{
+    s.RichMode = v.RichMode;
+    s.TsukiUpward = v.TsukiUpward;
+    s.Nengetsu = v.Nengetsu;
+    s.Youbi = v.Youbi;
+    s.Font = v.Font;
+    s.CharSet = v.CharSet;
+    s.KijiFont = v.KijiFont;
+    s.KijiCharSet = v.KijiCharSet;
+    s.KijiFontSize = v.KijiFontSize;
+    s.MemoFont = v.MemoFont;
+    s.MemoCharSet = v.MemoCharSet;
+    s.MemoFontSize = v.MemoFontSize;
+    s.Honjitsu = v.Honjitsu;
+    s.colours.today = v.Color;
+    s.Raised = v.Raised;
+    s.DarkColors = v.DarkColors;
+    s.colours.months = v.colours.sets;
+    s.Toumeido = v.Toumeido;
+    s.Jikoku = v.Jikoku;
+    s.KijiOrikaeshi = v.KijiOrikaeshi;
+    s.Popup = v.Popup;
+    s.MojiSize = static_cast<int>(v.MojiSize * scale + 0.5);
+    s.Monday = v.Monday;
+    s.TitleBar = v.TitleBar;
+    s.TrayIcon = v.TrayIcon;
+    s.Hatabi = v.Hatabi;
+    s.MarkGazo = v.MarkGazo;
+    s.Nenkan = v.Nenkan;
+    s.NenkanMin = v.NenkanMin;
+    s.NenkanToumei = v.NenkanToumei;
+    s.Yokugetsu = v.Yokugetsu;
+    s.FileBackup = v.FileBackup;
+}
+
+} // namespace
+
+int CHiyomiDlg::ConvertDataFile(int toRich)
+{
+    QDir::setCurrent(m_appFolder);
+    ProfileFile ini(programinfo::settingsFilePath());
+    ConvertContext ctx { m_FilePath, m_recentFiles, ini };
+    ctx.kijiFont = m_settings.KijiFont;
+    ctx.kijiFontSize = m_settings.KijiFontSize;
+    ctx.memoFont = m_settings.MemoFont;
+    ctx.memoFontSize = m_settings.MemoFontSize;
+    ctx.kijiCKongetsu = m_settings.colours.months[ColourSets::Kongetsu].article;
+    ctx.headerColour = m_page.m_currentColours.article;
+    ctx.parent = this;
+    if (!::ConvertDataFile(m_records, toRich, ctx))
+        return 0;
+    setWindowTitle(QStringLiteral(u"ヒヨミ！ - ") + cp932::decode(m_FilePath));
+    return 1;
+}
+
+void CHiyomiDlg::OnStyle()
+{
+    // A page that could not be written stays on screen as typed: nothing below may reload over it.
+    if (!SaveIfModified())
+        return;
+
+    const int richBefore = m_RichMode;
+    m_kijiColourBefore = m_settings.colours.months[ColourSets::Kongetsu].article;
+
+    m_dlgStyle.m_tab = qBound(0, m_monthOffset + 1, 3);
+    m_dlgStyle.m_wide = m_layout.wide ? 1 : 0;
+    m_dlgStyle.m_appFolder = m_appFolder;
+    m_dlgStyle.m_scale = m_scale;
+    if (m_dlgStyle.DoModal() != CDlgStyle::IDOK)
+        return;
+
+    m_cellsReady = 0;
+    QDir::setCurrent(m_appFolder);
+
+    const StyleValues values = m_dlgStyle.m_values;
+    takeOver(m_settings, values, m_scale);
+    m_Toumeido = values.Toumeido;
+    m_TitleBar = values.TitleBar;
+    m_TrayIcon = values.TrayIcon;
+    m_Yokugetsu = values.Yokugetsu;
+
+    ProfileFile ini(programinfo::settingsFilePath());
+    values.write(ini);
+
+    applyCellFormats();
+
+    int reload = 0;
+    if (richBefore != values.RichMode) {
+        if (ConvertDataFile(values.RichMode) == 1) {
+            m_RichMode = values.RichMode;
+            reload = 1;
+        }
+        // A refused conversion keeps the mode, the file and the page as they were; it has said why.
+    }
+    m_settings.RichMode = m_RichMode;
+    ini.writeInt("Settings", "RichMode", m_RichMode);
+
+    if (m_RichMode == 1 && m_settings.colours.months[ColourSets::Kongetsu].article != m_kijiColourBefore) {
+        // The loader brings the stored rich articles to the new colour.
+        m_kijiColourChanged = 1;
+        reload = 1;
+    }
+
+    if (windowlink::exists(kNenrinCaption)) {
+        NenrinRestart();
+    } else if (m_settings.Nenkan == 1) {
+        startNenrin();
+        SetTimer(TIMER_START_NENRIN, 700);
+    }
+
+    SetTransparency(m_Toumeido);
+
+    if (m_TrayIcon == 1 && m_trayIconAdded == 0)
+        addTrayIcon();
+    else if (m_TrayIcon == 0 && m_trayIconAdded == 1)
+        removeTrayIcon();
+
+    FillMonthPage(reload);
+    update();
+
+    const bool visible = isVisible();
+    if (windowFlags().testFlag(Qt::FramelessWindowHint) != (m_TitleBar == 1)) {
+        setWindowFlag(Qt::FramelessWindowHint, m_TitleBar == 1);
+        if (visible)
+            show();
+    }
+
+    RecreateYokugetsu();
+}
