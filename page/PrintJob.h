@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+// The printer job of the month pages: which pages and how many copies the user chose, and the loop that
+// prints them. Page 1 is the shown month; page n lies n - 1 months after it.
+namespace printjob {
+
+// The page of December 2117, counted from a shown month (0-based month).
+int lastPage(int shownYear, int shownMonth);
+
+// The document as the print dialog and the print system see it: landscape A4, named after the program.
+void prepare(QPrinter &printer);
+
+struct Pages
+{
+    int first = 1;
+    int last = 1;
+    int copies = 1;
+    bool operator==(const Pages &) const = default;
+};
+
+// The pages and copies chosen in the print dialog, bounded to 1..lastPage and a sane number of copies: all
+// pages means the shown month only. The copies are printed by our own loop, so the printer is set to one
+// copy, not collated; otherwise the print system would multiply every sheet we send once more.
+Pages takeChoice(QPrinter &printer, int lastPage);
+
+inline constexpr int kMaxCopies = 999;
+
+enum class Outcome { Printed, StartFailed, PageFailed };
+
+// Prints pages.first..pages.last, each built once and then drawn once for every copy in a row (copies not
+// collated). The painter handed to draw is mapped to hundredths of an inch from the printable area's top
+// left. A page that cannot be started aborts the whole document.
+Outcome print(QPrinter &printer, const Pages &pages, const std::function<void(int offset)> &build,
+    const std::function<void(QPainter &)> &draw);
+
+// The print dialog, behind a seam so tests answer it without a modal loop. It opens on the page range 1 to 1
+// within 1..lastPage; true when the user chose to print.
+struct Request
+{
+    int lastPage = 1;
+    QWidget *parent = nullptr;
+};
+bool choosePrinter(QPrinter &printer, const Request &request);
+
+using ChoiceHandler = std::function<bool(QPrinter &, const Request &)>;
+// Replaces the real dialog (an empty handler restores it); returns the previous handler.
+ChoiceHandler setChoiceHandler(ChoiceHandler handler);
+
+// The document name the print system shows.
+QString documentName();
+
+} // namespace printjob

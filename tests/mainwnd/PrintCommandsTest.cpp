@@ -1,0 +1,323 @@
+#include "dialogs/CDlgFontStyleKiji.h"
+#include "page/PrintJob.h"
+#include "page/PrintPageGeometry.h"
+#include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
+#include "tests/mainwnd/MainWindowFixture.h"
+#include "tests/page/PdfProbe.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QTimer>
+#include <QTransform>
+
+#include <optional>
+
+namespace {
+
+// Dense ideographs that fill a cell's box with ink.
+std::string denseText()
+{
+    return cp932::encode(QString(30, QChar(0x9B31)));
+}
+
+// What the print dialog is asked and what it answers: an output PDF, a range or all pages, and copies.
+struct PrintAnswer
+{
+    bool accept = true;
+    std::optional<std::pair<int, int>> range; // nothing: all pages
+    int copies = 1;
+    QString outputFile;
+    QString printerName; // a queue of the print system instead of a file
+};
+
+class PrintCommandsTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_previous = printjob::setChoiceHandler([this](QPrinter &printer, const printjob::Request &r) {
+            requests.push_back(r);
+            presetRanges.push_back({ printer.fromPage(), printer.toPage() });
+            if (!answer.printerName.isEmpty()) {
+                printer.setOutputFormat(QPrinter::NativeFormat);
+                printer.setPrinterName(answer.printerName);
+            } else {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(answer.outputFile);
+            }
+            printer.setPrintRange(answer.range ? QPrinter::PageRange : QPrinter::AllPages);
+            if (answer.range)
+                printer.setFromTo(answer.range->first, answer.range->second);
+            printer.setCopyCount(answer.copies);
+            // The dialog could leave another paper; the command prints landscape A4 whatever it chose.
+            printer.setPageOrientation(QPageLayout::Portrait);
+            return answer.accept;
+        });
+        answer.outputFile = dir.file("out.pdf");
+    }
+    void TearDown() override
+    {
+        printjob::setChoiceHandler(std::move(m_previous));
+        MainWindowTest::TearDown();
+    }
+    void ctrl(Qt::Key key)
+    {
+        QTest::keyPress(dlg.get(), Qt::Key_Control);
+        QTest::keyPress(dlg.get(), key, Qt::ControlModifier);
+        QTest::keyRelease(dlg.get(), Qt::Key_Control);
+    }
+
+    PrintAnswer answer;
+    std::vector<printjob::Request> requests;
+    std::vector<std::pair<int, int>> presetRanges;
+
+private:
+    printjob::ChoiceHandler m_previous;
+};
+
+// Ink in the box of a grid slot on a sheet printed at 100 dots per inch.
+int inkInSlot(const QImage &sheet, int slot)
+{
+    const PrintPageGeometry g = printerGeometry();
+    const QPoint corner = pdfprobe::frameCorner(sheet);
+    if (corner.x() < 0)
+        return -1;
+    const PageBox &b = g.cells[static_cast<std::size_t>(slot)];
+    const QRect box = QRect(b.left, b.top, b.width(), b.height())
+                          .translated(corner - QPoint(g.page.left, g.page.top))
+                          .adjusted(1, 1, -1, -1);
+    return pdfprobe::inkIn(sheet, box);
+}
+
+} // namespace
+
+TEST_F(PrintCommandsTest, CtrlPPrintsTheChosenPagesEachCopyInARow)
+{
+    // Page 2 is May 2026 (day 1 in slot 5): the 10th, in slot 14, carries a dense text.
+    open("2026,05,10," + denseText() + ",\r\n");
+    answer.range = { 2, 3 };
+    answer.copies = 2;
+    ctrl(Qt::Key_P);
+
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].lastPage, 25416 - (12 * 2026 + 3)); // December 2117
+    EXPECT_EQ(presetRanges[0], std::make_pair(1, 1));
+    EXPECT_TRUE(rec.boxes.empty());
+    const pdfprobe::Info info = pdfprobe::info(answer.outputFile);
+    ASSERT_EQ(info.pages, 4);
+    EXPECT_NEAR(info.width, 842, 1);
+    EXPECT_NEAR(info.height, 595, 1);
+    const int inkExpected[4] = { 1, 1, 0, 0 }; // May, May, June, June
+    for (int sheet = 1; sheet <= 4; ++sheet) {
+        const int ink = inkInSlot(pdfprobe::render(answer.outputFile, sheet), 14);
+        ASSERT_GE(ink, 0) << sheet;
+        if (inkExpected[sheet - 1])
+            EXPECT_GT(ink, 1000) << sheet;
+        else
+            EXPECT_LT(ink, 5) << sheet;
+    }
+}
+
+TEST_F(PrintCommandsTest, AllPagesPrintsTheShownMonthOnly)
+{
+    open("2026,04,20," + denseText() + ",\r\n");
+    answer.copies = 1;
+    dlg->OnPrintPage();
+    EXPECT_EQ(pdfprobe::info(answer.outputFile).pages, 1);
+    // April 2026: day 1 in slot 3, the 20th in slot 22.
+    EXPECT_GT(inkInSlot(pdfprobe::render(answer.outputFile, 1), 22), 1000);
+}
+
+TEST_F(PrintCommandsTest, UnsavedTypingIsSavedBeforePrintingEvenWhenCancelled)
+{
+    open();
+    typeAtEnd(dayCell(9), QStringLiteral("print"));
+    ASSERT_EQ(dlg->m_dirty, 1);
+    answer.accept = false;
+    ctrl(Qt::Key_P);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,09,print"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(answer.outputFile));
+}
+
+TEST_F(PrintCommandsTest, FailuresAreReported)
+{
+    open();
+    struct Case
+    {
+        QString outputFile;
+        QString printerName;
+        QString message;
+    };
+    const Case cases[] = {
+        { dir.file("no/such/folder/out.pdf"), {}, QStringLiteral(u"プリンターが始動しません") },
+    };
+    for (const Case &c : cases) {
+        rec.boxes.clear();
+        answer.outputFile = c.outputFile;
+        answer.printerName = c.printerName;
+        dlg->OnPrintPage();
+        ASSERT_EQ(rec.boxes.size(), 1u) << c.message.toStdString();
+        EXPECT_EQ(rec.boxes[0].text, c.message);
+        EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Ok);
+    }
+}
+
+TEST_F(PrintCommandsTest, PrintSettingsAreKeptForTheRunAndWrittenAtTheEnd)
+{
+    open();
+    typeAtEnd(dayCell(9), QStringLiteral("x"));
+    CDlgPrintSettei *settei = &dlg->m_dlgPrintSettei;
+
+    // OK takes the chosen mode; the page is not saved for it.
+    QTimer::singleShot(0, settei, [settei] {
+        EXPECT_TRUE(settei->modeRadio(3)->isChecked());
+        settei->modeRadio(2)->click();
+        settei->okButton()->click();
+    });
+    ctrl(Qt::Key_I);
+    EXPECT_EQ(dlg->m_settings.HaishokuBango, 2);
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    // A font chosen and then the settings cancelled: nothing changes.
+    QTimer::singleShot(0, settei, [settei] {
+        QTimer::singleShot(0, settei, [] {
+            if (auto *f = qobject_cast<CDlgFontStyleKiji *>(QApplication::activeModalWidget())) {
+                f->sizeList()->setCurrentText(QStringLiteral("20"));
+                f->accept();
+            }
+        });
+        settei->fontButton()->click();
+        EXPECT_EQ(settei->m_FontSize, 20);
+        settei->modeRadio(0)->click();
+        settei->cancelButton()->click();
+    });
+    ctrl(Qt::Key_I);
+    EXPECT_EQ(dlg->m_settings.HaishokuBango, 2);
+    EXPECT_EQ(dlg->m_settings.FontSize, 12);
+
+    dlg->close();
+    const ProfileFile ini(dir.file("Hiyomi.INI"));
+    EXPECT_EQ(ini.readInt("Insatsu", "HaishokuBango", -1), 2);
+    EXPECT_EQ(ini.readInt("Insatsu", "FontSize", -1), 12);
+}
+
+TEST_F(PrintCommandsTest, PreviewShowsCopiesAndItsPrintButtonStartsAtPageOne)
+{
+    writeIni("[Insatsu]\nHaishokuBango=0\n");
+    open("2026,04,20,apr,\r\n");
+    typeAtEnd(dayCell(21), QStringLiteral("typed"));
+    CDlgPrintPreview *preview = &dlg->m_dlgPrintPreview;
+    QTimer::singleShot(0, preview, [preview, this] {
+        EXPECT_EQ(preview->m_startYear, 2026);
+        EXPECT_EQ(preview->m_startMonth, 3);
+        EXPECT_EQ(preview->pageMax(), 1101);
+        EXPECT_EQ(preview->m_records.count(), dlg->m_records.count());
+        EXPECT_EQ(preview->m_colourSets.sets, dlg->m_settings.colours.months);
+        EXPECT_EQ(cp932::decode(preview->m_printPage.m_printCellTexts[23]), QStringLiteral("typed"));
+        preview->nextButton()->click();
+        preview->nextButton()->click();
+        preview->printButton()->click();
+    });
+    answer.range = { 1, 1 };
+    ctrl(Qt::Key_M);
+    EXPECT_EQ(dlg->m_dirty, 0); // saved before the preview opened
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(presetRanges[0], std::make_pair(1, 1));
+    EXPECT_EQ(pdfprobe::info(answer.outputFile).pages, 1);
+
+    // Closing the preview prints nothing.
+    QTimer::singleShot(0, preview, [preview] { preview->closeButton()->click(); });
+    ctrl(Qt::Key_M);
+    EXPECT_EQ(requests.size(), 1u);
+}
+
+// Through the print system as users print: a CUPS queue that writes PDF files (set up by scripts/test). The
+// queue would multiply every sheet we send by any copy count left on the job, so this is where doubled
+// copies would show.
+TEST_F(PrintCommandsTest, CupsQueueGetsEachPageOnceForEveryCopy)
+{
+    const QString queue = qEnvironmentVariable("HIYOMI_CUPS_QUEUE", QStringLiteral("HiyomiPDF"));
+    const QDir out(qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR", QStringLiteral("/var/spool/cups-pdf/hiyomi")));
+    // The document's name, as the queue names its files after it: nothing else printed meanwhile is taken.
+    const QString jobFiles = QStringLiteral("*job_*.pdf");
+    const QStringList before = out.entryList({ jobFiles }, QDir::Files);
+
+    open("2026,05,10," + denseText() + ",\r\n");
+    answer.printerName = queue;
+    answer.range = { 2, 3 };
+    answer.copies = 2;
+    dlg->OnPrintPage();
+    ASSERT_TRUE(rec.boxes.empty()) << "queue " << queue.toStdString()
+                                   << " not usable (scripts/test sets it up): "
+                                   << rec.texts().join(' ').toStdString();
+
+    // The queue converts and writes the file in its own time; wait for a complete new one, boundedly.
+    QString pdf;
+    qint64 lastSize = -1;
+    const QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired()) {
+        const QStringList now = out.entryList({ jobFiles }, QDir::Files, QDir::Time);
+        for (const QString &name : now)
+            if (!before.contains(name)) {
+                pdf = out.filePath(name);
+                break;
+            }
+        if (!pdf.isEmpty()) {
+            const qint64 size = QFileInfo(pdf).size();
+            if (size > 0 && size == lastSize && pdfprobe::info(pdf).pages > 0)
+                break;
+            lastSize = size;
+        }
+        QThread::msleep(500);
+    }
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF from queue " << queue.toStdString() << " in "
+                                << out.path().toStdString();
+
+    // A4 paper; a printer takes a landscape page on the sheet as it lies in the tray, turned a quarter.
+    const pdfprobe::Info info = pdfprobe::info(pdf);
+    ASSERT_EQ(info.pages, 4);
+    EXPECT_NEAR(std::min(info.width, info.height), 595, 2);
+    EXPECT_NEAR(std::max(info.width, info.height), 842, 2);
+    const PrintPageGeometry g = printerGeometry();
+    const int inkExpected[4] = { 1, 1, 0, 0 }; // May, May, June, June
+    for (int sheet = 1; sheet <= 4; ++sheet) {
+        QImage img = pdfprobe::render(pdf, sheet);
+        ASSERT_FALSE(img.isNull()) << sheet;
+        // The page lies across the sheet: turned upright, its frame is wider than the portrait sheet.
+        QPoint corner = pdfprobe::frameCorner(img);
+        if (corner.x() < 0 && img.height() > img.width()) {
+            for (int angle : { 90, -90 }) {
+                const QImage turned = img.transformed(QTransform().rotate(angle));
+                const QPoint c = pdfprobe::frameCorner(turned);
+                const QPoint s = c - QPoint(g.page.left, g.page.top);
+                if (c.x() >= 0 && pdfprobe::lineAcross(turned, s.x() + 72, s.x() + 1078, s.y() + 92)) {
+                    img = turned;
+                    corner = c;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(corner.x(), 0) << sheet;
+        const QPoint shift = corner - QPoint(g.page.left, g.page.top);
+        EXPECT_TRUE(pdfprobe::lineAcross(img, shift.x() + 72, shift.x() + 1078, shift.y() + 92)) << sheet;
+        EXPECT_TRUE(pdfprobe::lineAcross(img, shift.x() + 72, shift.x() + 1078, shift.y() + 650)) << sheet;
+        EXPECT_TRUE(pdfprobe::lineDown(img, shift.x() + 360, shift.y() + 93, shift.y() + 750)) << sheet;
+        const int ink = inkInSlot(img, 14);
+        if (inkExpected[sheet - 1])
+            EXPECT_GT(ink, 1000) << sheet;
+        else
+            EXPECT_LT(ink, 5) << sheet;
+    }
+}
