@@ -107,6 +107,69 @@ void BM_RtfIn(benchmark::State &state)
 }
 BENCHMARK(BM_RtfIn)->Unit(benchmark::kMillisecond);
 
+// Inputs built to find work that grows faster than the input: a huge font table, a million paragraph
+// marks, and one 6 MB article of many formatted runs.
+std::string manyFonts(int count)
+{
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl";
+    for (int i = 0; i < count; ++i)
+        rtf += "{\\f" + std::to_string(i) + "\\fnil\\fcharset128 Face" + std::to_string(i) + ";}";
+    rtf += "}\r\n\\pard\\f1 a\\f99999 b\\par\r\n}";
+    return rtf;
+}
+
+std::string manyParagraphs(int count)
+{
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 A;}}\r\n\\pard\\f0\\fs18 ";
+    for (int i = 0; i < count; ++i)
+        rtf += "\\par\r\n";
+    rtf += "}";
+    return rtf;
+}
+
+std::string bigArticle(std::size_t bytes)
+{
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 A;}{\\f1\\fnil\\fcharset0 B;}}"
+                      "\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n\\pard\\f0\\fs18 ";
+    int i = 0;
+    while (rtf.size() < bytes) {
+        rtf += (i % 2) ? "\\b\\cf1 " : "\\b0\\cf0 ";
+        rtf += "\\'93\\'fa\\'96\\'7b plain text of the run ";
+        rtf += (i % 7 == 0) ? "\\par\r\n" : "";
+        ++i;
+    }
+    rtf += "}";
+    return rtf;
+}
+
+void readOnce(benchmark::State &state, const std::string &rtf)
+{
+    for (auto _ : state) {
+        QTextDocument doc;
+        rtf::readInto(doc, rtf);
+        benchmark::DoNotOptimize(doc.characterCount());
+    }
+    state.counters["bytes"] = static_cast<double>(rtf.size());
+}
+
+void BM_RtfReadManyFonts(benchmark::State &state)
+{
+    readOnce(state, manyFonts(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_RtfReadManyFonts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_RtfReadManyParagraphs(benchmark::State &state)
+{
+    readOnce(state, manyParagraphs(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_RtfReadManyParagraphs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_RtfReadBigArticle(benchmark::State &state)
+{
+    readOnce(state, bigArticle(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_RtfReadBigArticle)->Arg(600 * 1000)->Arg(6 * 1000 * 1000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 #include "mainwnd/CHiyomiApp.h"
 
 #include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/StartupHousekeeping.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
@@ -16,6 +17,7 @@ int CHiyomiApp::InitInstance()
             msgbox::Buttons::Ok, msgbox::Icon::Warning);
         return 0;
     }
+    startupHousekeeping();
     installFontSubstitutes();
     CHiyomiDlg dlg;
     // The run lasts until the window ends, not until it is first hidden: a modal loop would stop as soon as

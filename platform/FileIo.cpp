@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QDir>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +35,89 @@ QString errnoText()
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// The temporary of a write: "." + the target's name + "." + six characters of mkstemp.
+constexpr int kTempSuffix = 6;
+
+QString temporaryPattern(const QFileInfo &target)
+{
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX");
+}
+
+bool isTemporaryOf(const QString &entry, const QString &targetName)
+{
+    if (entry.size() != 1 + targetName.size() + 1 + kTempSuffix || !entry.startsWith(QLatin1Char('.'))
+        || QStringView(entry).mid(1, targetName.size()) != targetName
+        || entry.at(1 + targetName.size()) != QLatin1Char('.'))
+        return false;
+    for (QChar c : QStringView(entry).right(kTempSuffix))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    return true;
+}
+
+// The file a chain of symbolic links ends at (which need not exist yet); the path itself when it is not a
+// link. Empty when the chain loops.
+QString followLinks(const QString &path)
+{
+    QString p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        const QByteArray n = native(p);
+        if (::lstat(n.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        QByteArray target(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t len = ::readlink(n.constData(), target.data(), static_cast<std::size_t>(target.size()));
+        if (len < 0 || len >= target.size())
+            return p; // changed under us: let the write find out
+        target.truncate(len);
+        const QString next = QFile::decodeName(target);
+        p = QDir::isAbsolutePath(next) ? next : QFileInfo(p).absolutePath() + QLatin1Char('/') + next;
+    }
+    errno = ELOOP;
+    return QString();
+}
+
+// Flushes a folder's entries (a rename is a change of its folder, not of the file).
+bool syncFolder(const QString &folder, QString *error)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, errnoText());
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL; // EINVAL: a file system that cannot sync folders
+    const QString why = synced ? QString() : errnoText();
+    ::close(fd);
+    return synced || fail(error, why);
+}
+
+void removeTemporariesBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QString name = info.fileName();
+    DIR *dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return;
+    const uid_t me = ::geteuid();
+    const time_t now = ::time(nullptr);
+    while (const dirent *e = ::readdir(dir)) {
+        const QString entry = QFile::decodeName(e->d_name);
+        if (!isTemporaryOf(entry, name))
+            continue;
+        const QByteArray path = native(folder + QLatin1Char('/') + entry);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st, now_st;
+        // A write in progress holds a lock on its temporary; one made a moment ago may not hold it yet.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && now - st.st_mtime > 10
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &now_st) == 0
+            && now_st.st_ino == st.st_ino && now_st.st_dev == st.st_dev)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -81,13 +169,19 @@ std::optional<std::string> readWholeFile(const QString &path, QString *error)
 bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
 {
     // A temporary file beside the target, every byte checked, flushed to disk, then renamed over the
-    // target: a crash or a failed write (disk full, a size limit) leaves the old file as it was.
-    const QFileInfo info(path);
-    const QByteArray target = native(path);
-    QByteArray temp = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    // target: a crash or a failed write (disk full, a size limit) leaves the old file as it was. Through a
+    // link, the target is the file it names: renaming over the link would cut it off from that file.
+    const QString resolved = followLinks(path);
+    if (resolved.isEmpty())
+        return fail(error, errnoText());
+    const QFileInfo info(resolved);
+    const QByteArray target = native(resolved);
+    QByteArray temp = native(temporaryPattern(info));
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return fail(error, errnoText());
+    // Held until the rename, so that a start-up clean-up of interrupted writes leaves this one alone.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const auto abandon = [&](const QString &why) {
         ::close(fd);
         ::unlink(temp.constData());
@@ -121,17 +215,22 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
     }
     if (::fsync(fd) != 0)
         return abandon(errnoText());
-    if (::close(fd) != 0) {
-        const QString why = errnoText();
-        ::unlink(temp.constData());
-        return fail(error, why);
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const QString why = errnoText();
-        ::unlink(temp.constData());
-        return fail(error, why);
-    }
-    return true;
+    if (::rename(temp.constData(), target.constData()) != 0)
+        return abandon(errnoText());
+    // The new file is in place; a close error now (nothing is left to write after the fsync) changes
+    // nothing on disk.
+    ::close(fd);
+    return syncFolder(info.absolutePath(), error);
+}
+
+void removeStaleTemporaries(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    removeTemporariesBeside(path);
+    const QString resolved = followLinks(path);
+    if (!resolved.isEmpty() && resolved != path)
+        removeTemporariesBeside(resolved);
 }
 
 bool copyFile(const QString &from, const QString &to, QString *error)

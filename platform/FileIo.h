@@ -20,9 +20,14 @@ qint64 size(const QString &path);
 std::optional<std::string> readWholeFile(const QString &path, QString *error = nullptr);
 
 // Writes to a temporary file in the target's folder, checks every byte, flushes it to disk and renames it
-// over the target, so a crash or a short write (disk full) leaves the old file. The target's permissions are
-// kept.
+// over the target, then flushes the folder, so a crash or a short write (disk full) leaves the old file and a
+// write reported done survives a power cut. The target's permissions are kept. A symbolic link is followed:
+// the file it names is written (in that file's folder) and the link stays a link.
 bool writeFileAtomic(const QString &path, std::string_view data, QString *error = nullptr);
+
+// Removes the temporaries that interrupted writes of this file left beside it (and beside the file a link
+// names): only files of our own naming, owned by this user, that no write is using now.
+void removeStaleTemporaries(const QString &path);
 
 // Copies over an existing file (atomically, as above).
 bool copyFile(const QString &from, const QString &to, QString *error = nullptr);

@@ -7,8 +7,17 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,67 +34,119 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// One line of the file as it stands, kept so that a write changes only the lines it must.
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// cp932::equalsIgnoreAsciiCase without making two lowered copies: it runs once per section line of a
+// large file.
+bool equalsFold(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size();) {
+        const std::size_t len = cp932::charLength(a, i);
+        if (len == 1 ? lowerAscii(a[i]) != lowerAscii(b[i]) : a.compare(i, 2, b, i, 2) != 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool hasTokuteibiPrefix(std::string_view s)
+{
+    return s.size() >= kTokuteibiPrefix.size() && equalsFold(s.substr(0, kTokuteibiPrefix.size()), kTokuteibiPrefix);
+}
+
+// The form under which two section names are equal exactly when sectionNamesEqual says so.
+std::string sectionKey(std::string_view name)
+{
+    if (hasTokuteibiPrefix(name)) {
+        std::string key = "tokuteibi@";
+        key += name.substr(kTokuteibiPrefix.size());
+        return key;
+    }
+    return cp932::toLowerAscii(name);
+}
+
+// One line of the file as it stands, kept so that a write changes only the lines it must. The views point
+// into the file's bytes, or into text an edit made.
 struct Line
 {
-    enum Kind { Other, Section, Key } kind = Other;
-    std::string text; // without the line end
-    std::string name; // section name or key name, trimmed
-    std::string value; // trimmed, for keys
+    enum Kind : unsigned char { Other, Section, Key } kind = Other;
+    std::string_view text; // without the line end
+    std::string_view name; // section name or key name, trimmed
+    std::string_view value; // trimmed, for keys
 };
 
-std::vector<Line> parse(std::string_view data)
+// The first '=' at a character boundary (a trail byte can never be '=', but a lead byte before it can make
+// the pair one damaged character).
+std::size_t findEquals(std::string_view raw)
 {
-    std::vector<Line> lines;
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        std::size_t end = data.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = data.size();
-        std::string_view raw = data.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        pos = end + 1;
+    for (std::size_t pos = 0; pos < raw.size(); pos += cp932::charLength(raw, pos))
+        if (raw[pos] == '=')
+            return pos;
+    return std::string_view::npos;
+}
 
-        Line line;
-        line.text = std::string(raw);
-        const std::string_view t = trim(raw);
-        if (!t.empty() && t.front() == '[') {
-            // A missing ']' still names a section: read what can be read.
-            const std::size_t close = t.find(']');
-            line.kind = Line::Section;
-            line.name = std::string(trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
-        } else {
-            const std::size_t eq = cp932::find(raw, "=");
-            if (eq != std::string_view::npos && !trim(raw.substr(0, eq)).empty()) {
-                line.kind = Line::Key;
-                line.name = std::string(trim(raw.substr(0, eq)));
-                line.value = std::string(trim(raw.substr(eq + 1)));
+Line parseLine(std::string_view raw)
+{
+    Line line;
+    line.text = raw;
+    const std::string_view t = trim(raw);
+    if (!t.empty() && t.front() == '[') {
+        // A missing ']' still names a section: read what can be read.
+        const std::size_t close = t.find(']');
+        line.kind = Line::Section;
+        line.name = trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    } else {
+        const std::size_t eq = findEquals(raw);
+        if (eq != std::string_view::npos && !trim(raw.substr(0, eq)).empty()) {
+            line.kind = Line::Key;
+            line.name = trim(raw.substr(0, eq));
+            line.value = trim(raw.substr(eq + 1));
+        }
+    }
+    return line;
+}
+
+// The file's bytes, its lines and where each section starts. Made once per change of the file and shared
+// by every call until the file changes again; never changed once made.
+struct Snapshot
+{
+    std::string data;
+    std::vector<Line> lines;
+    std::vector<std::size_t> headers; // the section lines, in file order
+    std::unordered_map<std::string, std::size_t> first; // section key -> its first header, as an index into headers
+
+    Snapshot() = default;
+    Snapshot(const Snapshot &) = delete; // the lines point into data
+    Snapshot &operator=(const Snapshot &) = delete;
+
+    void index()
+    {
+        const std::string_view all = data;
+        std::size_t pos = 0;
+        lines.reserve(all.size() / 24 + 1);
+        while (pos < all.size()) {
+            std::size_t end = all.find('\n', pos);
+            if (end == std::string_view::npos)
+                end = all.size();
+            std::string_view raw = all.substr(pos, end - pos);
+            if (!raw.empty() && raw.back() == '\r')
+                raw.remove_suffix(1);
+            pos = end + 1;
+            lines.push_back(parseLine(raw));
+            if (lines.back().kind == Line::Section) {
+                first.try_emplace(sectionKey(lines.back().name), headers.size());
+                headers.push_back(lines.size() - 1);
             }
         }
-        lines.push_back(std::move(line));
     }
-    return lines;
-}
+};
 
-std::string serialise(const std::vector<Line> &lines)
-{
-    std::string out;
-    for (const Line &l : lines) {
-        out += l.text;
-        out += "\r\n";
-    }
-    return out;
-}
-
-std::string readFile(const QString &path)
-{
-    if (!fileio::exists(path))
-        return {};
-    return fileio::readWholeFile(path).value_or(std::string());
-}
-
-// [begin, end) of the lines of the first section with this name (the header line excluded); begin == npos
+// [begin, end) of the lines of the first section with this name (the header line excluded); header == npos
 // when absent.
 struct Range
 {
@@ -94,6 +155,19 @@ struct Range
     std::size_t end = 0;
 };
 
+Range findSection(const Snapshot &snap, std::string_view section)
+{
+    Range r;
+    const auto it = snap.first.find(sectionKey(section));
+    if (it == snap.first.end())
+        return r;
+    r.header = snap.headers[it->second];
+    r.begin = r.header + 1;
+    r.end = it->second + 1 < snap.headers.size() ? snap.headers[it->second + 1] : snap.lines.size();
+    return r;
+}
+
+// The same on lines an edit is changing.
 Range findSection(const std::vector<Line> &lines, std::string_view section)
 {
     Range r;
@@ -117,7 +191,7 @@ Range findSection(const std::vector<Line> &lines, std::string_view section)
 std::size_t findKey(const std::vector<Line> &lines, const Range &r, std::string_view key)
 {
     for (std::size_t i = r.begin; i < r.end; ++i)
-        if (lines[i].kind == Line::Key && cp932::equalsIgnoreAsciiCase(lines[i].name, key))
+        if (lines[i].kind == Line::Key && equalsFold(lines[i].name, key))
             return i;
     return std::string::npos;
 }
@@ -131,29 +205,6 @@ std::size_t insertionPoint(const std::vector<Line> &lines, const Range &r)
         if (lines[i].kind != Line::Other || !trim(lines[i].text).empty())
             at = i + 1;
     return at;
-}
-
-Line keyLine(std::string_view key, std::string_view value)
-{
-    Line l;
-    l.kind = Line::Key;
-    l.name = std::string(key);
-    l.value = std::string(trim(value));
-    l.text = l.name + "=" + l.value;
-    return l;
-}
-
-Range appendSection(std::vector<Line> &lines, std::string_view section)
-{
-    Line h;
-    h.kind = Line::Section;
-    h.name = std::string(section);
-    h.text = "[" + h.name + "]";
-    lines.push_back(std::move(h));
-    Range r;
-    r.header = lines.size() - 1;
-    r.begin = r.end = lines.size();
-    return r;
 }
 
 std::string cutToLimit(std::string_view value, std::size_t limit)
@@ -171,6 +222,275 @@ std::string cutToLimit(std::string_view value, std::size_t limit)
     }
     return std::string(value.substr(0, pos));
 }
+
+// --- Reading the file, once per change -------------------------------------------------------------------
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// What tells one state of the file from another. Every change of a file, and the making of a new one, sets
+// its change time to the present, which no program can set back; so once that time lies in the past (see
+// settledNow), a new state cannot share the fingerprint, not even when a new file is given the inode number
+// of the one it replaced.
+struct Fingerprint
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime {};
+    timespec ctime {};
+
+    static Fingerprint of(const struct stat &st)
+    {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const Fingerprint &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+               && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
+               && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct Loaded
+{
+    ProfileFile::Status status = ProfileFile::Status::Absent;
+    std::shared_ptr<const Snapshot> snap;
+    QString reason;
+};
+
+std::shared_ptr<const Snapshot> emptySnapshot()
+{
+    static const auto empty = std::make_shared<const Snapshot>();
+    return empty;
+}
+
+Loaded unreadable(const QString &reason)
+{
+    return {ProfileFile::Status::Unreadable, emptySnapshot(), reason};
+}
+
+// A write within the same tick of the file system's clock can leave size and times as they were. Only
+// once the file's times lie this far in the past can its fingerprint alone vouch for its bytes; until then
+// each call compares the bytes (a plain read, no parse).
+constexpr time_t kSettleSeconds = 1;
+
+bool settledNow(const struct stat &st)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const time_t latest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+    return now.tv_sec - latest > kSettleSeconds;
+}
+
+class SnapshotCache
+{
+public:
+    static SnapshotCache &instance()
+    {
+        static SnapshotCache cache;
+        return cache;
+    }
+
+    struct Hit
+    {
+        std::shared_ptr<const Snapshot> snap;
+        bool settled = false;
+    };
+
+    Hit find(const QString &path, const Fingerprint &fp)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const Entry &e : m_entries)
+            if (e.path == path && e.fp == fp)
+                return {e.snap, e.settled};
+        return {};
+    }
+
+    void markSettled(const QString &path, const Fingerprint &fp)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (Entry &e : m_entries)
+            if (e.path == path && e.fp == fp)
+                e.settled = true;
+    }
+
+    void store(const QString &path, const Fingerprint &fp, std::shared_ptr<const Snapshot> snap, bool settled)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto same = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.path == path; });
+        if (same != m_entries.end())
+            m_entries.erase(same);
+        // A program reads one or two settings files; a handful of entries is plenty.
+        if (m_entries.size() >= 4)
+            m_entries.pop_back();
+        m_entries.insert(m_entries.begin(), Entry {path, fp, std::move(snap), settled});
+    }
+
+private:
+    struct Entry
+    {
+        QString path;
+        Fingerprint fp;
+        std::shared_ptr<const Snapshot> snap;
+        bool settled;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+// Reads the whole file from fd; false with errno on a read error.
+bool readAll(int fd, off_t sizeHint, std::string &data)
+{
+    data.resize(static_cast<std::size_t>(sizeHint) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+    return true;
+}
+
+// True when the file holds exactly these bytes. Compared a block at a time: no copy of the whole file is
+// made just to find it unchanged.
+bool holdsBytes(int fd, std::string_view expected)
+{
+    thread_local char block[64 * 1024];
+    std::size_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(at));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return at == expected.size();
+        const auto got = static_cast<std::size_t>(n);
+        if (at + got > expected.size() || std::memcmp(block, expected.data() + at, got) != 0)
+            return false;
+        at += got;
+    }
+}
+
+Loaded load(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return {ProfileFile::Status::Absent, emptySnapshot(), {}};
+        return unreadable(errnoText());
+    }
+    if (!S_ISREG(st.st_mode))
+        return unreadable(QStringLiteral(u"通常のファイルではありません"));
+    SnapshotCache &cache = SnapshotCache::instance();
+    SnapshotCache::Hit hit = cache.find(path, Fingerprint::of(st));
+    if (hit.snap && hit.settled)
+        return {ProfileFile::Status::Readable, std::move(hit.snap), {}};
+
+    // O_NONBLOCK: the name may have become a pipe since the stat, and opening one must not wait.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {ProfileFile::Status::Absent, emptySnapshot(), {}};
+        return unreadable(errnoText());
+    }
+    const auto give_up = [fd](const QString &why) {
+        ::close(fd);
+        return unreadable(why);
+    };
+    if (::fstat(fd, &st) != 0)
+        return give_up(errnoText());
+    if (!S_ISREG(st.st_mode))
+        return give_up(QStringLiteral(u"通常のファイルではありません"));
+    const Fingerprint fp = Fingerprint::of(st);
+
+    if (hit.snap && static_cast<std::size_t>(st.st_size) == hit.snap->data.size() && holdsBytes(fd, hit.snap->data)) {
+        ::close(fd);
+        if (settledNow(st))
+            cache.markSettled(path, fp);
+        return {ProfileFile::Status::Readable, std::move(hit.snap), {}};
+    }
+    auto snap = std::make_shared<Snapshot>();
+    if (!readAll(fd, st.st_size, snap->data))
+        return give_up(errnoText());
+    ::close(fd);
+    snap->index();
+    cache.store(path, fp, snap, settledNow(st));
+    return {ProfileFile::Status::Readable, std::move(snap), {}};
+}
+
+// --- Editing ---------------------------------------------------------------------------------------------
+
+// The lines of the file being changed; the text of new lines lives here.
+struct Edit
+{
+    std::vector<Line> lines;
+    std::deque<std::string> made;
+
+    std::string_view keep(std::string text)
+    {
+        made.push_back(std::move(text));
+        return made.back();
+    }
+
+    Line keyLine(std::string_view key, std::string_view value)
+    {
+        Line l;
+        l.kind = Line::Key;
+        const std::string_view v = trim(value);
+        std::string text(key);
+        text += '=';
+        text += v;
+        l.text = keep(std::move(text));
+        l.name = l.text.substr(0, key.size());
+        l.value = l.text.substr(key.size() + 1);
+        return l;
+    }
+
+    Range appendSection(std::string_view section)
+    {
+        Line h;
+        h.kind = Line::Section;
+        std::string text = "[";
+        text += section;
+        text += ']';
+        h.text = keep(std::move(text));
+        h.name = h.text.substr(1, section.size());
+        lines.push_back(h);
+        Range r;
+        r.header = lines.size() - 1;
+        r.begin = r.end = lines.size();
+        return r;
+    }
+
+    std::string serialise() const
+    {
+        std::size_t size = 0;
+        for (const Line &l : lines)
+            size += l.text.size() + 2;
+        std::string out;
+        out.reserve(size);
+        for (const Line &l : lines) {
+            out += l.text;
+            out += "\r\n";
+        }
+        return out;
+    }
+};
 
 // Holds the advisory lock that serialises writers of one settings file. The lock lives on a file of its
 // own beside the settings file, because each write replaces the settings file's inode.
@@ -206,15 +526,19 @@ ProfileFile ProfileFile::programSettings()
     return ProfileFile(programinfo::settingsFilePath());
 }
 
+ProfileFile::Status ProfileFile::status(QString *reason) const
+{
+    Loaded file = load(m_path);
+    if (reason)
+        *reason = std::move(file.reason);
+    return file.status;
+}
+
 bool ProfileFile::sectionNamesEqual(std::string_view a, std::string_view b)
 {
-    const auto hasPrefix = [](std::string_view s) {
-        return s.size() >= kTokuteibiPrefix.size()
-               && cp932::equalsIgnoreAsciiCase(s.substr(0, kTokuteibiPrefix.size()), kTokuteibiPrefix);
-    };
-    if (hasPrefix(a) && hasPrefix(b))
+    if (hasTokuteibiPrefix(a) && hasTokuteibiPrefix(b))
         return a.substr(kTokuteibiPrefix.size()) == b.substr(kTokuteibiPrefix.size());
-    return cp932::equalsIgnoreAsciiCase(a, b);
+    return equalsFold(a, b);
 }
 
 bool ProfileFile::isValidSectionName(std::string_view name)
@@ -232,30 +556,48 @@ template<typename Fn>
 bool ProfileFile::modify(Fn &&edit)
 {
     WriteLock lock(m_path);
-    std::vector<Line> lines = parse(readFile(m_path));
-    if (!edit(lines))
+    const Loaded file = load(m_path);
+    // Writing what could not be read would replace every setting with the one being written.
+    if (file.status == Status::Unreadable)
+        return false;
+    Edit e;
+    e.lines = file.snap->lines;
+    if (!edit(e))
         return true; // nothing to change
-    return fileio::writeFileAtomic(m_path, serialise(lines));
+    return fileio::writeFileAtomic(m_path, e.serialise());
 }
+
+namespace {
+
+// The value of a key as the file holds it now.
+std::optional<std::string_view> lookUp(const Snapshot &snap, std::string_view section, std::string_view key)
+{
+    const Range r = findSection(snap, section);
+    if (r.header == std::string::npos)
+        return std::nullopt;
+    const std::size_t k = findKey(snap.lines, r, key);
+    if (k == std::string::npos)
+        return std::nullopt;
+    return snap.lines[k].value;
+}
+
+} // namespace
 
 std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::size_t limit) const
 {
-    const std::vector<Line> lines = parse(readFile(m_path));
-    const Range r = findSection(lines, section);
-    if (r.header != std::string::npos) {
-        const std::size_t k = findKey(lines, r, key);
-        if (k != std::string::npos)
-            return cutToLimit(lines[k].value, limit);
-    }
-    return cutToLimit(defaultValue, limit);
+    const Loaded file = load(m_path);
+    const std::optional<std::string_view> v = lookUp(*file.snap, section, key);
+    return cutToLimit(v ? *v : defaultValue, limit);
 }
 
 int ProfileFile::readInt(std::string_view section, std::string_view key, int defaultValue) const
 {
-    if (!hasKey(section, key))
+    const Loaded file = load(m_path);
+    const std::optional<std::string_view> found = lookUp(*file.snap, section, key);
+    if (!found)
         return defaultValue;
-    const std::string v = readString(section, key, {}, 4096);
+    const std::string_view v = *found;
     std::size_t i = 0;
     bool negative = false;
     if (i < v.size() && (v[i] == '-' || v[i] == '+')) {
@@ -274,26 +616,26 @@ int ProfileFile::readInt(std::string_view section, std::string_view key, int def
 
 bool ProfileFile::hasKey(std::string_view section, std::string_view key) const
 {
-    const std::vector<Line> lines = parse(readFile(m_path));
-    const Range r = findSection(lines, section);
-    return r.header != std::string::npos && findKey(lines, r, key) != std::string::npos;
+    const Loaded file = load(m_path);
+    return lookUp(*file.snap, section, key).has_value();
 }
 
 bool ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
     if (!isValidSectionName(section) || !isValidKeyName(key) || value.find_first_of("\r\n") != std::string_view::npos)
         return false;
-    return modify([&](std::vector<Line> &lines) {
+    return modify([&](Edit &e) {
+        std::vector<Line> &lines = e.lines;
         Range r = findSection(lines, section);
         if (r.header == std::string::npos)
-            r = appendSection(lines, section);
+            r = e.appendSection(section);
         const std::size_t k = findKey(lines, r, key);
         if (k != std::string::npos) {
             if (lines[k].value == trim(value))
                 return false;
-            lines[k] = keyLine(lines[k].name, value);
+            lines[k] = e.keyLine(lines[k].name, value);
         } else {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertionPoint(lines, r)), keyLine(key, value));
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertionPoint(lines, r)), e.keyLine(key, value));
         }
         return true;
     });
@@ -306,7 +648,8 @@ bool ProfileFile::writeInt(std::string_view section, std::string_view key, long 
 
 bool ProfileFile::deleteKey(std::string_view section, std::string_view key)
 {
-    return modify([&](std::vector<Line> &lines) {
+    return modify([&](Edit &e) {
+        std::vector<Line> &lines = e.lines;
         const Range r = findSection(lines, section);
         if (r.header == std::string::npos)
             return false;
@@ -320,7 +663,8 @@ bool ProfileFile::deleteKey(std::string_view section, std::string_view key)
 
 bool ProfileFile::deleteSection(std::string_view section)
 {
-    return modify([&](std::vector<Line> &lines) {
+    return modify([&](Edit &e) {
+        std::vector<Line> &lines = e.lines;
         const Range r = findSection(lines, section);
         if (r.header == std::string::npos)
             return false;
@@ -331,23 +675,25 @@ bool ProfileFile::deleteSection(std::string_view section)
 
 std::vector<std::string> ProfileFile::sectionNames() const
 {
+    const Loaded file = load(m_path);
     std::vector<std::string> names;
-    for (const Line &l : parse(readFile(m_path)))
-        if (l.kind == Line::Section)
-            names.push_back(l.name);
+    names.reserve(file.snap->headers.size());
+    for (std::size_t h : file.snap->headers)
+        names.emplace_back(file.snap->lines[h].name);
     return names;
 }
 
 ProfileFile::Entries ProfileFile::readSection(std::string_view section) const
 {
     Entries entries;
-    const std::vector<Line> lines = parse(readFile(m_path));
-    const Range r = findSection(lines, section);
+    const Loaded file = load(m_path);
+    const Snapshot &snap = *file.snap;
+    const Range r = findSection(snap, section);
     if (r.header == std::string::npos)
         return entries;
     for (std::size_t i = r.begin; i < r.end; ++i)
-        if (lines[i].kind == Line::Key)
-            entries.emplace_back(lines[i].name, lines[i].value);
+        if (snap.lines[i].kind == Line::Key)
+            entries.emplace_back(snap.lines[i].name, snap.lines[i].value);
     return entries;
 }
 
@@ -358,10 +704,11 @@ bool ProfileFile::writeSection(std::string_view section, const Entries &entries)
     for (const auto &[key, value] : entries)
         if (!isValidKeyName(key) || value.find_first_of("\r\n") != std::string::npos)
             return false;
-    return modify([&](std::vector<Line> &lines) {
+    return modify([&](Edit &e) {
+        std::vector<Line> &lines = e.lines;
         Range r = findSection(lines, section);
         if (r.header == std::string::npos)
-            r = appendSection(lines, section);
+            r = e.appendSection(section);
         // Keep blank and foreign lines; replace the key lines.
         std::vector<Line> body;
         for (std::size_t i = r.begin; i < r.end; ++i)
@@ -369,7 +716,7 @@ bool ProfileFile::writeSection(std::string_view section, const Entries &entries)
                 body.push_back(lines[i]);
         std::vector<Line> keys;
         for (const auto &[key, value] : entries)
-            keys.push_back(keyLine(key, value));
+            keys.push_back(e.keyLine(key, value));
         // New keys before any trailing blank lines.
         std::size_t at = 0;
         for (std::size_t i = 0; i < body.size(); ++i)

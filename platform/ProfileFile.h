@@ -8,11 +8,15 @@
 
 // The settings file (Hiyomi.INI): "[Section]" lines and "Key=Value" lines in CP932 with CR LF.
 //
-// Both programs share the file, so every call reads it afresh and every write replaces it atomically under
-// an advisory lock: neither program can lose the other's keys or see half a file. Section and key names
-// compare ignoring ASCII case, except the data-file path inside a "Tokuteibi@" section name, which compares
-// exactly, as Linux paths do. Values are trimmed. A missing file reads as empty; a damaged one reads what
-// can be read.
+// Both programs share the file, so every call sees the file as it stands and every write replaces it
+// atomically under an advisory lock: neither program can lose the other's keys or see half a file. (A call
+// checks the file's identity, size and times, and while the file's last change is a moment old, its bytes;
+// only when they changed is it read and indexed again, so a large file costs one parse per change, not one
+// per call.) Section and key names compare ignoring ASCII
+// case, except the data-file path inside a "Tokuteibi@" section name, which compares exactly, as Linux paths
+// do. Values are trimmed. A missing file reads as empty; a damaged one reads what can be read. A file that
+// is there but cannot be read (no permission, an I/O error, not a regular file) reads as empty too, and
+// every write to it fails and leaves it as it is: writing would replace the user's settings with one key.
 class ProfileFile
 {
 public:
@@ -24,6 +28,10 @@ public:
     static ProfileFile programSettings();
 
     const QString &path() const { return m_path; }
+
+    enum class Status { Absent, Readable, Unreadable };
+    // Whether the file is there and can be read; for Unreadable, *reason says why.
+    Status status(QString *reason = nullptr) const;
 
     // Reads a value. At most limit - 1 bytes are returned (the caller's buffer holds limit bytes, one for
     // the terminator), cut at a character boundary. An absent key gives the default, also cut to the limit.

@@ -37,7 +37,7 @@ void insertAt(QTextCursor &cursor, std::string_view rtf);
 
 // The document, or the character range [from, to) of it (QTextCursor positions; to = -1: the end), as RTF
 // bytes (CP932 as \'xx pairs, so the bytes are 7-bit; CR LF line ends only; a character without an exact
-// CP932 form as \uN?). Every paragraph break inside the range is a \par; the range that
+// CP932 form, and a control character other than the tab, as \uN?; a western face's name in Windows-1252). Every paragraph break inside the range is a \par; the range that
 // reaches the end also ends with the \par of the document's closing mark, as the rich edit control writes it,
 // so readInto gives back the same paragraphs and insertAt adds one more break. Sizes are written in
 // half-points, rounded to the nearest. A ':' of the text is written as \'3a, so the text never holds the

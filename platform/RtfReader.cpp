@@ -1,5 +1,6 @@
 #include "platform/RtfReader.h"
 
+#include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
 
 #include <QFont>
@@ -15,6 +16,15 @@ namespace {
 // Nesting kept with its own state; anything deeper (only damaged or hostile input) shares its parent's.
 constexpr std::size_t kMaxDepth = 512;
 constexpr int kMaxHalfPoints = 3276;
+// Font and colour numbers are indexes: anything above this (no writer numbers that far) names nothing, so no
+// arithmetic on a number can overflow.
+constexpr int kMaxIndex = 0x7FFFFF;
+constexpr int kNoFont = -2; // a font number out of range: no entry has it
+
+int fontNumber(int param)
+{
+    return param >= 0 && param <= kMaxIndex ? param : kNoFont;
+}
 
 // Destinations whose content is not text of the document. Groups marked \* are skipped as well.
 constexpr std::array<std::string_view, 44> kSkippedDestinations = {
@@ -62,6 +72,12 @@ bool isLetter(char c)
 bool isPlainTextByte(unsigned char b)
 {
     return b != '\\' && b != '{' && b != '}' && b != '\r' && b != '\n' && (b >= 0x20 || b == '\t');
+}
+
+// The second byte of a CP932 pair, which can be a brace or a backslash.
+bool isTrailByte(unsigned char b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
 
 Codepage codepageOfCharset(int charset, Codepage documentCodepage)
@@ -177,25 +193,57 @@ void RtfReader::run()
         } else if (c == '\r' || c == '\n') {
             ++m_pos;
         } else {
-            const auto b = static_cast<unsigned char>(c);
-            ++m_pos;
-            if (!isPlainTextByte(b))
-                continue;
-            if (m_skipChars > 0) {
-                --m_skipChars;
-                continue;
-            }
-            textByte(b);
-            // Plain text runs are the bulk of a document: take them in one go.
-            if (top().destination == Destination::Text) {
-                const std::size_t start = m_pos;
-                while (m_pos < n && isPlainTextByte(static_cast<unsigned char>(m_in[m_pos]))
-                       && m_in[m_pos] != '\t')
-                    ++m_pos;
-                m_runBytes.append(m_in.substr(start, m_pos - start));
-            }
+            rawText();
         }
     }
+}
+
+bool RtfReader::rawTextIsDoubleByte() const
+{
+    switch (m_groups.back().destination) {
+    case Destination::Text:
+        return codepageOf(m_groups.back().chars) == Codepage::Cp932;
+    case Destination::FontTable:
+        return codepageOfCharset(m_fontEntryOpen ? m_fontEntry.charset : -1, m_docCodepage) == Codepage::Cp932;
+    default:
+        return m_docCodepage == Codepage::Cp932;
+    }
+}
+
+// Text bytes as they stand (not \'xx). In a double-byte code page a lead byte takes the next byte with it,
+// even a brace or a backslash: that byte is the second half of a character, not RTF.
+void RtfReader::rawText()
+{
+    const std::size_t n = m_in.size();
+    const auto b = static_cast<unsigned char>(m_in[m_pos++]);
+    if (!isPlainTextByte(b))
+        return;
+    const bool doubleByte = rawTextIsDoubleByte();
+    const bool pair = doubleByte && cp932::isLeadByte(b) && m_pos < n && isTrailByte(static_cast<unsigned char>(m_in[m_pos]));
+    if (m_skipChars > 0) {
+        // A fallback counts its bytes.
+        m_skipChars = pair ? std::max(m_skipChars - 2, 0) : m_skipChars - 1;
+        m_pos += pair ? 1 : 0;
+        return;
+    }
+    textByte(b);
+    if (pair)
+        textByte(static_cast<unsigned char>(m_in[m_pos++]));
+    // Plain text runs are the bulk of a document: take them in one go.
+    if (top().destination != Destination::Text)
+        return;
+    const std::size_t start = m_pos;
+    while (m_pos < n) {
+        const auto x = static_cast<unsigned char>(m_in[m_pos]);
+        if (doubleByte && cp932::isLeadByte(x) && m_pos + 1 < n && isTrailByte(static_cast<unsigned char>(m_in[m_pos + 1]))) {
+            m_pos += 2;
+            continue;
+        }
+        if (!isPlainTextByte(x) || x == '\t')
+            break;
+        ++m_pos;
+    }
+    m_runBytes.append(m_in.substr(start, m_pos - start));
 }
 
 void RtfReader::openGroup()
@@ -235,7 +283,7 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
         if (word == "f") {
             finishFontEntry();
             m_fontEntry = FontEntry();
-            m_fontEntry.index = param;
+            m_fontEntry.index = fontNumber(param);
             m_fontEntryOpen = true;
         } else if (word == "fcharset") {
             m_fontEntry.charset = param;
@@ -265,12 +313,12 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
 
     CharState &s = g.chars;
     if (word == "f") {
-        s.font = param;
+        s.font = fontNumber(param);
     } else if (word == "fs") {
         if (hasParam && param > 0)
             s.halfPoints = std::min(param, kMaxHalfPoints);
     } else if (word == "cf") {
-        s.colour = std::max(param, 0);
+        s.colour = std::clamp(param, 0, kMaxIndex);
     } else if (word == "par" || word == "sect" || word == "page" || word == "row") {
         paragraph();
     } else if (word == "b") {
@@ -319,7 +367,7 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
     } else if (word == "rdblquote") {
         textChars(u"\u201D");
     } else if (word == "deff") {
-        m_defaultFont = param;
+        m_defaultFont = fontNumber(param);
     } else if (word == "ansicpg") {
         m_docCodepage = param == 1252 ? Codepage::Cp1252 : Codepage::Cp932;
     } else if (word == "fonttbl") {
@@ -392,7 +440,8 @@ void RtfReader::textByte(unsigned char b)
         } else {
             if (!m_fontEntryOpen) {
                 m_fontEntry = FontEntry();
-                m_fontEntry.index = m_fonts.empty() ? 0 : m_fonts.back().index + 1;
+                // An entry without a number follows the one before it (whose number is in range or none).
+                m_fontEntry.index = m_lastFontIndex < 0 ? 0 : fontNumber(m_lastFontIndex + 1);
                 m_fontEntryOpen = true;
             }
             m_fontName.push_back(static_cast<char>(b));
@@ -445,15 +494,18 @@ void RtfReader::finishFontEntry()
     m_fontName.clear();
     m_fontEntry.face = m_fontText.trimmed();
     m_fontText.clear();
-    for (FontEntry &f : m_fonts) {
-        if (f.index == m_fontEntry.index) {
-            f = m_fontEntry;
-            return;
-        }
-    }
-    m_fonts.push_back(m_fontEntry);
+    if (m_fontEntry.index == kNoFont)
+        return; // a number out of range names nothing
+    m_lastFontIndex = m_fontEntry.index;
     // The formats made so far named the fonts known then.
-    m_formats.clear();
+    if (!m_formats.empty())
+        m_formats.clear();
+    if (const std::size_t *at = m_fontAt.find(m_fontEntry.index)) {
+        m_fonts[*at] = m_fontEntry;
+    } else {
+        m_fontAt.insert(m_fontEntry.index, m_fonts.size());
+        m_fonts.push_back(m_fontEntry);
+    }
 }
 
 void RtfReader::flushText(bool keepLead)
@@ -478,13 +530,10 @@ void RtfReader::flushRun()
 
 const RtfReader::FontEntry *RtfReader::font(int index) const
 {
-    if (index < 0)
+    if (index == -1)
         index = m_defaultFont;
-    for (const FontEntry &f : m_fonts) {
-        if (f.index == index)
-            return &f;
-    }
-    return nullptr;
+    const std::size_t *at = m_fontAt.find(index);
+    return at ? &m_fonts[*at] : nullptr;
 }
 
 Codepage RtfReader::codepageOf(const CharState &state) const
@@ -495,10 +544,8 @@ Codepage RtfReader::codepageOf(const CharState &state) const
 
 const QTextCharFormat &RtfReader::formatOf(const CharState &state)
 {
-    for (const auto &[s, format] : m_formats) {
-        if (s == state)
-            return format;
-    }
+    if (const QTextCharFormat *known = m_formats.find(state))
+        return *known;
     QTextCharFormat f;
     if (const FontEntry *fe = font(state.font)) {
         if (!fe->face.isEmpty())
@@ -516,6 +563,14 @@ const QTextCharFormat &RtfReader::formatOf(const CharState &state)
     if (state.colour >= 0 && static_cast<std::size_t>(state.colour) < m_colours.size()
         && m_colours[static_cast<std::size_t>(state.colour)].colour.isValid())
         f.setForeground(m_colours[static_cast<std::size_t>(state.colour)].colour);
-    m_formats.emplace_back(state, f);
-    return m_formats.back().second;
+    return m_formats.insert(state, std::move(f));
+}
+
+std::size_t RtfReader::CharStateHash::operator()(const CharState &s) const noexcept
+{
+    std::size_t h = static_cast<std::size_t>(static_cast<unsigned>(s.font));
+    h = h * 1000003u ^ static_cast<std::size_t>(s.halfPoints);
+    h = h * 1000003u ^ static_cast<std::size_t>(s.colour);
+    h = h * 31u ^ (s.bold ? 1u : 0u) ^ (s.italic ? 2u : 0u) ^ (s.underline ? 4u : 0u) ^ (s.strike ? 8u : 0u);
+    return h;
 }

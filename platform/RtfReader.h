@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/RtfCodepage.h"
+#include "platform/SmallMap.h"
 
 #include <QColor>
 #include <QString>
@@ -12,7 +13,9 @@
 
 // Reads RTF (CP932 bytes) into a text document at a cursor. It understands what the desktop's rich edit
 // control writes: font and colour tables, character formatting, \'xx bytes, \uN with its fallback, and
-// skips every destination it does not know. It never fails: damaged input yields what could be read.
+// skips every destination it does not know. Raw double-byte text in a Shift-JIS font or document keeps its
+// pairs whole, even where the second byte is a brace or a backslash. It never fails: damaged input yields
+// what could be read, and no number, however large, is used as an index unchecked.
 class RtfReader
 {
 public:
@@ -35,6 +38,11 @@ private:
         bool underline = false;
         bool strike = false;
         bool operator==(const CharState &) const = default;
+    };
+
+    struct CharStateHash
+    {
+        std::size_t operator()(const CharState &s) const noexcept;
     };
 
     struct Group
@@ -67,6 +75,8 @@ private:
     void finishFontEntry();
     void flushText(bool keepLead);
     void flushRun();
+    bool rawTextIsDoubleByte() const;
+    void rawText();
     const FontEntry *font(int index) const;
     rtf::codepage::Codepage codepageOf(const CharState &state) const;
     const QTextCharFormat &formatOf(const CharState &state);
@@ -84,6 +94,8 @@ private:
     int m_defaultFont = 0;
 
     std::vector<FontEntry> m_fonts;
+    SmallMap<int, std::size_t> m_fontAt; // font number -> its entry in m_fonts
+    int m_lastFontIndex = -1;
     FontEntry m_fontEntry;
     bool m_fontEntryOpen = false;
     std::string m_fontName; // bytes of the face name not yet decoded
@@ -92,7 +104,7 @@ private:
     std::vector<ColourEntry> m_colours;
     int m_red = -1, m_green = -1, m_blue = -1;
 
-    std::vector<std::pair<CharState, QTextCharFormat>> m_formats;
+    SmallMap<CharState, QTextCharFormat, CharStateHash> m_formats;
 
     QTextCursor *m_cursor = nullptr;
     QTextBlockFormat m_blockFormat;

@@ -20,6 +20,23 @@ bool isCp932Charset(int charset)
     return charset != 0 && charset != 2;
 }
 
+// The Windows-1252 byte of a character, or 0 when it has none: a western face's name is read back in that
+// code page.
+unsigned char encode1252(char16_t c)
+{
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    };
+    if (c >= 0xA0 && c <= 0xFF)
+        return static_cast<unsigned char>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == c && c != 0)
+            return static_cast<unsigned char>(0x80 + i);
+    return 0;
+}
+
 } // namespace
 
 RtfWriter::RtfWriter(const QTextDocument &doc) : m_doc(doc), m_defaultFont(doc.defaultFont())
@@ -107,10 +124,8 @@ void RtfWriter::collect(int from, int to)
 RtfWriter::Key RtfWriter::keyOf(const QTextCharFormat &format, int formatIndex)
 {
     if (formatIndex >= 0) {
-        for (const auto &[index, key] : m_keyCache) {
-            if (index == formatIndex)
-                return key;
-        }
+        if (const Key *known = m_keyCache.find(formatIndex))
+            return *known;
     }
 
     Key key;
@@ -120,11 +135,13 @@ RtfWriter::Key RtfWriter::keyOf(const QTextCharFormat &format, int formatIndex)
     const QVariant charset = format.property(rtf::kCharsetProperty);
     if (charset.isValid())
         face.charset = std::clamp(charset.toInt(), 0, 255);
-    const auto f = std::find_if(m_faces.begin(), m_faces.end(),
-                                [&](const Face &x) { return x.name == face.name && x.charset == face.charset; });
-    key.face = static_cast<int>(f - m_faces.begin());
-    if (f == m_faces.end())
+    const std::pair<QString, int> faceKey(face.name, face.charset);
+    if (const int *known = m_faceAt.find(faceKey)) {
+        key.face = *known;
+    } else {
+        key.face = m_faceAt.insert(faceKey, static_cast<int>(m_faces.size()));
         m_faces.push_back(face);
+    }
 
     double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_defaultFont.pointSizeF();
     if (!(points > 0))
@@ -133,11 +150,12 @@ RtfWriter::Key RtfWriter::keyOf(const QTextCharFormat &format, int formatIndex)
 
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
         const QRgb rgb = format.foreground().color().rgb() & 0xFFFFFF;
-        const auto c = std::find_if(m_colours.begin(), m_colours.end(),
-                                    [rgb](QRgb x) { return (x & 0xFFFFFF) == rgb; });
-        key.colour = static_cast<int>(c - m_colours.begin()) + 1;
-        if (c == m_colours.end())
+        if (const int *known = m_colourAt.find(rgb)) {
+            key.colour = *known;
+        } else {
+            key.colour = m_colourAt.insert(rgb, static_cast<int>(m_colours.size()) + 1);
             m_colours.push_back(rgb);
+        }
     }
 
     key.bold = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() >= QFont::Bold
@@ -152,7 +170,7 @@ RtfWriter::Key RtfWriter::keyOf(const QTextCharFormat &format, int formatIndex)
     key.strike = format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut() : m_defaultFont.strikeOut();
 
     if (formatIndex >= 0)
-        m_keyCache.emplace_back(formatIndex, key);
+        m_keyCache.insert(formatIndex, key);
     return key;
 }
 
@@ -169,16 +187,14 @@ void RtfWriter::writeHeader()
         m_out += ' ';
         m_needSpace = false;
         // Every byte of a double-byte character is written as \'xx, so a trail byte can never be read as
-        // a backslash, a brace or the ';' that ends the name.
+        // a backslash, a brace or the ';' that ends the name. A western face's name is read in Windows-1252:
+        // its other characters go as \uN.
+        const bool cp932 = isCp932Charset(m_faces[i].charset);
         for (QChar ch : m_faces[i].name) {
             const char16_t c = ch.unicode();
-            const unsigned bytes = rtf::codepage::encode932(c);
-            if (c < 0x20) {
-                continue;
-            } else if (bytes == 0) {
-                writeWord("u", c >= 0x8000 ? static_cast<int>(c) - 65536 : static_cast<int>(c));
-                m_out += '?';
-                m_needSpace = false;
+            const unsigned bytes = c < 0x80 ? c : cp932 ? rtf::codepage::encode932(c) : encode1252(c);
+            if (c < 0x20 || bytes == 0) {
+                writeUnicode(c);
             } else if (c < 0x80) {
                 if (c == '\\' || c == '{' || c == '}' || c == ';')
                     writeHexByte(static_cast<unsigned char>(c));
@@ -258,8 +274,11 @@ void RtfWriter::writeText(QStringView text, const Face &face)
                 m_needSpace = false;
                 continue;
             default:
-                if (c < 0x20)
+                if (c < 0x20) {
+                    // A control character has no RTF word of its own; as \uN it comes back as it was.
+                    writeUnicode(c);
                     continue;
+                }
                 if (m_needSpace) {
                     m_out += ' ';
                     m_needSpace = false;
@@ -286,11 +305,16 @@ void RtfWriter::writeText(QStringView text, const Face &face)
             writeHexByte(static_cast<unsigned char>(bytes & 0xFF));
         } else {
             // A character without a form in the font's code page survives as its UTF-16 unit.
-            writeWord("u", c >= 0x8000 ? static_cast<int>(c) - 65536 : static_cast<int>(c));
-            m_out += '?';
-            m_needSpace = false;
+            writeUnicode(c);
         }
     }
+}
+
+void RtfWriter::writeUnicode(char16_t c)
+{
+    writeWord("u", c >= 0x8000 ? static_cast<int>(c) - 65536 : static_cast<int>(c));
+    m_out += '?';
+    m_needSpace = false;
 }
 
 void RtfWriter::writeWord(std::string_view word)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SmallMap.h"
+
 #include <QRgb>
 #include <QString>
 #include <QTextCharFormat>
@@ -49,6 +51,7 @@ private:
     void writeHeader();
     void writeKey(const Key &key, const Key *previous);
     void writeText(QStringView text, const Face &face);
+    void writeUnicode(char16_t c);
     void writeWord(std::string_view word);
     void writeWord(std::string_view word, int param);
     void writeHexByte(unsigned char b);
@@ -56,8 +59,17 @@ private:
     const QTextDocument &m_doc;
     QFont m_defaultFont;
     std::vector<Face> m_faces;
+    struct FaceHash
+    {
+        std::size_t operator()(const std::pair<QString, int> &f) const noexcept
+        {
+            return qHash(f.first) ^ static_cast<std::size_t>(f.second);
+        }
+    };
+    SmallMap<std::pair<QString, int>, int, FaceHash> m_faceAt; // name and charset -> index into m_faces
     std::vector<QRgb> m_colours;
-    std::vector<std::pair<int, Key>> m_keyCache;
+    SmallMap<QRgb, int> m_colourAt; // -> 1 + index into m_colours
+    SmallMap<int, Key> m_keyCache; // format index -> its key
     std::vector<Piece> m_pieces;
     std::string m_out;
     bool m_needSpace = false; // the last thing written was a control word that text must not run into

@@ -96,7 +96,7 @@ TextRun run(const char16_t *text, const QString &face, double points, QColor col
 const TextRun kBreak = paragraphBreak();
 
 // What the desktop's rich edit control writes for 日本 in ＭＳ ゴシック, 9 points, dark green.
-const std::string kOriginalShape =
+const std::string kRichEditShape =
     R"({\rtf1\ansi\ansicpg932\deff0\deflang1033\deflangfe1041{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e;}})"
     "\r\n"
     R"({\colortbl ;\red0\green64\blue0;})"
@@ -111,7 +111,7 @@ std::vector<TextRun> read(std::string_view rtf)
     return runsOf(doc);
 }
 
-TEST(RtfReader, ReadsWhatTheOriginalProgramsWrote)
+TEST(RtfReader, ReadsWhatRichEditControlsWrote)
 {
     const QColor green(0, 64, 0);
     const QColor red(255, 0, 0);
@@ -121,7 +121,7 @@ TEST(RtfReader, ReadsWhatTheOriginalProgramsWrote)
         std::string rtf;
         std::vector<TextRun> runs;
     } cases[] = {
-        {"original shape", kOriginalShape, {run(u"日本", kGothic, 9, green)}},
+        {"rich-edit shape", kRichEditShape, {run(u"日本", kGothic, 9, green)}},
         {"newer writer: generator group, two fonts, colours, decorations, paragraphs",
          R"({\rtf1\ansi\ansicpg932\deff0\nouicompat\deflang1033\deflangfe1041{\fonttbl{\f0\fnil\fcharset128 \'82\'6c\'82\'72 \'83\'53\'83\'56\'83\'62\'83\'4e;}{\f1\fswiss\fcharset0 Arial;}{\f2\fnil\fcharset128 \'82\'6c\'82\'72 \'82\'6f\'96\'be\'92\'a9;}})"
          "\r\n"
@@ -172,7 +172,7 @@ TEST(RtfReader, ReadsWhatTheOriginalProgramsWrote)
 TEST(RtfReader, CharsetIsKeptOnTheFormat)
 {
     QTextDocument doc;
-    rtf::readInto(doc, kOriginalShape);
+    rtf::readInto(doc, kRichEditShape);
     const QTextCharFormat f = doc.begin().begin().fragment().charFormat();
     EXPECT_EQ(f.property(rtf::kCharsetProperty).toInt(), 128);
 }
@@ -199,7 +199,7 @@ TEST(RtfReader, ReplacingTheContentCannotBeUndone)
 {
     QTextDocument doc;
     QTextCursor(&doc).insertText(u"typed"_qs);
-    rtf::readInto(doc, kOriginalShape);
+    rtf::readInto(doc, kRichEditShape);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral(u"日本"));
     EXPECT_FALSE(doc.isUndoAvailable());
     EXPECT_TRUE(doc.isUndoRedoEnabled());
@@ -252,7 +252,7 @@ TEST(RtfReader, RandomDamageNeverCrashes)
     std::mt19937 random(20261212);
     const std::string alphabet = "{}\\'*;0123456789-abfsu \x82\x93\xff";
     for (int round = 0; round < 3000; ++round) {
-        std::string rtf = kOriginalShape;
+        std::string rtf = kRichEditShape;
         const int edits = 1 + static_cast<int>(random() % 8);
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = random() % rtf.size();
@@ -324,13 +324,13 @@ std::string lineEndProblems(const std::string &rtf)
     return {};
 }
 
-TEST(RtfWriter, WritesTheOriginalShapeExactly)
+TEST(RtfWriter, WritesTheRichEditShapeExactly)
 {
     QTextDocument doc;
     QTextCharFormat f = format(kGothic, 9, QColor(0, 64, 0));
     f.setProperty(rtf::kCharsetProperty, 128);
     QTextCursor(&doc).insertText(u"日本"_qs, f);
-    EXPECT_EQ(rtf::write(doc), kOriginalShape);
+    EXPECT_EQ(rtf::write(doc), kRichEditShape);
 }
 
 TEST(RtfWriter, RoundTripKeepsEveryCharacterAndFormat)
@@ -449,7 +449,7 @@ TEST(RtfWriter, RangesAndInsertion)
     QTextDocument cell;
     QTextCursor(&cell).insertText(u"article"_qs);
     QTextCursor at(&cell);
-    rtf::insertAt(at, kOriginalShape);
+    rtf::insertAt(at, kRichEditShape);
     EXPECT_EQ(cell.toPlainText(), QStringLiteral(u"日本\narticle"));
     EXPECT_EQ(at.position(), 3);
     at.setPosition(0);
@@ -468,7 +468,7 @@ TEST(RtfStreamCallbacks, InConsumesTheCookieOutAppends)
     RtfStreamInCallback(doc, cookie);
     EXPECT_TRUE(doc.isEmpty());
 
-    cookie = kOriginalShape;
+    cookie = kRichEditShape;
     RtfStreamInCallback(doc, cookie);
     EXPECT_TRUE(cookie.empty());
     EXPECT_EQ(doc.toPlainText(), QStringLiteral(u"日本"));

@@ -1,0 +1,44 @@
+#include "mainwnd/StartupHousekeeping.h"
+
+#include "mainwnd/MainSettings.h"
+#include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
+
+#include <QDir>
+
+namespace {
+
+// The settings key's buffer, as the main window reads it.
+constexpr std::size_t kFilePathLimit = 260;
+
+} // namespace
+
+void startupHousekeeping()
+{
+    const QString folder = programinfo::programFolder();
+    const ProfileFile ini(programinfo::settingsFilePath());
+    QString reason;
+    if (ini.status(&reason) == ProfileFile::Status::Unreadable) {
+        msgbox::show(
+            QStringLiteral(u"設定ファイルを読み込めません。\n%1\n（%2）\n\n"
+                           u"既定の設定で起動します。このファイルは読み込めるようになるまで書き換えません。")
+                .arg(QDir::toNativeSeparators(ini.path()), reason),
+            QStringLiteral(u"設定ファイルエラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning);
+    }
+
+    fileio::removeStaleTemporaries(ini.path());
+    const int richMode = ini.readInt("Settings", "RichMode", 0);
+    const std::string stored = ini.readString("Settings", "FilePath",
+        MainSettings::defaultFilePath(cp932::encode(folder), richMode), kFilePathLimit);
+    QString data = fileio::pathFromModel(stored);
+    if (data.isEmpty())
+        return;
+    if (QDir::isRelativePath(data))
+        data = folder + QLatin1Char('/')
+            + data; // the program folder is the current folder once the window runs
+    fileio::removeStaleTemporaries(data);
+    fileio::removeStaleTemporaries(data + QStringLiteral(".bak"));
+}

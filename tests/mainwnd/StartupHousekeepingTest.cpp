@@ -1,0 +1,85 @@
+// What Hiyomi does at start before its window reads anything.
+#include "mainwnd/StartupHousekeeping.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
+
+#include "tests/common/MessageRecorder.h"
+#include "tests/common/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+class StartupHousekeepingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { programinfo::overrideProgramFolder(dir.path()); }
+    void TearDown() override { programinfo::overrideProgramFolder(QString()); }
+
+    void makeStale(const QString &name)
+    {
+        dir.writeBytes(name, "half a save");
+        const timespec old[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+        ::utimensat(AT_FDCWD, QFile::encodeName(dir.file(name)).constData(), old, 0);
+    }
+
+    QStringList hidden() const
+    {
+        return QDir(dir.path()).entryList({ QStringLiteral(".*") }, QDir::Files | QDir::Hidden);
+    }
+
+    TempDir dir;
+    MessageRecorder rec;
+};
+
+TEST_F(StartupHousekeepingTest, UnreadableSettingsAreReportedOnce)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("Hiyomi.INI")); // there, but no file to read
+    startupHousekeeping();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.startsWith(QStringLiteral(u"設定ファイルを読み込めません。\n")))
+        << rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(rec.boxes[0].text.contains(dir.file("Hiyomi.INI")));
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"設定ファイルエラー"));
+    EXPECT_EQ(rec.boxes[0].icon, msgbox::Icon::Warning);
+}
+
+TEST_F(StartupHousekeepingTest, ReadableOrAbsentSettingsSayNothing)
+{
+    startupHousekeeping();
+    dir.writeText("Hiyomi.INI", "[Settings]\nRichMode=1\n");
+    startupHousekeeping();
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
+// Interrupted saves of the settings, of the data file the settings name, and of its backup copy.
+TEST_F(StartupHousekeepingTest, TemporariesOfInterruptedSavesAreRemoved)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("diary"));
+    dir.writeText("Hiyomi.INI", "[Settings]\nRichMode=1\nFilePath=diary/日記.hyrc\n");
+    dir.writeBytes(QStringLiteral(u"diary/日記.hyrc"), "data");
+    makeStale(".Hiyomi.INI.k3Jd9a");
+    makeStale(QStringLiteral(u"diary/.日記.hyrc.Ab12Cd"));
+    makeStale(QStringLiteral(u"diary/.日記.hyrc.bak.Ab12Cd"));
+    makeStale(".Hiyomi.hyrc.Ab12Cd"); // the default file's, not the one in use: left alone
+    startupHousekeeping();
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_EQ(hidden(), QStringList { ".Hiyomi.hyrc.Ab12Cd" });
+    EXPECT_EQ(QDir(dir.file("diary")).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral(u"日記.hyrc") });
+    EXPECT_EQ(dir.readBytes(QStringLiteral(u"diary/日記.hyrc")), "data");
+}
+
+TEST_F(StartupHousekeepingTest, WithoutSettingsTheDefaultDataFilesTemporariesGo)
+{
+    makeStale(".Hiyomi.CSV.Zz00Zz");
+    startupHousekeeping();
+    EXPECT_TRUE(hidden().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// Rich text from outside: numbers far out of range, raw double-byte text whose second byte is RTF syntax,
+// and what the writer must write so that the reader gives it back.
+#include "platform/Cp932.h"
+#include "platform/RtfCodec.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string sj(const char16_t *text)
+{
+    return cp932::encode(QString::fromUtf16(text));
+}
+
+// Each fragment as "text" or "text[b]" when bold, with its face: enough to see where groups began and ended.
+struct Fragment
+{
+    QString text;
+    QString face;
+    bool bold = false;
+    bool operator==(const Fragment &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Fragment &f)
+{
+    return os << '[' << f.text.toStdString() << '|' << f.face.toStdString() << (f.bold ? "|b" : "") << ']';
+}
+
+std::vector<Fragment> fragmentsOf(const QTextDocument &doc)
+{
+    std::vector<Fragment> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QStringList families = f.property(QTextFormat::FontFamilies).toStringList();
+            out.push_back({ it.fragment().text(), families.isEmpty() ? QString() : families.first(),
+                f.fontWeight() >= QFont::Bold });
+        }
+    }
+    return out;
+}
+
+// Numbers become font and colour indexes; none may overflow or reach outside a table, whatever their size.
+TEST(RtfReaderNumbers, OutOfRangeNumbersNameNothingAndNeverOverflow)
+{
+    struct Case
+    {
+        const char *rtf;
+        const char16_t *text;
+    };
+    const std::vector<Case> cases = {
+        { R"({\rtf\fonttbl{\f11111111111}1)", u"" }, // found by fuzzing: the entry after it once overflowed
+        { R"({\rtf1{\fonttbl{\f2147483647 A;}B;}\f2147483647 x})", u"x" },
+        { R"({\rtf1{\fonttbl{\f8388607 A;}B;}\f8388608 x})", u"x" },
+        { R"({\rtf1\deff-2147483648{\fonttbl A;}\f-1 x\f-2147483648 y})", u"xy" },
+        { R"({\rtf1\deff99999999999{\fonttbl{\f0 A;}}x})", u"x" },
+        { R"({\rtf1{\colortbl;\red1;}\cf99999999999 x\cf-5 y\cf2147483647 z})", u"xyz" },
+        { R"({\rtf1\uc2147483647\u65 B})", u"A" },
+        { R"({\rtf1\uc-1\u-99999999999 C\fs99999999999 D\fs-2147483648 E})", u"CDE" },
+        { R"({\rtf1\bin99999999999 xyz})", u"" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rtf);
+        QTextDocument doc;
+        rtf::readInto(doc, c.rtf);
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf16(c.text));
+    }
+}
+
+TEST(RtfReaderNumbers, FontNumbersFindTheirEntries)
+{
+    QTextDocument doc;
+    // Out of order, a number given twice (the later entry holds), entries without numbers following the one
+    // before, and a number out of range that names no entry.
+    rtf::readInto(doc,
+        R"({\rtf1\deff5{\fonttbl{\f7 Seven;}{\f5 Five;}Six;{\f7 Later;}{\f99999999 Lost;}})"
+        R"(\f7 a\f6 b\f5 c\f99999999 d\plain e})");
+    EXPECT_EQ(fragmentsOf(doc),
+        (std::vector<Fragment> {
+            { "a", "Later" }, { "b", "Six" }, { "c", "Five" }, { "d", "" }, { "e", "Five" } }));
+}
+
+// Raw double-byte text (not \'xx) whose second byte is '{', '}' or '\': in a Shift-JIS font or document that
+// byte belongs to the character.
+TEST(RtfReaderRawText, SecondBytesThatLookLikeSyntaxStayInTheirCharacters)
+{
+    struct Case
+    {
+        const char *name;
+        std::string rtf;
+        std::vector<Fragment> expected;
+    };
+    const std::string head
+        = R"({\rtf1\ansi\ansicpg932\deff0{\fonttbl{\f0\fnil\fcharset128 Gothic;}{\f1\fnil\fcharset0 Arial;}})";
+    const std::vector<Case> cases = {
+        { "trail bytes { \\ } in a Shift-JIS font",
+            head + R"(\f0 )" + sj(u"本") + R"({\b )" + sj(u"表") + "}" + sj(u"マソ") + R"(\par})",
+            { { u"本"_qs, "Gothic" }, { u"表"_qs, "Gothic", true }, { u"マソ"_qs, "Gothic" } } },
+        { "a pair right before a control word", head + R"(\f0 )" + sj(u"十") + R"(\b x})",
+            { { u"十"_qs, "Gothic" }, { "x", "Gothic", true } } },
+        { "the document's code page, no charset",
+            R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fnil Gothic;}}\f0 )" + sj(u"予構") + "}",
+            { { u"予構"_qs, "Gothic" } } },
+        { "a western font reads its bytes one by one", head + "\\f1 \x96{\\b x}}",
+            { { u"\u2013"_qs, "Arial" }, { "x", "Arial", true } } },
+        { "a face name",
+            "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil\\fcharset128 " + sj(u"表示") + ";}}\\f0 x}",
+            { { "x", u"表示"_qs } } },
+        { "a raw fallback after \\u is skipped whole", head + R"(\f0\uc2\u26412 )" + sj(u"本") + "x}",
+            { { u"本x"_qs, "Gothic" } } },
+        { "a skipped group", head + R"({\*\comment )" + sj(u"本表") + R"(}\f0 x})", { { "x", "Gothic" } } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        rtf::readInto(doc, c.rtf);
+        EXPECT_EQ(fragmentsOf(doc), c.expected);
+    }
+}
+
+// What is written is what is read back: face names of western fonts in their own code page, and control
+// characters that have no RTF word.
+TEST(RtfWriterRoundTrip, FaceNamesAndControlCharactersComeBackAsTheyWere)
+{
+    struct Case
+    {
+        QString face;
+        int charset;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        { u"Ωmega Sans"_qs, 0, u"x"_qs }, // a Shift-JIS character in a western face name
+        { u"日本 Font"_qs, 0, u"x"_qs },
+        { u"Symbol €‰ Café"_qs, 2, u"x"_qs },
+        { u"Wave〜😀"_qs, 0, u"x"_qs },
+        { u"ＭＳ ゴシック"_qs, 128, u"a\u0001b\u0008c\u000Bd\u000Ce\u001Bf\u001F"_qs },
+        { u"Arial"_qs, 0, u"\u0007bell\ttab"_qs },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.face.toStdString());
+        QTextDocument doc;
+        QTextCharFormat f;
+        f.setFontFamilies({ c.face });
+        f.setProperty(rtf::kCharsetProperty, c.charset);
+        f.setFontPointSize(9);
+        QTextCursor(&doc).insertText(c.text, f);
+        const std::string written = rtf::write(doc);
+        QTextDocument back;
+        rtf::readInto(back, written);
+        EXPECT_EQ(back.toPlainText(), c.text) << written;
+        const QTextCharFormat g = back.begin().begin().fragment().charFormat();
+        EXPECT_EQ(g.property(QTextFormat::FontFamilies).toStringList(), QStringList { c.face }) << written;
+        EXPECT_EQ(g.property(rtf::kCharsetProperty).toInt(), c.charset);
+        EXPECT_EQ(rtf::write(back), written);
+    }
+}
+
+} // namespace
