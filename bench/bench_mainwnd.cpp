@@ -1,9 +1,15 @@
+// The main window over a data file near the limit, in both modes side by side: 2,989 rows (2,889 days and
+// 100 specific days, many of them falling in the shown month), every row with an article of five lines; the
+// rich file carries each article decorated as well (about 1.5 KB of RTF a row, about 6 MB), the plain file
+// the same rows without it.
 #include "mainwnd/CHiyomiDlg.h"
 #include "platform/Cp932.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "platform/RtfCodec.h"
+#include "records/DataFileFormat.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -12,13 +18,22 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 namespace {
+
+constexpr int kRows = 2989;
+constexpr int kSpecificDays = 100;
+// The shown month: May 2024, with a page of days around it.
+const QDateTime kNow(QDate(2024, 5, 10), QTime(9, 0));
 
 std::string two(int n)
 {
@@ -27,48 +42,117 @@ std::string two(int n)
     return buf;
 }
 
-// A program folder with a 3000-record data file (2900 days and 100 recurring rows) and 100 specific days
-// in its settings section, a third of them shifted off non-working days.
+// A decorated article as the cells write it: five lines of Japanese text, some of them coloured, bold or
+// in another face. About 1.5 KB of RTF. plain receives the same text undecorated, as the plain field of a
+// rich row holds it (and a plain file's row the same article).
+std::string richArticle(int n, std::string *plainText = nullptr)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat plain;
+    plain.setFontFamilies({ QStringLiteral(u"ＭＳ Ｐゴシック") });
+    plain.setFontPointSize(12);
+    plain.setProperty(rtf::kCharsetProperty, 128);
+    QTextCharFormat red = plain;
+    red.setForeground(QColor(255, 0, 0));
+    red.setFontWeight(QFont::Bold);
+    QTextCharFormat latin = plain;
+    latin.setFontFamilies({ QStringLiteral("Arial") });
+    latin.setProperty(rtf::kCharsetProperty, 0);
+    for (int line = 0; line < 5; ++line) {
+        if (line > 0)
+            c.insertBlock();
+        if (line == 4) {
+            c.insertText(QStringLiteral(u"以上、今日の記事でした。"), plain);
+            break;
+        }
+        c.insertText(QStringLiteral(u"第%1行目の記事です。今日は晴れ、").arg(line + 1), plain);
+        c.insertText(QStringLiteral(u"大事な予定"), line % 3 == 0 ? red : plain);
+        c.insertText(QStringLiteral(" No.%1 ").arg(n), latin);
+        c.insertText(QStringLiteral(u"を忘れないように書いておきます。"), plain);
+    }
+    if (plainText)
+        *plainText = datafile::crLfToMarkers(cp932::fromWidgetText(doc.toPlainText()));
+    return rtf::write(doc);
+}
+
+// A program folder with the data file in one mode and its specific days in the settings file.
 struct Setup
 {
     QTemporaryDir dir;
     std::string dataPath;
+    qint64 fileSize = 0;
 
-    Setup()
+    explicit Setup(bool rich)
     {
         programinfo::overrideProgramFolder(dir.path());
-        dataPath = cp932::encode(dir.filePath(QStringLiteral("Hiyomi.CSV")));
-        std::string file = std::string(words::kPlainHeader) + "\r\n";
-        const std::string article = cp932::encode(u"今日の記事です:::二行目もあります");
-        int written = 0;
-        for (int year = 2019; written < 2900; ++year)
-            for (int month = 1; month <= 12 && written < 2900; ++month)
-                for (int day = 1; day <= 28 && written < 2900; day += 1, ++written)
-                    file
-                        += std::to_string(year) + "," + two(month) + "," + two(day) + "," + article + ",\r\n";
+        const QString name = rich ? QStringLiteral("Hiyomi.hyrc") : QStringLiteral("Hiyomi.CSV");
+        dataPath = cp932::encode(dir.filePath(name));
+        RecordTable records;
+        int n = 0;
+        // Both files hold the same articles; the rich file adds their decorated form.
+        auto add = [&](std::string y, std::string m, std::string d, std::string text, std::string marker) {
+            DayRecord r;
+            std::string plainText;
+            const std::string decorated = datafile::crLfToMarkers(richArticle(n, &plainText));
+            r.f = { std::move(y), std::move(m), std::move(d), text.empty() ? plainText : text,
+                std::move(marker), rich ? decorated : std::string() };
+            records[n++] = r;
+        };
+        // Days from March 2016 on, through the shown month and beyond it.
+        for (int year = 2016, written = 0; written < kRows - kSpecificDays; ++year)
+            for (int month = 1; month <= 12 && written < kRows - kSpecificDays; ++month)
+                for (int day = 1; day <= 28 && written < kRows - kSpecificDays; ++day, ++written)
+                    add(std::to_string(year), two(month), two(day), {}, {});
+
+        // Specific days: every day of the month, the weekly days, the first to fourth weekdays and yearly
+        // days, a third of them shifted off non-working days.
+        std::vector<TokuteibiEntry> entries;
+        auto specific = [&](std::string y, std::string m, std::string d, std::string shift) {
+            TokuteibiEntry e;
+            const int i = static_cast<int>(entries.size());
+            e.f = { y, m, d, cp932::encode(u"記念日") + std::to_string(i), {}, {}, shift, {}, {}, {}, {} };
+            entries.push_back(e);
+            add(y, m, d, e[TokuteibiEntry::Plain], {});
+        };
+        for (int d = 1; d <= 31; ++d)
+            specific(words::kEveryYear, words::kEveryMonth, two(d), d % 3 == 0 ? "u" : "");
+        for (int w = 0; w < 7; ++w)
+            specific(words::kEveryYear, words::kEveryWeek, two(w), "");
+        const char *nth[] = { words::kNth1, words::kNth2, words::kNth3, words::kNth4 };
+        for (int i = 0; i < 12; ++i)
+            specific(words::kEveryYear, nth[i % 4], two(i % 7), "");
+        for (int i = 0; static_cast<int>(entries.size()) < kSpecificDays; ++i)
+            specific(words::kEveryYear, two(i % 4 == 0 ? 5 : 1 + i % 12), two(1 + (i * 7) % 28),
+                i % 3 == 0 ? "d" : "");
+        std::stable_sort(
+            entries.begin(), entries.end(), [](const TokuteibiEntry &a, const TokuteibiEntry &b) {
+                return tokuteibi::compareTableOrder(a, b) < 0;
+            });
         ProfileFile::Entries keys;
-        for (int i = 0; i < 100; ++i) {
-            const int month = i % 12 + 1;
-            const int day = i / 12 + 1;
-            file += std::string(words::kEveryYear) + "," + two(month) + "," + two(day) + ","
-                + cp932::encode(u"記念日") + std::to_string(i) + "\r\n";
-            keys.emplace_back(tokuteibi::keyName(i),
-                std::string(words::kEveryYear) + "/" + two(month) + "/" + two(day) + (i % 3 == 0 ? "u" : "")
-                    + "/");
-        }
-        QFile f(dir.filePath(QStringLiteral("Hiyomi.CSV")));
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            keys.emplace_back(tokuteibi::keyName(static_cast<int>(i)), tokuteibi::composeValue(entries[i]));
+
+        const std::string file = datafile::formatTable(records, rich, 0);
+        fileSize = static_cast<qint64>(file.size());
+        QFile f(dir.filePath(name));
         f.open(QIODevice::WriteOnly);
-        f.write(file.data(), static_cast<qint64>(file.size()));
+        f.write(file.data(), fileSize);
         f.close();
         ProfileFile ini(programinfo::settingsFilePath());
         ini.writeString("Settings", "FilePath", dataPath);
+        ini.writeString("Settings", "RichMode", rich ? "1" : "0");
         ini.writeSection(tokuteibi::sectionName(dataPath), keys);
     }
 };
 
-Setup &setup()
+// Each benchmark works in its own program folder.
+Setup &setup(bool rich)
 {
-    static Setup s;
+    static Setup plain(false);
+    static Setup richFolder(true);
+    Setup &s = rich ? richFolder : plain;
+    programinfo::overrideProgramFolder(s.dir.path());
     return s;
 }
 
@@ -81,26 +165,37 @@ void paintOnce(CHiyomiDlg &dlg)
 
 // From constructing the main window (settings, data file, specific days, the page fill) to its first
 // painted page.
-void BM_FirstPage(benchmark::State &state)
+void firstPage(benchmark::State &state, bool rich)
 {
-    setup();
+    state.counters["fileKB"] = static_cast<double>(setup(rich).fileSize / 1024);
     for (auto _ : state) {
         auto dlg = std::make_unique<CHiyomiDlg>();
         dlg->show();
         paintOnce(*dlg);
         state.PauseTiming();
+        // A load refused (too large, damaged) would make a fast and empty page: the count shows it did not.
+        state.counters["records"] = dlg->m_recordCount;
         dlg->hide();
         dlg.reset();
         state.ResumeTiming();
     }
 }
+void BM_FirstPage(benchmark::State &state)
+{
+    firstPage(state, false);
+}
+void BM_FirstPageRich(benchmark::State &state)
+{
+    firstPage(state, true);
+}
 BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstPageRich)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One month step with typing on the page: the save (commit and data file write), the next fill and its
 // paint.
-void BM_MonthStep(benchmark::State &state)
+void monthStep(benchmark::State &state, bool rich)
 {
-    setup();
+    setup(rich);
     auto dlg = std::make_unique<CHiyomiDlg>();
     dlg->show();
     paintOnce(*dlg);
@@ -120,7 +215,16 @@ void BM_MonthStep(benchmark::State &state)
     }
     dlg->hide();
 }
+void BM_MonthStep(benchmark::State &state)
+{
+    monthStep(state, false);
+}
+void BM_MonthStepRich(benchmark::State &state)
+{
+    monthStep(state, true);
+}
 BENCHMARK(BM_MonthStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MonthStepRich)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -129,6 +233,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installFontSubstitutes();
+    CHiyomiDlg::overrideNow(kNow);
     // A full data file draws the near-the-limit warning at every load: answer it without a modal loop.
     int boxes = 0;
     msgbox::setHandler([&boxes](const msgbox::Request &) {

@@ -110,6 +110,22 @@ void BM_FillMainPageRich(benchmark::State &state)
 }
 BENCHMARK(BM_FillMainPageRich)->Unit(benchmark::kMicrosecond);
 
+// The same rich page filled again, as a month step back or a refill after a save finds it: the cells built
+// by the first fill are kept.
+void BM_FillMainPageRichKept(benchmark::State &state)
+{
+    Tables t;
+    t.settings.m_RichMode = 1;
+    MonthPage page;
+    RichCellCache kept;
+    fillMainPage(page, t.view(), t.settings, { 2024, 4, 10 }, 0, t.layout, &kept);
+    for (auto _ : state) {
+        fillMainPage(page, t.view(), t.settings, { 2024, 4, 10 }, 0, t.layout, &kept);
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_FillMainPageRichKept)->Unit(benchmark::kMicrosecond);
+
 void BM_BuildPrintPage(benchmark::State &state)
 {
     Tables t;

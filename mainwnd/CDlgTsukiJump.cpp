@@ -51,7 +51,13 @@ CDlgTsukiJump::CDlgTsukiJump(QWidget *parent)
     m_monthList = new QComboBox(this);
     for (int m = 1; m <= 12; ++m)
         m_monthList->addItem(QString::number(m));
-    m_monthList->setGeometry(du.rect(70, 20, 30, 60));
+    // The template's height holds the dropped list as well: the closed list is one line high, and the
+    // rest of that height is what the dropped list shows.
+    const QRect listArea = du.rect(70, 20, 30, 60);
+    const int closedHeight = m_monthList->sizeHint().height();
+    m_monthList->setGeometry(listArea.x(), listArea.y(), listArea.width(), closedHeight);
+    m_monthList->setMaxVisibleItems(
+        std::max(1, (listArea.height() - closedHeight) / m_monthList->fontMetrics().height()));
     auto *monthLabel = new QLabel(QStringLiteral(u"月"), this);
     monthLabel->setGeometry(du.rect(103, 22, 10, 10));
 

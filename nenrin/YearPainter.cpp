@@ -133,10 +133,24 @@ int YearPainter::paint(QPainter &p, const Layout &l, const YearModel &year, cons
         }
     }
 
-    // Month numbers: 10 to 12 sit a little further left, being two digits wide.
-    p.setFont(makeFont(QStringLiteral("Impact"), l.monthFont));
-    p.setPen(text);
+    // Month numbers: 10 to 12 sit a little further left, being two digits wide. Where the face standing in
+    // for the named one is wider than it, the numbers are narrowed so that 10 to 12 still end before the
+    // first day column (whose widest numbers are centred on its anchor) with a gap.
     const int twoDigitShift = part(0.02, l.width);
+    QFont monthFont = makeFont(QStringLiteral("Impact"), l.monthFont);
+    {
+        const int dayHalf = QFontMetrics(makeFont(QStringLiteral("Arial"), l.dayFont))
+                                .boundingRect(QStringLiteral("30")).width() / 2 + 1;
+        const int gap = qMax(2, l.dx / 6);
+        const int room = l.x0 - dayHalf - gap - (part(0.04, l.width) - twoDigitShift);
+        int widest = 0;
+        for (const char *m : { "10", "11", "12" })
+            widest = qMax(widest, QFontMetrics(monthFont).boundingRect(QString::fromLatin1(m)).right() + 1);
+        if (room > 0 && widest > room)
+            monthFont.setStretch(qMax(1, 100 * room / widest));
+    }
+    p.setFont(monthFont);
+    p.setPen(text);
     for (int k = 1; k <= 12; ++k) {
         const int x = part(0.04, l.width) + (k / 7) * l.blockW - (k / 10) * twoDigitShift;
         const int y = l.top + l.firstRow + ((k - 1) % 6) * l.blockH;

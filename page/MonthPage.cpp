@@ -137,11 +137,11 @@ void collectImages(MonthPage &page, const RecordTable *records)
 }
 
 // Puts one rich line at the top of a document. Every line ends in a paragraph break of its own, so the
-// next line (or the article) starts below it whatever the stored RTF ends with.
+// next line (or the article) starts below it whatever the stored RTF ends with. The caller holds an edit
+// block open: inside one the cursor never asks the layout where it stands.
 void insertRichLineAtTop(QTextDocument &doc, const SpecificDayExpansion::RichLine &line)
 {
     QTextCursor c(&doc);
-    c.setPosition(0);
     if (rtf::looksLikeRtf(line.rtf)) {
         rtf::insertAt(c, line.rtf);
     } else {
@@ -156,6 +156,7 @@ void insertRichLineAtTop(QTextDocument &doc, const SpecificDayExpansion::RichLin
         c.insertBlock();
 }
 
+// Replaces the document's content with the article (each reader empties the document first).
 void readArticle(QTextDocument &doc, const std::string &rich, const std::string &plain)
 {
     if (rtf::looksLikeRtf(rich))
@@ -168,20 +169,16 @@ void readArticle(QTextDocument &doc, const std::string &rich, const std::string 
 
 // Builds the cell texts of every day and the memo. Plain texts when plain is set, rich texts and rich
 // prefixes when rich is set.
-void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecords &month,
-    const PageSettings &settings, bool plain, bool rich)
+void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecords &month, bool plain,
+    bool rich, RichCellCache *cache)
 {
     for (PageCell &c : page.m_cells)
         c = PageCell();
 
+    // One document serves every cell: each article read replaces its content, and nothing here is an edit
+    // anyone could undo.
     QTextDocument cellDoc;
-    QTextDocument measureDoc;
-    if (rich) {
-        QFont f(cp932::decode(settings.m_KijiFont));
-        if (settings.m_KijiFontSize > 0)
-            f.setPointSize(settings.m_KijiFontSize);
-        measureDoc.setDefaultFont(f);
-    }
+    cellDoc.setUndoRedoEnabled(false);
 
     for (int d = 1; d <= page.m_daysInMonth; ++d) {
         PageCell &cell = page.m_cells[static_cast<std::size_t>(page.slotOfDay(d))];
@@ -212,18 +209,40 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
                 cell.m_savedRich = richArticle;
                 continue;
             }
-            cellDoc.clear();
+            std::string key;
+            if (cache) {
+                RichCellCache::appendPart(key, richArticle);
+                RichCellCache::appendPart(key, plainArticle);
+                for (const auto &l : lines) {
+                    RichCellCache::appendPart(key, l.rtf);
+                    RichCellCache::appendPart(key, l.plain);
+                }
+                if (const RichCellCache::Cell *kept = cache->find(key)) {
+                    cell.m_savedRich = kept->rtf;
+                    cell.m_richPrefixLen = kept->prefixLen;
+                    cell.m_richPrefixPlain = kept->prefixPlain;
+                    continue;
+                }
+            }
             readArticle(cellDoc, richArticle, plainArticle);
-            for (const auto &l : lines)
-                insertRichLineAtTop(cellDoc, l);
+            const int articleCount = cellDoc.characterCount();
+            {
+                QTextCursor block(&cellDoc);
+                block.beginEditBlock();
+                for (const auto &l : lines)
+                    insertRichLineAtTop(cellDoc, l);
+                block.endEditBlock();
+            }
             cell.m_savedRich = rtf::write(cellDoc);
-            if (lines.empty())
-                continue;
-            measureDoc.clear();
-            for (const auto &l : lines)
-                insertRichLineAtTop(measureDoc, l);
-            cell.m_richPrefixLen = measureDoc.characterCount() - 1;
-            cell.m_richPrefixPlain = cp932::fromWidgetText(measureDoc.toRawText().left(cell.m_richPrefixLen));
+            if (!lines.empty()) {
+                // The lines went in at the top, so the protected text is what they added there.
+                cell.m_richPrefixLen = cellDoc.characterCount() - articleCount;
+                cell.m_richPrefixPlain
+                    = cp932::fromWidgetText(cellDoc.toRawText().left(cell.m_richPrefixLen));
+            }
+            if (cache)
+                cache->insert(std::move(key),
+                    { cell.m_savedRich, cell.m_richPrefixLen, cell.m_richPrefixPlain });
         }
     }
 
@@ -278,7 +297,7 @@ ColourSet pageColours(const PageSettings &settings, int relativeMonth)
 } // namespace
 
 void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
-    const PageDate &today, int monthOffset, const PageLayout &layout)
+    const PageDate &today, int monthOffset, const PageLayout &layout, RichCellCache *richCells)
 {
     const calendar::YearMonth ym = calendar::addMonths(today.year, today.month, monthOffset);
     page.m_currentColours = pageColours(settings, monthOffset);
@@ -305,7 +324,7 @@ void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings 
 
     const MonthRecords month = monthRecords(tables.records, ym.year, ym.month);
     const bool rich = settings.m_RichMode == 1;
-    buildCells(page, x, month, settings, !rich, rich);
+    buildCells(page, x, month, !rich, rich, richCells);
     if (rich) {
         // The memo's plain text is kept in both modes.
         if (month.memo)
@@ -316,7 +335,7 @@ void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings 
 }
 
 void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
-    const PageDate &today, int mainMonthOffset, const PageLayout &layout)
+    const PageDate &today, int mainMonthOffset, const PageLayout &layout, RichCellCache *richCells)
 {
     const int offset = mainMonthOffset + 1;
     const calendar::YearMonth ym = calendar::addMonths(today.year, today.month, offset);
@@ -328,11 +347,16 @@ void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSett
 
     const MonthRecords month = monthRecords(tables.records, ym.year, ym.month);
     const bool rich = settings.m_RichMode == 1;
-    buildCells(page, x, month, settings, true, rich);
+    buildCells(page, x, month, true, rich, richCells);
     if (!rich && month.memo)
         page.m_cells[MonthPage::kMemoSlot].m_savedRich
             = datafile::markersToCrLf((*month.memo)[DayRecord::Rich]);
     collectImages(page, tables.records);
+}
+
+void collectImageLists(MonthPage &page, const RecordTable *records)
+{
+    collectImages(page, records);
 }
 
 PendingTexts pendingTextsOf(const MonthPage &nextPage)

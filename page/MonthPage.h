@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/ColourSet.h"
+#include "page/RichCellCache.h"
 #include "records/RecordTable.h"
 #include "tokuteibi/TokuteibiEntry.h"
 
@@ -141,15 +142,16 @@ struct PageDate
 };
 
 // The main window's page: the month monthOffset months after today's month. Builds every cell's texts;
-// writing them into the cells, the ready timer and the modified state belong to the window.
+// writing them into the cells, the ready timer and the modified state belong to the window. A rich page
+// takes the cells it has built before from richCells and keeps the new ones there (null: none kept).
 void fillMainPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
-    const PageDate &today, int monthOffset, const PageLayout &layout);
+    const PageDate &today, int monthOffset, const PageLayout &layout, RichCellCache *richCells = nullptr);
 
 // The next-month window's page: the month after the main window's (mainMonthOffset + 1), without today's
 // frame; in rich mode it builds the plain texts and prefixes as well, and in plain mode the memo's rich text.
 // It leaves the main page's modified state alone: the window only seeds the pending texts from it.
 void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSettings &settings,
-    const PageDate &today, int mainMonthOffset, const PageLayout &layout);
+    const PageDate &today, int mainMonthOffset, const PageLayout &layout, RichCellCache *richCells = nullptr);
 
 // The pending texts of the next-month page, as the main window keeps them for its next save.
 struct PendingTexts
@@ -158,6 +160,10 @@ struct PendingTexts
     std::array<std::string, MonthPage::kCells> rich;
 };
 PendingTexts pendingTextsOf(const MonthPage &nextPage);
+
+// The image lists and marks of the page's month from a record table (day d at d - 1, the memo at 31). A
+// stored day number outside 1-31 marks nothing.
+void collectImageLists(MonthPage &page, const RecordTable *records);
 
 // A printed or previewed page: plain texts only, colours by the print colour mode.
 struct PrintPage

@@ -2,6 +2,7 @@
 
 #include "dialogs/CDlgFontRichEdit.h"
 #include "platform/ArticleSizes.h"
+#include "platform/CellGuard.h"
 #include "platform/Choosers.h"
 #include "platform/Cp932.h"
 #include "platform/HelpViewer.h"
@@ -71,11 +72,16 @@ QString periodText(const std::string &p)
         + u'/' + s.mid(16, 2);
 }
 
+// Only an enabled swatch shows the panel's colour. A disabled one looks like any disabled field: the panel
+// keeps its last colour while no day is shown, and that colour under the "!" of "no colour" would read as
+// a colour the day has.
 void setSwatchLook(QLineEdit *swatch, COLORREF colour)
 {
     QPalette p = swatch->palette();
-    for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+    for (auto group : { QPalette::Active, QPalette::Inactive })
         p.setColor(group, QPalette::Base, toQColor(colour));
+    p.setColor(QPalette::Disabled, QPalette::Base,
+        QApplication::palette(swatch).color(QPalette::Disabled, QPalette::Base));
     swatch->setPalette(p);
 }
 
@@ -235,8 +241,18 @@ void CDlgTokuteibi::buildControls()
     connect(m_dayList, &QComboBox::activated, this, &CDlgTokuteibi::OnDayChange);
     connect(m_weekList, &QComboBox::activated, this, &CDlgTokuteibi::OnWeekChange);
     connect(m_weekdayList, &QComboBox::activated, this, &CDlgTokuteibi::OnWeekdayChange);
-    connect(m_dateArticle, &QTextEdit::textChanged, this, &CDlgTokuteibi::OnDateArticleChange);
-    connect(m_weekdayArticle, &QTextEdit::textChanged, this, &CDlgTokuteibi::OnWeekdayArticleChange);
+    // The article fields take typing as the day cells do: a change counts once it is committed, never while
+    // an input method is still composing.
+    CellGuard::Hooks articleHooks;
+    articleHooks.accepted = [this](int field) {
+        if (field == 0)
+            OnDateArticleChange();
+        else
+            OnWeekdayArticleChange();
+    };
+    auto *articleGuard = new CellGuard(this, std::move(articleHooks), this);
+    articleGuard->watch(m_dateArticle, 0);
+    articleGuard->watch(m_weekdayArticle, 1);
     connect(m_dateColourButton, &QPushButton::clicked, this, &CDlgTokuteibi::OnDateColour);
     connect(m_weekdayColourButton, &QPushButton::clicked, this, &CDlgTokuteibi::OnWeekdayColour);
     connect(m_shiftNone, &QRadioButton::clicked, this, &CDlgTokuteibi::OnShiftNone);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFont>
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+// The rich cells a page fill has built, kept from one fill to the next. A rich cell is costly to make (the
+// article and every protected line read as RTF, the cell written back as RTF) and its result depends on
+// nothing but those inputs, so stepping back to a month, or filling the same month again after a save,
+// finds its cells here. Keys hold every input byte, so a changed article or line simply misses.
+class RichCellCache
+{
+public:
+    struct Cell
+    {
+        std::string rtf; // the cell's RTF as filled
+        int prefixLen = 0; // length of the protected lines in the cell's characters
+        std::string prefixPlain; // the protected lines as they read in the cell, CP932 with CR LF
+    };
+
+    // The cell made from these inputs, or null. Results made under another default font (the writer
+    // takes unset properties from it) are dropped first.
+    const Cell *find(const std::string &key);
+    void insert(std::string key, Cell cell);
+    void clear();
+    std::size_t size() const { return m_cells.size(); }
+
+    // Appends one input to a key, length first, so no two lists of inputs give the same key.
+    static void appendPart(std::string &key, const std::string &part);
+
+    // Beyond this many bytes of keys and results the cache starts afresh.
+    static constexpr std::size_t kMaxBytes = 32u << 20;
+
+private:
+    std::unordered_map<std::string, Cell> m_cells;
+    std::size_t m_bytes = 0;
+    QFont m_font;
+};
