@@ -1,0 +1,661 @@
+#include "mainwnd/CDlgYokugetsu.h"
+
+#include "dialogs/CDlgFontRichEdit.h"
+#include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/PageCellRule.h"
+#include "page/MonthPagePainter.h"
+#include "platform/ArticleSizes.h"
+#include "platform/CellGuard.h"
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
+#include "platform/RtfCodec.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+CDlgYokugetsu *g_pYokugetsu = nullptr;
+
+namespace {
+
+enum {
+    ID_EDIT_COPY = 1711,
+    ID_EDIT_CUT = 1712,
+    ID_DECORATE_ALL = 1713,
+    ID_DECORATE_SELECTION = 1714,
+    ID_EDIT_PASTE = 1715,
+    ID_EDIT_SELECT_ALL = 1716,
+    ID_EDIT_UNDO = 1717
+};
+
+int rounded(double x)
+{
+    return static_cast<int>(x + 0.5);
+}
+
+} // namespace
+
+QRect yokugetsuPlacement(const ProfileFile &ini, const QRect &workArea, double scale)
+{
+    const int waLeft = workArea.x();
+    const int waTop = workArea.y();
+    const int waRight = workArea.x() + workArea.width();
+    const int waBottom = workArea.y() + workArea.height();
+    // The window is never smaller than 600 x 480 pixels, so a display scale below 1 must not place it that
+    // much further right or down than it has room for.
+    const int minWidth = std::max(rounded(600 * scale), 600);
+    const int minHeight = std::max(rounded(480 * scale), 480);
+
+    const int maxLeft = waRight - minWidth - waLeft - 1;
+    const int maxTop = waBottom - minHeight - waTop - 1;
+    const int left
+        = std::clamp(ini.readInt("Settings", "YokugetsuWndLeft", maxLeft), 0, std::max(0, maxLeft));
+    const int top = std::clamp(ini.readInt("Settings", "YokugetsuWndTop", 0), 0, std::max(0, maxTop));
+    const int width = std::min(
+        std::max(ini.readInt("Settings", "YokugetsuWndWidth", minWidth), minWidth), waRight - waLeft);
+    const int height = std::min(
+        std::max(ini.readInt("Settings", "YokugetsuWndHeight", minHeight), minHeight), waBottom - waTop);
+    return QRect(left, top, width, height);
+}
+
+CDlgYokugetsu::CDlgYokugetsu(CHiyomiDlg *owner)
+    : QDialog(nullptr)
+    , m_owner(owner)
+{
+    setWindowTitle(QStringLiteral(u"ヒヨミ！ - 翌月"));
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The window's own minimum, in pixels whatever the display scale.
+    setMinimumSize(600, 480);
+    // Moves without a button pressed reach the window too: the day numbers show their popup.
+    setMouseTracking(true);
+    g_pYokugetsu = this;
+
+    // The cell fonts come from the file rather than from the main window, so a change the style dialog
+    // has written shows the next time this window is built.
+    const ProfileFile ini(programinfo::settingsFilePath());
+    const std::string face = defaultFaceName();
+    m_settings.KijiFont = ini.readString("Hyouji", "KijiFont", face, 256);
+    m_settings.KijiCharSet = ini.readInt("Hyouji", "KijiCharSet", 128);
+    m_settings.KijiFontSize = ini.readInt("Hyouji", "KijiFontSize", 12);
+    m_settings.MemoFont = ini.readString("Hyouji", "MemoFont", face, 256);
+    m_settings.MemoCharSet = ini.readInt("Hyouji", "MemoCharSet", 128);
+    m_settings.MemoFontSize = ini.readInt("Hyouji", "MemoFontSize", 12);
+    m_settings.KijiOrikaeshi = ini.readInt("Settings", "KijiOrikaeshi", 0);
+}
+
+CDlgYokugetsu::~CDlgYokugetsu()
+{
+    if (m_readyTimer)
+        m_readyTimer->stop();
+}
+
+bool CDlgYokugetsu::OnInitDialog()
+{
+    if (m_settings.TitleBar == 1)
+        setWindowFlag(Qt::FramelessWindowHint, true);
+    else
+        setWindowIcon(m_owner ? m_owner->windowIcon() : QIcon());
+    const int alpha = (255 - static_cast<int>(m_settings.Toumeido * 2.55)) & 0xFF;
+    setWindowOpacity(alpha / 255.0);
+    m_thumbnails.clear();
+    createControls();
+    layoutCells();
+    applyCellFormats();
+    FillMonthPage();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Cells and layout
+
+void CDlgYokugetsu::createControls()
+{
+    if (!m_hiddenRich) {
+        m_hiddenRich = new QTextEdit(this);
+        m_hiddenRich->setGeometry(0, 0, 0, 0);
+        m_hiddenRich->hide();
+    }
+    if (!m_guard) {
+        CellGuard::Hooks h;
+        h.active = [this] { return m_cellsReady != 0; };
+        h.rule = [this](int k) { return pageCellRule(m_page, k, m_RichMode == 1); };
+        h.restore = [this](int k) { restoreCell(k); };
+        h.accepted = [this](int k) { OnChangeCell(k); };
+        m_guard = new CellGuard(this, std::move(h), this);
+    }
+    for (int k = 0; k < kCells; ++k) {
+        if (m_cells[static_cast<std::size_t>(k)])
+            continue;
+        auto *c = new QTextEdit(this);
+        c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
+        c->setFrameStyle(QFrame::NoFrame);
+        c->setAcceptRichText(false);
+        c->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        c->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        c->setLineWrapMode(m_settings.KijiOrikaeshi != 0 ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        c->setContextMenuPolicy(Qt::NoContextMenu);
+        c->installEventFilter(this);
+        c->viewport()->installEventFilter(this);
+        m_cells[static_cast<std::size_t>(k)] = c;
+        m_guard->watch(c, k);
+    }
+}
+
+void CDlgYokugetsu::layoutCells()
+{
+    m_layout = GridLayout::compute(width(), height());
+    for (int k = 0; k < kCells; ++k)
+        if (QTextEdit *c = m_cells[static_cast<std::size_t>(k)])
+            c->setGeometry(m_layout.cellRect(k));
+}
+
+void CDlgYokugetsu::applyCellFormats()
+{
+    if (!m_fontsPending)
+        return;
+    m_fontsPending = false;
+    auto cellFont = [](const std::string &face, int size) {
+        QFont f(cp932::decode(face));
+        f.setPointSizeF(articlesizes::cellPointSize(size));
+        return f;
+    };
+    const QFont kiji = cellFont(m_settings.KijiFont, m_settings.KijiFontSize);
+    for (int k = 0; k < GridLayout::kMemoCell; ++k) {
+        m_cells[static_cast<std::size_t>(k)]->setFont(kiji);
+        m_cells[static_cast<std::size_t>(k)]->document()->setDefaultFont(kiji);
+    }
+    m_hiddenRich->document()->setDefaultFont(kiji);
+    const QFont memo = cellFont(m_settings.MemoFont, m_settings.MemoFontSize);
+    m_cells[GridLayout::kMemoCell]->setFont(memo);
+    m_cells[GridLayout::kMemoCell]->document()->setDefaultFont(memo);
+}
+
+void CDlgYokugetsu::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    update();
+    createControls();
+    layoutCells();
+    applyCellFormats();
+}
+
+PageSettings CDlgYokugetsu::pageSettings() const
+{
+    PageSettings s;
+    s.m_RichMode = m_RichMode;
+    s.m_Nengetsu = m_settings.Nengetsu;
+    s.m_Youbi = m_settings.Youbi;
+    s.m_Monday = m_settings.Monday;
+    s.m_Hatabi = m_settings.Hatabi;
+    s.m_Raised = m_settings.Raised;
+    s.m_KijiFont = m_settings.KijiFont;
+    s.m_KijiFontSize = m_settings.KijiFontSize;
+    s.m_KijiCharSet = m_settings.KijiCharSet;
+    s.m_colourSets.sets = m_settings.colours.months;
+    return s;
+}
+
+PageLayout CDlgYokugetsu::pageLayout() const
+{
+    PageLayout l;
+    l.clientWidth = m_layout.width;
+    l.clientHeight = m_layout.height;
+    l.gridTop = GridLayout::kGridTop;
+    l.columnPitch = m_layout.columnPitch;
+    l.rowPitch = m_layout.rowPitch;
+    l.gridPositions = m_layout.gridAnchors;
+    return l;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The page
+
+void CDlgYokugetsu::FillMonthPage()
+{
+    const PageTables tables { &m_records, &m_tokuteibiTable, &m_jogaiTable };
+    fillNextMonthPage(
+        m_page, tables, pageSettings(), PageDate { m_baseYear, m_baseMonth, 1 }, m_monthOffset, pageLayout());
+    writeCells();
+    if (!m_readyTimer) {
+        m_readyTimer = new QTimer(this);
+        m_readyTimer->setSingleShot(true);
+        connect(m_readyTimer, &QTimer::timeout, this, [this] { OnTimer(TIMER_CELLS_READY); });
+    }
+    m_readyTimer->start(200);
+    // The pending texts now describe the page as filled. The main page's modified state is its own: a
+    // fill of this window never clears it, so typing on the main page is not dropped by a refill.
+    if (m_owner) {
+        const PendingTexts p = pendingTextsOf(m_page);
+        m_owner->m_pendingPlain = p.plain;
+        m_owner->m_pendingRich = p.rich;
+    }
+    if (m_settings.MarkGazo == 1)
+        LoadThumbnails();
+    update();
+}
+
+void CDlgYokugetsu::writeCells()
+{
+    m_cellsReady = 0;
+    const QColor article = toQColor(m_page.m_currentColours.article);
+    for (int k = 0; k < kCells; ++k) {
+        QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+        QPalette pal = c->palette();
+        pal.setColor(QPalette::Text, article);
+        c->setPalette(pal);
+        c->setTextColor(article);
+        if (m_RichMode == 0) {
+            c->setAcceptRichText(false);
+            c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
+        } else {
+            c->setAcceptRichText(true);
+            c->clear();
+            if (!pc.m_savedRich.empty()) {
+                std::string copy = pc.m_savedRich;
+                RtfStreamInCallback(*c->document(), copy);
+            }
+        }
+        c->document()->setModified(false);
+    }
+}
+
+void CDlgYokugetsu::CollectImageLists()
+{
+    // The page model's collection checks every stored day number, so a damaged "00" or "32" marks nothing.
+    collectImageLists(m_page, &m_records);
+    if (m_settings.MarkGazo == 1)
+        LoadThumbnails();
+}
+
+void CDlgYokugetsu::LoadThumbnails()
+{
+    std::array<int, Thumbnails::kSlots> flags {};
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        flags[i] = m_page.m_imageMarks[i];
+    m_thumbnails.load(m_settings.MarkGazo, flags, m_page.m_imageLists);
+}
+
+void CDlgYokugetsu::OnTimer(int id)
+{
+    if (id != TIMER_CELLS_READY)
+        return;
+    if (m_readyTimer)
+        m_readyTimer->stop();
+    m_cellsReady = 1;
+    if (QWidget *f = focusWidget(); f && f != m_hiddenRich)
+        f->clearFocus();
+}
+
+void CDlgYokugetsu::paintEvent(QPaintEvent *)
+{
+    if (isMinimized())
+        return;
+    QPainter p(this);
+    PaintMonthPage(p);
+}
+
+void CDlgYokugetsu::PaintMonthPage(QPainter &p)
+{
+    // The main page's painter, for a page that never shows today and has no mode label.
+    MonthPagePaintInput in;
+    in.page = &m_page;
+    in.layout = pageLayout();
+    in.font = cp932::decode(m_settings.Font);
+    in.monday = m_settings.Monday;
+    in.honjitsu = 0;
+    in.raised = 0;
+    in.darkColors = m_settings.DarkColors;
+    in.markGazo = m_settings.MarkGazo;
+    in.richMode = 0;
+    in.currentMonth = false;
+    in.thumbnails = &m_thumbnails.images();
+    const MonthPagePaintResult r = paintMonthPage(p, in);
+    const QColor bg = toQColor(r.cellBackground);
+    for (QTextEdit *c : m_cells) {
+        if (!c || c->palette().color(QPalette::Base) == bg)
+            continue;
+        QPalette pal = c->palette();
+        pal.setColor(QPalette::Base, bg);
+        c->setPalette(pal);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Typing
+
+void CDlgYokugetsu::OnChangeCell(int k)
+{
+    // The guard has let the change stand: it goes to the main window at once.
+    QTextEdit *c = cell(k);
+    PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+    pc.m_savedPlain = cp932::fromWidgetText(c->toPlainText());
+    pc.m_savedRich.clear();
+    RtfStreamOutCallback(*c->document(), pc.m_savedRich);
+    if (!m_owner)
+        return;
+    m_owner->m_pendingPlain[static_cast<std::size_t>(k)] = pc.m_savedPlain;
+    m_owner->m_pendingRich[static_cast<std::size_t>(k)] = pc.m_savedRich;
+    if (m_owner->m_dirty == 0) {
+        m_owner->m_dirty = 1;
+        m_owner->ResetSaveButton();
+    }
+}
+
+void CDlgYokugetsu::restoreCell(int k)
+{
+    // The restore source follows every change that stood, so a refusal undoes only itself.
+    QTextEdit *c = cell(k);
+    const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+    c->clear();
+    if (m_RichMode == 0) {
+        c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
+    } else {
+        std::string copy = pc.m_savedRich;
+        RtfStreamInCallback(*c->document(), copy);
+        QTextCursor cur = c->textCursor();
+        cur.setPosition(0);
+        c->setTextCursor(cur);
+    }
+}
+
+bool CDlgYokugetsu::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Shift)
+            m_shiftDown = event->type() == QEvent::KeyPress ? 1 : 0;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::FocusIn:
+        m_currentCell = -1;
+        for (int k = 0; k < kCells; ++k) {
+            QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+            if (c && (watched == c || watched == c->viewport()))
+                m_currentCell = k;
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() != Qt::RightButton)
+            break;
+        for (int k = 0; k < kCells; ++k) {
+            QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
+            if (c && watched == c->viewport()) {
+                m_currentCell = k;
+                OnCellContextMenu(k, me->globalPosition().toPoint());
+                return true;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDlgYokugetsu::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        m_shiftDown = 1;
+    QDialog::keyPressEvent(event);
+}
+
+void CDlgYokugetsu::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Shift)
+        m_shiftDown = 0;
+    QDialog::keyReleaseEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Cell menu and edit commands
+
+void CDlgYokugetsu::OnCellContextMenu(int k, const QPoint &globalPos)
+{
+    QTextEdit *c = cell(k);
+    const QTextCursor cur = c->textCursor();
+    const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+    const int protectedEnd = m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen;
+    if (cur.selectionEnd() > cur.selectionStart() && cur.selectionStart() < protectedEnd - 1) {
+        msgbox::show(CellGuard::kProtectedLine, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+        return;
+    }
+    QMenu menu(this);
+    auto add = [&menu](const QString &text, int id) { menu.addAction(text)->setData(id); };
+    add(QStringLiteral(u"元に戻す(&U)"), ID_EDIT_UNDO);
+    menu.addSeparator();
+    add(QStringLiteral(u"切り取り(&T)"), ID_EDIT_CUT);
+    add(QStringLiteral(u"コピー(&C)"), ID_EDIT_COPY);
+    add(QStringLiteral(u"貼り付け(&P)"), ID_EDIT_PASTE);
+    menu.addSeparator();
+    add(QStringLiteral(u"すべて選択(&A)"), ID_EDIT_SELECT_ALL);
+    if (m_RichMode == 1) {
+        menu.addSeparator();
+        add(QStringLiteral(u"すべての文字を装飾(&E)"), ID_DECORATE_ALL);
+        add(QStringLiteral(u"選択した文字を装飾(&F)"), ID_DECORATE_SELECTION);
+    }
+    const QAction *chosen = menu.exec(globalPos);
+    if (!chosen)
+        return;
+    switch (chosen->data().toInt()) {
+    case ID_EDIT_UNDO:
+        OnEditUndo();
+        break;
+    case ID_EDIT_CUT:
+        OnEditCut();
+        break;
+    case ID_EDIT_COPY:
+        OnEditCopy();
+        break;
+    case ID_EDIT_PASTE:
+        OnEditPaste();
+        break;
+    case ID_EDIT_SELECT_ALL:
+        OnEditSelectAll();
+        break;
+    case ID_DECORATE_ALL:
+        OnDecorateAll();
+        break;
+    case ID_DECORATE_SELECTION:
+        OnDecorateSelection();
+        break;
+    }
+}
+
+void CDlgYokugetsu::OnEditUndo()
+{
+    if (m_currentCell >= 0)
+        cell(m_currentCell)->undo();
+}
+
+void CDlgYokugetsu::OnEditCut()
+{
+    if (m_currentCell < 0)
+        return;
+    cell(m_currentCell)->cut();
+    // Plain mode hands on plain text through the main window's relay, whichever window pastes it.
+    if (m_RichMode == 0 && m_owner)
+        m_owner->setPlainRelay(QApplication::clipboard()->text());
+}
+
+void CDlgYokugetsu::OnEditCopy()
+{
+    if (m_currentCell < 0)
+        return;
+    cell(m_currentCell)->copy();
+    if (m_RichMode == 0 && m_owner)
+        m_owner->setPlainRelay(QApplication::clipboard()->text());
+}
+
+void CDlgYokugetsu::OnEditPaste()
+{
+    if (m_currentCell < 0)
+        return;
+    if (m_RichMode == 0 && m_owner && !m_owner->plainRelay().isEmpty())
+        QApplication::clipboard()->setText(m_owner->plainRelay());
+    cell(m_currentCell)->paste();
+}
+
+void CDlgYokugetsu::OnEditSelectAll()
+{
+    if (m_currentCell < 0)
+        return;
+    QTextEdit *c = cell(m_currentCell);
+    int from = 0;
+    if (m_currentCell != GridLayout::kMemoCell) {
+        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(m_currentCell)];
+        const int prefix = m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen;
+        from = prefix > 0 ? prefix - 1 : 0;
+    }
+    QTextCursor cur = c->textCursor();
+    QTextCursor endCur(c->document());
+    endCur.movePosition(QTextCursor::End);
+    cur.setPosition(std::min(from, endCur.position()));
+    cur.setPosition(endCur.position(), QTextCursor::KeepAnchor);
+    c->setTextCursor(cur);
+}
+
+void CDlgYokugetsu::OnDecorateAll()
+{
+    if (m_currentCell < 0)
+        return;
+    OnEditSelectAll();
+    decorate(true);
+}
+
+void CDlgYokugetsu::OnDecorateSelection()
+{
+    if (m_currentCell >= 0)
+        decorate(false);
+}
+
+void CDlgYokugetsu::decorate(bool wholeArticle)
+{
+    QTextEdit *c = cell(m_currentCell);
+    QTextCursor cur = c->textCursor();
+    QTextCursor probe(c->document());
+    probe.setPosition(std::min(cur.selectionStart() + 1,
+        cur.selectionEnd() > cur.selectionStart() ? cur.selectionEnd() : cur.selectionStart() + 1));
+    if (probe.position() > c->document()->characterCount() - 1)
+        probe.setPosition(cur.selectionStart());
+    const QTextCharFormat fmt = probe.charFormat();
+    const QFont shown = fmt.font();
+    DecorateSelection(cur, fmt, shown.family(), shown.pointSizeF(), m_settings.KijiCharSet,
+        m_settings.colours.months[ColourSettings::Kongetsu].article, this);
+    cur.setPosition(wholeArticle ? 0 : cur.selectionStart());
+    c->setTextCursor(cur);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Mouse
+
+int CDlgYokugetsu::numberBoxAt(const QPoint &pt) const
+{
+    const int P = m_layout.columnPitch;
+    const int R = m_layout.rowPitch;
+    const int F = GridLayout::kDayNumberHeight;
+    for (int r = 0; r < 6; ++r) {
+        const int top = 74 + R * r;
+        if (pt.y() <= top || pt.y() >= top + F)
+            continue;
+        for (int c = 0; c < 7; ++c) {
+            if (r == 5 && c == 2) {
+                if (pt.x() > 2 * P && pt.x() < 3 * P)
+                    return MonthPage::kMemoSlot;
+                continue;
+            }
+            if (r == 5 && c > 2)
+                continue;
+            const int slot = 7 * r + c;
+            if (m_page.dayOfSlot(slot) == 0)
+                continue;
+            if (pt.x() > P * c + 4 && pt.x() < P * c + 22)
+                return slot;
+        }
+    }
+    return -1;
+}
+
+void CDlgYokugetsu::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = 1;
+        m_dragStart = event->position().toPoint();
+        QDir::setCurrent(m_appFolder);
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CDlgYokugetsu::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging == 1) {
+        // The press point keeps its place in the window.
+        move(pos() + event->position().toPoint() - m_dragStart);
+    }
+    if (!OnPopupMouseMove(event->position().toPoint()))
+        return;
+    QDialog::mouseMoveEvent(event);
+}
+
+void CDlgYokugetsu::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_dragging == 1)
+        m_dragging = 0;
+    if (event->button() == Qt::LeftButton && OnAlbumNumberClick(event->position().toPoint()))
+        return;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CDlgYokugetsu::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (m_shiftDown == 0 || !m_owner) {
+            if (isMaximized())
+                showNormal();
+            else
+                showMaximized();
+        } else {
+            // Beside the main window, as large as it is.
+            const QRect main
+                = m_owner->normalGeometry().isValid() ? m_owner->normalGeometry() : m_owner->geometry();
+            showNormal();
+            resize(main.size());
+            move(m_owner->frameGeometry().right() + 1, m_owner->frameGeometry().top());
+            m_owner->activateWindow();
+            m_shiftDown = 0;
+        }
+    }
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Destruction
+
+void CDlgYokugetsu::OnDestroy()
+{
+    if (isMaximized() || isMinimized())
+        return;
+    // A position left of or above the main screen is written as it is, in full.
+    const QRect r(pos(), size());
+    QDir::setCurrent(m_appFolder);
+    ProfileFile ini(programinfo::settingsFilePath());
+    ini.writeInt("Settings", "YokugetsuWndLeft", r.x());
+    ini.writeInt("Settings", "YokugetsuWndTop", r.y());
+    ini.writeInt("Settings", "YokugetsuWndWidth", r.width());
+    ini.writeInt("Settings", "YokugetsuWndHeight", r.height());
+}

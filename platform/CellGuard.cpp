@@ -1,0 +1,230 @@
+#include "platform/CellGuard.h"
+
+#include "platform/MessageBox.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// The refusal being shown, program-wide: there is only ever one box.
+int s_refusing = 0;
+QPointer<QTextEdit> s_refusingField;
+
+bool hasPreedit(const QTextEdit *field)
+{
+    const QTextBlock b = field->textCursor().block();
+    return b.isValid() && b.layout() && !b.layout()->preeditAreaText().isEmpty();
+}
+
+// Tells the input method to forget what it was composing and to look at the focused field afresh, so the
+// next key is composed again rather than typed past it.
+void resetInputMethod()
+{
+    QInputMethod *im = QGuiApplication::inputMethod();
+    im->reset();
+    im->update(Qt::ImQueryAll);
+}
+
+} // namespace
+
+const QString CellGuard::kNotHere = QStringLiteral(u"ここには記入できません");
+const QString CellGuard::kProtectedLine
+    = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
+
+CellGuard::CellGuard(QWidget *messageParent, Hooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_messageParent(messageParent)
+    , m_hooks(std::move(hooks))
+{ }
+
+CellGuard::~CellGuard()
+{
+    // A refusal that never got to show its box must not hold every guard of the program.
+    if (m_pendingRefusals > 0) {
+        s_refusing -= m_pendingRefusals;
+        s_refusingField = nullptr;
+    }
+}
+
+bool CellGuard::refusing()
+{
+    return s_refusing > 0;
+}
+
+void CellGuard::watch(QTextEdit *field, int index)
+{
+    m_fields[field] = index;
+    field->installEventFilter(this);
+    connect(field, &QTextEdit::textChanged, this, [this, field, index] { changed(field, index); });
+    connect(field, &QObject::destroyed, this, [this](QObject *o) { m_fields.erase(o); });
+}
+
+bool CellGuard::onProtectedLine(const QTextEdit *field, int position, int lastProtected)
+{
+    const QTextDocument *doc = field->document();
+    const int caretLine = doc->findBlock(std::max(0, position)).blockNumber();
+    const QTextBlock last = doc->findBlock(std::max(0, lastProtected));
+    const int protectedLine = last.isValid() ? last.blockNumber() : doc->blockCount() - 1;
+    return caretLine <= protectedLine;
+}
+
+bool CellGuard::refusedAt(const QTextEdit *field, int index, int position, Place *place) const
+{
+    const Rule r = m_hooks.rule ? m_hooks.rule(index) : Rule();
+    *place = r.place;
+    switch (r.place) {
+    case Place::Blank:
+        return true;
+    case Place::Protected:
+        return onProtectedLine(field, position, r.lastProtected);
+    case Place::Free:
+        break;
+    }
+    return false;
+}
+
+bool CellGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::InputMethod)
+        return QObject::eventFilter(watched, event);
+    const auto it = m_fields.find(watched);
+    if (it == m_fields.end())
+        return false;
+    auto *field = static_cast<QTextEdit *>(watched);
+    auto *ime = static_cast<QInputMethodEvent *>(event);
+    const int index = it->second;
+
+    if (refusing()) {
+        // A commit that the box's focus change forces out of the input method: dropped unseen.
+        event->accept();
+        return true;
+    }
+    if (m_hooks.active && !m_hooks.active())
+        return false;
+
+    const bool commits = !ime->commitString().isEmpty() || ime->replacementLength() > 0;
+    if (commits) {
+        const QTextCursor cur = field->textCursor();
+        const int position = std::max(0, cur.selectionStart() + std::min(0, ime->replacementStart()));
+        Place place = Place::Free;
+        if (refusedAt(field, index, position, &place)) {
+            event->accept();
+            refuse(field, index, place, true);
+            return true;
+        }
+    }
+
+    // Delivered here so the change notifications it raises are known to be this event's: a preedit update
+    // changes no text, and a commit is accepted once, after it has landed.
+    m_delivering = field;
+    m_deliveredChange = false;
+    static_cast<QObject *>(field)->event(event);
+    m_delivering = nullptr;
+    if (commits && m_deliveredChange && m_hooks.accepted)
+        m_hooks.accepted(index);
+    return true;
+}
+
+void CellGuard::changed(QTextEdit *field, int index)
+{
+    if (m_delivering == field) {
+        m_deliveredChange = true;
+        return;
+    }
+    if (m_ownChanges > 0)
+        return;
+    if (m_hooks.active && !m_hooks.active())
+        return;
+    Place place = Place::Free;
+    const bool refused = refusedAt(field, index, field->textCursor().selectionStart(), &place);
+    if (refusing()) {
+        // The refused field is put back when its box closes; any other change is undone without a box.
+        if (field != s_refusingField && refused)
+            putBack(field, index, place);
+        return;
+    }
+    if (refused) {
+        refuse(field, index, place, false);
+        return;
+    }
+    if (m_hooks.accepted)
+        m_hooks.accepted(index);
+}
+
+void CellGuard::dropPreedit(QTextEdit *field)
+{
+    if (!hasPreedit(field))
+        return;
+    ++m_ownChanges;
+    QInputMethodEvent clear;
+    static_cast<QObject *>(field)->event(&clear);
+    --m_ownChanges;
+}
+
+void CellGuard::putBack(QTextEdit *field, int index, Place place)
+{
+    ++m_ownChanges;
+    if (place == Place::Blank)
+        field->clear();
+    else if (place == Place::Protected && m_hooks.restore)
+        m_hooks.restore(index);
+    --m_ownChanges;
+}
+
+void CellGuard::refuse(QTextEdit *field, int index, Place place, bool later)
+{
+    ++s_refusing;
+    s_refusingField = field;
+    // Whatever the input method still composes must not be committed into the field when the box takes
+    // the focus.
+    dropPreedit(field);
+    if (!later) {
+        showRefusal(field, index, place);
+        return;
+    }
+    // A commit arrives from inside the input method's own processing: the box waits until that has
+    // finished, so the input method is never left halfway through a key while the box runs its loop.
+    // Until then the refusal already holds, and whatever else arrives is dropped.
+    ++m_pendingRefusals;
+    QPointer<QTextEdit> f(field);
+    QTimer::singleShot(0, this, [this, f, index, place] {
+        --m_pendingRefusals;
+        if (f) {
+            showRefusal(f, index, place);
+        } else {
+            s_refusingField = nullptr;
+            --s_refusing;
+        }
+    });
+}
+
+void CellGuard::showRefusal(QTextEdit *field, int index, Place place)
+{
+    QGuiApplication::inputMethod()->reset();
+    msgbox::show(place == Place::Blank ? kNotHere : kProtectedLine, {}, msgbox::Buttons::Ok,
+        msgbox::Icon::None, m_messageParent);
+    putBack(field, index, place);
+    s_refusingField = nullptr;
+    --s_refusing;
+    // The field takes the focus back from the box, and the input method starts afresh on it, so the next
+    // key is composed again rather than typed past it.
+    if (field->isVisible()) {
+        field->activateWindow();
+        field->setFocus();
+    }
+    resetInputMethod();
+    QPointer<QTextEdit> back(field);
+    QTimer::singleShot(0, this, [back] {
+        if (back && back->hasFocus())
+            resetInputMethod();
+    });
+}

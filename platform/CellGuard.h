@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+
+class QEvent;
+class QTextEdit;
+class QWidget;
+
+// Judges what the user types into a set of text fields and refuses it where the field says it may not
+// go: everywhere in a blank cell, or on the protected lines at the top of a cell. Only committed input is
+// judged: while an input method composes, its preedit text is not part of the document and no refusal can
+// fire; the commit is judged before it lands, so refused text never reaches the document, and its box
+// shows once the input method has finished handing the commit over. Changes that do
+// not come from an input method (keys without one, paste, delete, drop, undo) are judged afterwards and the
+// field is then put back. One refusal is shown at a time in the whole program: anything that reaches a
+// guarded field while its box is up is dropped or undone quietly. After each refusal the input method is
+// reset, so the next key goes through it again.
+class CellGuard : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Place {
+        Free, // anything may be typed
+        Blank, // nothing may be typed (the cells around the month)
+        Protected, // nothing may be typed on the lines up to lastProtected
+    };
+    struct Rule
+    {
+        Place place = Place::Free;
+        int lastProtected = 0; // Protected: the position of the last protected character
+    };
+    struct Hooks
+    {
+        // False while the owner writes its fields: nothing is judged and nothing is accepted.
+        std::function<bool()> active;
+        std::function<Rule(int index)> rule;
+        // Puts a protected field back after a refusal (blank fields are cleared by the guard itself).
+        std::function<void(int index)> restore;
+        // A committed change stands.
+        std::function<void(int index)> accepted;
+    };
+
+    static const QString kNotHere;
+    static const QString kProtectedLine;
+
+    CellGuard(QWidget *messageParent, Hooks hooks, QObject *parent = nullptr);
+    ~CellGuard() override;
+
+    // Guards a field under an index of the owner's choosing; the guard takes over its change notification.
+    void watch(QTextEdit *field, int index);
+
+    // A refusal's box is showing somewhere in the program.
+    static bool refusing();
+
+    // The line of a field that holds a position, and whether the caret would stand on a protected line.
+    static bool onProtectedLine(const QTextEdit *field, int position, int lastProtected);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void changed(QTextEdit *field, int index);
+    // later: the box is shown once the event being handled has finished (a commit of an input method).
+    void refuse(QTextEdit *field, int index, Place place, bool later);
+    void showRefusal(QTextEdit *field, int index, Place place);
+    void putBack(QTextEdit *field, int index, Place place);
+    bool refusedAt(const QTextEdit *field, int index, int position, Place *place) const;
+    void dropPreedit(QTextEdit *field);
+
+    QWidget *m_messageParent = nullptr;
+    Hooks m_hooks;
+    std::map<QObject *, int> m_fields;
+    // The field whose input-method event the guard is delivering, and whether its document changed.
+    QTextEdit *m_delivering = nullptr;
+    bool m_deliveredChange = false;
+    // Changes the guard makes itself (putting a field back, dropping a preedit) are never judged.
+    int m_ownChanges = 0;
+    int m_pendingRefusals = 0;
+};

@@ -1,0 +1,149 @@
+#include "tests/mainwnd/MainWindowFixture.h"
+
+#include "platform/CellGuard.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+// What an input method sends: preedit updates while composing, then the commit of the converted text.
+void preedit(QWidget *w, const QString &text)
+{
+    QInputMethodEvent e(text, { QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, text.size(), 1) });
+    QApplication::sendEvent(w, &e);
+}
+void commit(QWidget *w, const QString &text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(w, &e);
+    // A refusal's box comes once the input method's own event has finished.
+    QCoreApplication::processEvents();
+}
+QString preeditShown(const QTextEdit *c)
+{
+    const QTextBlock b = c->textCursor().block();
+    return b.layout() ? b.layout()->preeditAreaText() : QString();
+}
+void caretAt(QTextEdit *c, int position)
+{
+    c->setFocus();
+    QTextCursor cur = c->textCursor();
+    cur.setPosition(position);
+    c->setTextCursor(cur);
+}
+
+class CellGuardTest : public MainWindowTest
+{
+protected:
+    // A day with a yearly specific-day line: 10 April shows "記念日" on its protected first line.
+    QTextEdit *protectedDay()
+    {
+        writeIni("[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=" + "毎年/04/10/\n");
+        dir.writeBytes(
+            "Hiyomi.CSV", plainFile(std::string(words::kEveryYear) + ",04,10," + sjisRaw("記念日") + "\r\n"));
+        open();
+        return dayCell(10);
+    }
+};
+
+TEST_F(CellGuardTest, ComposingInAProtectedPlaceShowsNothingAndTheCommitIsRefusedOnce)
+{
+    struct Case
+    {
+        const char *name;
+        bool blank;
+        QString message;
+    };
+    for (const Case &c : { Case { "blank cell before day 1", true, kNotHere },
+             Case { "start of a specific-day line", false, kProtected } }) {
+        SCOPED_TRACE(c.name);
+        QTextEdit *cell = c.blank ? (open(), dlg->cell(0)) : protectedDay();
+        const QString before = cell->toPlainText();
+        caretAt(cell, 0);
+        for (const QString &p : { QStringLiteral(u"k"), QStringLiteral(u"か"), QStringLiteral(u"かい") })
+            preedit(cell, p);
+        EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(cell->toPlainText(), before);
+
+        commit(cell, QStringLiteral(u"会議"));
+        EXPECT_EQ(rec.texts(), QStringList { c.message });
+        EXPECT_EQ(cell->toPlainText(), before);
+        EXPECT_TRUE(preeditShown(cell).isEmpty());
+        EXPECT_EQ(dlg->m_dirty, 0);
+        rec.boxes.clear();
+        dlg.reset();
+    }
+}
+
+TEST_F(CellGuardTest, NothingThatArrivesWhileTheBoxIsUpOpensASecondBoxOrLands)
+{
+    QTextEdit *cell = protectedDay();
+    const QString before = cell->toPlainText();
+    caretAt(cell, 0);
+    // While the box is up the input method commits what it had, and a key arrives in the cell: both are
+    // the refusal's own and vanish.
+    int boxes = 0;
+    msgbox::setHandler([&](const msgbox::Request &) {
+        if (++boxes > 1)
+            return int(msgbox::IdOk);
+        commit(cell, QStringLiteral(u"k"));
+        QTest::keyClicks(cell, QStringLiteral("k"));
+        commit(dlg->cell(0), QStringLiteral(u"か"));
+        return int(msgbox::IdOk);
+    });
+    preedit(cell, QStringLiteral(u"k"));
+    commit(cell, QStringLiteral(u"か"));
+    msgbox::setHandler({});
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(cell->toPlainText(), before);
+    EXPECT_TRUE(dlg->cell(0)->toPlainText().isEmpty());
+    EXPECT_FALSE(CellGuard::refusing());
+    EXPECT_EQ(dlg->m_dirty, 0);
+}
+
+TEST_F(CellGuardTest, AfterARefusalTheNextPreeditReachesTheCell)
+{
+    QTextEdit *cell = protectedDay();
+    caretAt(cell, 0);
+    preedit(cell, QStringLiteral(u"k"));
+    commit(cell, QStringLiteral(u"k"));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+
+    // On the article line the next composition shows as a preedit and its commit lands once.
+    cell->moveCursor(QTextCursor::End);
+    preedit(cell, QStringLiteral(u"k"));
+    EXPECT_EQ(preeditShown(cell), QStringLiteral(u"k"));
+    EXPECT_EQ(dlg->m_dirty, 0);
+    commit(cell, QStringLiteral(u"会議"));
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(cell->toPlainText(), QStringLiteral(u"記念日\n会議"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+}
+
+TEST_F(CellGuardTest, ComposedTextInAnOrdinaryDayIsSavedExactlyOnce)
+{
+    open();
+    QTextEdit *cell = dayCell(20);
+    caretAt(cell, 0);
+    for (const QString &p : { QStringLiteral(u"n"), QStringLiteral(u"に"), QStringLiteral(u"にほん") })
+        preedit(cell, p);
+    EXPECT_EQ(dlg->m_dirty, 0); // composing is not typing yet
+    commit(cell, QStringLiteral(u"日本"));
+    preedit(cell, QStringLiteral(u"きょう"));
+    commit(cell, QStringLiteral(u"今日は会議"));
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_EQ(cell->toPlainText(), QStringLiteral(u"日本今日は会議"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    QTest::keyClick(cell, Qt::Key_F5);
+    const std::string file = dir.readBytes("Hiyomi.CSV");
+    const std::string line = "2026,04,20," + sjisRaw("日本今日は会議") + "\r\n";
+    EXPECT_NE(file.find(line), std::string::npos);
+    EXPECT_EQ(file.find(line), file.rfind(line));
+}
+
+} // namespace

@@ -1,0 +1,379 @@
+#include "tests/mainwnd/MainWindowFixture.h"
+
+#include "mainwnd/CBtnSaveNow.h"
+#include "mainwnd/CDlgYokugetsu.h"
+#include "page/MonthPagePainter.h"
+#include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
+
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QPainter>
+
+namespace {
+
+// Today is 15 April 2026, so the next-month window shows May 2026: 1 May is a Friday (slot 5), 31 days.
+class NextMonthWindowTest : public MainWindowTest
+{
+protected:
+    CHiyomiDlg &openWithNext(const std::string &records = {}, const std::string &moreIni = {})
+    {
+        writeIni("[Settings]\nYokugetsu=1\n" + moreIni);
+        dir.writeBytes("Hiyomi.CSV", plainFile(records));
+        open();
+        readyNext();
+        return *dlg;
+    }
+    CDlgYokugetsu *next() const { return dlg->m_pYokugetsu; }
+    void readyNext()
+    {
+        if (next())
+            next()->OnTimer(CDlgYokugetsu::TIMER_CELLS_READY);
+    }
+    QTextEdit *nextDay(int day) { return next()->cell(next()->m_page.m_firstColumn + day - 1); }
+    std::string file() const { return dir.readBytes("Hiyomi.CSV"); }
+    bool fileHas(const std::string &line) const { return file().find(line) != std::string::npos; }
+    void stepAndReady(int direction)
+    {
+        dlg->StepMonthByKey(direction);
+        ready();
+        readyNext();
+    }
+};
+
+TEST_F(NextMonthWindowTest, OpensBesideTheMainWindowOnTheNextMonth)
+{
+    openWithNext("2026,05,03,a\r\n");
+    ASSERT_NE(next(), nullptr);
+    EXPECT_TRUE(next()->isVisible());
+    EXPECT_EQ(next()->windowTitle(), QStringLiteral(u"ヒヨミ！ - 翌月"));
+    EXPECT_EQ(next()->m_page.m_shownYear * 100 + next()->m_page.m_shownMonth + 1, 202605);
+    EXPECT_EQ(next()->m_page.m_firstColumn, 5);
+    EXPECT_EQ(nextDay(3)->toPlainText(), QStringLiteral("a"));
+    // The main window comes back to the front once the new window has taken it.
+    EXPECT_TRUE(dlg->isTimerActive(CHiyomiDlg::TIMER_RAISE));
+    // The pending texts are the page as filled.
+    EXPECT_EQ(dlg->m_pendingPlain[static_cast<std::size_t>(5 + 2)], "a");
+    EXPECT_EQ(dlg->m_dirty, 0);
+}
+
+TEST_F(NextMonthWindowTest, ALetterTypedThereTurnsTheSaveButtonOnAndF5WritesIt)
+{
+    openWithNext();
+    typeAtEnd(nextDay(3), QStringLiteral("x"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+    dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    EXPECT_TRUE(dlg->m_btnSaveNow);
+
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_TRUE(fileHas("2026,05,03,x\r\n")) << file();
+    // Saving again without typing writes the same next-month records.
+    typeAtEnd(dayCell(20), QStringLiteral("y"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_TRUE(fileHas("2026,04,20,y\r\n2026,05,03,x\r\n")) << file();
+}
+
+TEST_F(NextMonthWindowTest, ALetterSurvivesAStepForwardAndBack)
+{
+    openWithNext();
+    typeAtEnd(nextDay(3), QStringLiteral("x"));
+    stepAndReady(1);
+    EXPECT_EQ(shown(), 202605);
+    EXPECT_EQ(dayCell(3)->toPlainText(), QStringLiteral("x"));
+    EXPECT_EQ(next()->m_page.m_shownMonth + 1, 6);
+    stepAndReady(-1);
+    EXPECT_EQ(nextDay(3)->toPlainText(), QStringLiteral("x"));
+    EXPECT_TRUE(fileHas("2026,05,03,x\r\n"));
+}
+
+TEST_F(NextMonthWindowTest, InRichModeTheDecoratedTextIsHandedOverAndSaved)
+{
+    writeIni("[Settings]\nYokugetsu=1\nRichMode=1\n");
+    dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n");
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    readyNext();
+    QTextEdit *c = nextDay(3);
+    typeAtEnd(c, QStringLiteral("bold"));
+    QTextCursor cur(c->document());
+    cur.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    cur.mergeCharFormat(f);
+    const std::size_t slot = static_cast<std::size_t>(next()->m_page.m_firstColumn + 2);
+    EXPECT_EQ(dlg->m_pendingPlain[slot], "bold");
+    EXPECT_NE(dlg->m_pendingRich[slot].find("\\b"), std::string::npos) << dlg->m_pendingRich[slot];
+
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    const std::string saved = dir.readBytes("Hiyomi.hyrc");
+    const std::size_t at = saved.find("2026,05,03,bold,,{\\rtf");
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\b", at), std::string::npos);
+}
+
+TEST_F(NextMonthWindowTest, APlainCopyThereIsWhatTheMainWindowPastes)
+{
+    openWithNext("2026,05,03,word\r\n");
+    QTextEdit *from = nextDay(3);
+    from->selectAll();
+    next()->m_currentCell = next()->m_page.m_firstColumn + 2;
+    next()->OnEditCopy();
+    QApplication::clipboard()->setText(QStringLiteral("elsewhere"));
+
+    QTextEdit *to = dayCell(20);
+    to->setFocus();
+    dlg->m_currentCell = dlg->m_page.m_firstColumn + 19;
+    dlg->OnEditPaste();
+    EXPECT_EQ(to->toPlainText(), QStringLiteral("word"));
+}
+
+TEST_F(NextMonthWindowTest, TheCloseBoxOnlyHidesAndItsTextsAreStillSaved)
+{
+    openWithNext("2026,05,09,keep\r\n");
+    typeAtEnd(nextDay(3), QStringLiteral("x"));
+    CDlgYokugetsu *w = next();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(next(), w);
+
+    typeAtEnd(dayCell(20), QStringLiteral("y"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_TRUE(fileHas("2026,04,20,y\r\n2026,05,03,x\r\n2026,05,09,keep\r\n")) << file();
+
+    // The main window's next resize shows it again; Esc in one of its cells hides it the same way.
+    dlg->resize(dlg->width() + 10, dlg->height());
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(nextDay(5), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(next(), w);
+}
+
+TEST_F(NextMonthWindowTest, WithoutTheSettingThereIsNoWindowAndTheCommitKeepsTheNextMonth)
+{
+    writeIni("[Settings]\nYokugetsu=0\n");
+    dir.writeBytes("Hiyomi.CSV", plainFile("2026,05,03,a\r\n"));
+    open();
+    EXPECT_EQ(dlg->m_pYokugetsu, nullptr);
+    typeAtEnd(dayCell(20), QStringLiteral("y"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_TRUE(fileHas("2026,04,20,y\r\n2026,05,03,a\r\n")) << file();
+}
+
+TEST_F(NextMonthWindowTest, ADestroyedWindowIsNoLongerMerged)
+{
+    openWithNext("2026,05,03,a\r\n");
+    // Pending texts left behind by a window that is gone must never overwrite the next month.
+    dlg->DestroyYokugetsu();
+    EXPECT_EQ(dlg->m_pYokugetsu, nullptr);
+    dlg->m_pendingPlain.fill({});
+    typeAtEnd(dayCell(20), QStringLiteral("y"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_TRUE(fileHas("2026,05,03,a\r\n")) << file();
+}
+
+TEST_F(NextMonthWindowTest, ItsCellsKeepTheGuardsAndARefusalUndoesOnlyItself)
+{
+    openWithNext(std::string(words::kEveryYear) + ",05,10," + sjisRaw("記念日") + "\r\n",
+        "[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=" + "毎年/05/10/\n");
+
+    // Before 1 May: refused, nothing handed over, nothing modified, also for an input method's commit.
+    typeAtEnd(next()->cell(0), QStringLiteral("x"));
+    QInputMethodEvent e;
+    e.setCommitString(QStringLiteral(u"会議"));
+    QApplication::sendEvent(next()->cell(1), &e);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rec.texts(), (QStringList { kNotHere, kNotHere }));
+    EXPECT_TRUE(next()->cell(0)->toPlainText().isEmpty());
+    EXPECT_TRUE(next()->cell(1)->toPlainText().isEmpty());
+    EXPECT_TRUE(dlg->m_pendingPlain[0].empty());
+    EXPECT_EQ(dlg->m_dirty, 0);
+
+    // Two words below the protected line, then Backspace at the start of the article line: refused, and
+    // the two words stay.
+    rec.boxes.clear();
+    QTextEdit *c = nextDay(10);
+    ASSERT_EQ(c->toPlainText(), QStringLiteral(u"記念日\n"));
+    typeAtEnd(c, QStringLiteral("ab cd"));
+    const QString typed = QStringLiteral(u"記念日\nab cd");
+    EXPECT_EQ(cp932::toWidgetText(dlg->m_pendingPlain[static_cast<std::size_t>(5 + 9)]), typed);
+    QTextCursor cur = c->textCursor();
+    cur.setPosition(4);
+    c->setTextCursor(cur);
+    QTest::keyClick(c, Qt::Key_Backspace);
+    EXPECT_EQ(rec.texts(), QStringList { kProtected });
+    EXPECT_EQ(c->toPlainText(), typed);
+
+    // The save keeps the article without the specific-day line.
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_TRUE(fileHas("2026,05,10,ab cd\r\n")) << file();
+}
+
+TEST_F(NextMonthWindowTest, RefillingNeverClearsTheMainPagesModifiedState)
+{
+    openWithNext();
+    typeAtEnd(dayCell(20), QStringLiteral("y"));
+    dlg->RefillYokugetsu();
+    EXPECT_EQ(dlg->m_dirty, 1);
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_TRUE(fileHas("2026,04,20,y\r\n"));
+}
+
+TEST_F(NextMonthWindowTest, NextMonthTypingSurvivesAFailedSaveAndAStep)
+{
+    openWithNext();
+    typeAtEnd(nextDay(3), QStringLiteral("x"));
+    const std::string good = dlg->m_FilePath;
+    dlg->m_FilePath = dir.modelPath("missing/Hiyomi.CSV");
+    stepAndReady(1);
+    EXPECT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(dlg->m_dirty, 1);
+    stepAndReady(-1);
+    EXPECT_EQ(nextDay(3)->toPlainText(), QStringLiteral("x"));
+
+    dlg->m_FilePath = good;
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_TRUE(fileHas("2026,05,03,x\r\n")) << file();
+}
+
+TEST_F(NextMonthWindowTest, DamagedDayNumbersMarkNoImage)
+{
+    openWithNext("2026,05,00,a,/no/a.png\r\n2026,05,32,b,/no/b.png\r\n2026,05,03,c,/no/c.png\r\n");
+    next()->CollectImageLists();
+    std::array<int, 32> marks {};
+    marks[2] = 1;
+    EXPECT_EQ(next()->m_page.m_imageMarks, marks);
+}
+
+TEST_F(NextMonthWindowTest, ANewMonthRebuildsItForTheMonthAfterTheNewOne)
+{
+    openWithNext();
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 5, 1), QTime(0, 0, 1)));
+    dlg->TickClock();
+    ASSERT_NE(next(), nullptr);
+    EXPECT_EQ(next()->m_baseMonth, 4);
+    EXPECT_EQ(next()->m_page.m_shownMonth + 1, 6);
+}
+
+TEST_F(NextMonthWindowTest, CtrlUBuildsItAgainWithTheNewTitleBar)
+{
+    openWithNext();
+    typeAtEnd(nextDay(3), QStringLiteral("x"));
+    dlg->ToggleTitleBar();
+    ASSERT_NE(next(), nullptr);
+    readyNext();
+    EXPECT_EQ(next()->m_settings.TitleBar, 1);
+    EXPECT_TRUE(next()->windowFlags() & Qt::FramelessWindowHint);
+    // The typing was saved before the window was built again.
+    EXPECT_EQ(nextDay(3)->toPlainText(), QStringLiteral("x"));
+    EXPECT_TRUE(fileHas("2026,05,03,x\r\n"));
+}
+
+TEST_F(NextMonthWindowTest, LayoutOfItsCells)
+{
+    openWithNext();
+    next()->resize(700, 484);
+    struct Case
+    {
+        int k;
+        QRect cell;
+    };
+    for (const Case &c : { Case { 8, QRect(130, 142, 66, 60) }, Case { 0, QRect(30, 72, 66, 60) },
+             Case { 36, QRect(130, 422, 66, 60) }, Case { 37, QRect(300, 422, 264, 60) } })
+        EXPECT_EQ(next()->cell(c.k)->geometry(), c.cell) << c.k;
+    EXPECT_EQ(next()->m_layout.gridAnchors[8], QPoint(125, 144));
+    EXPECT_EQ(next()->minimumSize(), QSize(600, 480));
+}
+
+TEST_F(NextMonthWindowTest, ShiftDoubleClickPutsItBesideTheMainWindowAtItsSize)
+{
+    openWithNext();
+    dlg->setGeometry(100, 50, 760, 520);
+    CDlgYokugetsu *w = next();
+    QTest::keyPress(w, Qt::Key_Shift);
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+    QTest::keyRelease(w, Qt::Key_Shift);
+    EXPECT_EQ(w->size(), QSize(760, 520));
+    EXPECT_EQ(w->frameGeometry().left(), dlg->frameGeometry().right() + 1);
+    EXPECT_EQ(w->frameGeometry().top(), dlg->frameGeometry().top());
+    EXPECT_EQ(w->m_shiftDown, 0);
+
+    // Without Shift a double click toggles maximising.
+    QTest::mouseDClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(w->isMaximized());
+    QTest::mouseDClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(w->isMaximized());
+}
+
+TEST(NextMonthPlacement, StoredValuesAreKeptInsideTheWorkArea)
+{
+    TempDir dir;
+    const QRect work(0, 0, 1920, 1080);
+    struct Case
+    {
+        const char *keys;
+        double scale;
+        QRect expected;
+    };
+    const Case cases[] = {
+        { "", 1.0, QRect(1319, 0, 600, 480) }, // top right by default
+        { "", 1.5, QRect(1019, 0, 900, 720) },
+        { "", 0.9, QRect(1319, 0, 600, 480) }, // never smaller than the window's minimum
+        { "YokugetsuWndLeft=-1920\r\nYokugetsuWndTop=-5\r\n", 1.0, QRect(0, 0, 600, 480) },
+        { "YokugetsuWndLeft=5000\r\nYokugetsuWndTop=2000\r\n", 1.0, QRect(1319, 599, 600, 480) },
+        { "YokugetsuWndWidth=5000\r\nYokugetsuWndHeight=100\r\n", 1.0, QRect(1319, 0, 1920, 480) },
+        { "YokugetsuWndLeft=10\r\nYokugetsuWndTop=20\r\nYokugetsuWndWidth=700\r\nYokugetsuWndHeight=500\r\n",
+            1.0, QRect(10, 20, 700, 500) },
+    };
+    for (const Case &c : cases) {
+        dir.writeBytes("p.INI", std::string("[Settings]\r\n") + c.keys);
+        const ProfileFile ini(dir.file("p.INI"));
+        EXPECT_EQ(yokugetsuPlacement(ini, work, c.scale), c.expected) << c.keys;
+    }
+}
+
+TEST_F(NextMonthWindowTest, ItsPlacementIsWrittenWhenItGoes)
+{
+    openWithNext();
+    next()->move(-1920, 40);
+    next()->resize(640, 500);
+    const QPoint at = next()->pos();
+    dlg->DestroyYokugetsu();
+    const ProfileFile ini(dir.file("Hiyomi.INI"));
+    EXPECT_EQ(ini.readInt("Settings", "YokugetsuWndLeft", 0), at.x());
+    EXPECT_EQ(ini.readInt("Settings", "YokugetsuWndWidth", 0), 640);
+    EXPECT_EQ(ini.readInt("Settings", "YokugetsuWndHeight", 0), 500);
+}
+
+TEST_F(NextMonthWindowTest, ThePainterDrawsTheNextMonthWithoutToday)
+{
+    openWithNext("2026,05,03,c,/no/c.png\r\n");
+    CDlgYokugetsu *w = next();
+    w->resize(700, 484);
+    QImage img(700, 484, QImage::Format_RGB32);
+    img.fill(Qt::magenta);
+    {
+        QPainter p(&img);
+        w->PaintMonthPage(p);
+    }
+    const ColourSet &cs = w->m_page.m_currentColours;
+    EXPECT_EQ(cs.background, dlg->m_settings.colours.months[ColourSettings::Raigetsu].background);
+    EXPECT_EQ(img.pixelColor(3, 20), toQColor(cs.background));
+    EXPECT_EQ(img.pixelColor(300, 67), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(300, 68), QColor(255, 255, 255));
+    // Day 3's number is drawn in its colour inside its box at the anchor.
+    const QPoint a = w->m_layout.gridAnchors[static_cast<std::size_t>(w->m_page.m_firstColumn + 2)];
+    const QColor dayColour = toQColor(w->m_page.m_dayColours[2]);
+    bool found = false;
+    for (int y = a.y(); y < a.y() + 37 && !found; ++y)
+        for (int x = a.x() - 22; x < a.x() && !found; ++x)
+            found = img.pixelColor(x, y) == dayColour;
+    EXPECT_TRUE(found);
+    // The mark of its image below the number.
+    EXPECT_EQ(w->m_page.m_imageMarks[2], 1);
+}
+
+} // namespace
