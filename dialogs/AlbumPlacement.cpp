@@ -1,0 +1,91 @@
+#include "dialogs/AlbumPlacement.h"
+
+#include "platform/ProfileFile.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <string>
+
+namespace albumplacement {
+
+namespace {
+
+std::string key(const char *name, int window)
+{
+    return std::string(name) + (window == 2 ? "2" : "1");
+}
+
+// Smallest album window that still shows a row of thumbnails and its menu.
+constexpr int kMinWidth = 80;
+constexpr int kMinHeight = 40;
+
+} // namespace
+
+QRect fullScreenClient()
+{
+    QRect r(0, 0, 1024, 768);
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        r = s->availableGeometry();
+    int caption = 0;
+    if (QApplication::style())
+        caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    r.setHeight(std::max(1, r.height() - caption));
+    return r;
+}
+
+int minThumbnailHeight()
+{
+    return 3;
+}
+
+int maxThumbnailHeight()
+{
+    int caption = 0;
+    if (QApplication::style())
+        caption = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return std::max(minThumbnailHeight(), fullScreenClient().height() - caption - 20);
+}
+
+int clampThumbnailHeight(int height)
+{
+    return std::clamp(height, minThumbnailHeight(), maxThumbnailHeight());
+}
+
+QRect clampToScreen(const QRect &rect, const QRect &screen)
+{
+    const int w = std::clamp(rect.width(), std::min(kMinWidth, screen.width()), screen.width());
+    const int h = std::clamp(rect.height(), std::min(kMinHeight, screen.height()), screen.height());
+    const int x = std::clamp(rect.x(), screen.x(), screen.x() + screen.width() - w);
+    const int y = std::clamp(rect.y(), screen.y(), screen.y() + screen.height() - h);
+    return QRect(x, y, w, h);
+}
+
+QRect read(const ProfileFile &ini, int window, const QRect &screen)
+{
+    const int cx = screen.width();
+    const int cy = screen.height();
+    const int left = ini.readInt("Settings", key("AlbumWndLeft", window), window == 2 ? cx / 2 : 0);
+    const int top = ini.readInt("Settings", key("AlbumWndTop", window), cy - 160);
+    const int width = ini.readInt("Settings", key("AlbumWndWidth", window), cx / 2 - 1);
+    const int height = ini.readInt("Settings", key("AlbumWndHeight", window), 172);
+    // Stored values are relative to the screen's own origin only by coincidence: they are desktop positions.
+    const bool stored = ini.hasKey("Settings", key("AlbumWndLeft", window));
+    QRect r(left, top, width, height);
+    if (!stored)
+        r.translate(screen.topLeft());
+    return clampToScreen(r, screen);
+}
+
+void write(ProfileFile &ini, int window, const QRect &rect)
+{
+    auto fit = [](int v) { return std::clamp(v, -999, 9999); };
+    ini.writeInt("Settings", key("AlbumWndLeft", window), fit(rect.x()));
+    ini.writeInt("Settings", key("AlbumWndTop", window), fit(rect.y()));
+    ini.writeInt("Settings", key("AlbumWndWidth", window), fit(rect.width()));
+    ini.writeInt("Settings", key("AlbumWndHeight", window), fit(rect.height()));
+}
+
+} // namespace albumplacement

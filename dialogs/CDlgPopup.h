@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dialogs/PopupGeometry.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+// The article popup: a day's whole text in blue on white beside the hovered day number. It takes no focus
+// and no input; its owner creates, shows and destroys it.
+class CDlgPopup : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CDlgPopup(QWidget *parent = nullptr);
+
+    // Set before create().
+    int m_cellX = 0; // the number box's right edge, in the owner's client coordinates
+    int m_cellY = 0; // the number box's top
+    int m_cellHeight = 0;
+    QString m_text;
+    int m_pointSize = 0; // tenths of a point; create() may lower it
+    QString m_faceName;
+    int m_owner = 0; // 0 the main window, 1 the next-month window
+
+    // Measures the text and sizes and places the (still hidden) popup against the owner's client area.
+    // screen: the full-screen client area (tests give their own).
+    void create(QWidget *ownerWindow, const QRect &screen);
+
+    QRect m_textRect; // the measured extent
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont popupFont() const;
+};

@@ -1,0 +1,175 @@
+// The daily albums as the main window sees them: opening one from a day number, the hover popup over the
+// same numbers, the hand-over of a changed image list, and the album style command.
+#include "dialogs/AlbumPlacement.h"
+#include "mainwnd/CDlgYokugetsu.h"
+#include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/NumberBoxes.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
+#include "records/DayImageList.h"
+#include "records/RecordOps.h"
+
+#include <QDir>
+#include <QTextEdit>
+
+CDlgGazoBase *CHiyomiDlg::OpenAlbum(AlbumSlots &own, QObject *ownerContext, const AlbumOpenData &data)
+{
+    // Each of the two windows exists once in the whole program, whichever window opened it.
+    int otherOpen1 = 0;
+    int otherOpen2 = 0;
+    for (CDlgGazoBase *w : findChildren<CDlgGazoBase *>(Qt::FindDirectChildrenOnly)) {
+        if (w == own.m_pGazo1.data() || w == own.m_pGazo2.data() || !w->isVisible())
+            continue;
+        (w->windowNumber() == 1 ? otherOpen1 : otherOpen2) = 1;
+    }
+    const int which = chooseAlbumWindow(own.m_pGazo1.isNull(), otherOpen1, own.m_pGazo2.isNull(), otherOpen2);
+    if (which == 0) {
+        msgbox::show(QStringLiteral(u"デイリーアルバムを同時に表示できるのは\n最大２個です。"), {},
+            msgbox::Buttons::Ok, msgbox::Icon::Error, this);
+        return nullptr;
+    }
+
+    // The main window owns every album window on the screen (they stay above it and go with it); the opener
+    // keeps the pointer and may end them sooner.
+    CDlgGazoBase *w = nullptr;
+    if (which == 1) {
+        own.m_pGazo1 = new CDlgGazo1(data, this);
+        w = own.m_pGazo1;
+    } else {
+        own.m_pGazo2 = new CDlgGazo2(data, this);
+        w = own.m_pGazo2;
+    }
+    connect(w, &CDlgGazoBase::handOver, this,
+        [this, w](const ImageListHandOver &list) { OnAlbumHandOver(w, list); });
+    connect(w, &CDlgGazoBase::closing, ownerContext, [&own](CDlgGazoBase *closed) {
+        if (own.m_pGazo1.data() == closed) {
+            own.m_pGazo1 = nullptr;
+            own.m_albumOpen1 = 0;
+        }
+        if (own.m_pGazo2.data() == closed) {
+            own.m_pGazo2 = nullptr;
+            own.m_albumOpen2 = 0;
+        }
+    });
+    w->placeAndShow(albumplacement::fullScreenClient());
+    (which == 1 ? own.m_albumOpen1 : own.m_albumOpen2) = 1;
+    return w;
+}
+
+AlbumOpenData CHiyomiDlg::albumOpenData(int day) const
+{
+    AlbumOpenData d;
+    d.owner = 0;
+    d.appFolder = m_appFolder;
+    d.year = m_page.m_shownYear;
+    d.month = m_page.m_shownMonth;
+    d.day = day;
+    d.imageList = numberboxes::imageListOf(m_recordsMirror, d.year, d.month + 1, day);
+    d.recordCount = m_recordCount;
+    d.Nengetsu = m_settings.Nengetsu;
+    d.AlbumTitleBar = m_settings.AlbumTitleBar;
+    d.AlbumToumeido = m_settings.AlbumToumeido;
+    d.ThumbnailHeight = m_settings.ThumbnailHeight;
+    return d;
+}
+
+bool CHiyomiDlg::OnAlbumNumberClick(QPoint p)
+{
+    const auto box = numberboxes::find(
+        p, m_layout.columnPitch, m_layout.rowPitch, m_page.m_firstColumn, m_page.m_daysInMonth);
+    if (!box)
+        return false;
+    if (!OpenAlbum(m_albums, this, albumOpenData(box->day))) {
+        m_dragging = 0;
+        return true;
+    }
+    return false;
+}
+
+void CHiyomiDlg::OnAlbumHandOver(CDlgGazoBase *from, const ImageListHandOver &list)
+{
+    m_albumImageList = list.imageList;
+    m_albumDay = list.day;
+    m_albumMonth = list.month;
+    m_albumYear = list.year;
+    const bool stored = SetDayImageList();
+
+    // Every other album of the date shows what is stored now, so its next change builds on it instead of
+    // overwriting it; a change the table could not take goes back in the window that made it too.
+    const std::string now = numberboxes::imageListOf(m_recordsMirror, list.year, list.month + 1, list.day);
+    for (CDlgGazoBase *w : findChildren<CDlgGazoBase *>(Qt::FindDirectChildrenOnly)) {
+        if (w->m_year != list.year || w->m_month != list.month || w->m_day != list.day)
+            continue;
+        if (w != from || !stored)
+            w->reloadImageList(now);
+    }
+}
+
+bool CHiyomiDlg::SetDayImageList()
+{
+    ImageListHandOver h;
+    h.imageList = m_albumImageList;
+    h.day = m_albumDay;
+    h.month = m_albumMonth;
+    h.year = m_albumYear;
+    DataFileTarget target;
+    target.path = m_FilePath;
+    target.richMode = m_RichMode;
+    target.backup = m_settings.FileBackup == 1;
+    target.articleColour = m_page.m_currentColours.article;
+    const SetDayImageListResult r
+        = ::SetDayImageList(m_records, m_recordsMirror, m_recordCount, h, target, this);
+    if (!r.changed)
+        return false;
+
+    if (h.year == m_page.m_shownYear && h.month == m_page.m_shownMonth) {
+        const int index = h.day == numberboxes::kMemoDay ? MonthPage::kMemoImageIndex : h.day - 1;
+        if (index >= 0 && index < 32) {
+            m_page.m_imageLists[std::size_t(index)] = h.imageList;
+            const bool marked
+                = !h.imageList.empty() && !std::string_view(h.imageList).starts_with(words::kOneOffMarker);
+            m_page.m_imageMarks[std::size_t(index)] = marked ? 1 : 0;
+        }
+    }
+    if (m_pYokugetsu) {
+        // The next-month window keeps its own copies: they take the change, and its marks and thumbnails
+        // follow; its cells are not refilled.
+        m_pYokugetsu->m_records = m_records;
+        m_pYokugetsu->m_recordsMirror = m_recordsMirror;
+        m_pYokugetsu->CollectImageLists();
+        m_pYokugetsu->update();
+    }
+    LoadThumbnails();
+    update();
+    return true;
+}
+
+bool CHiyomiDlg::OnPopupMouseMove(QPoint p)
+{
+    const DayNumberHover::Page page { m_layout.columnPitch, m_layout.rowPitch, m_page.m_firstColumn,
+        m_page.m_daysInMonth };
+    const DayNumberHover::Style style { m_settings.Popup, m_settings.MojiSize, m_settings.KijiFont,
+        m_settings.MemoFont };
+    return m_hover.move(this, 0, p, page, style, [this](int k) { return textOfCell(k); });
+}
+
+void CHiyomiDlg::OnAlbumStyle()
+{
+    // The main window's albums close first; the next-month window's stay as they are.
+    m_albums.closeAll();
+    CDlgAlbumStyle &d = m_dlgAlbumStyle;
+    d.m_appFolder = m_appFolder;
+    d.m_AlbumToumeido = m_settings.AlbumToumeido;
+    d.m_ThumbnailHeight = m_settings.ThumbnailHeight;
+    if (d.DoModal() != CDlgAlbumStyle::IDOK)
+        return;
+    QDir::setCurrent(m_appFolder);
+    m_settings.AlbumToumeido = d.m_AlbumToumeido;
+    m_settings.ThumbnailHeight = d.m_ThumbnailHeight;
+    m_settings.AlbumTitleBar = d.m_AlbumTitleBar;
+    ProfileFile ini(programinfo::settingsFilePath());
+    ini.writeInt("Settings", "AlbumTitleBar", m_settings.AlbumTitleBar);
+    ini.writeInt("Settings", "AlbumToumeido", m_settings.AlbumToumeido);
+    ini.writeInt("Settings", "ThumbnailHeight", m_settings.ThumbnailHeight);
+}
