@@ -5,7 +5,10 @@
 #include "mainwnd/CBtnRight.h"
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
+#include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/MonthRange.h"
+#include "mainwnd/PageCellRule.h"
+#include "platform/CellGuard.h"
 #include "mainwnd/WindowPlacement.h"
 #include "page/MonthPagePainter.h"
 #include "page/PageReload.h"
@@ -18,6 +21,7 @@
 #include "platform/RtfCodec.h"
 #include "platform/WindowLink.h"
 #include "records/DataFileLoader.h"
+#include "records/RecentFiles.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -48,7 +52,6 @@ QDateTime &nowOverride()
 }
 
 const QString kTimerFailed = QStringLiteral(u"Windowsのタイマーを確保できませんでした。");
-const QString kNotHere = QStringLiteral(u"ここには記入できません");
 const QString kProtectedLine
     = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
 
@@ -103,6 +106,8 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     installEventFilter(this);
+    // Moves without a button pressed reach the window too: the day numbers show their popup.
+    setMouseTracking(true);
 
     g_pHiyomiDlg = this;
     setWindowIcon(programIcon());
@@ -139,6 +144,8 @@ CHiyomiDlg::~CHiyomiDlg()
 {
     for (auto &t : m_timers)
         t.second->stop();
+    // The next-month window is a top-level window of its own: it goes with this one.
+    DestroyYokugetsu();
 }
 
 void CHiyomiDlg::overrideNow(const QDateTime &now)
@@ -183,22 +190,8 @@ bool CHiyomiDlg::OnInitDialog()
     SetTransparency(m_Toumeido);
 
     m_TrayIcon = m_settings.TrayIcon;
-    if (m_TrayIcon == 1 && QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Without a notification area there is nothing to hide into: the window then behaves as without
-        // the icon, so it can never be hidden out of reach.
-        m_tray = new QSystemTrayIcon(windowIcon(), this);
-        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::DoubleClick) {
-                if (m_trayVisible == 0)
-                    showTray();
-                else
-                    hideToTray();
-            }
-        });
-        m_tray->show();
-        m_trayIconAdded = 1;
-        m_trayVisible = 1;
-    }
+    if (m_TrayIcon == 1)
+        addTrayIcon();
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize work = screen ? screen->availableGeometry().size() : QSize(1280, 1024);
@@ -228,7 +221,9 @@ bool CHiyomiDlg::OnInitDialog()
 
     SetTimer(TIMER_SHAPE_ARROWS, 150);
     SetTimer(TIMER_SHAPE_SAVE, 170);
-    // The next-month window is not part of this program yet: the Yokugetsu switch is read and kept.
+    m_Yokugetsu = m_settings.Yokugetsu;
+    if (m_Yokugetsu == 1)
+        OpenYokugetsu();
     if (!SetTimer(TIMER_TICK, 500))
         msgbox::show(
             kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
@@ -276,27 +271,11 @@ void CHiyomiDlg::readRecentFiles(const ProfileFile &ini)
 
 void CHiyomiDlg::PushRecentFile(const std::string &path)
 {
+    // Paths compare exactly: on this file system two spellings are two files.
     if (path.empty() || m_recentFiles[0] == path)
         return;
-    // Paths compare exactly: on this file system two spellings are two files.
-    std::array<std::string, 10> list;
-    list[0] = path;
-    int n = 1;
-    for (const std::string &r : m_recentFiles) {
-        if (r.empty())
-            break;
-        if (r != path && n < 10)
-            list[static_cast<std::size_t>(n++)] = r;
-    }
-    m_recentFiles = list;
     ProfileFile ini(programinfo::settingsFilePath());
-    for (int i = 0; i < 10; ++i) {
-        const std::string key = std::to_string(i);
-        if (i < n)
-            ini.writeString("Recent File", key, m_recentFiles[static_cast<std::size_t>(i)]);
-        else if (ini.hasKey("Recent File", key))
-            ini.deleteKey("Recent File", key);
-    }
+    recentfiles::push(m_recentFiles, path, ini);
 }
 
 void CHiyomiDlg::SetTransparency(int percent)
@@ -333,8 +312,8 @@ void CHiyomiDlg::createControls()
         c->setContextMenuPolicy(Qt::NoContextMenu);
         c->installEventFilter(this);
         c->viewport()->installEventFilter(this);
-        connect(c, &QTextEdit::textChanged, this, [this, k] { OnChangeCell(k); });
         m_cells[static_cast<std::size_t>(k)] = c;
+        cellGuard()->watch(c, k);
     }
 }
 
@@ -354,15 +333,20 @@ void CHiyomiDlg::applyCellFormats()
         f.setPointSizeF(articlesizes::cellPointSize(size));
         return f;
     };
+    // A document lays itself out again whenever its default font is set, even to the font it has: a filled
+    // rich page would be laid out twice at its first showing. Only a change is set.
+    auto setCellFont = [](QTextEdit *c, const QFont &f) {
+        if (c->font() != f)
+            c->setFont(f);
+        if (c->document()->defaultFont() != f)
+            c->document()->setDefaultFont(f);
+    };
     const QFont kiji = cellFont(m_settings.KijiFont, m_settings.KijiFontSize);
-    for (int k = 0; k < 37; ++k) {
-        m_cells[static_cast<std::size_t>(k)]->setFont(kiji);
-        m_cells[static_cast<std::size_t>(k)]->document()->setDefaultFont(kiji);
-    }
-    m_hiddenRich->document()->setDefaultFont(kiji);
-    const QFont memo = cellFont(m_settings.MemoFont, m_settings.MemoFontSize);
-    m_cells[GridLayout::kMemoCell]->setFont(memo);
-    m_cells[GridLayout::kMemoCell]->document()->setDefaultFont(memo);
+    for (int k = 0; k < 37; ++k)
+        setCellFont(m_cells[static_cast<std::size_t>(k)], kiji);
+    if (m_hiddenRich->document()->defaultFont() != kiji)
+        m_hiddenRich->document()->setDefaultFont(kiji);
+    setCellFont(m_cells[GridLayout::kMemoCell], cellFont(m_settings.MemoFont, m_settings.MemoFontSize));
 }
 
 void CHiyomiDlg::resizeEvent(QResizeEvent *event)
@@ -382,6 +366,9 @@ void CHiyomiDlg::resizeEvent(QResizeEvent *event)
     }
     createControls();
     layoutCells();
+    // A next-month window closed with its close box comes back with the main window's next resize.
+    if (isVisible())
+        ShowYokugetsuWithMain(!isMinimized());
     if (m_firstLayout) {
         m_firstLayout = false;
         applyCellFormats();
@@ -395,8 +382,11 @@ void CHiyomiDlg::changeEvent(QEvent *event)
         return;
     const auto *e = static_cast<QWindowStateChangeEvent *>(event);
     const bool wasMinimized = e->oldState() & Qt::WindowMinimized;
-    if (isMinimized() && m_TrayIcon == 1 && m_trayIconAdded == 1)
-        QTimer::singleShot(0, this, [this] { hideToTray(); });
+    ShowYokugetsuWithMain(!isMinimized());
+    // Minimised with the icon on, the window leaves the task bar for the tray; with the tray gone it stays
+    // a minimised window, which the task bar can still bring back.
+    if (isMinimized() && m_TrayIcon == 1 && m_trayIconAdded == 1 && QSystemTrayIcon::isSystemTrayAvailable())
+        QTimer::singleShot(0, this, [this] { hideWindows(); });
     if (m_settings.Nenkan == 1 && m_settings.NenkanMin == 1) {
         const QString nenrin = QStringLiteral("devididV12.0");
         if (isMinimized()) {
@@ -411,23 +401,6 @@ void CHiyomiDlg::changeEvent(QEvent *event)
             m_nenrinMinimized = 0;
         }
     }
-}
-
-void CHiyomiDlg::showTray()
-{
-    showNormal();
-    m_trayVisible = 1;
-    activateWindow();
-    if (m_opaqueByKey == 1) {
-        SetTransparency(m_Toumeido);
-        m_opaqueByKey = 0;
-    }
-}
-
-void CHiyomiDlg::hideToTray()
-{
-    hide();
-    m_trayVisible = 0;
 }
 
 PageSettings CHiyomiDlg::pageSettings() const
@@ -492,7 +465,7 @@ void CHiyomiDlg::FillMonthPage(int reload)
 
     const PageTables tables { &m_records, &m_tokuteibiTable, &m_jogaiTable };
     fillMainPage(m_page, tables, pageSettings(), PageDate { m_today.year, m_today.month, m_today.day },
-        m_monthOffset, pageLayout());
+        m_monthOffset, pageLayout(), &m_richCells);
     writeCells();
     m_dirty = m_saveFailed ? 1 : 0;
     if (!SetTimer(TIMER_CELLS_READY, 200))
@@ -509,9 +482,14 @@ void CHiyomiDlg::writeCells()
 {
     m_cellsReady = 0;
     const QColor article = toQColor(m_page.m_currentColours.article);
+    // A document lays itself out at every change of its content (emptied, then filled). The documents are
+    // filled with their layout held back (a null page size), then each is laid out once, complete.
+    std::array<QSizeF, kCells> pageSizes;
     for (int k = 0; k < kCells; ++k) {
         QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
         const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
+        pageSizes[static_cast<std::size_t>(k)] = c->document()->pageSize();
+        c->document()->setPageSize(QSizeF(0, 0));
         QPalette pal = c->palette();
         pal.setColor(QPalette::Text, article);
         c->setPalette(pal);
@@ -529,6 +507,8 @@ void CHiyomiDlg::writeCells()
         }
         c->document()->setModified(false);
     }
+    for (int k = 0; k < kCells; ++k)
+        m_cells[static_cast<std::size_t>(k)]->document()->setPageSize(pageSizes[static_cast<std::size_t>(k)]);
 }
 
 void CHiyomiDlg::LoadThumbnails()
@@ -556,7 +536,14 @@ void CHiyomiDlg::CommitMonthPage()
             texts.rich[static_cast<std::size_t>(k)] = std::move(rtf);
         }
     }
-    const CommitResult r = commitMonthPage(m_records, m_recordsMirror, m_page, texts, m_RichMode == 1);
+    // While the next-month window exists its pending texts are the next month's records.
+    PendingTexts pending;
+    if (m_pYokugetsu) {
+        pending.plain = m_pendingPlain;
+        pending.rich = m_pendingRich;
+    }
+    const CommitResult r = commitMonthPage(m_records, m_recordsMirror, m_page, texts, m_RichMode == 1,
+        m_pYokugetsu ? &m_pYokugetsu->m_page : nullptr, m_pYokugetsu ? &pending : nullptr);
     m_recordCount = m_records.count();
     (void)r;
 }
@@ -663,38 +650,25 @@ void CHiyomiDlg::shapeSave()
 
 void CHiyomiDlg::OnChangeCell(int k)
 {
-    if (m_cellsReady == 0 || m_restoringCell == k)
-        return;
-    QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-    if (k != GridLayout::kMemoCell) {
-        const bool beforeFirst = k <= 5 && k < m_page.m_firstColumn;
-        const bool afterLast = k >= 28 && k < 37 && k >= m_page.m_firstColumn + m_page.m_daysInMonth;
-        if (beforeFirst || afterLast) {
-            msgbox::show(kNotHere, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
-            m_restoringCell = k;
-            c->clear();
-            m_restoringCell = -1;
-            return;
-        }
-        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
-        if (pc.m_specificLines > 0) {
-            const int end = (m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen) - 2;
-            const int a = c->textCursor().block().blockNumber();
-            const QTextBlock last = c->document()->findBlock(std::max(0, end));
-            const int b = last.isValid() ? last.blockNumber() : c->document()->blockCount() - 1;
-            if (a <= b) {
-                // Further changes while the message is up are this refusal's own, not new typing.
-                m_restoringCell = k;
-                msgbox::show(kProtectedLine, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
-                restoreCell(k);
-                return;
-            }
-        }
-    }
+    // The guard has judged the change; what stands marks the page modified.
+    (void)k;
     if (m_dirty == 0) {
         m_dirty = 1;
         ResetSaveButton();
     }
+}
+
+CellGuard *CHiyomiDlg::cellGuard()
+{
+    if (!m_guard) {
+        CellGuard::Hooks h;
+        h.active = [this] { return m_cellsReady != 0; };
+        h.rule = [this](int k) { return pageCellRule(m_page, k, m_RichMode == 1); };
+        h.restore = [this](int k) { restoreCell(k); };
+        h.accepted = [this](int k) { OnChangeCell(k); };
+        m_guard = new CellGuard(this, std::move(h), this);
+    }
+    return m_guard;
 }
 
 void CHiyomiDlg::restoreCell(int k)
@@ -871,6 +845,7 @@ void CHiyomiDlg::StepMonthByKey(int direction)
     else
         m_monthOffset = monthrange::clampOffset(
             m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+    RefillYokugetsu();
     FillMonthPage(0);
 }
 
@@ -881,6 +856,10 @@ void CHiyomiDlg::StepMonthBack()
     m_monthOffset
         = monthrange::clampOffset(m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
     FillMonthPage(0);
+    if (m_pYokugetsu) {
+        RefillYokugetsu();
+        SetTimer(TIMER_RAISE, 300);
+    }
 }
 
 void CHiyomiDlg::StepMonthForward()
@@ -890,6 +869,10 @@ void CHiyomiDlg::StepMonthForward()
     m_monthOffset
         = monthrange::clampOffset(m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
     FillMonthPage(0);
+    if (m_pYokugetsu) {
+        RefillYokugetsu();
+        SetTimer(TIMER_RAISE, 300);
+    }
 }
 
 void CHiyomiDlg::ArmHoldJump()
@@ -933,6 +916,7 @@ void CHiyomiDlg::OnTimer(int id)
         KillTimer(id);
     switch (id) {
     case TIMER_TICK:
+        checkTrayStillThere();
         if (m_monthOffset == 0 && m_settings.Honjitsu == 1) {
             m_blinkPhase = m_blinkPhase == 0 ? 1 : 0;
             BlinkToday();
@@ -973,6 +957,10 @@ void CHiyomiDlg::OnTimer(int id)
                     m_dlgTsukiJump.m_month, m_today.year, m_today.month),
                 m_today.year, m_today.month);
         FillMonthPage(0);
+        if (m_pYokugetsu) {
+            RefillYokugetsu();
+            SetTimer(TIMER_RAISE, 300);
+        }
         break;
     }
     case TIMER_RESTORE_TOUMEIDO: {
@@ -1039,7 +1027,11 @@ void CHiyomiDlg::TickClock()
     const QDate d = t.date();
     if (d.year() != m_today.year || d.month() - 1 != m_today.month || d.day() != m_today.day) {
         SaveIfModified();
+        const bool newMonth = d.year() != m_today.year || d.month() - 1 != m_today.month;
         m_today = { d.year(), d.month() - 1, d.day(), d.dayOfWeek() % 7 };
+        // The next-month window counts its month from today's: a new month rebuilds it.
+        if (m_Yokugetsu == 1 && newMonth)
+            RecreateYokugetsu();
         FillMonthPage(0);
     }
     if (!m_layout.wide)
@@ -1197,6 +1189,9 @@ bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
     case Qt::Key_F11:
         StepMonthByKey(0);
         return true;
+    case Qt::Key_F1:
+        OnShowHelp();
+        return true;
     case Qt::Key_F5:
         SaveIfModified();
         return false;
@@ -1220,22 +1215,48 @@ bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
         m_ctrlDown = 0;
         OnNenrin();
         return true;
+    case Qt::Key_H:
+        m_ctrlDown = 0;
+        OnShowHelp();
+        return true;
+    case Qt::Key_J:
+        m_ctrlDown = 0;
+        OnAbout();
+        return true;
     case Qt::Key_Q:
         showMinimized();
         return false;
-    case Qt::Key_A:
-    case Qt::Key_B:
-    case Qt::Key_H:
-    case Qt::Key_I:
-    case Qt::Key_J:
-    case Qt::Key_M:
     case Qt::Key_O:
-    case Qt::Key_P:
-    case Qt::Key_R:
-    case Qt::Key_S:
-        // The window's own commands: never a cell's (Ctrl+A does not select the cell's text). Their dialogs
-        // are not part of this window yet, so the key only ends its Ctrl press.
         m_ctrlDown = 0;
+        OnFileOpen();
+        return true;
+    case Qt::Key_B:
+        m_ctrlDown = 0;
+        OnFileSaveAs();
+        return true;
+    case Qt::Key_R:
+        m_ctrlDown = 0;
+        OnIchiran();
+        return true;
+    case Qt::Key_I:
+        m_ctrlDown = 0;
+        OnPrintSettings();
+        return true;
+    case Qt::Key_M:
+        m_ctrlDown = 0;
+        OnPrintPreview();
+        return true;
+    case Qt::Key_P:
+        m_ctrlDown = 0;
+        OnPrintPage();
+        return true;
+    case Qt::Key_A:
+        m_ctrlDown = 0;
+        OnAlbumStyle();
+        return true;
+    case Qt::Key_S:
+        m_ctrlDown = 0;
+        OnStyle();
         return true;
     default:
         return false;
@@ -1295,6 +1316,8 @@ void CHiyomiDlg::ToggleTitleBar()
     if (wasVisible)
         show();
     SaveIfModified();
+    // The next-month window is built again so it takes the new title-bar state.
+    RecreateYokugetsu();
 }
 
 void CHiyomiDlg::OnTokuteibi()
@@ -1362,6 +1385,7 @@ void CHiyomiDlg::OnTokuteibi()
             (d.m_yearBase + d.m_yearIndex - m_today.year) * 12 + d.m_monthIndex - m_today.month, m_today.year,
             m_today.month);
     FillMonthPage(0);
+    RecreateYokugetsu();
 
     if (m_settings.Nenkan == 1 && !windowlink::exists(nenrin)) {
         startNenrin();
@@ -1374,7 +1398,7 @@ void CHiyomiDlg::OnTokuteibi()
 
 void CHiyomiDlg::closeEvent(QCloseEvent *event)
 {
-    if (m_TrayIcon == 1 && m_trayIconAdded == 1 && !m_shutDown) {
+    if (m_TrayIcon == 1 && m_trayIconAdded == 1 && !m_shutDown && QSystemTrayIcon::isSystemTrayAvailable()) {
         hideToTray();
         event->ignore();
         return;
@@ -1438,5 +1462,6 @@ void CHiyomiDlg::done(int result)
     }
     for (auto &t : m_timers)
         t.second->stop();
+    DestroyYokugetsu();
     QDialog::done(result);
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "dialogs/AlbumSlots.h"
+#include "dialogs/CDlgAlbumStyle.h"
+#include "mainwnd/DayNumberHover.h"
+#include "dialogs/CDlgPrintPreview.h"
+#include "dialogs/CDlgPrintSettei.h"
+#include "dialogs/CDlgStyle.h"
 #include "mainwnd/CDlgScale.h"
 #include "mainwnd/CDlgTsukiJump.h"
 #include "mainwnd/GridLayout.h"
@@ -22,7 +28,11 @@ class CBtnLeft;
 class CBtnRight;
 class CBtnSave;
 class CBtnSaveNow;
+struct ImageListHandOver;
+class CDlgYokugetsu;
+class CellGuard;
 class ProfileFile;
+class QMenu;
 class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTextEdit;
@@ -106,8 +116,82 @@ public:
     // a calendar that is not running is left not running.
     void NenrinRestart();
     void OnEndSession();
+    // Help and the version box.
+    void OnShowHelp();
+    void OnAbout();
     void ToggleTransparency();
     void ToggleTitleBar();
+
+    // Daily albums (AlbumCommands.cpp). OpenAlbum opens a date's album for an opener (this window, or the
+    // next-month window with its own slots) under the rule that each of the two album windows exists once;
+    // it shows the refusal and returns null when both are open. Every album hands its changes to
+    // SetDayImageList, which stores the list of m_albumYear/m_albumMonth/m_albumDay (false when the table
+    // could not take it) and refreshes the marks and thumbnails.
+    CDlgGazoBase *OpenAlbum(AlbumSlots &own, QObject *ownerContext, const AlbumOpenData &data);
+    AlbumOpenData albumOpenData(int day) const;
+    bool SetDayImageList();
+    void OnAlbumStyle();
+    // Mouse hooks: a release on a day number opens its album (true: the handler ends there); a move over a
+    // day number shows its text in the popup (false: popups are off and the move does nothing more).
+    bool OnAlbumNumberClick(QPoint p);
+    bool OnPopupMouseMove(QPoint p);
+    std::string m_albumImageList;
+    int m_albumDay = 0;
+    int m_albumMonth = 0;
+    int m_albumYear = 0;
+    AlbumSlots m_albums;
+    DayNumberHover m_hover; // m_pPopup with m_popupRow and m_popupColumn
+
+    // Printing (PrintCommands.cpp): the print settings (Ctrl+I), the preview (Ctrl+M) and the printer job
+    // (Ctrl+P, and after the preview's print button).
+    void OnPrintSettings();
+    void OnPrintPreview();
+    void OnPrintPage();
+
+    // The style settings (StyleCommand.cpp, Ctrl+S): the dialog, then every key written and every window
+    // brought up to date; a change of mode converts the data file. ConvertDataFile: 1 to rich, 0 to plain;
+    // 1 on success, 0 after its own message with the file, the path and the tables as they were.
+    void OnStyle();
+    int ConvertDataFile(int toRich);
+
+    // Data files and the data list (FileCommands.cpp). Switching the data file keeps the current one when
+    // the page cannot be saved first or the chosen file does not load.
+    void OnFileOpen();
+    void OnRecentFile(int id);
+    void OnDeleteRecent();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void ReattachTokuteibiSection();
+    void OnIchiran();
+
+    // The tray icon, hiding and the menus (TrayAndMenus.cpp). Show and hide take the next-month window and, when it
+    // follows the main window, the annual calendar with them.
+    void addTrayIcon();
+    void removeTrayIcon();
+    void OnTrayShow();
+    void OnTrayHide();
+    void OnMinimize();
+    // Every command of the menus, by id.
+    void OnMenuCommand(int id);
+    void OnContextMenu(const QPoint &globalPos);
+    void OnMouseWheel(int delta);
+
+    // The window drag: 1 from a press on the background to the release; the press point in the window.
+    int m_dragging = 0;
+    QPoint m_dragStart;
+
+    // The next-month window (NextMonthWindow.cpp). Open expects no window to exist: callers that rebuild
+    // it call DestroyYokugetsu first. Refill follows every change of the shown month while it exists.
+    void OpenYokugetsu();
+    void RefillYokugetsu();
+    void DestroyYokugetsu();
+    // Destroys the window and, while the setting asks for it, opens a new one.
+    void RecreateYokugetsu();
+    // The window hides and shows with the main window (minimising, the tray).
+    void ShowYokugetsuWithMain(bool shown);
+    // The plain-text relay of the cell edit commands, shared by both windows in plain mode.
+    QString plainRelay() const;
+    void setPlainRelay(const QString &text);
 
     QTextEdit *cell(int k) const { return m_cells[static_cast<std::size_t>(k)]; }
     QString textOfCell(int k) const;
@@ -127,6 +211,7 @@ public:
     JogaiTable m_jogaiTable {};
 
     MonthPage m_page;
+    RichCellCache m_richCells; // rich cells the page fills have built, found again by the next fills
     GridLayout m_layout;
     Thumbnails m_thumbnails;
 
@@ -150,6 +235,13 @@ public:
     int m_kijiColourChanged = 0;
     std::array<std::string, 10> m_recentFiles;
 
+    // The next-month window (null while closed), its setting, and its edits as they wait for the next
+    // commit: CP932 plain texts with CR LF, and in rich mode each cell's RTF.
+    CDlgYokugetsu *m_pYokugetsu = nullptr;
+    int m_Yokugetsu = 0;
+    std::array<std::string, kCells> m_pendingPlain;
+    std::array<std::string, kCells> m_pendingRich;
+
     struct Today
     {
         int year = 0;
@@ -167,6 +259,10 @@ public:
     CDlgScale m_dlgScale;
     CDlgTsukiJump m_dlgTsukiJump;
     CDlgTokuteibi m_dlgTokuteibi;
+    CDlgPrintSettei m_dlgPrintSettei { this };
+    CDlgPrintPreview m_dlgPrintPreview { this };
+    CDlgAlbumStyle m_dlgAlbumStyle { this };
+    CDlgStyle m_dlgStyle { this };
 
     // The last clock text drawn (empty: no clock).
     QString m_clockText;
@@ -182,6 +278,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // The window's own background (MouseCommands.cpp): drag, corner save, maximise, the menu, the wheel.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 public:
     void done(int result) override;
@@ -196,18 +298,27 @@ private:
     void destroySaveButtons();
     void showTray();
     void hideToTray();
+    // Hides both calendar windows into the tray; hideToTray also closes a following annual calendar.
+    void hideWindows();
+    // A window hidden into a tray that has gone is shown again, so it is never out of reach.
+    void checkTrayStillThere();
+    QMenu *m_trayMenu = nullptr;
     void readRecentFiles(const ProfileFile &ini);
     void checkDataFileExtension(ProfileFile &ini);
     PageSettings pageSettings() const;
     PageLayout pageLayout() const;
+    PrintSettings printSettings() const;
     // evenIfRunning: start without looking; a second calendar then warns and ends by itself.
     void startNenrin(bool evenIfRunning = false);
     bool handleKeyPress(QKeyEvent *event);
     bool handleKeyRelease(QKeyEvent *event);
     void restoreCell(int k);
+    // The typing guard of the cells (created with the first cell).
+    CellGuard *cellGuard();
     void decorate(bool wholeArticle);
     QRect dayNumberRect(int day) const;
     void runShutdownSave();
+    void OnAlbumHandOver(CDlgGazoBase *from, const ImageListHandOver &list);
 
     std::array<QTextEdit *, kCells> m_cells {};
     QTextEdit *m_hiddenRich = nullptr;
@@ -216,6 +327,7 @@ private:
     std::map<int, QTimer *> m_timers;
     bool m_firstLayout = true;
     int m_restoringCell = -1;
+    CellGuard *m_guard = nullptr;
     bool m_shutDown = false;
     // The record table holds committed text that no write has reached yet: every fill keeps the page
     // modified until a save succeeds.

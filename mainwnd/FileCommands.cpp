@@ -5,6 +5,7 @@
 
 #include "dialogs/CDlgDeleteRecent.h"
 #include "dialogs/CDlgIchiran.h"
+#include "mainwnd/MainMenus.h"
 #include "mainwnd/MonthRange.h"
 #include "platform/Cp932.h"
 #include "platform/DataFileDialog.h"
@@ -225,7 +226,7 @@ void CHiyomiDlg::OnRecentFile(int id)
 {
     if (!saveBeforeSwitch(*this))
         return;
-    const int k = id - ID_RECENT_FILE_FIRST;
+    const int k = id - mainmenus::ID_RECENT_FILE0;
     if (k < 0 || k >= recentfiles::kEntries)
         return;
     const std::string path = m_recentFiles[static_cast<std::size_t>(k)];

@@ -1,5 +1,6 @@
 #include "dialogs/CDlgDeleteRecent.h"
 #include "dialogs/CDlgIchiran.h"
+#include "mainwnd/MainMenus.h"
 #include "platform/DataFileDialog.h"
 #include "platform/ProfileFile.h"
 #include "tests/mainwnd/MainWindowFixture.h"
@@ -240,7 +241,7 @@ TEST_F(FileCommandsTest, RecentEntriesOpenAndMoveToTheFront)
     open();
     const auto before = dlg->m_recentFiles;
 
-    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST + 3);
+    dlg->OnRecentFile(mainmenus::ID_RECENT_FILE0 + 3);
     EXPECT_EQ(dlg->m_FilePath, dir.modelPath("r3.CSV"));
     EXPECT_EQ(dlg->windowTitle(), title("r3.CSV"));
     EXPECT_EQ(dayCell(3)->toPlainText(), QStringLiteral("r3"));
@@ -249,10 +250,10 @@ TEST_F(FileCommandsTest, RecentEntriesOpenAndMoveToTheFront)
     EXPECT_EQ(recentfiles::read(ini()), expected);
 
     // The first entry: the file is loaded again, the list stays.
-    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST);
+    dlg->OnRecentFile(mainmenus::ID_RECENT_FILE0);
     EXPECT_EQ(dlg->m_recentFiles, expected);
     // An empty entry: nothing.
-    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST + 7);
+    dlg->OnRecentFile(mainmenus::ID_RECENT_FILE0 + 7);
     EXPECT_EQ(dlg->m_FilePath, dir.modelPath("r3.CSV"));
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
 }
@@ -263,7 +264,7 @@ TEST_F(FileCommandsTest, AMissingRecentFileWithSpecificDaysKeepsTheCurrentFile)
     writeIni(
         "[Recent File]\n0=" + dataPath() + "\n1=" + gone + "\n[Tokuteibi@" + gone + "]\n00=毎年/01/01/\n");
     open("2026,04,10,mine,\r\n");
-    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST + 1);
+    dlg->OnRecentFile(mainmenus::ID_RECENT_FILE0 + 1);
     EXPECT_EQ(dlg->m_FilePath, dataPath());
     EXPECT_EQ(stored("FilePath"), dataPath());
     EXPECT_EQ(dlg->m_recentFiles[0], dataPath());
@@ -402,7 +403,7 @@ TEST_F(FileCommandsTest, APageThatCannotBeSavedKeepsItsFile)
     rec.boxes.clear();
     files.answers = { dir.file("B.CSV") };
     dlg->OnFileOpen();
-    dlg->OnRecentFile(CHiyomiDlg::ID_RECENT_FILE_FIRST);
+    dlg->OnRecentFile(mainmenus::ID_RECENT_FILE0);
 
     EXPECT_TRUE(files.requests.empty());
     EXPECT_EQ(dlg->m_FilePath, dir.modelPath("sub/A.CSV"));

@@ -6,8 +6,10 @@
 #include "mainwnd/CDlgTsukiJump.h"
 #include "mainwnd/CHiyomiApp.h"
 #include "mainwnd/CHiyomiDlg.h"
+#include "tests/mainwnd/MainWindowFixture.h"
 #include "mainwnd/MonthRange.h"
 #include "platform/Cp932.h"
+#include "platform/DataFileDialog.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -34,67 +36,6 @@
 #include <memory>
 
 namespace {
-
-const QString kNotHere = QStringLiteral(u"ここには記入できません");
-const QString kProtected
-    = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
-
-std::string plainFile(const std::string &lines)
-{
-    return std::string(words::kPlainHeader) + "\r\n" + lines;
-}
-
-class MainWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_oldCurrent = QDir::currentPath();
-        programinfo::overrideProgramFolder(dir.path());
-        // Today: Wednesday 15 April 2026. April 2026 starts on a Wednesday (slot 3) and has 30 days.
-        CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 4, 15), QTime(10, 0, 0)));
-    }
-    void TearDown() override
-    {
-        dlg.reset();
-        CHiyomiDlg::overrideNow(QDateTime());
-        programinfo::overrideProgramFolder(QString());
-        QDir::setCurrent(m_oldCurrent);
-    }
-
-    void writeIni(const std::string &utf8) { dir.writeText("Hiyomi.INI", utf8); }
-    std::string dataPath() const { return dir.modelPath("Hiyomi.CSV"); }
-
-    // Opens the main window on a data file with these record lines and lets typing begin.
-    CHiyomiDlg &open(const std::string &recordLines = {})
-    {
-        if (!QFile::exists(dir.file("Hiyomi.CSV")))
-            dir.writeBytes("Hiyomi.CSV", plainFile(recordLines));
-        dlg = std::make_unique<CHiyomiDlg>();
-        dlg->show();
-        ready();
-        return *dlg;
-    }
-    void ready()
-    {
-        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
-        dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_ARROWS);
-        dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
-    }
-    QTextEdit *dayCell(int day) { return dlg->cell(dlg->m_page.m_firstColumn + day - 1); }
-    void typeAtEnd(QTextEdit *c, const QString &text)
-    {
-        c->setFocus();
-        c->moveCursor(QTextCursor::End);
-        QTest::keyClicks(c, text);
-    }
-    int shown() const { return dlg->m_page.m_shownYear * 100 + dlg->m_page.m_shownMonth + 1; }
-
-    TempDir dir;
-    MessageRecorder rec;
-    std::unique_ptr<CHiyomiDlg> dlg;
-    QString m_oldCurrent;
-};
 
 TEST_F(MainWindowTest, OpensOnTodaysMonthWithTheFileTitleAndTheArticles)
 {
@@ -273,7 +214,16 @@ TEST_F(MainWindowTest, CtrlAInACellIsTakenByTheWindow)
     open();
     QTextEdit *c = dayCell(5);
     typeAtEnd(c, QStringLiteral("abc"));
+    // Ctrl+A is the album style command: its dialog shows, and is cancelled.
+    bool styleShown = false;
+    QTimer::singleShot(0, [&styleShown] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            styleShown = true;
+            d->reject();
+        }
+    });
     QTest::keyClick(c, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(styleShown);
     EXPECT_FALSE(c->textCursor().hasSelection());
     EXPECT_EQ(c->toPlainText(), QStringLiteral("abc"));
     // Ctrl+C still belongs to the cell.
@@ -283,9 +233,17 @@ TEST_F(MainWindowTest, CtrlAInACellIsTakenByTheWindow)
 TEST_F(MainWindowTest, CtrlLatchGivesOneCommandPerPress)
 {
     open();
+    // Ctrl+O opens the file dialog: it is answered with a cancel.
+    int asked = 0;
+    const datafiledialog::Handler previous = datafiledialog::setHandler([&asked](const datafiledialog::Request &) {
+        ++asked;
+        return QString();
+    });
     QTest::keyPress(dlg.get(), Qt::Key_Control);
     QTest::keyPress(dlg.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dlg->m_ctrlDown, 0);
+    EXPECT_EQ(asked, 1);
+    datafiledialog::setHandler(previous);
     QTest::keyRelease(dlg.get(), Qt::Key_Control);
     // Ctrl+T keeps the latch and toggles the opacity.
     QTest::keyPress(dlg.get(), Qt::Key_Control);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "mainwnd/CHiyomiDlg.h"
+#include "platform/ProgramInfo.h"
+#include "records/Words.h"
+#include "tests/common/MessageRecorder.h"
+#include "tests/common/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The main window on a data file in a temporary program folder, on a fixed day: Wednesday 15 April 2026.
+const QString kNotHere = QStringLiteral(u"ここには記入できません");
+const QString kProtected
+    = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
+
+inline std::string plainFile(const std::string &lines)
+{
+    return std::string(words::kPlainHeader) + "\r\n" + lines;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        programinfo::overrideProgramFolder(dir.path());
+        // Today: Wednesday 15 April 2026. April 2026 starts on a Wednesday (slot 3) and has 30 days.
+        CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 4, 15), QTime(10, 0, 0)));
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        CHiyomiDlg::overrideNow(QDateTime());
+        programinfo::overrideProgramFolder(QString());
+        QDir::setCurrent(m_oldCurrent);
+    }
+
+    void writeIni(const std::string &utf8) { dir.writeText("Hiyomi.INI", utf8); }
+    std::string dataPath() const { return dir.modelPath("Hiyomi.CSV"); }
+
+    // Opens the main window on a data file with these record lines and lets typing begin.
+    CHiyomiDlg &open(const std::string &recordLines = {})
+    {
+        if (!QFile::exists(dir.file("Hiyomi.CSV")))
+            dir.writeBytes("Hiyomi.CSV", plainFile(recordLines));
+        dlg = std::make_unique<CHiyomiDlg>();
+        dlg->show();
+        ready();
+        return *dlg;
+    }
+    void ready()
+    {
+        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+        dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_ARROWS);
+        dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    }
+    QTextEdit *dayCell(int day) { return dlg->cell(dlg->m_page.m_firstColumn + day - 1); }
+    void typeAtEnd(QTextEdit *c, const QString &text)
+    {
+        c->setFocus();
+        c->moveCursor(QTextCursor::End);
+        QTest::keyClicks(c, text);
+    }
+    int shown() const { return dlg->m_page.m_shownYear * 100 + dlg->m_page.m_shownMonth + 1; }
+
+    TempDir dir;
+    MessageRecorder rec;
+    std::unique_ptr<CHiyomiDlg> dlg;
+    QString m_oldCurrent;
+};

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Hiyomi with its tray icon on, in a real X server beside a real tray host: the icon docks, a double click
+# hides and shows the window, a window hidden when the tray host goes away comes back, the icon docks
+# again when the host returns, and the tray menu's last item ends the program with its closing save.
+# usage: tray_under_x.sh PROGRAM_FOLDER (the folder that holds the built Hiyomi)
+set -euo pipefail
+bin=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Polls a condition for up to 15 s.
+waitfor() { for _ in $(seq 150); do if eval "$1"; then return 0; fi; sleep 0.1; done; return 1; }
+
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+waitfor '[ -s "$work/display" ]' || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
+
+starttray() {
+    trayer --edge top --align right --widthtype request --height 32 --expand false >/dev/null 2>&1 &
+    traypid=$!
+    pids+=($traypid)
+    waitfor 'xdotool search --class trayer >/dev/null 2>&1' || fail "the tray host did not start"
+}
+starttray
+
+prog=$work/prog
+mkdir "$prog"
+cp "$bin/Hiyomi" "$prog/"
+# Settings and data file as the program writes them: CP932 with CR LF.
+printf '[Settings]\r\nTrayIcon=1\r\nNenkan=0\r\n' >"$prog/Hiyomi.INI"
+printf '\x94N,\x8C\x8E,\x93\xFA,\x83v\x83\x8C\x81[\x83\x93\x8BL\x8E\x96,\x89\xE6\x91\x9C\x83p\x83X\r\n' >"$prog/Hiyomi.CSV"
+
+(cd "$prog" && QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 exec ./Hiyomi >"$work/out.log" 2>&1) &
+hiyomi=$!
+pids+=($hiyomi)
+
+shown() { xdotool search --onlyvisible --name 'ヒヨミ' >/dev/null 2>&1; }
+# The icon is a window of the program's that the tray host's panel has taken in as its child.
+traypanel() {
+    local w
+    for w in $(xdotool search --class trayer 2>/dev/null); do
+        xwininfo -tree -id "$w" 2>/dev/null | grep -q '"Hiyomi"' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+icon() { traypanel >/dev/null; }
+iconclick() {
+    local w
+    w=$(traypanel) || fail "no icon to click"
+    # The icon fills the panel's slot; its middle is where the user clicks.
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat "$1" --delay 80 "$2"
+}
+
+waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
+waitfor icon || { xwininfo -root -tree >&2; fail "the tray icon did not dock"; }
+echo "icon docked"
+
+iconclick 2 1
+waitfor '! shown' || fail "a double click on the icon did not hide the window"
+iconclick 2 1
+waitfor shown || fail "a second double click did not show the window"
+echo "double click hides and shows"
+
+iconclick 2 1
+waitfor '! shown' || fail "the window did not hide again"
+kill "$traypid"
+waitfor shown || fail "the window stayed hidden after the tray host went away"
+echo "the window came back when the tray went away"
+
+starttray
+waitfor icon || fail "the icon did not dock again when the tray host came back"
+echo "icon docked again"
+
+# The tray menu: its last item ends the program, which saves and exits by itself.
+iconclick 1 3
+sleep 1
+xdotool key Up Return
+for _ in $(seq 150); do kill -0 "$hiyomi" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$hiyomi" 2>/dev/null; then fail "the menu's end item did not end the program"; fi
+wait "$hiyomi" || fail "the program did not end cleanly: $(cat "$work/out.log")"
+grep -qi 'TrayIcon=1' "$prog/Hiyomi.INI" || fail "the closing save did not keep the settings"
+echo "tray: every step passed"
