@@ -164,6 +164,36 @@ void BM_RtfReadManyParagraphs(benchmark::State &state)
 }
 BENCHMARK(BM_RtfReadManyParagraphs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The floor of the paragraph case: the same number of empty paragraphs made by Qt alone, in one edit block
+// with undo off as a read makes them, one insertBlock each and all in one insertText of paragraph
+// separators. The reader cannot make a paragraph faster than the document takes one.
+void BM_QtBlocksFloor(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList { QStringLiteral("A") });
+    format.setFontPointSize(9);
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        QTextCursor cursor(&doc);
+        cursor.beginEditBlock();
+        if (state.range(1) == 0) {
+            for (int i = 0; i < n - 1; ++i)
+                cursor.insertBlock(QTextBlockFormat(), format);
+        } else {
+            cursor.insertText(QString(n - 1, QChar::ParagraphSeparator), format);
+        }
+        cursor.endEditBlock();
+        benchmark::DoNotOptimize(doc.blockCount());
+    }
+}
+BENCHMARK(BM_QtBlocksFloor)
+    ->ArgNames({ "paragraphs", "oneInsertText" })
+    ->Args({ 1000000, 0 })
+    ->Args({ 1000000, 1 })
+    ->Unit(benchmark::kMillisecond);
+
 void BM_RtfReadBigArticle(benchmark::State &state)
 {
     readOnce(state, bigArticle(static_cast<std::size_t>(state.range(0))));

@@ -75,7 +75,7 @@ const QString kLineWarning = QStringLiteral(
     u"件のデータが保存されています\n上限は3000件です\n\n新しい名前のデータファイルに切り替えてください\n\n"
     u"メニューの「ファイルを開く／新規作成(Ctrl+O)」\n\n特定日は改めて登録する必要があります");
 
-enum class Kind { Dated, Yearly, Monthly, Weekday };
+enum class Kind : unsigned char { Dated, Yearly, Monthly, Weekday };
 
 // What is left unread when a load stops early.
 enum class Unread {
@@ -102,23 +102,24 @@ bool blank(string_view s)
         s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-// The first position from i on (before n) holding CR, LF, NUL or ']', or n: the bytes a load looks at.
+// The first position from i on (before n) holding CR, LF, NUL or (where the new-entry marker counts, in
+// rich files) ']', or n: the bytes a load looks at.
 using NextHit = std::size_t (*)(const char *d, std::size_t i, std::size_t n);
 
-inline bool isHit(char c)
+template <bool kMarkers> inline bool isHit(char c)
 {
-    return c == '\r' || c == '\n' || c == '\0' || c == ']';
+    return c == '\r' || c == '\n' || c == '\0' || (kMarkers && c == ']');
 }
 
-std::size_t nextHitPlain(const char *d, std::size_t i, std::size_t n)
+template <bool kMarkers> std::size_t nextHitPlain(const char *d, std::size_t i, std::size_t n)
 {
-    while (i < n && !isHit(d[i]))
+    while (i < n && !isHit<kMarkers>(d[i]))
         ++i;
     return i;
 }
 
 #if defined(__x86_64__)
-std::size_t nextHitSse2(const char *d, std::size_t i, std::size_t n)
+template <bool kMarkers> std::size_t nextHitSse2(const char *d, std::size_t i, std::size_t n)
 {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -126,14 +127,17 @@ std::size_t nextHitSse2(const char *d, std::size_t i, std::size_t n)
     const __m128i bracket = _mm_set1_epi8(']');
     for (; i + 16 <= n; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
-            _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, bracket)));
+        __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)), _mm_cmpeq_epi8(x, nul));
+        if constexpr (kMarkers)
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(x, bracket));
         if (const int m = _mm_movemask_epi8(any))
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
     }
-    return nextHitPlain(d, i, n);
+    return nextHitPlain<kMarkers>(d, i, n);
 }
 
+template <bool kMarkers>
 __attribute__((target("avx2"))) std::size_t nextHitAvx2(const char *d, std::size_t i, std::size_t n)
 {
     const __m256i cr = _mm256_set1_epi8('\r');
@@ -142,33 +146,37 @@ __attribute__((target("avx2"))) std::size_t nextHitAvx2(const char *d, std::size
     const __m256i bracket = _mm256_set1_epi8(']');
     for (; i + 32 <= n; i += 32) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
-        const __m256i any
-            = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)),
-                _mm256_or_si256(_mm256_cmpeq_epi8(x, nul), _mm256_cmpeq_epi8(x, bracket)));
+        __m256i any = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)), _mm256_cmpeq_epi8(x, nul));
+        if constexpr (kMarkers)
+            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(x, bracket));
         if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(any)))
             return i + static_cast<std::size_t>(__builtin_ctz(m));
     }
-    return nextHitPlain(d, i, n);
+    return nextHitPlain<kMarkers>(d, i, n);
 }
 #endif
 
-NextHit nextHitFunction()
+NextHit nextHitFunction(bool markers)
 {
 #if defined(__x86_64__)
-    static const NextHit chosen = __builtin_cpu_supports("avx2") ? nextHitAvx2 : nextHitSse2;
-    return chosen;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return markers ? nextHitAvx2<true> : nextHitAvx2<false>;
+    return markers ? nextHitSse2<true> : nextHitSse2<false>;
 #else
-    return nextHitPlain;
+    return markers ? nextHitPlain<true> : nextHitPlain<false>;
 #endif
 }
 
-// One pass over the bytes finds the NUL that ends the data, the line ends and the new-entry marker.
+// One pass over the bytes finds the NUL that ends the data, the line ends and, when withMarkers is set (rich
+// files, where it orders the rows), the new-entry marker.
 //
 // Lines split as the files have always been read: a line runs to the next CR anywhere further on (an LF
 // right after it belongs to the line end), and only when no CR follows, to the next LF. So an LF is a line
 // end only once no CR comes after it; until the pass knows, it keeps the LF aside. Text after the last line
 // end is not read. Returns false when the text has no line end at all.
-bool scanLines(string_view whole, Lines &lines)
+bool scanLines(string_view whole, Lines &lines, bool withMarkers)
 {
     lines = Lines {};
     constexpr std::size_t kKeep = datafile::kMaxRecordLines + 1; // the header and the data lines read
@@ -218,7 +226,7 @@ bool scanLines(string_view whole, Lines &lines)
         }
     };
 
-    const NextHit next = nextHitFunction();
+    const NextHit next = nextHitFunction(withMarkers);
     for (std::size_t p = next(d, 0, n); p < n;) {
         if (!hit(p))
             break;
@@ -332,6 +340,16 @@ std::size_t nextCommaOrQuote(string_view line, std::size_t i)
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
         if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, comma), _mm_cmpeq_epi8(x, quote))))
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    }
+    // The last few bytes: the sixteen that end the view, with the ones before i masked off, rather than a
+    // byte loop (most fields run to the end of their line).
+    if (i < n && n >= 16) {
+        const std::size_t base = n - 16;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + base));
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+                               _mm_or_si128(_mm_cmpeq_epi8(x, comma), _mm_cmpeq_epi8(x, quote))))
+            & (0xFFFFu << (i - base));
+        return m ? base + static_cast<std::size_t>(__builtin_ctz(m)) : n;
     }
 #endif
     while (i < n && d[i] != ',' && d[i] != '"')
@@ -492,7 +510,7 @@ void richRecurringFields(string_view l, long long from, RowText &t)
 // The row a line gives, read as the given kind.
 RowText parseLine(string_view l, Kind as, bool rich, bool oldLayout)
 {
-    RowText t {};
+    RowText t;
     if (!rich) {
         plainFields(l, as, oldLayout, t);
         // Fields that run to the end of the line were not searched yet.
@@ -526,10 +544,43 @@ string_view withoutOuterQuotes(string_view s)
     return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
 }
 
-void assign(std::string &s, string_view v)
+// Copies n bytes (1 to 64) with fixed-size moves, two of them overlapping where n is not a power of two: the
+// keys are two to four bytes, and a library call per key would cost more than the copy.
+[[gnu::always_inline]] inline void copySmall(char *d, const char *p, std::size_t n)
 {
-    if (!v.empty() || !s.empty())
-        s.assign(v.data(), v.size());
+    if (n >= 32) {
+        std::memcpy(d, p, 32);
+        std::memcpy(d + n - 32, p + n - 32, 32);
+    } else if (n >= 16) {
+        std::memcpy(d, p, 16);
+        std::memcpy(d + n - 16, p + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, p, 8);
+        std::memcpy(d + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, p, 4);
+        std::memcpy(d + n - 4, p + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(d, p, 2);
+        std::memcpy(d + n - 2, p + n - 2, 2);
+    } else {
+        d[0] = p[0];
+    }
+}
+
+[[gnu::always_inline]] inline void assign(std::string &s, string_view v)
+{
+    const std::size_t n = v.size();
+    // A reload mostly finds each field as long as the one it replaces: overwrite it in place.
+    if (n == s.size() && n > 0) {
+        if (n <= 64)
+            copySmall(s.data(), v.data(), n);
+        else
+            std::memcpy(s.data(), v.data(), n);
+        return;
+    }
+    if (n > 0 || !s.empty())
+        s.assign(v.data(), n);
 }
 
 // The row's values: the article and the image field lose the writers' quoting (the old layout had none).
@@ -573,7 +624,8 @@ bool writtenAsRead(string_view raw)
 bool isWriterShaped(string_view l, const RowText &t, bool rich)
 {
     std::size_t pos = 0;
-    const auto field = [&](string_view v) {
+    // Called for every line: kept inline, the views that point into the line cost one comparison each.
+    const auto field = [&](string_view v) __attribute__((always_inline)) {
         if (v.size() > l.size() - pos)
             return false;
         if (v.data() != l.data() + pos && l.compare(pos, v.size(), v) != 0)
@@ -581,7 +633,7 @@ bool isWriterShaped(string_view l, const RowText &t, bool rich)
         pos += v.size();
         return true;
     };
-    const auto comma = [&] {
+    const auto comma = [&]() __attribute__((always_inline)) {
         if (pos >= l.size() || l[pos] != ',')
             return false;
         ++pos;
@@ -737,8 +789,7 @@ public:
         toRecord(t, r);
         DayRecord &m = m_mirror[m_row];
         for (int c = 0; c < m_mirrorColumns; ++c)
-            if (!r[c].empty() || !m[c].empty())
-                m[c] = r[c];
+            assign(m[c], r[c]);
         ++m_row;
     }
 
@@ -769,6 +820,9 @@ void addInTableOrder(LineReader &reader, RowSink &sink)
     const std::vector<Kind> kinds = reader.kinds();
     std::vector<RowText> deferred;
     for (const Kind kind : { Kind::Dated, Kind::Yearly, Kind::Monthly, Kind::Weekday }) {
+        // Most files hold few recurring lines or none: a kind that is not there costs no pass.
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            continue;
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             if (kinds[i] != kind)
                 continue;
@@ -974,7 +1028,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
     // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
     Lines lines;
-    const bool hasLineEnd = scanLines(whole, lines);
+    const bool hasLineEnd = scanLines(whole, lines, rich);
     string_view text = lines.text;
     const string_view afterNul = whole.substr(text.size());
 
@@ -1050,7 +1104,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
                 return LoadResult::RewriteFailed;
             }
             // The rewritten text has no NUL; what lay behind one is still unread, as before.
-            scanLines(rewritten, lines);
+            scanLines(rewritten, lines, rich);
             bytes.reset();
         }
     }

@@ -4,13 +4,13 @@
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileWriter.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/MessageRecorder.h"
+#include "tests/records/DataFileFixture.h"
 #include "tests/records/RecordsTestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -22,32 +22,8 @@ std::string richHead(COLORREF c)
     return "年,月,日,プレーン記事,画像パス,リッチ記事" + std::to_string(c) + "\n";
 }
 
-class LoaderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { datafileguard::clearAll(); }
-    void TearDown() override { datafileguard::clearAll(); }
-
-    LoadResult loadPlain(const QString &name)
-    {
-        filePath = dir.modelPath(name);
-        return LoadPlainDataFile(records, mirror, count, LoadContext { filePath, dir.path(), settings });
-    }
-    LoadResult loadRich(const QString &name, RichColourState colours)
-    {
-        filePath = dir.modelPath(name);
-        return LoadRichDataFile(
-            records, mirror, count, LoadContext { filePath, dir.path(), settings }, colours);
-    }
-
-    TempDir dir;
-    ProfileFile settings { dir.file("Hiyomi.INI") };
-    MessageRecorder boxes;
-    RecordTable records;
-    RecordTable mirror;
-    int count = -1;
-    std::string filePath;
-};
+class LoaderTest : public DataFileFixture
+{ };
 
 } // namespace
 
@@ -400,15 +376,10 @@ TEST_F(LoaderTest, RichColourStepThatCannotWriteLeavesTablesAndFile)
     const std::string body = sjis(richHead(1) + "2024,01,05,a,,\n");
     dir.writeBytes("c.hyrc", body);
     records = tableOf({ row("2024", "01", "01", "old") });
-    struct rlimit previous;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = previous;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.active());
     const LoadResult r = loadRich("c.hyrc", RichColourState { 1, 2, 0, 0 });
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousSignal);
+    limit.lift();
     EXPECT_EQ(r, LoadResult::RewriteFailed);
     EXPECT_EQ(records.count(), 1);
     EXPECT_EQ(dir.readBytes("c.hyrc"), body);

@@ -7,6 +7,7 @@
 #include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
 #include "tests/common/MessageRecorder.h"
+#include "tests/records/DataFileFixture.h"
 #include "tests/records/RecordsTestSupport.h"
 
 #include <QDir>
@@ -39,31 +40,17 @@ std::string lfLines(int n)
     return s;
 }
 
-class DataFileSafety : public ::testing::Test
+class DataFileSafety : public DataFileFixture
 {
 protected:
-    void SetUp() override { datafileguard::clearAll(); }
-    void TearDown() override { datafileguard::clearAll(); }
-
     LoadResult load(const QString &name, bool rich)
     {
-        filePath = dir.modelPath(name);
-        const LoadContext ctx { filePath, dir.path(), settings };
-        return rich ? LoadRichDataFile(records, mirror, count, ctx, RichColourState { 1, 16384, 0, 0 })
-                    : LoadPlainDataFile(records, mirror, count, ctx);
+        return rich ? loadRich(name, RichColourState { 1, 16384, 0, 0 }) : loadPlain(name);
     }
     SaveResult save(const QString &name, bool rich)
     {
         return SaveDataFile(records, DataFileTarget { dir.modelPath(name), rich ? 1 : 0, false, 16384 });
     }
-
-    TempDir dir;
-    ProfileFile settings { dir.file("Hiyomi.INI") };
-    MessageRecorder boxes;
-    RecordTable records;
-    RecordTable mirror;
-    int count = -1;
-    std::string filePath;
 };
 
 } // namespace
