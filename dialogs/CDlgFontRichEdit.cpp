@@ -1,5 +1,6 @@
 #include "dialogs/CDlgFontRichEdit.h"
 
+#include "dialogs/FontLists.h"
 #include "platform/ArticleSizes.h"
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -11,11 +12,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,8 +44,6 @@ const NamedColour kColours[] = {
     { u"白", rgbColor(255, 255, 255) },
 };
 
-const int kSizes[] = { 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 };
-
 QIcon swatchIcon(COLORREF c)
 {
     QPixmap pm(16, 12);
@@ -63,34 +59,22 @@ QString sizeText(int tenths)
 } // namespace
 
 CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent)
-    : QDialog(parent)
+    : ShowInitDialog(parent)
     , m_font(initial)
 {
     setWindowTitle(QStringLiteral(u"記事のフォントと文字飾り"));
 
-    m_faceList = new QComboBox(this);
-    m_faceList->setEditable(true);
-    m_faceList->setInsertPolicy(QComboBox::NoInsert);
     QStringList families = QFontDatabase::families();
     if (!initial.face.isEmpty() && !families.contains(initial.face))
         families.prepend(initial.face); // a stored face keeps its name even where it is only substituted
-    m_faceList->addItems(families);
+    m_faceList = fontlists::faceList(families, this);
 
     m_styleList = new QComboBox(this);
     m_styleList->addItems({ QStringLiteral(u"標準"), QStringLiteral(u"斜体"), QStringLiteral(u"太字"),
         QStringLiteral(u"太字 斜体") });
 
-    m_sizeList = new QComboBox(this);
-    m_sizeList->setEditable(true);
-    m_sizeList->setInsertPolicy(QComboBox::NoInsert);
-    for (int s : kSizes)
-        m_sizeList->addItem(QString::number(s));
-    m_sizeList->setValidator(new QDoubleValidator(1.0, 1638.0, 1, m_sizeList));
-
-    m_charSetList = new QComboBox(this);
-    m_charSetList->addItem(QStringLiteral(u"欧文"), 0);
-    m_charSetList->addItem(QStringLiteral(u"記号"), 2);
-    m_charSetList->addItem(QStringLiteral(u"日本語"), 128);
+    m_sizeList = fontlists::sizeList(this);
+    m_charSetList = fontlists::charSetList(this);
 
     auto *effects = new QGroupBox(QStringLiteral(u"文字飾り"), this);
     m_strikeOut = new QCheckBox(QStringLiteral(u"取消し線(&K)"), effects);
@@ -114,26 +98,15 @@ CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent)
     auto *swatchLabel = new QLabel(QStringLiteral(u"「スタイル設定」で\n設定されている色"), this);
     m_useStyleColour = new QCheckBox(QStringLiteral(u"この色にする(&M)"), this);
 
-    m_sample = new QLabel(QStringLiteral(u"Aaあぁアァ亜宇"), this);
-    m_sample->setAlignment(Qt::AlignCenter);
-    m_sample->setMinimumSize(160, 60);
-    m_sample->setFrameShape(QFrame::StyledPanel);
-    auto *sampleBox = new QGroupBox(QStringLiteral(u"サンプル"), this);
-    auto *sampleLayout = new QVBoxLayout(sampleBox);
-    sampleLayout->addWidget(m_sample);
+    const fontlists::Sample sample = fontlists::sample(QSize(160, 60), this);
+    m_sample = sample.label;
+    auto *sampleBox = sample.box;
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral(u"キャンセル"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = fontlists::okCancel(this);
 
     auto *grid = new QGridLayout(this);
-    auto label = [this](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label
+        = [this](const QString &text, QWidget *buddy) { return fontlists::buddyLabel(text, buddy, this); };
     grid->addWidget(label(QStringLiteral(u"フォント名(&F):"), m_faceList), 0, 0);
     grid->addWidget(label(QStringLiteral(u"スタイル(&Y):"), m_styleList), 0, 1);
     grid->addWidget(label(QStringLiteral(u"サイズ(&S):"), m_sizeList), 0, 2);
@@ -161,18 +134,6 @@ CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent)
 }
 
 CDlgFontRichEdit::~CDlgFontRichEdit() = default;
-
-int CDlgFontRichEdit::DoModal()
-{
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-}
-
-void CDlgFontRichEdit::showEvent(QShowEvent *event)
-{
-    if (!event->spontaneous())
-        OnInitDialog();
-    QDialog::showEvent(event);
-}
 
 void CDlgFontRichEdit::selectColour(COLORREF colour)
 {

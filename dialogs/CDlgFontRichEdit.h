@@ -2,7 +2,8 @@
 
 #include "platform/Colorref.h"
 
-#include <QDialog>
+#include "dialogs/ShowInitDialog.h"
+
 #include <QString>
 
 class QCheckBox;
@@ -31,13 +32,11 @@ struct RichFont
 //
 // The caller builds it on the stack with the initial font, sets the initial colour, the style colour and
 // the check (0), runs DoModal and on OK reads the chosen font, size, colour and the check value.
-class CDlgFontRichEdit : public QDialog
+class CDlgFontRichEdit : public ShowInitDialog
 {
     Q_OBJECT
 
 public:
-    enum { IDOK = 1, IDCANCEL = 2 };
-
     explicit CDlgFontRichEdit(const RichFont &initial, QWidget *parent = nullptr);
     ~CDlgFontRichEdit() override;
 
@@ -45,9 +44,6 @@ public:
     COLORREF m_initialColour = 0; // selected in the colour list
     COLORREF m_styleColour = 0; // shown in the swatch 3553
     int m_checkValue = 0; // check box 3228: 1 = use the style colour
-
-    // Runs the dialog modally: IDOK or IDCANCEL.
-    int DoModal();
 
     // After OK.
     RichFont chosenFont() const { return m_font; }
@@ -68,9 +64,8 @@ public:
     void accept() override;
 
 protected:
-    void OnInitDialog();
+    void OnInitDialog() override;
     void OnOK();
-    void showEvent(QShowEvent *event) override;
 
 private:
     void updateSample();

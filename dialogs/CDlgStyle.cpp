@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -155,7 +154,7 @@ void takeRadio(const QButtonGroup *group, int firstId, int &member)
 } // namespace
 
 CDlgStyle::CDlgStyle(QWidget *parent)
-    : QDialog(parent)
+    : ShowInitDialog(parent)
 {
     setWindowTitle(QStringLiteral(u"スタイル設定"));
     buildControls();
@@ -379,18 +378,6 @@ void CDlgStyle::buildControls()
         UpdateData();
         couple();
     });
-}
-
-int CDlgStyle::DoModal()
-{
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-}
-
-void CDlgStyle::showEvent(QShowEvent *event)
-{
-    if (!event->spontaneous())
-        OnInitDialog();
-    QDialog::showEvent(event);
 }
 
 void CDlgStyle::OnInitDialog()

@@ -2,7 +2,8 @@
 
 #include "dialogs/StyleValues.h"
 
-#include <QDialog>
+#include "dialogs/ShowInitDialog.h"
+
 #include <QFont>
 #include <QString>
 #include <map>
@@ -20,12 +21,11 @@ class QSpinBox;
 //
 // The caller sets the colour-set tab, the wide flag, the display scale and the program folder, runs DoModal
 // and on IDOK takes m_values (m_values.RichMode is the mode asked for).
-class CDlgStyle : public QDialog
+class CDlgStyle : public ShowInitDialog
 {
     Q_OBJECT
 
 public:
-    enum { IDOK = 1, IDCANCEL = 2 };
     enum ControlId {
         IDC_NENGETSU_FIRST = 4360, // 4360-4367
         IDC_YOUBI_FIRST = 4390, // 4390-4392
@@ -88,9 +88,6 @@ public:
     // The values the dialog opens on (read by OnInitDialog) and hands back after OK.
     StyleValues m_values;
 
-    // Runs the dialog modally: IDOK or IDCANCEL.
-    int DoModal();
-
     // A control by its id, for the style command's tests and the swatch painter.
     QWidget *control(int id) const;
     template <typename T> T *control(int id) const { return qobject_cast<T *>(control(id)); }
@@ -104,10 +101,9 @@ public:
     void accept() override;
 
 protected:
-    void OnInitDialog();
+    void OnInitDialog() override;
     // Moves the control values into m_values (radios that none is checked of keep their value).
     void UpdateData();
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

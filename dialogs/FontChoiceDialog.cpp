@@ -1,24 +1,19 @@
 #include "dialogs/FontChoiceDialog.h"
 
+#include "dialogs/FontLists.h"
 #include "platform/Cp932.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleValidator>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
-#include <QShowEvent>
-#include <QVBoxLayout>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-const int kSizes[] = { 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72 };
 
 std::string cutFace(const std::string &face)
 {
@@ -50,50 +45,28 @@ int mulDiv(int number, int numerator, int denominator)
 }
 
 FontChoiceDialog::FontChoiceDialog(const QString &caption, bool withSize, QWidget *parent)
-    : QDialog(parent)
+    : ShowInitDialog(parent)
     , m_withSize(withSize)
 {
     setWindowTitle(caption);
 
-    m_faceList = new QComboBox(this);
+    m_faceList = fontlists::faceList(QFontDatabase::families(), this);
     m_faceList->setObjectName(QStringLiteral("faceList1136"));
-    m_faceList->setEditable(true);
-    m_faceList->setInsertPolicy(QComboBox::NoInsert);
-    m_faceList->addItems(QFontDatabase::families());
 
-    m_sizeList = new QComboBox(this);
+    m_sizeList = fontlists::sizeList(this);
     m_sizeList->setObjectName(QStringLiteral("sizeList1138"));
-    m_sizeList->setEditable(true);
-    m_sizeList->setInsertPolicy(QComboBox::NoInsert);
-    for (int s : kSizes)
-        m_sizeList->addItem(QString::number(s));
-    m_sizeList->setValidator(new QDoubleValidator(1.0, 1638.0, 1, m_sizeList));
 
-    m_charSetList = new QComboBox(this);
+    m_charSetList = fontlists::charSetList(this);
     m_charSetList->setObjectName(QStringLiteral("charSetList1140"));
-    m_charSetList->addItem(QStringLiteral(u"欧文"), 0);
-    m_charSetList->addItem(QStringLiteral(u"記号"), 2);
-    m_charSetList->addItem(QStringLiteral(u"日本語"), 128);
 
-    m_sample = new QLabel(QStringLiteral(u"Aaあぁアァ亜宇"), this);
-    m_sample->setAlignment(Qt::AlignCenter);
-    m_sample->setMinimumSize(180, 64);
-    m_sample->setFrameShape(QFrame::StyledPanel);
-    auto *sampleBox = new QGroupBox(QStringLiteral(u"サンプル"), this);
-    auto *sampleLayout = new QVBoxLayout(sampleBox);
-    sampleLayout->addWidget(m_sample);
+    const fontlists::Sample sample = fontlists::sample(QSize(180, 64), this);
+    m_sample = sample.label;
+    auto *sampleBox = sample.box;
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral(u"キャンセル"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *buttons = fontlists::okCancel(this);
 
-    auto label = [this](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto label
+        = [this](const QString &text, QWidget *buddy) { return fontlists::buddyLabel(text, buddy, this); };
     auto *sizeLabel = label(QStringLiteral(u"サイズ(&S):"), m_sizeList);
     auto *grid = new QGridLayout(this);
     grid->addWidget(label(QStringLiteral(u"フォント名(&F):"), m_faceList), 0, 0);
@@ -126,18 +99,6 @@ void FontChoiceDialog::setRecord(const std::string &face, int charSet, int heigh
     m_face = cutFace(face);
     m_charSet = charSet;
     m_height = std::abs(height);
-}
-
-int FontChoiceDialog::DoModal()
-{
-    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-}
-
-void FontChoiceDialog::showEvent(QShowEvent *event)
-{
-    if (!event->spontaneous())
-        OnInitDialog();
-    QDialog::showEvent(event);
 }
 
 void FontChoiceDialog::OnInitDialog()

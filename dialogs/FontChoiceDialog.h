@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/ShowInitDialog.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -10,18 +11,13 @@ class QLabel;
 // The font choice the title and article font dialogs share: a face list, a character-set list, a size list
 // (hidden where only the face counts) and a sample. It works on a font record as the settings hand it over:
 // the face as CP932 bytes, the character set, and the character height in pixels of the screen.
-class FontChoiceDialog : public QDialog
+class FontChoiceDialog : public ShowInitDialog
 {
     Q_OBJECT
 
 public:
-    enum { IDOK = 1, IDCANCEL = 2 };
-
     // A font record holds at most this many bytes of face name; a longer face is cut at a character boundary.
     static constexpr std::size_t kFaceBytes = 31;
-
-    // Runs the dialog modally: IDOK or IDCANCEL.
-    int DoModal();
 
     // After OK: the chosen face (the bytes handed in when the face was left as it was), character set and
     // character height in pixels.
@@ -46,8 +42,7 @@ protected:
     int dpi() const;
     int m_logPixelsY = 0;
 
-    virtual void OnInitDialog();
-    void showEvent(QShowEvent *event) override;
+    void OnInitDialog() override;
 
 private:
     void updateSample();

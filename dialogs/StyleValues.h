@@ -1,56 +1,18 @@
 #pragma once
 
+#include "dialogs/StyleSettings.h"
 #include "page/ColourSet.h"
 #include "platform/Colorref.h"
-
-#include <string>
 
 class ProfileFile;
 
 // Every value the style settings offer, named by its settings key: what the style dialog opens on, what the
 // user changes, and what the style command writes back. Strings are the file's CP932 bytes. The colours are
 // the set in force: the light keys while DarkColors is 0, the dark keys ("-d") while it is 1.
-struct StyleValues
+struct StyleValues : StyleSettings
 {
-    // Settings
-    int RichMode = 0;
-    int TsukiUpward = 0;
-    int KijiOrikaeshi = 0;
-    int TitleBar = 0;
-    int TrayIcon = 0;
-    int Hatabi = 0;
-    int MarkGazo = 0;
-    int Nenkan = 0;
-    int NenkanMin = 0;
-    int NenkanToumei = 0;
-    int Yokugetsu = 0;
-    int FileBackup = 0;
-
-    // Hyouji
-    int Nengetsu = 0;
-    int Youbi = 0;
-    std::string Font;
-    int CharSet = 128;
-    std::string KijiFont;
-    int KijiCharSet = 128;
-    int KijiFontSize = 12;
-    std::string MemoFont;
-    int MemoCharSet = 128;
-    int MemoFontSize = 12;
-    int Honjitsu = 2;
-    int Raised = 1;
-    int DarkColors = 0;
     COLORREF Color = 0; // today's colour
     ColourSets colours;
-    int Toumeido = 0;
-    int Jikoku = 2;
-
-    // Popup
-    int Popup = 1;
-    int MojiSize = 16;
-
-    // Monday
-    int Monday = 0;
 
     // The range of the popup text size, as its spin offers it.
     static constexpr int kMojiSizeMin = 6;

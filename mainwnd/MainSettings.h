@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/StyleSettings.h"
 #include "page/ColourSet.h"
 #include "platform/Colorref.h"
 
@@ -22,54 +23,20 @@ struct ColourSettings
     bool operator==(const ColourSettings &) const = default;
 };
 
-// Every key of sections Settings, Hyouji, Popup, Monday and Insatsu that the main window reads at start.
-// Strings are the file's CP932 bytes. The window placement is read separately (it needs the display scale
+// Every key of sections Settings, Hyouji, Popup, Monday and Insatsu that the main window reads at start:
+// the style keys it shares with the style dialog, and its own. Strings are the file's CP932 bytes. The window placement is read separately (it needs the display scale
 // and the work area): see WindowPlacement.
-struct MainSettings
+struct MainSettings : StyleSettings
 {
     // Settings
-    int RichMode = 0;
     std::string FilePath;
-    int TitleBar = 0;
-    int TrayIcon = 0;
-    int Nenkan = 0;
-    int NenkanMin = 0;
-    int NenkanToumei = 0;
-    int TsukiUpward = 0;
-    int KijiOrikaeshi = 0;
-    int Hatabi = 0;
-    int MarkGazo = 0;
-    int Yokugetsu = 0;
-    int FileBackup = 0;
     int IchiranUpward = 0;
     int AlbumTitleBar = 0;
     int AlbumToumeido = 0;
     int ThumbnailHeight = 80;
 
     // Hyouji
-    int Nengetsu = 0;
-    int Youbi = 0;
-    std::string Font;
-    int CharSet = 128;
-    std::string KijiFont;
-    int KijiCharSet = 128;
-    int KijiFontSize = 12;
-    std::string MemoFont;
-    int MemoCharSet = 128;
-    int MemoFontSize = 12;
-    int Honjitsu = 2;
-    int Raised = 1;
-    int DarkColors = 0;
     ColourSettings colours = ColourSettings::defaults(false);
-    int Toumeido = 0;
-    int Jikoku = 2;
-
-    // Popup
-    int Popup = 1;
-    int MojiSize = 16;
-
-    // Monday
-    int Monday = 0;
 
     // Insatsu
     int HaishokuBango = 3;
@@ -88,9 +55,6 @@ struct MainSettings
     // The four print keys, written when the main window ends.
     void writePrintKeys(ProfileFile &ini) const;
 };
-
-// The face every font key falls back on.
-std::string defaultFaceName(); // "ＭＳ Ｐゴシック"
 
 // Key names of the colour set: prefix + relative-month suffix (+ "-d" for the dark set).
 std::string colourKey(const char *prefix, int relative, bool dark);

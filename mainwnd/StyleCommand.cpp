@@ -18,38 +18,10 @@ const QString kNenrinCaption = QStringLiteral("devididV12.0");
 // file keeps it unscaled.
 void takeOver(MainSettings &s, const StyleValues &v, double scale)
 {
-    s.RichMode = v.RichMode;
-    s.TsukiUpward = v.TsukiUpward;
-    s.Nengetsu = v.Nengetsu;
-    s.Youbi = v.Youbi;
-    s.Font = v.Font;
-    s.CharSet = v.CharSet;
-    s.KijiFont = v.KijiFont;
-    s.KijiCharSet = v.KijiCharSet;
-    s.KijiFontSize = v.KijiFontSize;
-    s.MemoFont = v.MemoFont;
-    s.MemoCharSet = v.MemoCharSet;
-    s.MemoFontSize = v.MemoFontSize;
-    s.Honjitsu = v.Honjitsu;
-    s.colours.today = v.Color;
-    s.Raised = v.Raised;
-    s.DarkColors = v.DarkColors;
-    s.colours.months = v.colours.sets;
-    s.Toumeido = v.Toumeido;
-    s.Jikoku = v.Jikoku;
-    s.KijiOrikaeshi = v.KijiOrikaeshi;
-    s.Popup = v.Popup;
+    static_cast<StyleSettings &>(s) = v;
     s.MojiSize = static_cast<int>(v.MojiSize * scale + 0.5);
-    s.Monday = v.Monday;
-    s.TitleBar = v.TitleBar;
-    s.TrayIcon = v.TrayIcon;
-    s.Hatabi = v.Hatabi;
-    s.MarkGazo = v.MarkGazo;
-    s.Nenkan = v.Nenkan;
-    s.NenkanMin = v.NenkanMin;
-    s.NenkanToumei = v.NenkanToumei;
-    s.Yokugetsu = v.Yokugetsu;
-    s.FileBackup = v.FileBackup;
+    s.colours.today = v.Color;
+    s.colours.months = v.colours.sets;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 #include "tests/common/TempDir.h"
+#include "tests/dialogs/StyleSettingsDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@ TEST(StyleValues, EmptyFileReadsTheDefaults)
     v.Nengetsu = 3;
     v.read(ini);
     EXPECT_EQ(v, StyleValues());
-    EXPECT_EQ(v.Honjitsu, 2);
-    EXPECT_EQ(v.Raised, 1);
-    EXPECT_EQ(v.Jikoku, 2);
-    EXPECT_EQ(v.Popup, 1);
-    EXPECT_EQ(v.MojiSize, 16);
-    EXPECT_EQ(v.KijiFontSize, 12);
-    EXPECT_EQ(v.MemoFont, cp932::encode(u"ＭＳ Ｐゴシック"));
+    expectStyleDefaults(v);
     EXPECT_EQ(v.Color, 4259584u);
     EXPECT_EQ(v.colours, colourkeys::defaultSets(false));
 }

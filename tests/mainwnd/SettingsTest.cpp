@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 #include "tests/common/TempDir.h"
+#include "tests/dialogs/StyleSettingsDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,10 @@ TEST(MainSettings, EmptyFileGivesTheDocumentedDefaults)
 
     EXPECT_EQ(s.RichMode, 0);
     EXPECT_EQ(s.FilePath, "/opt/hiyomi/Hiyomi.CSV");
-    EXPECT_EQ(s.Honjitsu, 2);
-    EXPECT_EQ(s.Raised, 1);
-    EXPECT_EQ(s.Jikoku, 2);
-    EXPECT_EQ(s.Popup, 1);
-    EXPECT_EQ(s.MojiSize, 16);
+    expectStyleDefaults(s);
     EXPECT_EQ(s.HaishokuBango, 3);
     EXPECT_EQ(s.ThumbnailHeight, 80);
-    EXPECT_EQ(s.KijiFontSize, 12);
-    EXPECT_EQ(s.MemoCharSet, 128);
-    const std::string face = cp932::encode(u"ＭＳ Ｐゴシック");
-    for (const std::string *f : { &s.Font, &s.KijiFont, &s.MemoFont, &s.FontName })
-        EXPECT_EQ(*f, face);
+    EXPECT_EQ(s.FontName, cp932::encode(u"ＭＳ Ｐゴシック"));
     EXPECT_EQ(s.colours, ColourSettings::defaults(false));
     EXPECT_EQ(s.colours.months[ColourSettings::Kongetsu].background, 0xEFFFEFu);
     EXPECT_EQ(s.colours.today, 0x40FF00u);

@@ -3,14 +3,13 @@
 #include "platform/ProfileFile.h"
 #include "records/DataFileGuard.h"
 #include "records/Words.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
 #include "tests/page/PageFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -194,15 +193,10 @@ TEST(PageReload, VersionNoticeComesOnlyAfterTheStepIsWritten)
     r.settings.writeString(r.section(), "00", sjisRaw("2024/05/15/"));
 
     // A file-size limit below the file's size makes the write fail, for root too (unlike permissions).
-    struct rlimit previous;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = previous;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.active());
     const ReloadResult failed = r.run();
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousSignal);
+    limit.lift();
 
     EXPECT_TRUE(failed.stopFill);
     EXPECT_EQ(r.boxes.texts(), QStringList { QStringLiteral(u"ファイルを開くことができません") });

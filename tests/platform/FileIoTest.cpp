@@ -1,13 +1,12 @@
 #include "platform/FileIo.h"
 
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -50,15 +49,10 @@ TEST(FileIo, ShortWriteFailsAndKeepsTheOldFile)
 {
     TempDir dir;
     dir.writeBytes("Hiyomi.CSV", "old");
-    struct rlimit previous;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = previous;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.active());
     const bool written = fileio::writeFileAtomic(dir.file("Hiyomi.CSV"), std::string(1000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousSignal);
+    limit.lift();
     EXPECT_FALSE(written);
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hiyomi.CSV"});
