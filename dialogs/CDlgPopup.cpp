@@ -1,5 +1,7 @@
 #include "dialogs/CDlgPopup.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -29,6 +31,22 @@ void CDlgPopup::create(QWidget *ownerWindow, const QRect &screen)
         = popupGeometry(m_textRect.size(), m_pointSize, screen, ownerTopLeft, m_cellX, m_cellY, m_cellHeight);
     m_pointSize = g.pointSize;
     setGeometry(g.rect);
+    if (ownerWindow)
+        ownerWindow->installEventFilter(this);
+}
+
+bool CDlgPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type t = event->type();
+    // A leave onto the popup itself is no leave from the number.
+    const bool gone = (t == QEvent::Leave && !geometry().contains(QCursor::pos())) || t == QEvent::Hide
+        || t == QEvent::WindowDeactivate;
+    if (gone) {
+        watched->removeEventFilter(this);
+        hide();
+        deleteLater();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CDlgPopup::paintEvent(QPaintEvent *)

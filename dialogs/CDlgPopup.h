@@ -7,7 +7,9 @@
 #include <QWidget>
 
 // The article popup: a day's whole text in blue on white beside the hovered day number. It takes no focus
-// and no input; its owner creates, shows and destroys it.
+// and no input; its owner creates, shows and destroys it. It also goes by itself once the pointer leaves
+// the owner's window or that window is hidden or deactivated: no move inside the window tells the owner
+// then, and a popup left behind would float over other windows with a text of a page no longer shown.
 class CDlgPopup : public QWidget
 {
     Q_OBJECT
@@ -32,6 +34,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QFont popupFont() const;

@@ -250,6 +250,9 @@ TEST_F(AlbumWindowTest, AddCancelAndDeleteAllAnswers)
     w->OnImageDeleteAll();
     EXPECT_EQ(handed.size(), 1);
     EXPECT_EQ(rec.boxes.back().caption, QStringLiteral(u"全削除の確認"));
+    EXPECT_EQ(rec.boxes.back().text,
+        QStringLiteral(u"登録画像をすべて削除していいですか？\n\n（ハードディスクから消去されることはありません）"));
+    EXPECT_EQ(rec.boxes.back().buttons, msgbox::Buttons::OkCancel);
     w->OnImageDeleteAll();
     ASSERT_EQ(handed.size(), 2);
     EXPECT_EQ(handed[1][0].value<ImageListHandOver>().imageList, "");

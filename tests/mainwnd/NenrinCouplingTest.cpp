@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         windowlink::post(kCaption, windowlink::ScClose);
-        QTest::qWaitFor([this] { return running() == 0; }, 5000);
+        (void)QTest::qWaitFor([this] { return running() == 0; }, 5000);
         for (const QString &pid : pids())
             ::kill(pid.toInt(), SIGKILL);
         MainWindowTest::TearDown();
