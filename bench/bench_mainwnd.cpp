@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -76,6 +77,24 @@ std::string richArticle(int n, std::string *plainText = nullptr)
     return rtf::write(doc);
 }
 
+// A specific day's text (CP932) as the rich cells write it: its first two characters red and bold.
+std::string richLine(const std::string &text)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat plain;
+    plain.setFontFamilies({ QStringLiteral(u"ＭＳ Ｐゴシック") });
+    plain.setFontPointSize(12);
+    plain.setProperty(rtf::kCharsetProperty, 128);
+    QTextCharFormat red = plain;
+    red.setForeground(QColor(255, 0, 0));
+    red.setFontWeight(QFont::Bold);
+    const QString t = cp932::decode(text);
+    c.insertText(t.left(2), red);
+    c.insertText(t.mid(2), plain);
+    return rtf::write(doc);
+}
+
 // A program folder with the data file in one mode and its specific days in the settings file.
 struct Setup
 {
@@ -90,11 +109,14 @@ struct Setup
         dataPath = cp932::encode(dir.filePath(name));
         RecordTable records;
         int n = 0;
-        // Both files hold the same articles; the rich file adds their decorated form.
+        // Both files hold the same articles; the rich file adds their decorated form. A specific day's row
+        // carries its own short text, decorated as the specific-day dialog writes it, so both pages show the
+        // same text.
         auto add = [&](std::string y, std::string m, std::string d, std::string text, std::string marker) {
             DayRecord r;
             std::string plainText;
-            const std::string decorated = datafile::crLfToMarkers(richArticle(n, &plainText));
+            const std::string decorated = datafile::crLfToMarkers(
+                text.empty() ? richArticle(n, &plainText) : richLine(text));
             r.f = { std::move(y), std::move(m), std::move(d), text.empty() ? plainText : text,
                 std::move(marker), rich ? decorated : std::string() };
             records[n++] = r;
@@ -225,6 +247,75 @@ void BM_MonthStepRich(benchmark::State &state)
 }
 BENCHMARK(BM_MonthStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MonthStepRich)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same step taken apart: the commit of the typed page, the data file write, the fill of the next month
+// and its paint, each timed on its own (milliseconds a step, as counters). Arg 0 plain, 1 rich.
+void BM_MonthStepParts(benchmark::State &state)
+{
+    setup(state.range(0) == 1);
+    auto dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    paintOnce(*dlg);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    int n = 0;
+    double commit = 0, save = 0, fill = 0, paint = 0;
+    for (auto _ : state) {
+        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+        QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
+        c->moveCursor(QTextCursor::End);
+        c->insertPlainText(QStringLiteral("x"));
+        const auto t0 = Clock::now();
+        dlg->CommitMonthPage();
+        const auto t1 = Clock::now();
+        dlg->SaveDataFile();
+        dlg->MarkPageSaved();
+        dlg->m_dirty = 0;
+        const auto t2 = Clock::now();
+        if (++n % 2)
+            dlg->StepMonthForward();
+        else
+            dlg->StepMonthBack();
+        const auto t3 = Clock::now();
+        paintOnce(*dlg);
+        const auto t4 = Clock::now();
+        commit += ms(t0, t1);
+        save += ms(t1, t2);
+        fill += ms(t2, t3);
+        paint += ms(t3, t4);
+    }
+    state.counters["commit"] = commit / n;
+    state.counters["save"] = save / n;
+    state.counters["fill"] = fill / n;
+    state.counters["paint"] = paint / n;
+    dlg->hide();
+}
+BENCHMARK(BM_MonthStepParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Steps back through months never shown before, typing on each page: nothing built for an earlier page
+// can be found again. Arg 0 plain, 1 rich.
+void BM_MonthStepOnward(benchmark::State &state)
+{
+    setup(state.range(0) == 1);
+    auto dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    paintOnce(*dlg);
+    for (auto _ : state) {
+        state.PauseTiming();
+        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+        QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
+        c->moveCursor(QTextCursor::End);
+        c->insertPlainText(QStringLiteral("x"));
+        state.ResumeTiming();
+        dlg->StepMonthBack();
+        paintOnce(*dlg);
+    }
+    state.counters["month"] = dlg->m_page.m_shownYear * 100 + dlg->m_page.m_shownMonth + 1;
+    dlg->hide();
+}
+BENCHMARK(BM_MonthStepOnward)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
 

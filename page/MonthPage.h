@@ -11,6 +11,8 @@
 #include <array>
 #include <string>
 
+class QTextDocument;
+
 // One occurrence of a specific day of an adjacent month that a weekday shift carries onto the page.
 // Strings as the records hold them (CP932, line breaks as ":::").
 struct MovedInRow
@@ -206,7 +208,23 @@ struct CellTexts
 {
     std::array<std::string, MonthPage::kCells> plain;
     std::array<std::string, MonthPage::kCells> rich;
+    // Where set, the cell's texts without their protected lines as the caller already has them (an untouched
+    // cell's kept commit form); the commit takes them instead of stripping the cell again.
+    std::array<bool, MonthPage::kCells> hasStripped {};
+    std::array<std::string, MonthPage::kCells> plainStripped;
+    std::array<std::string, MonthPage::kCells> richStripped;
 };
+
+// One cell's texts without the protected lines the fill put on top of it, exactly as the commit takes them
+// off (the rich text only in rich mode; the memo and the slots outside the month keep their texts).
+struct StrippedCell
+{
+    std::string plain;
+    std::string rich;
+};
+// scratch: a document to read the RTF into (null: one of its own).
+StrippedCell withoutProtectedLines(const std::string &plain, const std::string &rich, const PageCell &cell,
+    bool daySlot, bool richMode, QTextDocument *scratch = nullptr);
 
 struct CommitResult
 {

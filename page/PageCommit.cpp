@@ -121,6 +121,24 @@ void pageRows(const MonthPage &page, const std::array<std::string, MonthPage::kC
 
 } // namespace
 
+StrippedCell withoutProtectedLines(const std::string &plain, const std::string &rich, const PageCell &cell,
+    bool daySlot, bool richMode, QTextDocument *scratch)
+{
+    StrippedCell out;
+    out.plain = daySlot ? stripPlain(plain, cell, richMode) : plain;
+    if (richMode && daySlot) {
+        if (scratch) {
+            out.rich = stripRich(rich, cell, *scratch);
+        } else {
+            QTextDocument own;
+            out.rich = stripRich(rich, cell, own);
+        }
+    } else if (richMode) {
+        out.rich = rich;
+    }
+    return out;
+}
+
 CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page,
     const CellTexts &cells, bool richMode, const MonthPage *nextPage, const PendingTexts *pending)
 {
@@ -133,6 +151,12 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
         page.m_cells[i].m_savedPlain = cells.plain[i];
         page.m_cells[i].m_savedRich = cells.rich[i];
+        if (cells.hasStripped[i]) {
+            plain[i] = cells.plainStripped[i];
+            if (richMode)
+                rich[i] = cells.richStripped[i];
+            continue;
+        }
         const bool daySlot = page.dayOfSlot(static_cast<int>(i)) > 0;
         plain[i] = daySlot ? stripPlain(cells.plain[i], page.m_cells[i], richMode) : cells.plain[i];
         if (richMode)
