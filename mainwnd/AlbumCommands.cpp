@@ -4,6 +4,7 @@
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/NumberBoxes.h"
+#include "mainwnd/WindowPageInputs.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -147,11 +148,8 @@ bool CHiyomiDlg::SetDayImageList()
 
 bool CHiyomiDlg::OnPopupMouseMove(QPoint p)
 {
-    const DayNumberHover::Page page { m_layout.columnPitch, m_layout.rowPitch, m_page.m_firstColumn,
-        m_page.m_daysInMonth };
-    const DayNumberHover::Style style { m_settings.Popup, m_settings.MojiSize, m_settings.KijiFont,
-        m_settings.MemoFont };
-    return m_hover.move(this, 0, p, page, style, [this](int k) { return textOfCell(k); });
+    return m_hover.move(this, 0, p, hoverPageOf(m_layout, m_page), hoverStyleOf(m_settings),
+        [this](int k) { return textOfCell(k); });
 }
 
 void CHiyomiDlg::OnAlbumStyle()

@@ -1,22 +1,19 @@
 #include "mainwnd/CDlgYokugetsu.h"
 
-#include "dialogs/CDlgFontRichEdit.h"
 #include "mainwnd/CHiyomiDlg.h"
-#include "mainwnd/PageCellRule.h"
+#include "mainwnd/MonthCells.h"
+#include "mainwnd/WindowPageInputs.h"
 #include "page/MonthPagePainter.h"
 #include "platform/ArticleSizes.h"
 #include "platform/CellGuard.h"
 #include "platform/Cp932.h"
-#include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RtfCodec.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextEdit>
@@ -28,16 +25,6 @@
 CDlgYokugetsu *g_pYokugetsu = nullptr;
 
 namespace {
-
-enum {
-    ID_EDIT_COPY = 1711,
-    ID_EDIT_CUT = 1712,
-    ID_DECORATE_ALL = 1713,
-    ID_DECORATE_SELECTION = 1714,
-    ID_EDIT_PASTE = 1715,
-    ID_EDIT_SELECT_ALL = 1716,
-    ID_EDIT_UNDO = 1717
-};
 
 int rounded(double x)
 {
@@ -85,14 +72,7 @@ CDlgYokugetsu::CDlgYokugetsu(CHiyomiDlg *owner)
     // The cell fonts come from the file rather than from the main window, so a change the style dialog
     // has written shows the next time this window is built.
     const ProfileFile ini(programinfo::settingsFilePath());
-    const std::string face = defaultFaceName();
-    m_settings.KijiFont = ini.readString("Hyouji", "KijiFont", face, 256);
-    m_settings.KijiCharSet = ini.readInt("Hyouji", "KijiCharSet", 128);
-    m_settings.KijiFontSize = ini.readInt("Hyouji", "KijiFontSize", 12);
-    m_settings.MemoFont = ini.readString("Hyouji", "MemoFont", face, 256);
-    m_settings.MemoCharSet = ini.readInt("Hyouji", "MemoCharSet", 128);
-    m_settings.MemoFontSize = ini.readInt("Hyouji", "MemoFontSize", 12);
-    m_settings.KijiOrikaeshi = ini.readInt("Settings", "KijiOrikaeshi", 0);
+    monthcells::readCellFonts(m_settings, ini);
 }
 
 CDlgYokugetsu::~CDlgYokugetsu()
@@ -122,32 +102,18 @@ bool CDlgYokugetsu::OnInitDialog()
 
 void CDlgYokugetsu::createControls()
 {
-    if (!m_hiddenRich) {
-        m_hiddenRich = new QTextEdit(this);
-        m_hiddenRich->setGeometry(0, 0, 0, 0);
-        m_hiddenRich->hide();
-    }
+    if (!m_hiddenRich)
+        m_hiddenRich = monthcells::createHiddenRich(this);
     if (!m_guard) {
-        CellGuard::Hooks h;
-        h.active = [this] { return m_cellsReady != 0; };
-        h.rule = [this](int k) { return pageCellRule(m_page, k, m_RichMode == 1); };
-        h.restore = [this](int k) { restoreCell(k); };
-        h.accepted = [this](int k) { OnChangeCell(k); };
-        m_guard = new CellGuard(this, std::move(h), this);
+        m_guard = new CellGuard(this,
+            monthcells::guardHooks(m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
+                [this](int k) { OnChangeCell(k); }),
+            this);
     }
     for (int k = 0; k < kCells; ++k) {
         if (m_cells[static_cast<std::size_t>(k)])
             continue;
-        auto *c = new QTextEdit(this);
-        c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
-        c->setFrameStyle(QFrame::NoFrame);
-        c->setAcceptRichText(false);
-        c->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        c->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        c->setLineWrapMode(m_settings.KijiOrikaeshi != 0 ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-        c->setContextMenuPolicy(Qt::NoContextMenu);
-        c->installEventFilter(this);
-        c->viewport()->installEventFilter(this);
+        QTextEdit *c = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0);
         m_cells[static_cast<std::size_t>(k)] = c;
         m_guard->watch(c, k);
     }
@@ -155,10 +121,7 @@ void CDlgYokugetsu::createControls()
 
 void CDlgYokugetsu::layoutCells()
 {
-    m_layout = GridLayout::compute(width(), height());
-    for (int k = 0; k < kCells; ++k)
-        if (QTextEdit *c = m_cells[static_cast<std::size_t>(k)])
-            c->setGeometry(m_layout.cellRect(k));
+    m_layout = monthcells::layOut(*this, m_cells);
 }
 
 void CDlgYokugetsu::applyCellFormats()
@@ -193,30 +156,12 @@ void CDlgYokugetsu::resizeEvent(QResizeEvent *event)
 
 PageSettings CDlgYokugetsu::pageSettings() const
 {
-    PageSettings s;
-    s.m_RichMode = m_RichMode;
-    s.m_Nengetsu = m_settings.Nengetsu;
-    s.m_Youbi = m_settings.Youbi;
-    s.m_Monday = m_settings.Monday;
-    s.m_Hatabi = m_settings.Hatabi;
-    s.m_Raised = m_settings.Raised;
-    s.m_KijiFont = m_settings.KijiFont;
-    s.m_KijiFontSize = m_settings.KijiFontSize;
-    s.m_KijiCharSet = m_settings.KijiCharSet;
-    s.m_colourSets.sets = m_settings.colours.months;
-    return s;
+    return pageSettingsOf(m_settings, m_RichMode);
 }
 
 PageLayout CDlgYokugetsu::pageLayout() const
 {
-    PageLayout l;
-    l.clientWidth = m_layout.width;
-    l.clientHeight = m_layout.height;
-    l.gridTop = GridLayout::kGridTop;
-    l.columnPitch = m_layout.columnPitch;
-    l.rowPitch = m_layout.rowPitch;
-    l.gridPositions = m_layout.gridAnchors;
-    return l;
+    return pageLayoutOf(m_layout);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -224,6 +169,7 @@ PageLayout CDlgYokugetsu::pageLayout() const
 
 void CDlgYokugetsu::FillMonthPage()
 {
+    m_hover.destroy();
     const PageTables tables { &m_records, &m_tokuteibiTable, &m_jogaiTable };
     fillNextMonthPage(
         m_page, tables, pageSettings(), PageDate { m_baseYear, m_baseMonth, 1 }, m_monthOffset, pageLayout());
@@ -250,26 +196,8 @@ void CDlgYokugetsu::writeCells()
 {
     m_cellsReady = 0;
     const QColor article = toQColor(m_page.m_currentColours.article);
-    for (int k = 0; k < kCells; ++k) {
-        QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
-        QPalette pal = c->palette();
-        pal.setColor(QPalette::Text, article);
-        c->setPalette(pal);
-        c->setTextColor(article);
-        if (m_RichMode == 0) {
-            c->setAcceptRichText(false);
-            c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
-        } else {
-            c->setAcceptRichText(true);
-            c->clear();
-            if (!pc.m_savedRich.empty()) {
-                std::string copy = pc.m_savedRich;
-                RtfStreamInCallback(*c->document(), copy);
-            }
-        }
-        c->document()->setModified(false);
-    }
+    for (int k = 0; k < kCells; ++k)
+        monthcells::write(cell(k), m_page.m_cells[static_cast<std::size_t>(k)], m_RichMode, article);
 }
 
 void CDlgYokugetsu::CollectImageLists()
@@ -357,22 +285,13 @@ void CDlgYokugetsu::OnChangeCell(int k)
 void CDlgYokugetsu::restoreCell(int k)
 {
     // The restore source follows every change that stood, so a refusal undoes only itself.
-    QTextEdit *c = cell(k);
-    const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
-    c->clear();
-    if (m_RichMode == 0) {
-        c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
-    } else {
-        std::string copy = pc.m_savedRich;
-        RtfStreamInCallback(*c->document(), copy);
-        QTextCursor cur = c->textCursor();
-        cur.setPosition(0);
-        c->setTextCursor(cur);
-    }
+    monthcells::restore(cell(k), m_page.m_cells[static_cast<std::size_t>(k)], m_RichMode);
 }
 
 bool CDlgYokugetsu::eventFilter(QObject *watched, QEvent *event)
 {
+    if (openCellMenu(m_cells, watched, event))
+        return true;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
@@ -381,27 +300,9 @@ bool CDlgYokugetsu::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::FocusIn:
-        m_currentCell = -1;
-        for (int k = 0; k < kCells; ++k) {
-            QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-            if (c && (watched == c || watched == c->viewport()))
-                m_currentCell = k;
-        }
+        // Anything but a cell leaves no current cell.
+        m_currentCell = monthcells::cellOf(m_cells, watched);
         break;
-    case QEvent::MouseButtonRelease: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() != Qt::RightButton)
-            break;
-        for (int k = 0; k < kCells; ++k) {
-            QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-            if (c && watched == c->viewport()) {
-                m_currentCell = k;
-                OnCellContextMenu(k, me->globalPosition().toPoint());
-                return true;
-            }
-        }
-        break;
-    }
     default:
         break;
     }
@@ -425,140 +326,10 @@ void CDlgYokugetsu::keyReleaseEvent(QKeyEvent *event)
 // ---------------------------------------------------------------------------------------------------------
 // Cell menu and edit commands
 
-void CDlgYokugetsu::OnCellContextMenu(int k, const QPoint &globalPos)
+CellEditTarget CDlgYokugetsu::cellEditTarget(int k)
 {
-    QTextEdit *c = cell(k);
-    const QTextCursor cur = c->textCursor();
-    const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
-    const int protectedEnd = m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen;
-    if (cur.selectionEnd() > cur.selectionStart() && cur.selectionStart() < protectedEnd - 1) {
-        msgbox::show(CellGuard::kProtectedLine, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
-        return;
-    }
-    QMenu menu(this);
-    auto add = [&menu](const QString &text, int id) { menu.addAction(text)->setData(id); };
-    add(QStringLiteral(u"元に戻す(&U)"), ID_EDIT_UNDO);
-    menu.addSeparator();
-    add(QStringLiteral(u"切り取り(&T)"), ID_EDIT_CUT);
-    add(QStringLiteral(u"コピー(&C)"), ID_EDIT_COPY);
-    add(QStringLiteral(u"貼り付け(&P)"), ID_EDIT_PASTE);
-    menu.addSeparator();
-    add(QStringLiteral(u"すべて選択(&A)"), ID_EDIT_SELECT_ALL);
-    if (m_RichMode == 1) {
-        menu.addSeparator();
-        add(QStringLiteral(u"すべての文字を装飾(&E)"), ID_DECORATE_ALL);
-        add(QStringLiteral(u"選択した文字を装飾(&F)"), ID_DECORATE_SELECTION);
-    }
-    const QAction *chosen = menu.exec(globalPos);
-    if (!chosen)
-        return;
-    switch (chosen->data().toInt()) {
-    case ID_EDIT_UNDO:
-        OnEditUndo();
-        break;
-    case ID_EDIT_CUT:
-        OnEditCut();
-        break;
-    case ID_EDIT_COPY:
-        OnEditCopy();
-        break;
-    case ID_EDIT_PASTE:
-        OnEditPaste();
-        break;
-    case ID_EDIT_SELECT_ALL:
-        OnEditSelectAll();
-        break;
-    case ID_DECORATE_ALL:
-        OnDecorateAll();
-        break;
-    case ID_DECORATE_SELECTION:
-        OnDecorateSelection();
-        break;
-    }
-}
-
-void CDlgYokugetsu::OnEditUndo()
-{
-    if (m_currentCell >= 0)
-        cell(m_currentCell)->undo();
-}
-
-void CDlgYokugetsu::OnEditCut()
-{
-    if (m_currentCell < 0)
-        return;
-    cell(m_currentCell)->cut();
-    // Plain mode hands on plain text through the main window's relay, whichever window pastes it.
-    if (m_RichMode == 0 && m_owner)
-        m_owner->setPlainRelay(QApplication::clipboard()->text());
-}
-
-void CDlgYokugetsu::OnEditCopy()
-{
-    if (m_currentCell < 0)
-        return;
-    cell(m_currentCell)->copy();
-    if (m_RichMode == 0 && m_owner)
-        m_owner->setPlainRelay(QApplication::clipboard()->text());
-}
-
-void CDlgYokugetsu::OnEditPaste()
-{
-    if (m_currentCell < 0)
-        return;
-    if (m_RichMode == 0 && m_owner && !m_owner->plainRelay().isEmpty())
-        QApplication::clipboard()->setText(m_owner->plainRelay());
-    cell(m_currentCell)->paste();
-}
-
-void CDlgYokugetsu::OnEditSelectAll()
-{
-    if (m_currentCell < 0)
-        return;
-    QTextEdit *c = cell(m_currentCell);
-    int from = 0;
-    if (m_currentCell != GridLayout::kMemoCell) {
-        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(m_currentCell)];
-        const int prefix = m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen;
-        from = prefix > 0 ? prefix - 1 : 0;
-    }
-    QTextCursor cur = c->textCursor();
-    QTextCursor endCur(c->document());
-    endCur.movePosition(QTextCursor::End);
-    cur.setPosition(std::min(from, endCur.position()));
-    cur.setPosition(endCur.position(), QTextCursor::KeepAnchor);
-    c->setTextCursor(cur);
-}
-
-void CDlgYokugetsu::OnDecorateAll()
-{
-    if (m_currentCell < 0)
-        return;
-    OnEditSelectAll();
-    decorate(true);
-}
-
-void CDlgYokugetsu::OnDecorateSelection()
-{
-    if (m_currentCell >= 0)
-        decorate(false);
-}
-
-void CDlgYokugetsu::decorate(bool wholeArticle)
-{
-    QTextEdit *c = cell(m_currentCell);
-    QTextCursor cur = c->textCursor();
-    QTextCursor probe(c->document());
-    probe.setPosition(std::min(cur.selectionStart() + 1,
-        cur.selectionEnd() > cur.selectionStart() ? cur.selectionEnd() : cur.selectionStart() + 1));
-    if (probe.position() > c->document()->characterCount() - 1)
-        probe.setPosition(cur.selectionStart());
-    const QTextCharFormat fmt = probe.charFormat();
-    const QFont shown = fmt.font();
-    DecorateSelection(cur, fmt, shown.family(), shown.pointSizeF(), m_settings.KijiCharSet,
-        m_settings.colours.months[ColourSettings::Kongetsu].article, this);
-    cur.setPosition(wholeArticle ? 0 : cur.selectionStart());
-    c->setTextCursor(cur);
+    // The main window's relay; select all takes the last position of the protected lines with the article.
+    return celledit::targetOf(this, m_cells, k, m_page, m_RichMode, m_settings, m_owner, 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------

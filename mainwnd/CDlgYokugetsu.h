@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/AlbumSlots.h"
+#include "mainwnd/CellEditCommands.h"
 #include "mainwnd/DayNumberHover.h"
 #include "mainwnd/GridLayout.h"
 #include "mainwnd/MainSettings.h"
@@ -29,7 +30,7 @@ QRect yokugetsuPlacement(const ProfileFile &ini, const QRect &workArea, double s
 // on copies of the main window's tables and settings, taken when it is created and before every refill,
 // and owns no records: every change that stands goes to the main window's pending texts, which the main
 // window's next save merges as the next month's records.
-class CDlgYokugetsu : public QDialog
+class CDlgYokugetsu : public QDialog, public CellEditCommands
 {
     Q_OBJECT
 public:
@@ -50,16 +51,8 @@ public:
     void LoadThumbnails();
     void PaintMonthPage(QPainter &p);
 
-    // Cells.
+    // Cells. The cell menu and the edit commands on m_currentCell come from CellEditCommands.
     void OnChangeCell(int k);
-    void OnCellContextMenu(int k, const QPoint &globalPos);
-    void OnEditUndo();
-    void OnEditCut();
-    void OnEditCopy();
-    void OnEditPaste();
-    void OnEditSelectAll();
-    void OnDecorateAll();
-    void OnDecorateSelection();
 
     // Writes the placement keys (not when maximised or minimised) before the window goes.
     void OnDestroy();
@@ -98,7 +91,6 @@ public:
     Thumbnails m_thumbnails;
 
     int m_cellsReady = 0;
-    int m_currentCell = -1;
     int m_shiftDown = 0;
     int m_dragging = 0;
     QPoint m_dragStart;
@@ -120,7 +112,7 @@ private:
     void applyCellFormats();
     void writeCells();
     void restoreCell(int k);
-    void decorate(bool wholeArticle);
+    CellEditTarget cellEditTarget(int k) override;
     PageSettings pageSettings() const;
     PageLayout pageLayout() const;
 

@@ -1,13 +1,13 @@
 #include "mainwnd/CHiyomiDlg.h"
 
-#include "dialogs/CDlgFontRichEdit.h"
 #include "mainwnd/CBtnLeft.h"
 #include "mainwnd/CBtnRight.h"
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
+#include "mainwnd/MonthCells.h"
 #include "mainwnd/MonthRange.h"
-#include "mainwnd/PageCellRule.h"
+#include "mainwnd/WindowPageInputs.h"
 #include "platform/CellGuard.h"
 #include "mainwnd/WindowPlacement.h"
 #include "page/MonthPagePainter.h"
@@ -26,11 +26,9 @@
 #include "tokuteibi/TokuteibiSection.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -52,19 +50,6 @@ QDateTime &nowOverride()
 }
 
 const QString kTimerFailed = QStringLiteral(u"Windowsのタイマーを確保できませんでした。");
-const QString kProtectedLine
-    = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
-
-// Menu command ids of the cell menu.
-enum {
-    ID_EDIT_COPY = 1711,
-    ID_EDIT_CUT = 1712,
-    ID_DECORATE_ALL = 1713,
-    ID_DECORATE_SELECTION = 1714,
-    ID_EDIT_PASTE = 1715,
-    ID_EDIT_SELECT_ALL = 1716,
-    ID_EDIT_UNDO = 1717
-};
 
 QString titleFor(const std::string &path)
 {
@@ -123,14 +108,7 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
         m_scale /= 320.0;
 
     const ProfileFile ini(programinfo::settingsFilePath());
-    const std::string face = defaultFaceName();
-    m_settings.KijiFont = ini.readString("Hyouji", "KijiFont", face, 256);
-    m_settings.KijiCharSet = ini.readInt("Hyouji", "KijiCharSet", 128);
-    m_settings.KijiFontSize = ini.readInt("Hyouji", "KijiFontSize", 12);
-    m_settings.MemoFont = ini.readString("Hyouji", "MemoFont", face, 256);
-    m_settings.MemoCharSet = ini.readInt("Hyouji", "MemoCharSet", 128);
-    m_settings.MemoFontSize = ini.readInt("Hyouji", "MemoFontSize", 12);
-    m_settings.KijiOrikaeshi = ini.readInt("Settings", "KijiOrikaeshi", 0);
+    monthcells::readCellFonts(m_settings, ini);
 
     // The cells exist before the first fill; the first real resize places them.
     resize(720, 480);
@@ -289,11 +267,8 @@ void CHiyomiDlg::SetTransparency(int percent)
 
 void CHiyomiDlg::createControls()
 {
-    if (!m_hiddenRich) {
-        m_hiddenRich = new QTextEdit(this);
-        m_hiddenRich->setGeometry(0, 0, 0, 0);
-        m_hiddenRich->hide();
-    }
+    if (!m_hiddenRich)
+        m_hiddenRich = monthcells::createHiddenRich(this);
     if (!m_hiddenEdit) {
         m_hiddenEdit = new QPlainTextEdit(this);
         m_hiddenEdit->setGeometry(10, 0, 0, 0);
@@ -302,16 +277,7 @@ void CHiyomiDlg::createControls()
     for (int k = 0; k < kCells; ++k) {
         if (m_cells[static_cast<std::size_t>(k)])
             continue;
-        auto *c = new QTextEdit(this);
-        c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
-        c->setFrameStyle(QFrame::NoFrame);
-        c->setAcceptRichText(false);
-        c->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        c->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        c->setLineWrapMode(m_settings.KijiOrikaeshi != 0 ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-        c->setContextMenuPolicy(Qt::NoContextMenu);
-        c->installEventFilter(this);
-        c->viewport()->installEventFilter(this);
+        QTextEdit *c = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0);
         m_cells[static_cast<std::size_t>(k)] = c;
         cellGuard()->watch(c, k);
     }
@@ -319,10 +285,7 @@ void CHiyomiDlg::createControls()
 
 void CHiyomiDlg::layoutCells()
 {
-    m_layout = GridLayout::compute(width(), height());
-    for (int k = 0; k < kCells; ++k)
-        if (QTextEdit *c = m_cells[static_cast<std::size_t>(k)])
-            c->setGeometry(m_layout.cellRect(k));
+    m_layout = monthcells::layOut(*this, m_cells);
 }
 
 void CHiyomiDlg::applyCellFormats()
@@ -405,30 +368,12 @@ void CHiyomiDlg::changeEvent(QEvent *event)
 
 PageSettings CHiyomiDlg::pageSettings() const
 {
-    PageSettings s;
-    s.m_RichMode = m_RichMode;
-    s.m_Nengetsu = m_settings.Nengetsu;
-    s.m_Youbi = m_settings.Youbi;
-    s.m_Monday = m_settings.Monday;
-    s.m_Hatabi = m_settings.Hatabi;
-    s.m_Raised = m_settings.Raised;
-    s.m_KijiFont = m_settings.KijiFont;
-    s.m_KijiFontSize = m_settings.KijiFontSize;
-    s.m_KijiCharSet = m_settings.KijiCharSet;
-    s.m_colourSets.sets = m_settings.colours.months;
-    return s;
+    return pageSettingsOf(m_settings, m_RichMode);
 }
 
 PageLayout CHiyomiDlg::pageLayout() const
 {
-    PageLayout l;
-    l.clientWidth = m_layout.width;
-    l.clientHeight = m_layout.height;
-    l.gridTop = GridLayout::kGridTop;
-    l.columnPitch = m_layout.columnPitch;
-    l.rowPitch = m_layout.rowPitch;
-    l.gridPositions = m_layout.gridAnchors;
-    return l;
+    return pageLayoutOf(m_layout);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -443,6 +388,8 @@ void CHiyomiDlg::LoadTokuteibiTable()
 
 void CHiyomiDlg::FillMonthPage(int reload)
 {
+    // A popup belongs to the page it was opened over: a new page (a key step under a resting pointer) ends it.
+    m_hover.destroy();
     bool repaired = false;
     if (reload == 1) {
         ProfileFile ini(programinfo::settingsFilePath());
@@ -490,22 +437,18 @@ void CHiyomiDlg::writeCells()
         const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
         pageSizes[static_cast<std::size_t>(k)] = c->document()->pageSize();
         c->document()->setPageSize(QSizeF(0, 0));
-        QPalette pal = c->palette();
-        pal.setColor(QPalette::Text, article);
-        c->setPalette(pal);
-        c->setTextColor(article);
-        if (m_RichMode == 0) {
-            c->setAcceptRichText(false);
-            c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
-        } else {
-            c->setAcceptRichText(true);
-            c->clear();
-            if (!pc.m_savedRich.empty()) {
-                std::string copy = pc.m_savedRich;
-                RtfStreamInCallback(*c->document(), copy);
-            }
+        monthcells::write(c, pc, m_RichMode, article);
+        // Until its content changes, the cell gives the commit what it gave last time it showed these bytes;
+        // any change (typing, a decoration, a restore) ends that.
+        if (!c->document()->property("hiyomiContentWatched").toBool()) {
+            c->document()->setProperty("hiyomiContentWatched", true);
+            connect(c->document(), &QTextDocument::contentsChanged, this,
+                [this, k] { m_richCells.forgetFilled(k); });
         }
-        c->document()->setModified(false);
+        if (m_RichMode == 1 && !pc.m_savedRich.empty())
+            m_richCells.noteFilled(k, RichCellCache::commitFormKey(pc.m_savedRich, pc, m_page.dayOfSlot(k) > 0));
+        else
+            m_richCells.forgetFilled(k);
     }
     for (int k = 0; k < kCells; ++k)
         m_cells[static_cast<std::size_t>(k)]->document()->setPageSize(pageSizes[static_cast<std::size_t>(k)]);
@@ -527,13 +470,37 @@ QString CHiyomiDlg::textOfCell(int k) const
 void CHiyomiDlg::CommitMonthPage()
 {
     CellTexts texts;
+    QTextDocument scratch;
     for (int k = 0; k < kCells; ++k) {
-        QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-        texts.plain[static_cast<std::size_t>(k)] = cp932::fromWidgetText(c->toPlainText());
+        const auto i = static_cast<std::size_t>(k);
+        QTextEdit *c = m_cells[i];
+        const std::string filled = m_RichMode == 1 && !m_richCells.filledKey(k).empty()
+            ? RichCellCache::commitFormKey(m_richCells.filledKey(k), c->document()->defaultFont())
+            : std::string();
+        if (!filled.empty()) {
+            if (const RichCellCache::CommitForm *kept = m_richCells.findCommitForm(filled)) {
+                texts.plain[i] = kept->plain;
+                texts.rich[i] = kept->rich;
+                texts.plainStripped[i] = kept->plainStripped;
+                texts.richStripped[i] = kept->richStripped;
+                texts.hasStripped[i] = true;
+                continue;
+            }
+        }
+        texts.plain[i] = cp932::fromWidgetText(c->toPlainText());
         if (m_RichMode == 1) {
             std::string rtf;
             RtfStreamOutCallback(*c->document(), rtf);
-            texts.rich[static_cast<std::size_t>(k)] = std::move(rtf);
+            texts.rich[i] = std::move(rtf);
+        }
+        if (!filled.empty()) {
+            StrippedCell stripped = withoutProtectedLines(
+                texts.plain[i], texts.rich[i], m_page.m_cells[i], m_page.dayOfSlot(k) > 0, true, &scratch);
+            texts.plainStripped[i] = stripped.plain;
+            texts.richStripped[i] = stripped.rich;
+            texts.hasStripped[i] = true;
+            m_richCells.keepCommitForm(filled,
+                { texts.plain[i], texts.rich[i], std::move(stripped.plain), std::move(stripped.rich) });
         }
     }
     // While the next-month window exists its pending texts are the next month's records.
@@ -661,12 +628,10 @@ void CHiyomiDlg::OnChangeCell(int k)
 CellGuard *CHiyomiDlg::cellGuard()
 {
     if (!m_guard) {
-        CellGuard::Hooks h;
-        h.active = [this] { return m_cellsReady != 0; };
-        h.rule = [this](int k) { return pageCellRule(m_page, k, m_RichMode == 1); };
-        h.restore = [this](int k) { restoreCell(k); };
-        h.accepted = [this](int k) { OnChangeCell(k); };
-        m_guard = new CellGuard(this, std::move(h), this);
+        m_guard = new CellGuard(this,
+            monthcells::guardHooks(m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
+                [this](int k) { OnChangeCell(k); }),
+            this);
     }
     return m_guard;
 }
@@ -674,164 +639,18 @@ CellGuard *CHiyomiDlg::cellGuard()
 void CHiyomiDlg::restoreCell(int k)
 {
     // The restore changes the text again; those changes are ours, not the user's.
-    QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-    const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
     m_restoringCell = k;
-    c->clear();
-    if (m_RichMode == 0) {
-        c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
-    } else {
-        std::string copy = pc.m_savedRich;
-        RtfStreamInCallback(*c->document(), copy);
-        QTextCursor cur = c->textCursor();
-        cur.setPosition(0);
-        c->setTextCursor(cur);
-    }
+    monthcells::restore(cell(k), m_page.m_cells[static_cast<std::size_t>(k)], m_RichMode);
     m_restoringCell = -1;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Cell menu and edit commands
 
-void CHiyomiDlg::OnCellContextMenu(int k, const QPoint &globalPos)
+CellEditTarget CHiyomiDlg::cellEditTarget(int k)
 {
-    m_currentCell = k;
-    QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-    const QTextCursor cur = c->textCursor();
-    const int start = cur.selectionStart();
-    const int end = cur.selectionEnd();
-    const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
-    const int protectedEnd = m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen;
-    if (k != GridLayout::kMemoCell && end > start && start < protectedEnd - 1) {
-        msgbox::show(kProtectedLine, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
-        return;
-    }
-    QMenu menu(this);
-    auto add = [&menu](const QString &text, int id) { menu.addAction(text)->setData(id); };
-    add(QStringLiteral(u"元に戻す(&U)"), ID_EDIT_UNDO);
-    menu.addSeparator();
-    add(QStringLiteral(u"切り取り(&T)"), ID_EDIT_CUT);
-    add(QStringLiteral(u"コピー(&C)"), ID_EDIT_COPY);
-    add(QStringLiteral(u"貼り付け(&P)"), ID_EDIT_PASTE);
-    menu.addSeparator();
-    add(QStringLiteral(u"すべて選択(&A)"), ID_EDIT_SELECT_ALL);
-    if (m_RichMode == 1) {
-        menu.addSeparator();
-        add(QStringLiteral(u"すべての文字を装飾(&E)"), ID_DECORATE_ALL);
-        add(QStringLiteral(u"選択した文字を装飾(&F)"), ID_DECORATE_SELECTION);
-    }
-    const QAction *chosen = menu.exec(globalPos);
-    if (!chosen)
-        return;
-    switch (chosen->data().toInt()) {
-    case ID_EDIT_UNDO:
-        OnEditUndo();
-        break;
-    case ID_EDIT_CUT:
-        OnEditCut();
-        break;
-    case ID_EDIT_COPY:
-        OnEditCopy();
-        break;
-    case ID_EDIT_PASTE:
-        OnEditPaste();
-        break;
-    case ID_EDIT_SELECT_ALL:
-        OnEditSelectAll();
-        break;
-    case ID_DECORATE_ALL:
-        OnDecorateAll();
-        break;
-    case ID_DECORATE_SELECTION:
-        OnDecorateSelection();
-        break;
-    }
-}
-
-void CHiyomiDlg::OnEditUndo()
-{
-    if (m_currentCell >= 0)
-        cell(m_currentCell)->undo();
-}
-
-void CHiyomiDlg::OnEditCut()
-{
-    if (m_currentCell < 0)
-        return;
-    cell(m_currentCell)->cut();
-    if (m_RichMode == 0)
-        m_hiddenEdit->setPlainText(QApplication::clipboard()->text());
-}
-
-void CHiyomiDlg::OnEditCopy()
-{
-    if (m_currentCell < 0)
-        return;
-    cell(m_currentCell)->copy();
-    if (m_RichMode == 0)
-        m_hiddenEdit->setPlainText(QApplication::clipboard()->text());
-}
-
-void CHiyomiDlg::OnEditPaste()
-{
-    if (m_currentCell < 0)
-        return;
-    // In plain mode what is pasted is the plain text of the last cut or copy made in a cell.
-    if (m_RichMode == 0 && !m_hiddenEdit->toPlainText().isEmpty())
-        QApplication::clipboard()->setText(m_hiddenEdit->toPlainText());
-    cell(m_currentCell)->paste();
-}
-
-void CHiyomiDlg::OnEditSelectAll()
-{
-    if (m_currentCell < 0)
-        return;
-    QTextEdit *c = cell(m_currentCell);
-    QTextCursor cur = c->textCursor();
-    int from = 0;
-    if (m_currentCell != GridLayout::kMemoCell) {
-        const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(m_currentCell)];
-        from = std::max(0, m_RichMode == 1 ? pc.m_richPrefixLen : pc.m_plainPrefixLen);
-    }
-    QTextCursor endCur(c->document());
-    endCur.movePosition(QTextCursor::End);
-    cur.setPosition(std::min(from, endCur.position()));
-    cur.setPosition(endCur.position(), QTextCursor::KeepAnchor);
-    c->setTextCursor(cur);
-}
-
-void CHiyomiDlg::OnDecorateAll()
-{
-    if (m_currentCell < 0)
-        return;
-    OnEditSelectAll();
-    decorate(true);
-}
-
-void CHiyomiDlg::OnDecorateSelection()
-{
-    if (m_currentCell < 0)
-        return;
-    decorate(false);
-}
-
-void CHiyomiDlg::decorate(bool wholeArticle)
-{
-    QTextEdit *c = cell(m_currentCell);
-    QTextCursor cur = c->textCursor();
-    // The format the selection starts with.
-    QTextCursor probe(c->document());
-    probe.setPosition(std::min(cur.selectionStart() + 1,
-        cur.selectionEnd() > cur.selectionStart() ? cur.selectionEnd() : cur.selectionStart() + 1));
-    if (probe.position() > c->document()->characterCount() - 1)
-        probe.setPosition(cur.selectionStart());
-    const QTextCharFormat fmt = probe.charFormat();
-    const QFont shown = fmt.font();
-    DecorateSelection(cur, fmt, shown.family(), shown.pointSizeF(), m_settings.KijiCharSet,
-        m_settings.colours.months[ColourSettings::Kongetsu].article, this);
-    const int caret = wholeArticle ? 0 : cur.selectionStart();
-    cur.setPosition(caret);
-    c->setTextCursor(cur);
+    // This window's hidden plain edit is the relay; select all starts right after the protected lines.
+    return celledit::targetOf(this, m_cells, k, m_page, m_RichMode, m_settings, this, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1102,6 +921,8 @@ void CHiyomiDlg::paintEvent(QPaintEvent *)
 
 bool CHiyomiDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (openCellMenu(m_cells, watched, event))
+        return true;
     switch (event->type()) {
     case QEvent::KeyPress:
         if (handleKeyPress(static_cast<QKeyEvent *>(event)))
@@ -1125,25 +946,9 @@ bool CHiyomiDlg::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonPress:
     case QEvent::FocusIn:
-        for (int k = 0; k < kCells; ++k) {
-            QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-            if (watched == c || watched == c->viewport())
-                m_currentCell = k;
-        }
+        if (const int k = monthcells::cellOf(m_cells, watched); k >= 0)
+            m_currentCell = k;
         break;
-    case QEvent::MouseButtonRelease: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::RightButton) {
-            for (int k = 0; k < kCells; ++k) {
-                QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
-                if (watched == c->viewport()) {
-                    OnCellContextMenu(k, me->globalPosition().toPoint());
-                    return true;
-                }
-            }
-        }
-        break;
-    }
     default:
         break;
     }

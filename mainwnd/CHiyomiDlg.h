@@ -8,6 +8,7 @@
 #include "dialogs/CDlgStyle.h"
 #include "mainwnd/CDlgScale.h"
 #include "mainwnd/CDlgTsukiJump.h"
+#include "mainwnd/CellEditCommands.h"
 #include "mainwnd/GridLayout.h"
 #include "mainwnd/MainSettings.h"
 #include "page/MonthPage.h"
@@ -42,7 +43,7 @@ class QTimer;
 // the settings, the record table and its mirror, the specific days, the page model, the cells and the
 // buttons. Saving is always the same sequence (clear the modified flag, commit the page, write the data
 // file, mark the cells saved), run before the month changes and when the program ends.
-class CHiyomiDlg : public QDialog
+class CHiyomiDlg : public QDialog, public CellEditCommands
 {
     Q_OBJECT
 public:
@@ -98,16 +99,8 @@ public:
     void BlinkToday();
     void TickClock();
 
-    // Cells.
+    // Cells. The cell menu and the edit commands on m_currentCell come from CellEditCommands.
     void OnChangeCell(int k);
-    void OnCellContextMenu(int k, const QPoint &globalPos);
-    void OnEditUndo();
-    void OnEditCut();
-    void OnEditCopy();
-    void OnEditPaste();
-    void OnEditSelectAll();
-    void OnDecorateAll();
-    void OnDecorateSelection();
 
     // Commands.
     void OnTokuteibi();
@@ -218,7 +211,6 @@ public:
     int m_dirty = 0;
     int m_cellsReady = 0;
     int m_monthOffset = 0;
-    int m_currentCell = -1;
     int m_blinkPhase = 0;
     int m_tickCount = 0;
     int m_ctrlDown = 0;
@@ -315,7 +307,7 @@ private:
     void restoreCell(int k);
     // The typing guard of the cells (created with the first cell).
     CellGuard *cellGuard();
-    void decorate(bool wholeArticle);
+    CellEditTarget cellEditTarget(int k) override;
     QRect dayNumberRect(int day) const;
     void runShutdownSave();
     void OnAlbumHandOver(CDlgGazoBase *from, const ImageListHandOver &list);

@@ -55,6 +55,22 @@ void refusePath(CHiyomiDlg &d, const QString &path)
         {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, &d);
 }
 
+// Runs the file chooser for the window and gives the chosen path, or an empty one when the user cancelled
+// or chose a path a data file cannot have (after saying so). The program folder is current again afterwards.
+QString chooseDataFilePath(CHiyomiDlg &d, datafiledialog::Request request)
+{
+    request.parent = &d;
+    const QString chosen = datafiledialog::choose(request);
+    QDir::setCurrent(d.m_appFolder);
+    if (chosen.isEmpty())
+        return {};
+    if (!tokuteibi::isUsableDataFilePath(chosen)) {
+        refusePath(d, chosen);
+        return {};
+    }
+    return chosen;
+}
+
 // The page is saved before another file becomes current. When that fails the command stops: the typed
 // text exists only in this file's tables, and loading another file would replace them.
 bool saveBeforeSwitch(CHiyomiDlg &d)
@@ -189,15 +205,9 @@ void CHiyomiDlg::OnFileOpen()
     request.initialPath = m_FilePath.empty()
         ? (m_RichMode == 0 ? QStringLiteral("*.CSV") : QStringLiteral("*.hyrc"))
         : cp932::decode(m_FilePath);
-    request.parent = this;
-    const QString chosen = datafiledialog::choose(request);
-    QDir::setCurrent(m_appFolder);
+    const QString chosen = chooseDataFilePath(*this, request);
     if (chosen.isEmpty())
         return;
-    if (!tokuteibi::isUsableDataFilePath(chosen)) {
-        refusePath(*this, chosen);
-        return;
-    }
     const std::string path = cp932::encode(chosen);
     int mode = m_RichMode;
     if (!askMode(*this, path, mode))
@@ -268,15 +278,9 @@ void CHiyomiDlg::OnFileSaveAs()
     request.defaultSuffix = m_RichMode == 0 ? QStringLiteral("CSV") : QStringLiteral("hyrc");
     request.initialPath = m_RichMode == 0 ? QStringLiteral(u"（ここに名前を入れる）.CSV")
                                           : QStringLiteral(u"（ここに名前を入れる）.hyrc");
-    request.parent = this;
-    const QString chosen = datafiledialog::choose(request);
-    QDir::setCurrent(m_appFolder);
+    const QString chosen = chooseDataFilePath(*this, request);
     if (chosen.isEmpty())
         return;
-    if (!tokuteibi::isUsableDataFilePath(chosen)) {
-        refusePath(*this, chosen);
-        return;
-    }
 
     // The new file is written first; only a file that was written becomes the current one.
     const std::string oldPath = m_FilePath;

@@ -3,6 +3,7 @@
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/NumberBoxes.h"
+#include "mainwnd/WindowPageInputs.h"
 
 #include <QTextEdit>
 
@@ -36,9 +37,6 @@ bool CDlgYokugetsu::OnAlbumNumberClick(QPoint p)
 
 bool CDlgYokugetsu::OnPopupMouseMove(QPoint p)
 {
-    const DayNumberHover::Page page { m_layout.columnPitch, m_layout.rowPitch, m_page.m_firstColumn,
-        m_page.m_daysInMonth };
-    const DayNumberHover::Style style { m_settings.Popup, m_settings.MojiSize, m_settings.KijiFont,
-        m_settings.MemoFont };
-    return m_hover.move(this, 1, p, page, style, [this](int k) { return cell(k)->toPlainText(); });
+    return m_hover.move(this, 1, p, hoverPageOf(m_layout, m_page), hoverStyleOf(m_settings),
+        [this](int k) { return cell(k)->toPlainText(); });
 }

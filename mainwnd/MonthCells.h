@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/CellGuard.h"
+
+#include <array>
+#include <functional>
+
+class ProfileFile;
+class QColor;
+class QObject;
+class QTextEdit;
+class QWidget;
+struct GridLayout;
+struct MainSettings;
+struct MonthPage;
+struct PageCell;
+
+// The cells of a month window's page (the main window or the next-month window): 38 text fields laid
+// over the page's grid, 37 the memo.
+namespace monthcells {
+
+constexpr int kCells = 38;
+using Cells = std::array<QTextEdit *, kCells>;
+
+// The cells' fonts and the wrap switch as the settings file holds them.
+void readCellFonts(MainSettings &settings, const ProfileFile &ini);
+
+// The hidden rich field the window keeps beside its cells.
+QTextEdit *createHiddenRich(QWidget *window);
+
+// A new cell k of the window: no frame, no scroll bars and no menu of its own (the window's cell menu
+// stands in), wrapped at the cell width when wrap is set; the window sees the cell's and its viewport's
+// events.
+QTextEdit *create(QWidget *window, int k, bool wrap);
+
+// The grid for the window's size, with every cell that exists put at its place in it.
+GridLayout layOut(const QWidget &window, const Cells &cells);
+
+// The cell whose viewport an event came to; -1 for none.
+int viewportCell(const Cells &cells, const QObject *watched);
+// The cell an event came to, to the cell itself or to its viewport; -1 for none.
+int cellOf(const Cells &cells, const QObject *watched);
+
+// Writes a cell as the page holds it, in the article colour: the plain text, or in rich mode its RTF; the
+// cell's document is then unmodified.
+void write(QTextEdit *c, const PageCell &pc, int richMode, const QColor &article);
+
+// Puts a cell back to the text it holds in the page (rich mode: with the caret at the start), after the
+// guard has refused a change.
+void restore(QTextEdit *c, const PageCell &pc, int richMode);
+
+// The guard of the window's cells: it judges while the cells are ready, by the page's rule for the mode,
+// puts a refused cell back with restore and reports a change that stands to accepted.
+CellGuard::Hooks guardHooks(const int &cellsReady, const MonthPage &page, const int &richMode,
+    std::function<void(int)> restore, std::function<void(int)> accepted);
+
+} // namespace monthcells
