@@ -46,17 +46,29 @@ std::string two(int n)
 // A decorated article as the cells write it: five lines of Japanese text, some of them coloured, bold or
 // in another face. About 1.5 KB of RTF. plain receives the same text undecorated, as the plain field of a
 // rich row holds it (and a plain file's row the same article).
+// The two formats the cells write most: the article face, and the same in red and bold.
+struct ArticleFormats
+{
+    QTextCharFormat plain;
+    QTextCharFormat red;
+    ArticleFormats()
+    {
+        plain.setFontFamilies({ QStringLiteral(u"ＭＳ Ｐゴシック") });
+        plain.setFontPointSize(12);
+        plain.setProperty(rtf::kCharsetProperty, 128);
+        red = plain;
+        red.setForeground(QColor(255, 0, 0));
+        red.setFontWeight(QFont::Bold);
+    }
+};
+
 std::string richArticle(int n, std::string *plainText = nullptr)
 {
     QTextDocument doc;
     QTextCursor c(&doc);
-    QTextCharFormat plain;
-    plain.setFontFamilies({ QStringLiteral(u"ＭＳ Ｐゴシック") });
-    plain.setFontPointSize(12);
-    plain.setProperty(rtf::kCharsetProperty, 128);
-    QTextCharFormat red = plain;
-    red.setForeground(QColor(255, 0, 0));
-    red.setFontWeight(QFont::Bold);
+    const ArticleFormats formats;
+    const QTextCharFormat &plain = formats.plain;
+    const QTextCharFormat &red = formats.red;
     QTextCharFormat latin = plain;
     latin.setFontFamilies({ QStringLiteral("Arial") });
     latin.setProperty(rtf::kCharsetProperty, 0);
@@ -82,16 +94,10 @@ std::string richLine(const std::string &text)
 {
     QTextDocument doc;
     QTextCursor c(&doc);
-    QTextCharFormat plain;
-    plain.setFontFamilies({ QStringLiteral(u"ＭＳ Ｐゴシック") });
-    plain.setFontPointSize(12);
-    plain.setProperty(rtf::kCharsetProperty, 128);
-    QTextCharFormat red = plain;
-    red.setForeground(QColor(255, 0, 0));
-    red.setFontWeight(QFont::Bold);
+    const ArticleFormats formats;
     const QString t = cp932::decode(text);
-    c.insertText(t.left(2), red);
-    c.insertText(t.mid(2), plain);
+    c.insertText(t.left(2), formats.red);
+    c.insertText(t.mid(2), formats.plain);
     return rtf::write(doc);
 }
 

@@ -61,6 +61,11 @@ struct Fixture
         contents = makeSettings(&lastSection);
         fileio::writeFileAtomic(path, contents);
     }
+    // The other program's write: a section more at the end, different each round.
+    void changeOnDisk(int round)
+    {
+        fileio::writeFileAtomic(path, contents + "[Other]\r\nRound=" + std::to_string(round) + "\r\n");
+    }
 };
 
 Fixture &fixture()
@@ -88,9 +93,7 @@ void BM_ReadOneKeyAfterChange(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string changed = f.contents;
-        changed += "[Other]\r\nRound=" + std::to_string(round++) + "\r\n";
-        fileio::writeFileAtomic(f.path, changed);
+        f.changeOnDisk(round++);
         state.ResumeTiming();
         benchmark::DoNotOptimize(ini.readString(f.lastSection, "99", {}, 1024));
     }
@@ -119,9 +122,7 @@ void BM_StartupReadAfterChange(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string changed = f.contents;
-        changed += "[Other]\r\nRound=" + std::to_string(round++) + "\r\n";
-        fileio::writeFileAtomic(f.path, changed);
+        f.changeOnDisk(round++);
         state.ResumeTiming();
         MainSettings settings;
         settings.read(ini, "/home/user");
