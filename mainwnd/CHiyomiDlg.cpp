@@ -280,6 +280,9 @@ void CHiyomiDlg::createControls()
         QTextEdit *c = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0);
         m_cells[static_cast<std::size_t>(k)] = c;
         cellGuard()->watch(c, k);
+        // Until its content changes, the cell gives the commit what it gave last time it showed these bytes;
+        // any change (typing, a decoration, a restore) ends that.
+        connect(c->document(), &QTextDocument::contentsChanged, this, [this, k] { m_richCells.forgetFilled(k); });
     }
 }
 
@@ -438,13 +441,6 @@ void CHiyomiDlg::writeCells()
         pageSizes[static_cast<std::size_t>(k)] = c->document()->pageSize();
         c->document()->setPageSize(QSizeF(0, 0));
         monthcells::write(c, pc, m_RichMode, article);
-        // Until its content changes, the cell gives the commit what it gave last time it showed these bytes;
-        // any change (typing, a decoration, a restore) ends that.
-        if (!c->document()->property("hiyomiContentWatched").toBool()) {
-            c->document()->setProperty("hiyomiContentWatched", true);
-            connect(c->document(), &QTextDocument::contentsChanged, this,
-                [this, k] { m_richCells.forgetFilled(k); });
-        }
         if (m_RichMode == 1 && !pc.m_savedRich.empty())
             m_richCells.noteFilled(k, RichCellCache::commitFormKey(pc.m_savedRich, pc, m_page.dayOfSlot(k) > 0));
         else
