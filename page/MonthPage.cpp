@@ -5,6 +5,7 @@
 #include "page/SpecificDayExpansion.h"
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
+#include "platform/RtfRunText.h"
 #include "records/DataFileFormat.h"
 #include "records/RecordOps.h"
 
@@ -12,6 +13,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <optional>
 
 namespace {
 
@@ -156,6 +158,25 @@ void insertRichLineAtTop(QTextDocument &doc, const SpecificDayExpansion::RichLin
         c.insertBlock();
 }
 
+// The same line put above text kept without a document. False when the line needs a document.
+bool insertRichLineAtTop(rtf::RunText &text, const SpecificDayExpansion::RichLine &line)
+{
+    int end = 0;
+    if (rtf::looksLikeRtf(line.rtf)) {
+        end = text.insertAtStart(line.rtf);
+    } else {
+        const std::string &plain = line.rtf.empty() ? line.plain : line.rtf;
+        if (plain.empty())
+            return true;
+        end = text.insertTextAtStart(cp932::toWidgetText(plain));
+    }
+    if (end < 0)
+        return false;
+    if (end == 0 || text.characterAt(end - 1) != QChar::ParagraphSeparator)
+        text.insertBlockAt(end);
+    return true;
+}
+
 // Replaces the document's content with the article (each reader empties the document first).
 void readArticle(QTextDocument &doc, const std::string &rich, const std::string &plain)
 {
@@ -167,6 +188,49 @@ void readArticle(QTextDocument &doc, const std::string &rich, const std::string 
         doc.setPlainText(cp932::toWidgetText(plain));
 }
 
+// The article with the lines above it: the cell's RTF and its protected prefix, built without a document.
+// False when the texts need one (the cell is then built with a document, to the same bytes).
+bool buildRichCell(PageCell &cell, const std::string &rich, const std::string &plain,
+                   const std::vector<SpecificDayExpansion::RichLine> &lines, const QFont &documentFont)
+{
+    rtf::RunText text;
+    const bool read = rtf::looksLikeRtf(rich) ? text.readInto(rich)
+                                              : text.setPlainText(cp932::toWidgetText(rich.empty() ? plain : rich));
+    if (!read)
+        return false;
+    const int articleCount = text.characterCount();
+    for (const auto &l : lines)
+        if (!insertRichLineAtTop(text, l))
+            return false;
+    cell.m_savedRich = text.write(documentFont);
+    if (!lines.empty()) {
+        cell.m_richPrefixLen = text.characterCount() - articleCount;
+        cell.m_richPrefixPlain = cp932::fromWidgetText(text.rawText(cell.m_richPrefixLen));
+    }
+    return true;
+}
+
+// The same with a document, for texts only a document takes alike.
+void buildRichCell(PageCell &cell, const std::string &rich, const std::string &plain,
+                   const std::vector<SpecificDayExpansion::RichLine> &lines, QTextDocument &doc)
+{
+    readArticle(doc, rich, plain);
+    const int articleCount = doc.characterCount();
+    {
+        QTextCursor block(&doc);
+        block.beginEditBlock();
+        for (const auto &l : lines)
+            insertRichLineAtTop(doc, l);
+        block.endEditBlock();
+    }
+    cell.m_savedRich = rtf::write(doc);
+    if (!lines.empty()) {
+        // The lines went in at the top, so the protected text is what they added there.
+        cell.m_richPrefixLen = doc.characterCount() - articleCount;
+        cell.m_richPrefixPlain = cp932::fromWidgetText(doc.toRawText().left(cell.m_richPrefixLen));
+    }
+}
+
 // Builds the cell texts of every day and the memo. Plain texts when plain is set, rich texts and rich
 // prefixes when rich is set.
 void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecords &month, bool plain,
@@ -175,10 +239,11 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
     for (PageCell &c : page.m_cells)
         c = PageCell();
 
-    // One document serves every cell: each article read replaces its content, and nothing here is an edit
-    // anyone could undo.
-    QTextDocument cellDoc;
-    cellDoc.setUndoRedoEnabled(false);
+    // Cells are built without a document where their texts allow, under the default font a document
+    // would have. One document serves every other cell: each article read replaces its content, and
+    // nothing here is an edit anyone could undo.
+    const QFont documentFont;
+    std::optional<QTextDocument> cellDocument;
 
     for (int d = 1; d <= page.m_daysInMonth; ++d) {
         PageCell &cell = page.m_cells[static_cast<std::size_t>(page.slotOfDay(d))];
@@ -224,21 +289,12 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
                     continue;
                 }
             }
-            readArticle(cellDoc, richArticle, plainArticle);
-            const int articleCount = cellDoc.characterCount();
-            {
-                QTextCursor block(&cellDoc);
-                block.beginEditBlock();
-                for (const auto &l : lines)
-                    insertRichLineAtTop(cellDoc, l);
-                block.endEditBlock();
-            }
-            cell.m_savedRich = rtf::write(cellDoc);
-            if (!lines.empty()) {
-                // The lines went in at the top, so the protected text is what they added there.
-                cell.m_richPrefixLen = cellDoc.characterCount() - articleCount;
-                cell.m_richPrefixPlain
-                    = cp932::fromWidgetText(cellDoc.toRawText().left(cell.m_richPrefixLen));
+            if (!buildRichCell(cell, richArticle, plainArticle, lines, documentFont)) {
+                if (!cellDocument) {
+                    cellDocument.emplace();
+                    cellDocument->setUndoRedoEnabled(false);
+                }
+                buildRichCell(cell, richArticle, plainArticle, lines, *cellDocument);
             }
             if (cache)
                 cache->insert(std::move(key),

@@ -1,5 +1,7 @@
 #include "platform/Cp932.h"
 
+#include "platform/RtfCodepage.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
@@ -209,6 +211,32 @@ QString toWidgetText(std::string_view crlfBytes)
 
 std::string fromWidgetText(QStringView text)
 {
+    // Most text has an exact table form for every character: encoded here a character at a time, as the
+    // converter would. A character without one (approximations, characters CP932 lacks) sends the whole text
+    // through the converter.
+    std::string fast;
+    fast.reserve(static_cast<std::size_t>(text.size()) * 2 + 8);
+    bool exact = true;
+    for (qsizetype i = 0, n = text.size(); i < n && exact; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == '\r' || c == '\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            fast += "\r\n";
+            if (c == '\r' && i + 1 < n
+                && (text[i + 1] == QLatin1Char('\n') || text[i + 1] == QChar(QChar::ParagraphSeparator)
+                    || text[i + 1] == QChar(QChar::LineSeparator)))
+                ++i;
+        } else if (c < 0x80) {
+            fast.push_back(static_cast<char>(c));
+        } else if (const unsigned bytes = rtf::codepage::encode932(c)) {
+            if (bytes > 0xFF)
+                fast.push_back(static_cast<char>(bytes >> 8));
+            fast.push_back(static_cast<char>(bytes & 0xFF));
+        } else {
+            exact = false;
+        }
+    }
+    if (exact)
+        return fast;
     QString t = text.toString();
     t.replace(QChar(QChar::ParagraphSeparator), QChar('\n'));
     t.replace(QChar(QChar::LineSeparator), QChar('\n'));

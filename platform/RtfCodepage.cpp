@@ -94,37 +94,46 @@ unsigned encode932(char16_t c)
 
 std::size_t appendDecoded(QString &out, std::string_view bytes, Codepage cp, bool keepLead)
 {
+    // Never more characters than bytes: the text is written in place and trimmed to its length after.
     const std::size_t n = bytes.size();
+    const qsizetype base = out.size();
+    out.resize(base + static_cast<qsizetype>(n));
+    char16_t *const start = reinterpret_cast<char16_t *>(out.data()) + base;
+    char16_t *o = start;
+    std::size_t kept = 0;
     if (cp == Codepage::Cp1252) {
         for (char ch : bytes) {
             const auto b = static_cast<unsigned char>(ch);
-            out.append(QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b)));
+            *o++ = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b);
         }
-        return 0;
-    }
-    const Tables &t = tables();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out.append(QChar(char16_t(b)));
-            ++i;
-        } else if (!cp932::isLeadByte(b)) {
-            out.append(QChar(t.single[b]));
-            ++i;
-        } else if (i + 1 == n) {
-            if (keepLead)
-                return 1;
-            out.append(QChar(kBad));
-            ++i;
-        } else {
-            const char16_t c = t.pair[leadIndex(b)][static_cast<unsigned char>(bytes[i + 1])];
-            out.append(QChar(c));
-            // A bad pair costs only its first byte: the second may be a character of its own.
-            i += c == kBad ? 1 : 2;
+    } else {
+        const Tables &t = tables();
+        std::size_t i = 0;
+        while (i < n) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b < 0x80) {
+                *o++ = char16_t(b);
+                ++i;
+            } else if (!cp932::isLeadByte(b)) {
+                *o++ = t.single[b];
+                ++i;
+            } else if (i + 1 == n) {
+                if (keepLead) {
+                    kept = 1;
+                    break;
+                }
+                *o++ = kBad;
+                ++i;
+            } else {
+                const char16_t c = t.pair[leadIndex(b)][static_cast<unsigned char>(bytes[i + 1])];
+                *o++ = c;
+                // A bad pair costs only its first byte: the second may be a character of its own.
+                i += c == kBad ? 1 : 2;
+            }
         }
     }
-    return 0;
+    out.truncate(base + (o - start));
+    return kept;
 }
 
 } // namespace rtf::codepage

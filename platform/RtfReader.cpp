@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
+#include "platform/RtfRunText.h"
 
 #include <QFont>
 #include <QTextBlock>
@@ -117,6 +118,22 @@ void RtfReader::read(QTextCursor &cursor, bool wholeDocument)
         cursor.insertBlock(m_blockFormat, formatOf(m_parState));
     }
     m_cursor = nullptr;
+}
+
+bool RtfReader::read(rtf::RunText &target, bool wholeDocument)
+{
+    m_runs = &target;
+    run();
+    flushText(false);
+    flushRun();
+    if (wholeDocument) {
+        if (target.lastBlockIsEmpty())
+            target.setLastBlockFormat(runFormatOf(m_pendingPar ? m_parState : top().chars));
+    } else if (m_pendingPar) {
+        target.appendBlock(runFormatOf(m_parState));
+    }
+    m_runs = nullptr;
+    return !m_unsupported;
 }
 
 void RtfReader::run()
@@ -479,7 +496,7 @@ void RtfReader::paragraph()
     flushText(false);
     flushRun();
     if (m_pendingPar)
-        m_cursor->insertBlock(m_blockFormat, formatOf(top().chars));
+        insertBlock(top().chars);
     m_pendingPar = true;
     m_parState = top().chars;
 }
@@ -521,11 +538,29 @@ void RtfReader::flushRun()
     if (m_runText.isEmpty())
         return;
     if (m_pendingPar) {
-        m_cursor->insertBlock(m_blockFormat, formatOf(m_runState));
+        insertBlock(m_runState);
         m_pendingPar = false;
     }
-    m_cursor->insertText(m_runText, formatOf(m_runState));
+    if (m_runs) {
+        // A document's insertText makes blocks of these; kept text has no such rule.
+        for (QChar ch : std::as_const(m_runText)) {
+            const char16_t c = ch.unicode();
+            if (c == '\r' || c == '\n' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1)
+                m_unsupported = true;
+        }
+        m_runs->appendText(m_runText, runFormatOf(m_runState));
+    } else {
+        m_cursor->insertText(m_runText, formatOf(m_runState));
+    }
     m_runText.clear();
+}
+
+void RtfReader::insertBlock(const CharState &state)
+{
+    if (m_runs)
+        m_runs->appendBlock(runFormatOf(state));
+    else
+        m_cursor->insertBlock(m_blockFormat, formatOf(state));
 }
 
 const RtfReader::FontEntry *RtfReader::font(int index) const
@@ -564,6 +599,27 @@ const QTextCharFormat &RtfReader::formatOf(const CharState &state)
         && m_colours[static_cast<std::size_t>(state.colour)].colour.isValid())
         f.setForeground(m_colours[static_cast<std::size_t>(state.colour)].colour);
     return m_formats.insert(state, std::move(f));
+}
+
+rtf::RunFormat RtfReader::runFormatOf(const CharState &state) const
+{
+    rtf::RunFormat f;
+    f.empty = false;
+    if (const FontEntry *fe = font(state.font)) {
+        f.face = fe->face;
+        f.charset = fe->charset;
+    }
+    f.halfPoints = state.halfPoints;
+    f.bold = state.bold;
+    f.italic = state.italic;
+    f.underline = state.underline;
+    f.strike = state.strike;
+    if (state.colour >= 0 && static_cast<std::size_t>(state.colour) < m_colours.size()
+        && m_colours[static_cast<std::size_t>(state.colour)].colour.isValid()) {
+        f.hasColour = true;
+        f.colour = m_colours[static_cast<std::size_t>(state.colour)].colour.rgb() & 0xFFFFFF;
+    }
+    return f;
 }
 
 std::size_t RtfReader::CharStateHash::operator()(const CharState &s) const noexcept

@@ -11,6 +11,11 @@
 #include <string_view>
 #include <vector>
 
+namespace rtf {
+class RunText;
+struct RunFormat;
+}
+
 // Reads RTF (CP932 bytes) into a text document at a cursor. It understands what the desktop's rich edit
 // control writes: font and colour tables, character formatting, \'xx bytes, \uN with its fallback, and
 // skips every destination it does not know. Raw double-byte text in a Shift-JIS font or document keeps its
@@ -24,6 +29,9 @@ public:
     // Inserts the text at the cursor. With wholeDocument the last \par is the document's own end and makes
     // no empty paragraph; without it every \par breaks the paragraph (as pasting does).
     void read(QTextCursor &cursor, bool wholeDocument);
+    // The same into formatted text kept without a document, appended at its end (the text is empty, or
+    // wholeDocument is false). False when the text met something only a document takes alike.
+    bool read(rtf::RunText &target, bool wholeDocument);
 
 private:
     enum class Destination : unsigned char { Text, Skip, FontTable, ColourTable };
@@ -80,6 +88,8 @@ private:
     const FontEntry *font(int index) const;
     rtf::codepage::Codepage codepageOf(const CharState &state) const;
     const QTextCharFormat &formatOf(const CharState &state);
+    rtf::RunFormat runFormatOf(const CharState &state) const;
+    void insertBlock(const CharState &state);
 
     Group &top() { return m_groups.back(); }
 
@@ -107,6 +117,8 @@ private:
     SmallMap<CharState, QTextCharFormat, CharStateHash> m_formats;
 
     QTextCursor *m_cursor = nullptr;
+    rtf::RunText *m_runs = nullptr; // instead of the cursor
+    bool m_unsupported = false;
     QTextBlockFormat m_blockFormat;
     // The pending run: text already decoded and bytes still to decode, all in one format.
     CharState m_runState;

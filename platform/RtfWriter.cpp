@@ -2,6 +2,7 @@
 
 #include "platform/RtfCodec.h"
 #include "platform/RtfCodepage.h"
+#include "platform/RtfRunText.h"
 
 #include <QBrush>
 #include <QFont>
@@ -39,17 +40,25 @@ unsigned char encode1252(char16_t c)
 
 } // namespace
 
-RtfWriter::RtfWriter(const QTextDocument &doc) : m_doc(doc), m_defaultFont(doc.defaultFont())
+RtfWriter::RtfWriter(const QTextDocument &doc) : m_doc(&doc), m_defaultFont(doc.defaultFont())
+{
+}
+
+RtfWriter::RtfWriter(const rtf::RunText &text, const QFont &defaultFont) : m_runs(&text), m_defaultFont(defaultFont)
 {
 }
 
 std::string RtfWriter::write(int from, int to)
 {
-    const int end = m_doc.characterCount();
-    if (to < 0 || to > end)
-        to = end;
-    from = std::clamp(from, 0, to);
-    collect(from, to);
+    if (m_runs) {
+        collectRuns(); // always the whole text
+    } else {
+        const int end = m_doc->characterCount();
+        if (to < 0 || to > end)
+            to = end;
+        from = std::clamp(from, 0, to);
+        collect(from, to);
+    }
 
     Key first;
     bool haveFirst = false;
@@ -89,7 +98,7 @@ std::string RtfWriter::write(int from, int to)
 
 void RtfWriter::collect(int from, int to)
 {
-    for (QTextBlock block = m_doc.findBlock(from); block.isValid() && block.position() < to;
+    for (QTextBlock block = m_doc->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {
         bool hasText = false;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
@@ -121,6 +130,94 @@ void RtfWriter::collect(int from, int to)
     }
 }
 
+// The pieces a document holding the same characters and formats would give: its fragments, and its
+// paragraph ends with the block's own format where the block is empty.
+void RtfWriter::collectRuns()
+{
+    const rtf::RunFormat *blockFormat = &m_runs->firstBlockFormat();
+    bool blockHasText = false;
+    // A document shows neighbouring text of one format within a block as one fragment, and the writer
+    // spaces text from a control word only where a piece starts.
+    const rtf::RunFormat *lastFormat = nullptr;
+    auto paragraphEnd = [&] {
+        Piece piece;
+        piece.paragraphEnd = true;
+        piece.switchFormat = !blockHasText;
+        if (piece.switchFormat)
+            piece.key = keyOf(*blockFormat);
+        m_pieces.push_back(std::move(piece));
+    };
+    for (const rtf::RunText::Run &run : m_runs->runs()) {
+        const QString &text = run.text;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool end = i == text.size();
+            if (!end && text[i] != QChar(QChar::ParagraphSeparator))
+                continue;
+            if (i > start) {
+                if (lastFormat && *lastFormat == run.format) {
+                    m_pieces.back().text += QStringView(text).mid(start, i - start);
+                } else {
+                    Piece piece;
+                    piece.key = keyOf(run.format);
+                    piece.text = start == 0 && end ? text : text.mid(start, i - start);
+                    m_pieces.push_back(std::move(piece));
+                    lastFormat = &run.format;
+                }
+                blockHasText = true;
+            }
+            if (!end) {
+                lastFormat = nullptr;
+                paragraphEnd();
+                blockFormat = &run.format;
+                blockHasText = false;
+            }
+            start = i + 1;
+        }
+    }
+    paragraphEnd(); // the document's closing mark
+}
+
+int RtfWriter::faceIndex(const QString &name, int charset)
+{
+    const std::pair<QString, int> faceKey(name, charset);
+    if (const int *known = m_faceAt.find(faceKey))
+        return *known;
+    const int at = m_faceAt.insert(faceKey, static_cast<int>(m_faces.size()));
+    m_faces.push_back(Face {name, charset});
+    return at;
+}
+
+int RtfWriter::colourIndex(QRgb rgb)
+{
+    if (const int *known = m_colourAt.find(rgb))
+        return *known;
+    const int at = m_colourAt.insert(rgb, static_cast<int>(m_colours.size()) + 1);
+    m_colours.push_back(rgb);
+    return at;
+}
+
+// The key keyOf(QTextCharFormat) gives for the format the reader makes from the same state (an empty
+// format takes everything from the default font).
+RtfWriter::Key RtfWriter::keyOf(const rtf::RunFormat &format)
+{
+    Key key;
+    if (format.empty) {
+        key = keyOf(QTextCharFormat(), -1);
+        return key;
+    }
+    key.face = faceIndex(format.face.isEmpty() ? m_defaultFont.family() : format.face,
+                         format.charset >= 0 ? std::clamp(format.charset, 0, 255) : 128);
+    key.halfPoints = std::clamp(format.halfPoints, 1, kMaxHalfPoints);
+    if (format.hasColour)
+        key.colour = colourIndex(format.colour & 0xFFFFFF);
+    key.bold = format.bold;
+    key.italic = format.italic;
+    key.underline = format.underline;
+    key.strike = format.strike;
+    return key;
+}
+
 RtfWriter::Key RtfWriter::keyOf(const QTextCharFormat &format, int formatIndex)
 {
     if (formatIndex >= 0) {
@@ -135,13 +232,7 @@ RtfWriter::Key RtfWriter::keyOf(const QTextCharFormat &format, int formatIndex)
     const QVariant charset = format.property(rtf::kCharsetProperty);
     if (charset.isValid())
         face.charset = std::clamp(charset.toInt(), 0, 255);
-    const std::pair<QString, int> faceKey(face.name, face.charset);
-    if (const int *known = m_faceAt.find(faceKey)) {
-        key.face = *known;
-    } else {
-        key.face = m_faceAt.insert(faceKey, static_cast<int>(m_faces.size()));
-        m_faces.push_back(face);
-    }
+    key.face = faceIndex(face.name, face.charset);
 
     double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_defaultFont.pointSizeF();
     if (!(points > 0))
@@ -149,13 +240,7 @@ RtfWriter::Key RtfWriter::keyOf(const QTextCharFormat &format, int formatIndex)
     key.halfPoints = std::clamp(static_cast<int>(std::lround(points * 2)), 1, kMaxHalfPoints);
 
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
-        const QRgb rgb = format.foreground().color().rgb() & 0xFFFFFF;
-        if (const int *known = m_colourAt.find(rgb)) {
-            key.colour = *known;
-        } else {
-            key.colour = m_colourAt.insert(rgb, static_cast<int>(m_colours.size()) + 1);
-            m_colours.push_back(rgb);
-        }
+        key.colour = colourIndex(format.foreground().color().rgb() & 0xFFFFFF);
     }
 
     key.bold = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() >= QFont::Bold

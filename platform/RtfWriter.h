@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace rtf {
+class RunText;
+struct RunFormat;
+}
+
 // Writes a document, or a range of it, as RTF in the shape the desktop's rich edit control writes: a header
 // with \ansicpg932, a font table of \fcharset faces with their names as \'xx bytes, a colour table that
 // starts with the automatic entry and lists each colour as \redR\greenG\blueB;, then the runs.
@@ -16,6 +21,8 @@ class RtfWriter
 {
 public:
     explicit RtfWriter(const QTextDocument &doc);
+    // Formatted text kept without a document, written as the document it stands for would be.
+    RtfWriter(const rtf::RunText &text, const QFont &defaultFont);
 
     std::string write(int from, int to);
 
@@ -47,7 +54,11 @@ private:
     };
 
     Key keyOf(const QTextCharFormat &format, int formatIndex);
+    Key keyOf(const rtf::RunFormat &format);
+    int faceIndex(const QString &name, int charset);
+    int colourIndex(QRgb rgb);
     void collect(int from, int to);
+    void collectRuns();
     void writeHeader();
     void writeKey(const Key &key, const Key *previous);
     void writeText(QStringView text, const Face &face);
@@ -56,7 +67,8 @@ private:
     void writeWord(std::string_view word, int param);
     void writeHexByte(unsigned char b);
 
-    const QTextDocument &m_doc;
+    const QTextDocument *m_doc = nullptr;
+    const rtf::RunText *m_runs = nullptr;
     QFont m_defaultFont;
     std::vector<Face> m_faces;
     struct FaceHash
