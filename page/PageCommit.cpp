@@ -251,7 +251,11 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     for (DayRecord &r : kept)
         put(std::move(r));
 
-    mirror = records;
+    // Most rows are the ones the mirror holds already: reading both costs less than writing every row.
+    for (int row = 0; row < RecordTable::kRows; ++row) {
+        if (!(mirror[row] == records[row]))
+            mirror[row] = records[row];
+    }
 
     if (overflow) {
         msgbox::show(QStringLiteral(u"今回3000件を越えるデータの追加がありました。\n"

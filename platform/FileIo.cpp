@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fileio {
@@ -39,6 +40,8 @@ QByteArray native(const QString &path)
 
 // The temporary of a write: "." + the target's name + "." + six characters of mkstemp.
 constexpr int kTempSuffix = 6;
+// Files from this size up are released apart when a write replaces them.
+constexpr off_t kReleaseApartBytes = 1 << 20;
 
 QString temporaryPattern(const QFileInfo &target)
 {
@@ -189,10 +192,11 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
     };
 
     // Keep the target's permissions; a new file gets the usual ones for the user's umask.
-    struct stat st;
+    struct stat oldStat;
     mode_t mode;
-    if (::stat(target.constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
+    const bool haveOld = ::stat(target.constData(), &oldStat) == 0;
+    if (haveOld) {
+        mode = oldStat.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -215,12 +219,24 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
     }
     if (::fsync(fd) != 0)
         return abandon(errnoText());
-    if (::rename(temp.constData(), target.constData()) != 0)
+    // Renaming over a large file frees its blocks and cached pages there and then, which costs the caller
+    // milliseconds; while the old file is still open the kernel frees them at its last close instead, and
+    // that close happens off the caller's thread.
+    const int replaced = haveOld && S_ISREG(oldStat.st_mode) && oldStat.st_size >= kReleaseApartBytes
+        ? ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)
+        : -1;
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        if (replaced >= 0)
+            ::close(replaced);
         return abandon(errnoText());
+    }
     // The new file is in place; a close error now (nothing is left to write after the fsync) changes
     // nothing on disk.
     ::close(fd);
-    return syncFolder(info.absolutePath(), error);
+    const bool synced = syncFolder(info.absolutePath(), error);
+    if (replaced >= 0)
+        std::thread([replaced] { ::close(replaced); }).detach();
+    return synced;
 }
 
 void removeStaleTemporaries(const QString &path)

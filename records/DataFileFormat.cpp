@@ -151,14 +151,17 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
             copied = hit + from.size();
         }
     } else {
-        // One walk over the character boundaries from the start, where alone they are known; a match
-        // resumes the search behind it.
-        std::size_t resume = 0;
-        for (std::size_t pos = 0; pos < text.size(); pos += cp932::charLength(text, pos)) {
-            if (pos >= resume && text[pos] == from.front() && text.substr(pos, from.size()) == from) {
-                out.append(text.substr(copied, pos - copied));
+        // Character boundaries are known only by walking from the start; the walk goes as far as each byte
+        // match, and a match counts where it starts on a boundary. Whole characters make up the needle, so
+        // the end of a match is a boundary too and the search resumes behind it.
+        std::size_t boundary = 0;
+        for (std::size_t hit; (hit = text.find(from, std::max(copied, boundary))) != std::string_view::npos;) {
+            while (boundary < hit)
+                boundary += cp932::charLength(text, boundary);
+            if (boundary == hit) {
+                out.append(text.substr(copied, hit - copied));
                 out.append(to);
-                copied = resume = pos + from.size();
+                copied = boundary = hit + from.size();
             }
         }
     }

@@ -11,18 +11,22 @@
 
 namespace {
 
+// A large old file is let go of apart from the write; the result is the same.
 TEST(FileIo, AtomicWriteReplacesWholeFileAndKeepsPermissions)
 {
-    TempDir dir;
-    const QString path = dir.file("Hiyomi.CSV");
-    dir.writeBytes("Hiyomi.CSV", "old contents that are longer");
-    ::chmod(QFile::encodeName(path).constData(), 0640);
-    ASSERT_TRUE(fileio::writeFileAtomic(path, "new\r\n"));
-    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "new\r\n");
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hiyomi.CSV"}); // no temporary left
+    for (const std::string &old : {std::string("old contents that are longer"), std::string(3u << 20, 'x')}) {
+        TempDir dir;
+        const QString path = dir.file("Hiyomi.CSV");
+        dir.writeBytes("Hiyomi.CSV", old);
+        ::chmod(QFile::encodeName(path).constData(), 0640);
+        const std::string replacement = old.size() > 100 ? std::string(2u << 20, 'y') : "new\r\n";
+        ASSERT_TRUE(fileio::writeFileAtomic(path, replacement));
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), replacement);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hiyomi.CSV"}); // no temporary left
+    }
 }
 
 TEST(FileIo, FailuresAreReportedAndLeaveTheTargetAlone)
