@@ -511,14 +511,19 @@ void CHiyomiDlg::CommitMonthPage()
     (void)r;
 }
 
-SaveResult CHiyomiDlg::SaveDataFile()
+DataFileTarget CHiyomiDlg::dataFileTarget() const
 {
     DataFileTarget target;
     target.path = m_FilePath;
     target.richMode = m_RichMode;
     target.backup = m_settings.FileBackup == 1;
     target.articleColour = m_page.m_currentColours.article;
-    m_lastSave = ::SaveDataFile(m_records, target, this);
+    return target;
+}
+
+SaveResult CHiyomiDlg::SaveDataFile()
+{
+    m_lastSave = ::SaveDataFile(m_records, dataFileTarget(), this);
     return m_lastSave;
 }
 
@@ -537,6 +542,30 @@ bool CHiyomiDlg::SaveIfModified()
     }
     m_saveFailed = false;
     MarkPageSaved();
+    return true;
+}
+
+bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
+{
+    if (m_dirty != 1) {
+        work();
+        return true;
+    }
+    m_dirty = 0;
+    CommitMonthPage();
+    PageSave save(m_records, dataFileTarget());
+    // The work takes the page as saved; a save that fails puts it back to modified afterwards, as the
+    // plain save would have left it.
+    m_saveFailed = false;
+    MarkPageSaved();
+    work();
+    m_lastSave = save.finish(this);
+    if (m_lastSave != SaveResult::Saved) {
+        m_saveFailed = true;
+        m_dirty = 1;
+        ResetSaveButton();
+        return false;
+    }
     return true;
 }
 
@@ -654,23 +683,25 @@ CellEditTarget CHiyomiDlg::cellEditTarget(int k)
 
 void CHiyomiDlg::StepMonthByKey(int direction)
 {
-    SaveIfModified();
-    if (direction == 0)
-        m_monthOffset = 0;
-    else
-        m_monthOffset = monthrange::clampOffset(
-            m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
-    RefillYokugetsu();
-    FillMonthPage(0);
+    SaveIfModifiedWhile([&] {
+        if (direction == 0)
+            m_monthOffset = 0;
+        else
+            m_monthOffset = monthrange::clampOffset(
+                m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+        RefillYokugetsu();
+        FillMonthPage(0);
+    });
 }
 
 void CHiyomiDlg::StepMonthBack()
 {
     KillTimer(TIMER_HOLD_JUMP);
-    SaveIfModified();
-    m_monthOffset
-        = monthrange::clampOffset(m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
-    FillMonthPage(0);
+    SaveIfModifiedWhile([this] {
+        m_monthOffset
+            = monthrange::clampOffset(m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+        FillMonthPage(0);
+    });
     if (m_pYokugetsu) {
         RefillYokugetsu();
         SetTimer(TIMER_RAISE, 300);
@@ -680,10 +711,11 @@ void CHiyomiDlg::StepMonthBack()
 void CHiyomiDlg::StepMonthForward()
 {
     KillTimer(TIMER_HOLD_JUMP);
-    SaveIfModified();
-    m_monthOffset
-        = monthrange::clampOffset(m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
-    FillMonthPage(0);
+    SaveIfModifiedWhile([this] {
+        m_monthOffset
+            = monthrange::clampOffset(m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+        FillMonthPage(0);
+    });
     if (m_pYokugetsu) {
         RefillYokugetsu();
         SetTimer(TIMER_RAISE, 300);

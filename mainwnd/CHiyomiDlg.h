@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -78,11 +79,15 @@ public:
     void LoadThumbnails();
     void CommitMonthPage();
     SaveResult SaveDataFile();
+    DataFileTarget dataFileTarget() const;
     void MarkPageSaved();
     void ResetSaveButton();
     // The save sequence when the page is modified. False when the write failed: the page then stays
     // modified, the save-now button stays, and the next trigger tries again.
     bool SaveIfModified();
+    // The same, with a month change's work (the new page's fill, which leaves the record table alone) done
+    // while the file is written; the outcome is known, and told, before it returns.
+    bool SaveIfModifiedWhile(const std::function<void()> &work);
 
     // Month steps.
     void StepMonthBack();

@@ -74,11 +74,12 @@ void CHiyomiDlg::wheelEvent(QWheelEvent *event)
 
 void CHiyomiDlg::OnMouseWheel(int delta)
 {
-    SaveIfModified();
-    m_monthOffset = mouseareas::wheelOffset(
-        m_monthOffset, delta, m_shiftDown == 1, m_settings.TsukiUpward, m_today.year, m_today.month);
-    // Refilled even when the clamp kept the month, as every wheel message saves and refills.
-    FillMonthPage(0);
+    SaveIfModifiedWhile([&] {
+        m_monthOffset = mouseareas::wheelOffset(
+            m_monthOffset, delta, m_shiftDown == 1, m_settings.TsukiUpward, m_today.year, m_today.month);
+        // Refilled even when the clamp kept the month, as every wheel message saves and refills.
+        FillMonthPage(0);
+    });
     if (m_pYokugetsu)
         RefillYokugetsu();
 }

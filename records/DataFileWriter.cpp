@@ -66,13 +66,52 @@ SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, boo
 SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target, QWidget *parent)
 {
     WaitCursor wait;
-    bool dropped = false;
-    const std::string text
-        = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &dropped);
+    return PageSave(records, target).finish(parent);
+}
+
+PageSave::PageSave(const RecordTable &records, const DataFileTarget &target) : m_path(target.path)
+{
+    // What needs the program's own state (the protection list, the path's conversion) is settled here, on
+    // the caller's thread; the worker only formats and writes.
+    m_protected = datafileguard::isProtected(target.path);
+    const QString path = fileio::pathFromModel(target.path);
+    m_noPath = target.path.empty() || path.isEmpty();
+    const bool write = !m_protected && !m_noPath;
+    m_work = std::async(std::launch::async, [&records, target, path, write] {
+        Outcome o;
+        const std::string text
+            = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &o.dropped);
+        if (!write)
+            return o;
+        // A backup that cannot be made (no data file yet, say) does not stop the save.
+        if (target.backup && fileio::isRegularFile(path))
+            fileio::copyFile(path, path + QStringLiteral(".bak"));
+        o.written = fileio::writeFileAtomic(path, text);
+        return o;
+    });
+}
+
+PageSave::~PageSave()
+{
+    if (m_work.valid())
+        m_work.wait();
+}
+
+SaveResult PageSave::finish(QWidget *parent)
+{
+    const Outcome o = m_work.get();
     // The table cannot normally hold more than the file takes; should it ever, the user hears of it.
-    if (dropped)
+    if (o.dropped)
         msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
-    return writeDataFileBytes(target.path, text, target.backup, parent);
+    if (m_protected) {
+        msgbox::show(protectedText(m_path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        return SaveResult::Protected;
+    }
+    if (m_noPath || !o.written) {
+        msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        return SaveResult::Failed;
+    }
+    return SaveResult::Saved;
 }
 
 SaveResult SaveMirrorDataFile(const RecordTable &mirror, const DataFileTarget &target, QWidget *parent)

@@ -3,6 +3,8 @@
 #include "platform/Colorref.h"
 #include "records/RecordTable.h"
 
+#include <QString>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,32 @@ enum class SaveResult {
 // The page save: writes the working table with the leading run of recurring and one-off rows moved behind
 // the others, at most 3000 rows, after the .bak copy when asked. Shows the wait cursor.
 SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target, QWidget *parent = nullptr);
+
+// The page save with other work beside it: the table is formatted and written on a worker thread while the
+// caller goes on with work that leaves the table alone (filling the next page). finish() waits for the
+// write and tells the user what SaveDataFile would have told them, in the same order; a save that is never
+// finished is waited for when it goes.
+class PageSave
+{
+public:
+    PageSave(const RecordTable &records, const DataFileTarget &target);
+    PageSave(const PageSave &) = delete;
+    PageSave &operator=(const PageSave &) = delete;
+    ~PageSave();
+
+    SaveResult finish(QWidget *parent);
+
+private:
+    struct Outcome
+    {
+        bool dropped = false;
+        bool written = false;
+    };
+    std::string m_path;
+    bool m_protected = false;
+    bool m_noPath = false;
+    std::future<Outcome> m_work;
+};
 
 // The mirror save (image-list hand-over): the mirror in table order, at most 3000 rows, with the limit
 // message when the spare row is taken; .bak copy when asked.

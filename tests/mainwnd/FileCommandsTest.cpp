@@ -390,6 +390,33 @@ TEST_F(FileCommandsTest, DeletingTheWholeHistoryKeepsTheCurrentFile)
     EXPECT_TRUE(holds("Hiyomi.CSV", "2026,04,08,still saved"));
 }
 
+// A month step writes the file while the next page is filled; a write that fails is still told before the
+// step ends, and the typed text waits for the next save.
+TEST_F(FileCommandsTest, AStepWhoseSaveFailsTellsTheUserAndKeepsTheTextForTheNextSave)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    dir.writeBytes("sub/A.CSV", plainFile(""));
+    writeIni("[Settings]\nFilePath=" + dir.file("sub/A.CSV").toStdString() + "\n");
+    open();
+    typeAndKeep(14, QStringLiteral("precious"));
+    const int month = dlg->m_page.m_shownMonth;
+    QDir(dir.file("sub")).removeRecursively();
+    rec.boxes.clear();
+    dlg->StepMonthForward();
+
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"ファイルを開くことができません")));
+    EXPECT_EQ(dlg->m_page.m_shownMonth, (month + 1) % 12);
+    EXPECT_EQ(dlg->m_dirty, 1);
+    // With the folder back, the next step writes what was typed.
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    rec.boxes.clear();
+    dlg->StepMonthBack();
+    EXPECT_TRUE(rec.boxes.empty());
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_TRUE(holds("sub/A.CSV", "2026,04,14,precious"));
+}
+
 TEST_F(FileCommandsTest, APageThatCannotBeSavedKeepsItsFile)
 {
     // The current file's folder disappears while the page holds typed text.
