@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <unordered_map>
 
 using rtf::codepage::Codepage;
 
@@ -44,13 +45,53 @@ bool isSkippedDestination(std::string_view word)
     return std::binary_search(kSkippedDestinations.begin(), kSkippedDestinations.end(), word);
 }
 
-bool isUnderlineWord(std::string_view word)
+constexpr std::string_view kUnderlineWords[] = {
+    "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd",
+    "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave",
+};
+
+// What a control word does in text. Words are looked up once each, in one table: a document's words are
+// mostly the same few, and a chain of comparisons cost more than the text they format.
+enum class Word : unsigned char {
+    Other, Font, FontSize, Colour, Paragraph, Bold, Italic, UnderlineNone, Underline, Strike, Plain, Unicode,
+    UnicodeSkip, Character, DefaultFont, Codepage, FontTable, ColourTable, SkippedDestination,
+};
+
+struct WordInfo
 {
-    static constexpr std::string_view kWords[] = {
-        "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd",
-        "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave",
-    };
-    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+    Word kind = Word::Other;
+    char16_t character = 0; // for Word::Character
+};
+
+WordInfo classify(std::string_view word)
+{
+    static const std::unordered_map<std::string_view, WordInfo> words = [] {
+        std::unordered_map<std::string_view, WordInfo> m;
+        for (std::string_view w : kSkippedDestinations)
+            m[w] = {Word::SkippedDestination};
+        for (std::string_view w : kUnderlineWords)
+            m[w] = {Word::Underline};
+        const std::pair<std::string_view, Word> kinds[] = {
+            {"f", Word::Font}, {"fs", Word::FontSize}, {"cf", Word::Colour}, {"par", Word::Paragraph},
+            {"sect", Word::Paragraph}, {"page", Word::Paragraph}, {"row", Word::Paragraph}, {"b", Word::Bold},
+            {"i", Word::Italic}, {"ulnone", Word::UnderlineNone}, {"strike", Word::Strike},
+            {"striked", Word::Strike}, {"plain", Word::Plain}, {"u", Word::Unicode}, {"uc", Word::UnicodeSkip},
+            {"deff", Word::DefaultFont}, {"ansicpg", Word::Codepage}, {"fonttbl", Word::FontTable},
+            {"colortbl", Word::ColourTable},
+        };
+        for (const auto &[w, kind] : kinds)
+            m[w] = {kind};
+        const std::pair<std::string_view, char16_t> characters[] = {
+            {"tab", u'\t'}, {"cell", u'\t'}, {"line", 0x2028}, {"emdash", 0x2014}, {"endash", 0x2013},
+            {"emspace", 0x2003}, {"enspace", 0x2002}, {"bullet", 0x2022}, {"lquote", 0x2018},
+            {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
+        };
+        for (const auto &[w, c] : characters)
+            m[w] = {Word::Character, c};
+        return m;
+    }();
+    const auto it = words.find(word);
+    return it == words.end() ? WordInfo {} : it->second;
 }
 
 int hexValue(char c)
@@ -329,28 +370,40 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
     }
 
     CharState &s = g.chars;
-    if (word == "f") {
+    const WordInfo info = classify(word);
+    switch (info.kind) {
+    case Word::Font:
         s.font = fontNumber(param);
-    } else if (word == "fs") {
+        break;
+    case Word::FontSize:
         if (hasParam && param > 0)
             s.halfPoints = std::min(param, kMaxHalfPoints);
-    } else if (word == "cf") {
+        break;
+    case Word::Colour:
         s.colour = std::clamp(param, 0, kMaxIndex);
-    } else if (word == "par" || word == "sect" || word == "page" || word == "row") {
+        break;
+    case Word::Paragraph:
         paragraph();
-    } else if (word == "b") {
+        break;
+    case Word::Bold:
         s.bold = on;
-    } else if (word == "i") {
+        break;
+    case Word::Italic:
         s.italic = on;
-    } else if (word == "ulnone") {
+        break;
+    case Word::UnderlineNone:
         s.underline = false;
-    } else if (isUnderlineWord(word)) {
+        break;
+    case Word::Underline:
         s.underline = on;
-    } else if (word == "strike" || word == "striked") {
+        break;
+    case Word::Strike:
         s.strike = on;
-    } else if (word == "plain") {
+        break;
+    case Word::Plain:
         s = CharState();
-    } else if (word == "u") {
+        break;
+    case Word::Unicode:
         if (hasParam) {
             const int unit = param < 0 ? param + 65536 : param;
             if (unit > 0 && unit <= 0xFFFF) {
@@ -359,45 +412,37 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
             }
         }
         m_skipChars = g.skipAfterUnicode;
-    } else if (word == "uc") {
+        break;
+    case Word::UnicodeSkip:
         g.skipAfterUnicode = std::clamp(param, 0, 16);
-    } else if (word == "tab" || word == "cell") {
-        textChars(u"\t");
-    } else if (word == "line") {
-        textChars(u"\u2028");
-    } else if (word == "emdash") {
-        textChars(u"\u2014");
-    } else if (word == "endash") {
-        textChars(u"\u2013");
-    } else if (word == "emspace") {
-        textChars(u"\u2003");
-    } else if (word == "enspace") {
-        textChars(u"\u2002");
-    } else if (word == "bullet") {
-        textChars(u"\u2022");
-    } else if (word == "lquote") {
-        textChars(u"\u2018");
-    } else if (word == "rquote") {
-        textChars(u"\u2019");
-    } else if (word == "ldblquote") {
-        textChars(u"\u201C");
-    } else if (word == "rdblquote") {
-        textChars(u"\u201D");
-    } else if (word == "deff") {
+        break;
+    case Word::Character: {
+        const QChar ch(info.character);
+        textChars(QStringView(&ch, 1));
+        break;
+    }
+    case Word::DefaultFont:
         m_defaultFont = fontNumber(param);
-    } else if (word == "ansicpg") {
+        break;
+    case Word::Codepage:
         m_docCodepage = param == 1252 ? Codepage::Cp1252 : Codepage::Cp932;
-    } else if (word == "fonttbl") {
+        break;
+    case Word::FontTable:
         g.destination = Destination::FontTable;
         m_fontEntryOpen = false;
         m_fontName.clear();
         m_fontText.clear();
-    } else if (word == "colortbl") {
+        break;
+    case Word::ColourTable:
         g.destination = Destination::ColourTable;
         m_colours.clear();
         m_red = m_green = m_blue = -1;
-    } else if (isSkippedDestination(word)) {
+        break;
+    case Word::SkippedDestination:
         g.destination = Destination::Skip;
+        break;
+    case Word::Other:
+        break;
     }
     // Everything else (paragraph layout, languages, view settings) has no place in a cell.
 }

@@ -97,10 +97,8 @@ int RunText::insertTextAtStart(const QString &text)
 
 void RunText::insertBlockAt(int pos)
 {
-    RunFormat format = cursorFormatAt(pos);
-    std::vector<Run> runs;
-    runs.push_back({std::move(format), QString(QChar(kSeparator))});
-    insertRuns(pos, std::move(runs));
+    Run run {cursorFormatAt(pos), QString(QChar(kSeparator))};
+    insertRuns(pos, std::make_move_iterator(&run), std::make_move_iterator(&run + 1));
 }
 
 QChar RunText::characterAt(int pos) const
@@ -165,9 +163,15 @@ void RunText::setLastBlockFormat(const RunFormat &format)
 
 void RunText::insertRuns(int pos, std::vector<Run> runs)
 {
+    insertRuns(pos, std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+}
+
+template<typename It>
+void RunText::insertRuns(int pos, It first, It last)
+{
     int added = 0;
-    for (const Run &r : runs)
-        added += static_cast<int>(r.text.size());
+    for (It it = first; it != last; ++it)
+        added += static_cast<int>(it->text.size());
     if (added == 0)
         return;
     std::size_t at = 0;
@@ -185,8 +189,7 @@ void RunText::insertRuns(int pos, std::vector<Run> runs)
         pos -= len;
         ++at;
     }
-    m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(runs.begin()),
-                  std::make_move_iterator(runs.end()));
+    m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(at), first, last);
     m_length += added;
 }
 

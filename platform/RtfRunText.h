@@ -75,6 +75,8 @@ private:
     void clear();
     // Puts runs in at pos (0 or the end in practice).
     void insertRuns(int pos, std::vector<Run> runs);
+    template<typename It>
+    void insertRuns(int pos, It first, It last);
     const RunFormat &formatAt(int pos) const;
     RunFormat cursorFormatAt(int pos) const;
     static bool splitsBlocks(char16_t c);
