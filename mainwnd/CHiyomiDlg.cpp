@@ -534,15 +534,20 @@ bool CHiyomiDlg::SaveIfModified()
     m_dirty = 0;
     CommitMonthPage();
     if (SaveDataFile() != SaveResult::Saved) {
-        // Nothing was saved: the page stays modified, so the next trigger (or the end) writes it again.
-        m_saveFailed = true;
-        m_dirty = 1;
-        ResetSaveButton();
+        KeepPageModified();
         return false;
     }
     m_saveFailed = false;
     MarkPageSaved();
     return true;
+}
+
+void CHiyomiDlg::KeepPageModified()
+{
+    // Nothing was saved: the page stays modified, so the next trigger (or the end) writes it again.
+    m_saveFailed = true;
+    m_dirty = 1;
+    ResetSaveButton();
 }
 
 bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
@@ -561,9 +566,7 @@ bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
     work();
     m_lastSave = save.finish(this);
     if (m_lastSave != SaveResult::Saved) {
-        m_saveFailed = true;
-        m_dirty = 1;
-        ResetSaveButton();
+        KeepPageModified();
         return false;
     }
     return true;

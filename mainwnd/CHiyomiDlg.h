@@ -88,6 +88,7 @@ public:
     // The same, with a month change's work (the new page's fill, which leaves the record table alone) done
     // while the file is written; the outcome is known, and told, before it returns.
     bool SaveIfModifiedWhile(const std::function<void()> &work);
+    void KeepPageModified();
 
     // Month steps.
     void StepMonthBack();
