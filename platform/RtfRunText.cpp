@@ -18,6 +18,13 @@ bool isFrameMark(char16_t c)
     return c == 0xFDD0 || c == 0xFDD1;
 }
 
+// One shared string for every paragraph break: a text holds many, and each of its own would be an allocation.
+const QString &separator()
+{
+    static const QString s {QChar(kSeparator)};
+    return s;
+}
+
 } // namespace
 
 bool RunText::splitsBlocks(char16_t c)
@@ -83,7 +90,7 @@ int RunText::insertTextAtStart(const QString &text)
             ++i;
         if (end > start)
             runs.push_back({format, text.mid(start, end - start)});
-        runs.push_back({format, QString(QChar(kSeparator))});
+        runs.push_back({format, separator()});
         inserted += static_cast<int>(end - start) + 1;
         start = i + 1;
     }
@@ -97,7 +104,7 @@ int RunText::insertTextAtStart(const QString &text)
 
 void RunText::insertBlockAt(int pos)
 {
-    Run run {cursorFormatAt(pos), QString(QChar(kSeparator))};
+    Run run {cursorFormatAt(pos), separator()};
     insertRuns(pos, std::make_move_iterator(&run), std::make_move_iterator(&run + 1));
 }
 
@@ -131,13 +138,15 @@ std::string RunText::write(const QFont &defaultFont) const
 
 void RunText::appendText(const QString &text, const RunFormat &format)
 {
+    if (m_runs.empty())
+        m_runs.reserve(8);
     m_runs.push_back({format, text});
     m_length += static_cast<int>(text.size());
 }
 
 void RunText::appendBlock(const RunFormat &format)
 {
-    appendText(QString(QChar(kSeparator)), format);
+    appendText(separator(), format);
 }
 
 bool RunText::lastBlockIsEmpty() const
@@ -155,7 +164,7 @@ void RunText::setLastBlockFormat(const RunFormat &format)
     Run &last = m_runs.back();
     if (last.text.size() > 1) {
         last.text.chop(1);
-        m_runs.push_back({format, QString(QChar(kSeparator))});
+        m_runs.push_back({format, separator()});
     } else {
         last.format = format;
     }
