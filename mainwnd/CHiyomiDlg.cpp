@@ -463,7 +463,7 @@ QString CHiyomiDlg::textOfCell(int k) const
     return m_cells[static_cast<std::size_t>(k)]->toPlainText();
 }
 
-void CHiyomiDlg::CommitMonthPage()
+void CHiyomiDlg::CommitMonthPage(bool mirrorNow)
 {
     CellTexts texts;
     QTextDocument scratch;
@@ -506,7 +506,7 @@ void CHiyomiDlg::CommitMonthPage()
         pending.rich = m_pendingRich;
     }
     const CommitResult r = commitMonthPage(m_records, m_recordsMirror, m_page, texts, m_RichMode == 1,
-        m_pYokugetsu ? &m_pYokugetsu->m_page : nullptr, m_pYokugetsu ? &pending : nullptr);
+        m_pYokugetsu ? &m_pYokugetsu->m_page : nullptr, m_pYokugetsu ? &pending : nullptr, mirrorNow);
     m_recordCount = m_records.count();
     (void)r;
 }
@@ -557,13 +557,16 @@ bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
         return true;
     }
     m_dirty = 0;
-    CommitMonthPage();
+    // The write starts as soon as the table is rebuilt; the mirror, which neither the write nor the fill
+    // reads, is brought up to date while the write ends.
+    CommitMonthPage(false);
     PageSave save(m_records, dataFileTarget());
     // The work takes the page as saved; a save that fails puts it back to modified afterwards, as the
     // plain save would have left it.
     m_saveFailed = false;
     MarkPageSaved();
     work();
+    copyIntoMirror(m_records, m_recordsMirror);
     m_lastSave = save.finish(this);
     if (m_lastSave != SaveResult::Saved) {
         KeepPageModified();
@@ -692,9 +695,10 @@ void CHiyomiDlg::StepMonthByKey(int direction)
         else
             m_monthOffset = monthrange::clampOffset(
                 m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
-        RefillYokugetsu();
         FillMonthPage(0);
     });
+    // After the save: the next-month window takes the mirror too.
+    RefillYokugetsu();
 }
 
 void CHiyomiDlg::StepMonthBack()

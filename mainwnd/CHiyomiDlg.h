@@ -77,7 +77,7 @@ public:
     void FillMonthPage(int reload);
     void LoadTokuteibiTable();
     void LoadThumbnails();
-    void CommitMonthPage();
+    void CommitMonthPage(bool mirrorNow = true);
     SaveResult SaveDataFile();
     DataFileTarget dataFileTarget() const;
     void MarkPageSaved();
@@ -85,8 +85,9 @@ public:
     // The save sequence when the page is modified. False when the write failed: the page then stays
     // modified, the save-now button stays, and the next trigger tries again.
     bool SaveIfModified();
-    // The same, with a month change's work (the new page's fill, which leaves the record table alone) done
-    // while the file is written; the outcome is known, and told, before it returns.
+    // The same, with a month change's work (the new page's fill, which leaves the record table alone and
+    // reads neither the file nor the mirror) done while the file is written; the outcome is known, and
+    // told, before it returns.
     bool SaveIfModifiedWhile(const std::function<void()> &work);
     void KeepPageModified();
 

@@ -236,7 +236,10 @@ struct CommitResult
 // rebuilt as the rows before the shown month, the shown month (and the next month while its window is
 // open: nextPage and pending not null), then every other row in its former order. New days beyond 3000
 // records are dropped in day order with a message. Refreshes the page's saved texts and copies the table
-// into the mirror.
+// into the mirror, unless the caller copies it later itself (copyIntoMirror).
 CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page,
     const CellTexts &cells, bool richMode, const MonthPage *nextPage = nullptr,
-    const PendingTexts *pending = nullptr);
+    const PendingTexts *pending = nullptr, bool mirrorNow = true);
+
+// Makes the mirror equal to the table, writing only the rows that differ.
+void copyIntoMirror(const RecordTable &records, RecordTable &mirror);

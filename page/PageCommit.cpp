@@ -139,8 +139,18 @@ StrippedCell withoutProtectedLines(const std::string &plain, const std::string &
     return out;
 }
 
+void copyIntoMirror(const RecordTable &records, RecordTable &mirror)
+{
+    // Most rows are the ones the mirror holds already: reading both costs less than writing every row.
+    for (int row = 0; row < RecordTable::kRows; ++row) {
+        if (!(mirror[row] == records[row]))
+            mirror[row] = records[row];
+    }
+}
+
 CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page,
-    const CellTexts &cells, bool richMode, const MonthPage *nextPage, const PendingTexts *pending)
+    const CellTexts &cells, bool richMode, const MonthPage *nextPage, const PendingTexts *pending,
+    bool mirrorNow)
 {
     const bool nextOpen = nextPage && pending;
     QTextDocument scratch;
@@ -251,11 +261,8 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     for (DayRecord &r : kept)
         put(std::move(r));
 
-    // Most rows are the ones the mirror holds already: reading both costs less than writing every row.
-    for (int row = 0; row < RecordTable::kRows; ++row) {
-        if (!(mirror[row] == records[row]))
-            mirror[row] = records[row];
-    }
+    if (mirrorNow)
+        copyIntoMirror(records, mirror);
 
     if (overflow) {
         msgbox::show(QStringLiteral(u"今回3000件を越えるデータの追加がありました。\n"

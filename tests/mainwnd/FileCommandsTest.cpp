@@ -415,6 +415,13 @@ TEST_F(FileCommandsTest, AStepWhoseSaveFailsTellsTheUserAndKeepsTheTextForTheNex
     EXPECT_TRUE(rec.boxes.empty());
     EXPECT_EQ(dlg->m_dirty, 0);
     EXPECT_TRUE(holds("sub/A.CSV", "2026,04,14,precious"));
+    // The mirror, brought up to date while the file is written, ends equal to the table.
+    EXPECT_TRUE(dlg->m_recordsMirror == dlg->m_records);
+    dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+    typeAndKeep(15, QStringLiteral("by key"));
+    dlg->StepMonthByKey(1);
+    EXPECT_TRUE(holds("sub/A.CSV", "2026,04,15,by key"));
+    EXPECT_TRUE(dlg->m_recordsMirror == dlg->m_records);
 }
 
 TEST_F(FileCommandsTest, APageThatCannotBeSavedKeepsItsFile)
