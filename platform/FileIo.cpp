@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -234,8 +235,13 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
     // nothing on disk.
     ::close(fd);
     const bool synced = syncFolder(info.absolutePath(), error);
-    if (replaced >= 0)
-        std::thread([replaced] { ::close(replaced); }).detach();
+    if (replaced >= 0) {
+        try {
+            std::thread([replaced] { ::close(replaced); }).detach();
+        } catch (const std::system_error &) {
+            ::close(replaced); // no thread to be had: the caller pays for the release after all
+        }
+    }
     return synced;
 }
 

@@ -50,8 +50,8 @@ constexpr std::string_view kUnderlineWords[] = {
     "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave",
 };
 
-// What a control word does in text. Words are looked up once each, in one table: a document's words are
-// mostly the same few, and a chain of comparisons cost more than the text they format.
+// What a control word does in text, found in one table: a chain of comparisons, one per known word, cost
+// more than the text the words format.
 enum class Word : unsigned char {
     Other, Font, FontSize, Colour, Paragraph, Bold, Italic, UnderlineNone, Underline, Strike, Plain, Unicode,
     UnicodeSkip, Character, DefaultFont, Codepage, FontTable, ColourTable, SkippedDestination,

@@ -40,6 +40,15 @@ QString protectedText(std::string_view path)
         + cp932::decode(path);
 }
 
+// The write itself, after the .bak copy when asked; a backup that cannot be made (no data file yet, say)
+// does not stop the save.
+bool writeWithBackup(const QString &target, std::string_view bytes, bool backup)
+{
+    if (backup && fileio::isRegularFile(target))
+        fileio::copyFile(target, target + QStringLiteral(".bak"));
+    return fileio::writeFileAtomic(target, bytes);
+}
+
 } // namespace
 
 SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, bool backup, QWidget *parent)
@@ -53,10 +62,7 @@ SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, boo
         msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
-    // A backup that cannot be made (no data file yet, say) does not stop the save.
-    if (backup && fileio::isRegularFile(target))
-        fileio::copyFile(target, target + QStringLiteral(".bak"));
-    if (!fileio::writeFileAtomic(target, bytes)) {
+    if (!writeWithBackup(target, bytes, backup)) {
         msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
@@ -81,12 +87,7 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target) : m
         Outcome o;
         const std::string text
             = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &o.dropped);
-        if (!write)
-            return o;
-        // A backup that cannot be made (no data file yet, say) does not stop the save.
-        if (target.backup && fileio::isRegularFile(path))
-            fileio::copyFile(path, path + QStringLiteral(".bak"));
-        o.written = fileio::writeFileAtomic(path, text);
+        o.written = write && writeWithBackup(path, text, target.backup);
         return o;
     });
 }

@@ -3,7 +3,6 @@
 #include "platform/Colorref.h"
 #include "records/RecordTable.h"
 
-#include <QString>
 #include <future>
 #include <string>
 #include <string_view>
