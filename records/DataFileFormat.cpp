@@ -21,7 +21,9 @@ void appendQuotedArticle(std::string &out, std::string_view article)
             out += c;
         }
         out += '"';
-    } else if (article.find(',') != std::string_view::npos) {
+    } else if (article.find(',') != std::string_view::npos || article.find('\n') != std::string_view::npos) {
+        // An LF inside a field is read as part of it only between quotes (as spreadsheet programs write a
+        // line break inside a cell); unquoted, it would end the row.
         out += '"';
         out.append(article);
         out += '"';

@@ -19,7 +19,8 @@ inline constexpr int kMaxRecordLines = 3000;
 // The header line with its CR LF; the rich one ends with the colour in decimal.
 std::string headerLine(bool rich, COLORREF articleColour);
 
-// The article field as written: quoted when it holds a comma or a double quote (doubling double quotes).
+// The article field as written: quoted when it holds a comma, an LF or a double quote (doubling double
+// quotes).
 std::string quoteArticle(std::string_view article);
 // The image field as written: quoted as the article is (a path can hold either byte).
 std::string quoteImageField(std::string_view images);

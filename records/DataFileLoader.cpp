@@ -172,10 +172,11 @@ NextHit nextHitFunction(bool markers)
 // One pass over the bytes finds the NUL that ends the data, the line ends and, when withMarkers is set (rich
 // files, where it orders the rows), the new-entry marker.
 //
-// Lines split as the files have always been read: a line runs to the next CR anywhere further on (an LF
-// right after it belongs to the line end), and only when no CR follows, to the next LF. So an LF is a line
-// end only once no CR comes after it; until the pass knows, it keeps the LF aside. Text after the last line
-// end is not read. Returns false when the text has no line end at all.
+// Each line ends where its author ended it: at CR LF, at LF alone or at CR alone, in any mix, so a file
+// edited in another program gives every row it holds. One exception keeps what spreadsheet programs write:
+// in a file whose header ends in CR (their files use CR LF), an LF alone inside a double-quoted field (the
+// line so far holds an odd number of double quotes) is a line break within the field, not the end of the
+// row. Text after the last line end is not read. Returns false when the text has no line end at all.
 bool scanLines(string_view whole, Lines &lines, bool withMarkers)
 {
     lines = Lines {};
@@ -187,52 +188,55 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
     };
     std::vector<End> ends;
     ends.reserve(kKeep);
-    std::vector<End> lfs; // LFs seen since the last CR: line ends only if no CR follows
-    std::size_t lfCount = 0; // all of them, kept or not
-    std::size_t crCount = 0;
+    std::size_t endCount = 0; // all of them, kept or not
     std::vector<std::size_t> markers; // where a ",][{" starts
     std::size_t textEnd = whole.size();
-    std::size_t skip = string_view::npos; // the LF of a CR LF, already taken
+    bool crFile = false; // the header ended in CR
+    // Quotes counted so far on the current line (only where an LF alone needs it), and up to where.
+    std::size_t quotedUpTo = 0;
+    bool oddQuotes = false;
 
     const char *d = whole.data();
     const std::size_t n = whole.size();
-    // Returns false at the NUL that ends the data.
-    auto hit = [&](std::size_t p) -> bool {
+    const auto endLine = [&](std::size_t at, std::size_t next) {
+        if (endCount == 0)
+            crFile = d[at] == '\r';
+        if (ends.size() < kKeep)
+            ends.push_back({ at, next });
+        ++endCount;
+        quotedUpTo = next;
+        oddQuotes = false;
+    };
+    // Where the next look starts; n at the NUL that ends the data.
+    auto hit = [&](std::size_t p) -> std::size_t {
         switch (d[p]) {
         case '\0':
             textEnd = p;
-            return false;
+            return n;
         case '\r': {
-            lfs.clear();
-            lfCount = 0;
-            const std::size_t after = p + 1 < n && d[p + 1] == '\n' ? p + 2 : p + 1;
-            skip = after == p + 2 ? p + 1 : string_view::npos;
-            if (ends.size() < kKeep)
-                ends.push_back({ p, after });
-            ++crCount;
-            return true;
+            const std::size_t next = p + 1 < n && d[p + 1] == '\n' ? p + 2 : p + 1;
+            endLine(p, next);
+            return next;
         }
         case '\n':
-            if (p == skip)
-                return true;
-            if (ends.size() + lfs.size() < kKeep)
-                lfs.push_back({ p, p + 1 });
-            ++lfCount;
-            return true;
+            if (crFile) {
+                oddQuotes ^= (std::count(d + quotedUpTo, d + p, '"') & 1) != 0;
+                quotedUpTo = p;
+                if (oddQuotes)
+                    return p + 1;
+            }
+            endLine(p, p + 1);
+            return p + 1;
         default: // ']'
             if (p >= 1 && p + 2 < n && d[p - 1] == ',' && d[p + 1] == '[' && d[p + 2] == '{')
                 markers.push_back(p - 1);
-            return true;
+            return p + 1;
         }
     };
 
     const NextHit next = nextHitFunction(withMarkers);
-    for (std::size_t p = next(d, 0, n); p < n;) {
-        if (!hit(p))
-            break;
-        // The LF of a CR LF was taken with its CR.
-        p = next(d, p == skip - 1 ? p + 2 : p + 1, n);
-    }
+    for (std::size_t p = next(d, 0, n); p < n;)
+        p = next(d, hit(p), n);
 
     const string_view text = whole.substr(0, textEnd);
     lines.text = text;
@@ -242,11 +246,6 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
     // A marker that reaches past the NUL is not in the data.
     while (!markers.empty() && markers.back() + 4 > textEnd)
         markers.pop_back();
-    // The LFs after the last CR are line ends after all.
-    for (const End &e : lfs)
-        if (ends.size() < kKeep)
-            ends.push_back(e);
-    const std::size_t endCount = crCount + lfCount;
     if (ends.empty())
         return false;
 
@@ -603,11 +602,11 @@ bool writtenAsRead(string_view raw)
 {
     const bool quote = raw.find('"') != string_view::npos;
     if (!quote)
-        return raw.find(',') == string_view::npos;
+        return raw.find(',') == string_view::npos && raw.find('\n') == string_view::npos;
     if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"')
         return false;
     const string_view inner = raw.substr(1, raw.size() - 2);
-    bool needed = inner.find(',') != string_view::npos;
+    bool needed = inner.find(',') != string_view::npos || inner.find('\n') != string_view::npos;
     for (std::size_t k = 0; k < inner.size(); ++k) {
         if (inner[k] != '"')
             continue;

@@ -6,6 +6,7 @@
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
+#include "records/RecordOps.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/records/DataFileFixture.h"
 #include "tests/records/RecordsTestSupport.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
@@ -295,4 +297,71 @@ TEST_F(DataFileSafety, DamagedRowsAreStableAfterOneSave)
         ASSERT_EQ(load(name, rich), LoadResult::Loaded);
         EXPECT_EQ(records, loadedOnce);
     }
+}
+
+TEST_F(DataFileSafety, EveryRowIsReadWhateverItsLineEnd)
+{
+    // Files edited in other programs: line ends of every kind, mixed. Each case lists the line ends after the
+    // header and after each of the three rows; every row must load, take a typed line beside it and come back
+    // from the save.
+    struct Case
+    {
+        const char *name;
+        std::array<const char *, 4> ends;
+    };
+    const Case cases[] = {
+        { "LF header and rows, the last row CR LF", { "\n", "\n", "\n", "\r\n" } },
+        { "LF header, CR LF rows", { "\n", "\r\n", "\r\n", "\r\n" } },
+        { "CR LF header and rows, one LF row", { "\r\n", "\r\n", "\n", "\r\n" } },
+        { "a lone CR among CR LF", { "\r\n", "\r", "\r\n", "\r\n" } },
+        { "lone CRs throughout", { "\r", "\r", "\r", "\r" } },
+        { "LF throughout, the header CR LF", { "\r\n", "\n", "\n", "\n" } },
+    };
+    const char *rowTexts[] = { "2027,01,07,first", "2027,01,08,second", "毎年,毎月,15,third" };
+    for (const bool rich : { false, true }) {
+        const QString name = rich ? QStringLiteral("m.hyrc") : QStringLiteral("m.CSV");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(rich ? "rich: " : "plain: ") + c.name);
+            std::string head = sjisRaw(rich ? kRichHead : kPlainHead);
+            head.pop_back();
+            std::string bytes = head + c.ends[0];
+            for (std::size_t i = 0; i < 3; ++i)
+                bytes += sjisRaw(rowTexts[i]) + (rich ? ",,{\\rtf1 r}" : "") + c.ends[i + 1];
+            dir.writeBytes(name, bytes);
+            ASSERT_EQ(load(name, rich), LoadResult::Loaded);
+            EXPECT_EQ(keysOf(records), sjisRaw("2027-01-07 2027-01-08 毎年-毎月-15"));
+            EXPECT_EQ(records[1][DayRecord::Plain], "second");
+            EXPECT_FALSE(datafileguard::isProtected(filePath));
+
+            ASSERT_TRUE(
+                InsertDayRecord(records, row("2027", "01", "09", "typed", "", rich ? "{\\rtf1 t}" : "")));
+            ASSERT_EQ(save(name, rich), SaveResult::Saved);
+            ASSERT_EQ(load(name, rich), LoadResult::Loaded);
+            EXPECT_EQ(keysOf(records), sjisRaw("2027-01-07 2027-01-08 2027-01-09 毎年-毎月-15"));
+            EXPECT_EQ(records[3][DayRecord::Plain], "third");
+            EXPECT_TRUE(boxes.boxes.empty());
+        }
+    }
+}
+
+TEST_F(DataFileSafety, ALineBreakInsideAQuotedCellStaysInItsRow)
+{
+    // A spreadsheet program writes CR LF rows and an LF alone for a line break inside a cell, quoting the
+    // cell. That LF is part of the article, in the load and in every save after it; an LF outside quotes
+    // still ends the row.
+    const std::string bytes
+        = sjis(kPlainHead) + "2027,01,07,\"one\ntwo, three\"\r\n2027,01,08,x\n2027,01,09,y\r\n";
+    dir.writeBytes("q.CSV", bytes);
+    ASSERT_EQ(load("q.CSV", false), LoadResult::Loaded);
+    EXPECT_EQ(keysOf(records), "2027-01-07 2027-01-08 2027-01-09");
+    EXPECT_EQ(records[0][DayRecord::Plain], "one\ntwo, three");
+    // Unquoted in the table, the writer quotes it again for its LF alone.
+    records[0][DayRecord::Plain] = "one\ntwo";
+    ASSERT_EQ(save("q.CSV", false), SaveResult::Saved);
+    const std::string once = dir.readBytes("q.CSV");
+    ASSERT_EQ(load("q.CSV", false), LoadResult::Loaded);
+    EXPECT_EQ(keysOf(records), "2027-01-07 2027-01-08 2027-01-09");
+    EXPECT_EQ(records[0][DayRecord::Plain], "one\ntwo");
+    ASSERT_EQ(save("q.CSV", false), SaveResult::Saved);
+    EXPECT_EQ(dir.readBytes("q.CSV"), once);
 }
