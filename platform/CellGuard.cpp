@@ -25,13 +25,23 @@ bool hasPreedit(const QTextEdit *field)
     return b.isValid() && b.layout() && !b.layout()->preeditAreaText().isEmpty();
 }
 
-// Tells the input method to forget what it was composing and to look at the focused field afresh, so the
-// next key is composed again rather than typed past it.
+std::function<void()> s_inputMethodReset;
+
+// Tells the input method to forget what it was composing.
+void forgetComposition()
+{
+    if (s_inputMethodReset)
+        s_inputMethodReset();
+    else
+        QGuiApplication::inputMethod()->reset();
+}
+
+// Forgets the composition and has the input method look at the focused field afresh, so the next key is
+// composed again rather than typed past it.
 void resetInputMethod()
 {
-    QInputMethod *im = QGuiApplication::inputMethod();
-    im->reset();
-    im->update(Qt::ImQueryAll);
+    forgetComposition();
+    QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
 }
 
 } // namespace
@@ -53,6 +63,11 @@ CellGuard::~CellGuard()
         s_refusing -= m_pendingRefusals;
         s_refusingField = nullptr;
     }
+}
+
+void CellGuard::setInputMethodReset(std::function<void()> reset)
+{
+    s_inputMethodReset = std::move(reset);
 }
 
 bool CellGuard::refusing()
@@ -112,6 +127,10 @@ bool CellGuard::eventFilter(QObject *watched, QEvent *event)
         return false;
 
     const bool commits = !ime->commitString().isEmpty() || ime->replacementLength() > 0;
+    // An input method that withdraws its composition (Esc) may still hold the withdrawn text and hand it
+    // over as a commit at the next focus change, into this field, long after the user saw it vanish. It
+    // is told to forget it at once.
+    const bool withdraws = !commits && ime->preeditString().isEmpty() && hasPreedit(field);
     if (commits) {
         const QTextCursor cur = field->textCursor();
         const int position = std::max(0, cur.selectionStart() + std::min(0, ime->replacementStart()));
@@ -129,6 +148,8 @@ bool CellGuard::eventFilter(QObject *watched, QEvent *event)
     m_deliveredChange = false;
     static_cast<QObject *>(field)->event(event);
     m_delivering = nullptr;
+    if (withdraws)
+        forgetComposition();
     if (commits && m_deliveredChange && m_hooks.accepted)
         m_hooks.accepted(index);
     return true;
@@ -209,7 +230,7 @@ void CellGuard::refuse(QTextEdit *field, int index, Place place, bool later)
 
 void CellGuard::showRefusal(QTextEdit *field, int index, Place place)
 {
-    QGuiApplication::inputMethod()->reset();
+    forgetComposition();
     msgbox::show(place == Place::Blank ? kNotHere : kProtectedLine, {}, msgbox::Buttons::Ok,
         msgbox::Icon::None, m_messageParent);
     putBack(field, index, place);

@@ -4,8 +4,10 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QEvent;
+class QTextDocument;
 class QTextEdit;
 class QWidget;
 
@@ -15,7 +17,8 @@ class QWidget;
 // fire; the commit is judged before it lands, so refused text never reaches the document, and its box
 // shows once the input method has finished handing the commit over. Changes that do
 // not come from an input method (keys without one, paste, delete, drop, undo) are judged afterwards and the
-// field is then put back. One refusal is shown at a time in the whole program: anything that reaches a
+// field is then put back to what it held after its last change that stood, so a refusal takes back only
+// the refused change and never the user's other typing in that field. One refusal is shown at a time in the whole program: anything that reaches a
 // guarded field while its box is up is dropped or undone quietly. After each refusal the input method is
 // reset, so the next key goes through it again.
 class CellGuard : public QObject
@@ -37,7 +40,8 @@ public:
         // False while the owner writes its fields: nothing is judged and nothing is accepted.
         std::function<bool()> active;
         std::function<Rule(int index)> rule;
-        // Puts a protected field back after a refusal (blank fields are cleared by the guard itself).
+        // Puts a protected field back to what the owner last wrote into it, after a refusal that came before
+        // any change of it stood (blank fields are cleared by the guard itself).
         std::function<void(int index)> restore;
         // A committed change stands.
         std::function<void(int index)> accepted;
@@ -55,6 +59,10 @@ public:
     // A refusal's box is showing somewhere in the program.
     static bool refusing();
 
+    // Stands in for the platform input method's reset (tests play an input method that keeps what it
+    // composed until it is reset).
+    static void setInputMethodReset(std::function<void()> reset);
+
     // The line of a field that holds a position, and whether the caret would stand on a protected line.
     static bool onProtectedLine(const QTextEdit *field, int position, int lastProtected);
 
@@ -69,6 +77,8 @@ private:
     void putBack(QTextEdit *field, int index, Place place);
     bool refusedAt(const QTextEdit *field, int index, int position, Place *place) const;
     void dropPreedit(QTextEdit *field);
+    // Keeps what a protected field holds now that a change of it stood.
+    void keepStanding(QTextEdit *field, int index);
 
     QWidget *m_messageParent = nullptr;
     Hooks m_hooks;
@@ -79,4 +89,6 @@ private:
     // Changes the guard makes itself (putting a field back, dropping a preedit) are never judged.
     int m_ownChanges = 0;
     int m_pendingRefusals = 0;
+    // Per protected field, its content after the last change that stood since the owner last wrote it.
+    std::map<QObject *, std::unique_ptr<QTextDocument>> m_standing;
 };
