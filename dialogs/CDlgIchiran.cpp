@@ -75,6 +75,7 @@ CDlgIchiran::CDlgIchiran(QWidget *parent)
 
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int) { OnColumnClick(); });
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { OnSelectItem(); });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectItem(); });
     connect(m_list, &QTreeWidget::itemClicked, this, [this] { OnSelectItem(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnDoubleClickItem(); });
     connect(m_keywordEdit, &QLineEdit::textChanged, this, [this] { OnKeywordChange(); });
@@ -169,15 +170,22 @@ void CDlgIchiran::chooseItem(QTreeWidgetItem *item)
     m_selMonth = leadingNumber(r[1]);
 }
 
+QTreeWidgetItem *CDlgIchiran::markedItem() const
+{
+    // The list makes its first row current, unselected, when it gets the focus: that row was not chosen.
+    QTreeWidgetItem *item = m_list->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
 void CDlgIchiran::OnSelectItem()
 {
-    if (QTreeWidgetItem *item = m_list->currentItem())
+    if (QTreeWidgetItem *item = markedItem())
         chooseItem(item);
 }
 
 void CDlgIchiran::OnDoubleClickItem()
 {
-    QTreeWidgetItem *item = m_list->currentItem();
+    QTreeWidgetItem *item = markedItem();
     if (!item)
         return;
     chooseItem(item);

@@ -64,6 +64,8 @@ private:
     void showArrow();
     // The m_rows index shown at list position pos.
     int rowAt(int pos) const;
+    // The row under the selection mark: the current row when the user selected it, else none.
+    QTreeWidgetItem *markedItem() const;
     void chooseItem(QTreeWidgetItem *item);
 
     QTreeWidget *m_list = nullptr;

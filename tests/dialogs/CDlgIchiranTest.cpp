@@ -5,11 +5,13 @@
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -175,5 +177,50 @@ TEST_F(CDlgIchiranTest, DoubleClickChoosesTheMonthOfADatedRowOnly)
         EXPECT_EQ(dlg.m_selYear, c.year) << c.position;
         EXPECT_EQ(dlg.m_selMonth, c.month) << c.position;
         EXPECT_FALSE(dlg.isVisible());
+    }
+}
+
+// The list makes its first row current when it gets the focus; leaving by Esc or the close box without a
+// choice chooses no month. A row the user moved to with the keys is a choice.
+TEST_F(CDlgIchiranTest, LeavingWithoutAChoiceChoosesNoMonth)
+{
+    struct Case
+    {
+        const char *what;
+        bool stepDown;
+        bool byCloseBox;
+        int year;
+        int month;
+    };
+    const Case cases[] = {
+        { "Esc", false, false, 0, 0 },
+        { "close box", false, true, 0, 0 },
+        { "Down, then Esc", true, false, 2024, 6 },
+    };
+    for (const Case &c : cases) {
+        CDlgIchiran d;
+        d.m_rows = dlg.m_rows;
+        d.m_appFolder = dir.path();
+        d.m_upward = 1;
+        bool ran = false;
+        QTimer::singleShot(0, &d, [&] {
+            ran = true;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d)) << c.what;
+            EXPECT_EQ(QApplication::focusWidget(), d.list()) << c.what;
+            EXPECT_NE(d.list()->currentItem(), nullptr) << c.what;
+            if (c.stepDown) {
+                QTest::keyClick(d.list(), Qt::Key_Down);
+                EXPECT_EQ(d.list()->selectedItems().size(), 1) << c.what;
+            }
+            if (c.byCloseBox)
+                d.close();
+            else
+                QTest::keyClick(d.list(), Qt::Key_Escape);
+        });
+        d.DoModal();
+        EXPECT_TRUE(ran) << c.what;
+        EXPECT_EQ(d.result(), QDialog::Rejected) << c.what;
+        EXPECT_EQ(d.m_selYear, c.year) << c.what;
+        EXPECT_EQ(d.m_selMonth, c.month) << c.what;
     }
 }
