@@ -21,6 +21,9 @@ std::string key(const char *name, int window)
 // Smallest album window that still shows a row of thumbnails and its menu.
 constexpr int kMinWidth = 80;
 constexpr int kMinHeight = 40;
+// How much of a window must lie on a screen for the user to see it and drag it back: a sliver at a
+// screen's edge does not count.
+constexpr int kGrip = 20;
 
 } // namespace
 
@@ -63,7 +66,35 @@ QRect clampToScreen(const QRect &rect, const QRect &screen)
     return QRect(x, y, w, h);
 }
 
+QList<QRect> desktopScreens()
+{
+    QList<QRect> screens;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screens.append(primary->availableGeometry());
+    for (const QScreen *s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            screens.append(s->availableGeometry());
+    return screens;
+}
+
+bool meetsAnyScreen(const QRect &rect, const QList<QRect> &desktop)
+{
+    if (rect.isEmpty())
+        return false;
+    const int needX = std::min(kGrip, rect.width());
+    const int needY = std::min(kGrip, rect.height());
+    return std::any_of(desktop.begin(), desktop.end(), [&](const QRect &screen) {
+        const QRect common = rect.intersected(screen);
+        return common.width() >= needX && common.height() >= needY;
+    });
+}
+
 QRect read(const ProfileFile &ini, int window, const QRect &screen)
+{
+    return read(ini, window, screen, desktopScreens());
+}
+
+QRect read(const ProfileFile &ini, int window, const QRect &screen, const QList<QRect> &desktop)
 {
     const int cx = screen.width();
     const int cy = screen.height();
@@ -75,7 +106,10 @@ QRect read(const ProfileFile &ini, int window, const QRect &screen)
     const bool stored = ini.hasKey("Settings", key("AlbumWndLeft", window));
     QRect r(left, top, width, height);
     if (!stored)
-        r.translate(screen.topLeft());
+        return clampToScreen(r.translated(screen.topLeft()), screen);
+    // A window the user put on another screen stays there.
+    if (meetsAnyScreen(r, desktop))
+        return r;
     return clampToScreen(r, screen);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -11,9 +12,18 @@ namespace albumplacement {
 // The client area a maximised window would get on the primary screen: its work area less one caption.
 QRect fullScreenClient();
 
+// The available area of every screen of the desktop, the primary one first.
+QList<QRect> desktopScreens();
+
 // The stored rectangle of album window 1 or 2 (section Settings, keys AlbumWnd*1 / *2) with its defaults
-// (the two windows side by side along the bottom), kept inside the screen so it never opens out of reach.
+// (the two windows side by side along the bottom of the primary screen `screen`). A stored rectangle that
+// lies on any screen of the desktop is kept where it is; one that lies on none is brought inside the
+// primary screen, so a window never opens out of reach.
 QRect read(const ProfileFile &ini, int window, const QRect &screen);
+QRect read(const ProfileFile &ini, int window, const QRect &screen, const QList<QRect> &desktop);
+
+// Whether enough of the rectangle lies on one of the screens for the user to see it and take hold of it.
+bool meetsAnyScreen(const QRect &rect, const QList<QRect> &desktop);
 // Writes the window's normal rectangle, each value kept to the four characters the keys hold.
 void write(ProfileFile &ini, int window, const QRect &rect);
 

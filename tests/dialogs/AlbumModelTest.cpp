@@ -248,6 +248,41 @@ TEST(AlbumPlacement, DefaultsStoredValuesAndTheScreen)
     EXPECT_EQ(ini.readString("Settings", "AlbumWndWidth2"), "9999");
 }
 
+// A window the user put on a second screen reopens there; only one that lies on no screen (that screen
+// was unplugged, say) is brought onto the primary screen.
+TEST(AlbumPlacement, KeepsAWindowOnAnyScreenAndBringsBackOneOnNone)
+{
+    TempDir dir;
+    ProfileFile ini(dir.file("Hiyomi.INI"));
+    const QRect primary(0, 0, 1200, 800);
+    const QList<QRect> twoScreens { primary, QRect(1200, -100, 1600, 1000), QRect(-900, 0, 900, 700) };
+    struct Case
+    {
+        const char *what;
+        QRect stored;
+        QList<QRect> desktop;
+        QRect opened;
+    };
+    const Case cases[] = {
+        { "on the right screen", QRect(1500, 300, 400, 180), twoScreens, QRect(1500, 300, 400, 180) },
+        { "above the primary, on the right screen", QRect(2000, -90, 400, 180), twoScreens,
+            QRect(2000, -90, 400, 180) },
+        { "on the left screen", QRect(-850, 100, 500, 172), twoScreens, QRect(-850, 100, 500, 172) },
+        { "across two screens", QRect(1000, 600, 600, 172), twoScreens, QRect(1000, 600, 600, 172) },
+        { "right screen unplugged", QRect(1500, 300, 400, 180), { primary }, QRect(800, 300, 400, 180) },
+        { "a sliver at the right edge", QRect(2790, 300, 400, 180), twoScreens, QRect(800, 300, 400, 180) },
+        { "below every screen", QRect(100, 950, 400, 180), twoScreens, QRect(100, 620, 400, 180) },
+        { "no screen known", QRect(100, 200, 300, 150), {}, QRect(100, 200, 300, 150) },
+    };
+    for (const Case &c : cases) {
+        albumplacement::write(ini, 2, c.stored);
+        EXPECT_EQ(albumplacement::read(ini, 2, primary, c.desktop), c.opened) << c.what;
+    }
+    // Without stored values the windows open along the bottom of the primary screen.
+    ProfileFile fresh(dir.file("Fresh.INI"));
+    EXPECT_EQ(albumplacement::read(fresh, 1, QRect(0, 0, 1200, 800), twoScreens), QRect(0, 628, 599, 172));
+}
+
 TEST(PopupGeometry, PlacesShrinksAndClamps)
 {
     const QRect screen(0, 0, 1000, 700);
