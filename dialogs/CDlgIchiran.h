@@ -55,6 +55,7 @@ public:
     QTreeWidget *list() const { return m_list; }
     QLineEdit *keywordEdit() const { return m_keywordEdit; }
     QPushButton *searchButton() const { return m_search; }
+    QPushButton *helpButton() const { return m_help; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,12 +3,14 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace helpviewer {
 namespace {
@@ -30,6 +32,21 @@ bool isPageName(const QString &page)
 {
     return !page.isEmpty() && !page.contains(QLatin1Char('/')) && !page.contains(QLatin1Char('\\'))
         && page != QLatin1String("..") && page != QLatin1String(".");
+}
+
+// A modal dialog blocks every window but its own: help asked for from a dialog is made a window of
+// that dialog, so it takes the wheel, clicks and keys while the dialog stays open. It is not the
+// dialog's child, so it outlives the dialog; a dialog that goes simply leaves it on its own again.
+void attachToModalDialog(QWidget *help)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == help)
+        return;
+    help->winId();
+    QWindow *helpWindow = help->windowHandle();
+    QWindow *dialogWindow = modal ? modal->window()->windowHandle() : nullptr;
+    if (helpWindow && helpWindow->transientParent() != dialogWindow)
+        helpWindow->setTransientParent(dialogWindow);
 }
 
 } // namespace
@@ -56,9 +73,12 @@ void showHelpTopic(const QString &page, const QString &anchor)
             w->setWindowTitle(
                 title.isEmpty() ? QStringLiteral(u"ヘルプ") : title + QStringLiteral(u" - ヘルプ"));
         });
+        // The page takes the keys at once: Page Down and the arrows scroll it.
+        b->setFocus();
         window() = w;
         browser() = b;
     }
+    attachToModalDialog(window());
     QUrl url = QUrl::fromLocalFile(path);
     if (!anchor.isEmpty())
         url.setFragment(anchor);

@@ -1,5 +1,6 @@
 #include "dialogs/CDlgIchiran.h"
 
+#include "platform/HelpViewer.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "tests/common/MessageRecorder.h"
@@ -7,6 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -223,4 +227,39 @@ TEST_F(CDlgIchiranTest, LeavingWithoutAChoiceChoosesNoMonth)
         EXPECT_EQ(d.m_selYear, c.year) << c.what;
         EXPECT_EQ(d.m_selMonth, c.month) << c.what;
     }
+}
+
+// Help asked for from the open dialog scrolls with its keys while the dialog stays open.
+TEST_F(CDlgIchiranTest, HelpTakesKeysBesideTheOpenDialog)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("help"));
+    QFile page(dir.file("help/Ichiran.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>");
+    for (int i = 0; i < 300; ++i)
+        page.write("<p>line</p>");
+    page.write("</body></html>");
+    page.close();
+
+    bool ran = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        ran = true;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QTest::mouseClick(dlg.helpButton(), Qt::LeftButton);
+        QTextBrowser *help = helpviewer::currentViewer();
+        ASSERT_NE(help, nullptr);
+        QWidget *helpWindow = help->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(helpWindow));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(helpWindow));
+        EXPECT_EQ(help->verticalScrollBar()->value(), 0);
+        // Through the window system, as a user's key arrives: a blocked window would drop it.
+        QTest::keyClick(helpWindow->windowHandle(), Qt::Key_PageDown);
+        EXPECT_GT(help->verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
+        helpWindow->close();
+        dlg.reject();
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(ran);
 }
