@@ -9,12 +9,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QScrollBar>
-#include <QTextBrowser>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
