@@ -122,6 +122,14 @@ bool isTrailByte(unsigned char b)
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
 
+// Characters no document of ours holds: a NUL would end the data file's text where it stands, and an object
+// mark stands for an object that rich text here never has (the writer leaves it out). Read, they would make
+// a text that writing and reading again does not give back.
+bool isKeptOut(int unit)
+{
+    return unit == 0 || unit == 0xFFFC;
+}
+
 Codepage codepageOfCharset(int charset, Codepage documentCodepage)
 {
     switch (charset) {
@@ -350,7 +358,7 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
             rtf::codepage::appendDecoded(m_fontText, m_fontName,
                                          codepageOfCharset(m_fontEntry.charset, m_docCodepage), false);
             m_fontName.clear();
-            if (m_fontEntryOpen && hasParam && unit > 0 && unit <= 0xFFFF)
+            if (m_fontEntryOpen && hasParam && !isKeptOut(unit) && unit > 0 && unit <= 0xFFFF)
                 m_fontText.append(QChar(static_cast<char16_t>(unit)));
             m_skipChars = g.skipAfterUnicode;
         } else if (isSkippedDestination(word) || word == "panose") {
@@ -406,7 +414,7 @@ void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
     case Word::Unicode:
         if (hasParam) {
             const int unit = param < 0 ? param + 65536 : param;
-            if (unit > 0 && unit <= 0xFFFF) {
+            if (!isKeptOut(unit) && unit > 0 && unit <= 0xFFFF) {
                 const QChar ch(static_cast<char16_t>(unit));
                 textChars(QStringView(&ch, 1));
             }
@@ -482,6 +490,9 @@ void RtfReader::controlSymbol(char c)
 
 void RtfReader::textByte(unsigned char b)
 {
+    // A NUL byte is no character in either code page, nor ever half of one: it is left out where it stands.
+    if (b == 0)
+        return;
     Group &g = top();
     switch (g.destination) {
     case Destination::Text:

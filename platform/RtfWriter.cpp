@@ -80,16 +80,23 @@ std::string RtfWriter::write(int from, int to)
     writeWord("lang", 1041);
     writeKey(first, nullptr);
     Key current = first;
+    // Text right after text of the same key reads on as one piece would: two formats that write alike give
+    // the bytes of the one format a reader makes of them.
+    bool continues = false;
     for (const Piece &p : m_pieces) {
         if (p.switchFormat && !(p.key == current)) {
             writeKey(p.key, &current);
             current = p.key;
+            continues = false;
         }
-        if (!p.text.isEmpty())
-            writeText(p.text, m_faces[static_cast<std::size_t>(current.face)]);
+        if (!p.text.isEmpty()) {
+            writeText(p.text, m_faces[static_cast<std::size_t>(current.face)], continues);
+            continues = true;
+        }
         if (p.paragraphEnd) {
             m_out += "\\par\r\n";
             m_needSpace = false;
+            continues = false;
         }
     }
     m_out += "}\r\n";
@@ -325,12 +332,12 @@ void RtfWriter::writeKey(const Key &key, const Key *previous)
         key.strike ? writeWord("strike") : writeWord("strike", 0);
 }
 
-void RtfWriter::writeText(QStringView text, const Face &face)
+void RtfWriter::writeText(QStringView text, const Face &face, bool continues)
 {
     const bool cp932 = isCp932Charset(face.charset);
     // Text always stands one space apart from the control words before it, as the rich edit control
     // writes it, even where the text starts with an escape.
-    if (m_needSpace) {
+    if (m_needSpace && !continues) {
         m_out += ' ';
         m_needSpace = false;
     }

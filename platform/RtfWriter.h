@@ -61,7 +61,8 @@ private:
     void collectRuns();
     void writeHeader();
     void writeKey(const Key &key, const Key *previous);
-    void writeText(QStringView text, const Face &face);
+    // continues: the text goes on from text just written, with no format change between.
+    void writeText(QStringView text, const Face &face, bool continues = false);
     void writeUnicode(char16_t c);
     void writeWord(std::string_view word);
     void writeWord(std::string_view word, int param);

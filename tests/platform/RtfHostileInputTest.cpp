@@ -2,12 +2,14 @@
 // and what the writer must write so that the reader gives it back.
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
+#include "platform/RtfRunText.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,111 @@ TEST(RtfWriterRoundTrip, FaceNamesAndControlCharactersComeBackAsTheyWere)
         EXPECT_EQ(g.property(QTextFormat::FontFamilies).toStringList(), QStringList { c.face }) << written;
         EXPECT_EQ(g.property(rtf::kCharsetProperty).toInt(), c.charset);
         EXPECT_EQ(rtf::write(back), written);
+    }
+}
+
+// Text and face names read from every kind of RTF, the way the fuzzer found faults: what is read has no NUL
+// and no object mark, and writing it, reading that and writing again gives the same text and the same
+// bytes, with and without a document.
+struct ReadBack
+{
+    QString text; // the document's raw text
+    QString faces; // the face of each fragment
+    std::string written;
+};
+
+ReadBack readAndWrite(std::string_view rtf)
+{
+    QTextDocument doc;
+    rtf::readInto(doc, rtf);
+    ReadBack r { doc.toRawText(), {}, rtf::write(doc) };
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            r.faces
+                += it.fragment().charFormat().property(QTextFormat::FontFamilies).toStringList().join(u',')
+                + u';';
+    return r;
+}
+
+void expectKeptOutAndStable(const std::string &rtf)
+{
+    SCOPED_TRACE(rtf);
+    const ReadBack first = readAndWrite(rtf);
+    for (const QString &s : { first.text, first.faces }) {
+        EXPECT_FALSE(s.contains(QChar(0)));
+        EXPECT_FALSE(s.contains(QChar(0xFFFC)));
+    }
+    // A run without a face of its own is written in the default font's, so faces are compared from the
+    // first text written on.
+    const ReadBack second = readAndWrite(first.written);
+    EXPECT_EQ(second.text, first.text);
+    EXPECT_EQ(second.written, first.written);
+    const ReadBack third = readAndWrite(second.written);
+    EXPECT_EQ(third.faces, second.faces);
+    // Kept text gives the bytes the document gives.
+    rtf::RunText kept;
+    if (kept.readInto(rtf))
+        EXPECT_EQ(kept.write(QTextDocument().defaultFont()), first.written);
+}
+
+TEST(RtfReaderKeepsOut, NulAndObjectMarksInTextAndFaceNames)
+{
+    const char *cases[] = {
+        R"({\rtf1 a\u0?b})",
+        R"({\rtf1 a\u-65536?b})",
+        R"({\rtf1 a\'00b})",
+        R"({\rtf1 a\u65532?b\u-4?c})",
+        R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 A\'00B;}}\f0 x})",
+        R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset0 A\u-4?B\u65532?;}}\f0 x})",
+        R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 \u0?;}}\f0 x\'00})",
+        R"({\rtf1 \'82\'00\'a0 pair})",
+    };
+    for (const char *c : cases)
+        expectKeptOutAndStable(c);
+    QTextDocument doc;
+    rtf::readInto(doc, R"({\rtf1 a\u0?b\'00c\u-4?d})");
+    EXPECT_EQ(doc.toPlainText(), u"abcd"_qs);
+    // A raw NUL byte is no text either.
+    rtf::readInto(doc, std::string("{\\rtf1 a\0b}", 11));
+    EXPECT_EQ(doc.toPlainText(), u"ab"_qs);
+}
+
+TEST(RtfReaderKeepsOut, RandomRtfReadsBackAsItWasWritten)
+{
+    static const std::vector<std::string> tokens = {
+        "text", "\\'00", "\\u0?", "\\u-4?", "\\u65532?", "\\'82\\'a0", "\\'82", "\\'01", "\\u1?", "\\par ",
+        "\\b ", "\\f0 ", "\\f1 ", "\\f2 ", "{", "}", "\\uc0 ", "\\uc2 ", "\\u12354?", "\\tab ", "\\line ",
+        std::string("\0", 1), " ", ";", "\\'3b",
+    };
+    std::mt19937 random(20261213);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    auto some = [&](std::size_t most) {
+        std::string s;
+        const std::size_t n = pick(most);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string &t = tokens[pick(tokens.size())];
+            if (t != "{" && t != "}")
+                s += t;
+        }
+        return s;
+    };
+    for (int round = 0; round < 600; ++round) {
+        std::string rtf = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 " + some(4) + ";}{\\f1\\fcharset0 "
+            + some(4) + ";}{\\f2 " + some(3) + ";}}";
+        const std::size_t n = pick(16);
+        int depth = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string &t = tokens[pick(tokens.size())];
+            if (t == "}" && depth == 0)
+                continue;
+            depth += t == "{" ? 1 : t == "}" ? -1 : 0;
+            rtf += t;
+        }
+        rtf.append(static_cast<std::size_t>(depth), '}');
+        rtf += "}";
+        expectKeptOutAndStable(rtf);
+        if (::testing::Test::HasFailure())
+            break;
     }
 }
 
