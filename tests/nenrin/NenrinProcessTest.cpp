@@ -109,4 +109,30 @@ TEST_F(NenrinProcessTest, CrashedRunDoesNotBlockTheNext)
     EXPECT_TRUE(next->waitForFinished(10000));
 }
 
+// A log-out (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT) closes the calendar as its close
+// command does: it ends normally and its placement is kept.
+TEST_F(NenrinProcessTest, EndSignalsCloseTheCalendarAsItsCloseCommandDoes)
+{
+    const struct
+    {
+        int signal;
+        const char *name;
+    } cases[] = { { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" }, { SIGINT, "SIGINT" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_dir.file(QStringLiteral("Hiyomi.INI")));
+        QProcess *nenrin = start();
+        ASSERT_TRUE(answers());
+        ASSERT_EQ(value("YearCalPos", "YearCalLeft"), "-");
+        ::kill(static_cast<pid_t>(nenrin->processId()), c.signal);
+        ASSERT_TRUE(nenrin->waitForFinished(10000));
+        EXPECT_EQ(nenrin->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(nenrin->exitCode(), 0);
+        EXPECT_NE(value("YearCalPos", "YearCalLeft"), "-");
+        EXPECT_EQ(value("YearCalPos", "YearCalSize"), "0");
+        EXPECT_EQ(value("YearCalOption", "YearCalWareki"), "1");
+        EXPECT_FALSE(windowlink::exists(kCaption));
+    }
+}
+
 } // namespace
