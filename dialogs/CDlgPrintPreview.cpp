@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -155,6 +156,9 @@ CDlgPrintPreview::CDlgPrintPreview(QWidget *parent)
     connect(m_monthCombo, &QComboBox::currentIndexChanged, this, &CDlgPrintPreview::OnSelectMonth);
     connect(m_printButton, &QPushButton::clicked, this, &CDlgPrintPreview::OnPrint);
     connect(m_closeButton, &QPushButton::clicked, this, &CDlgPrintPreview::reject);
+    // The arrow keys step each number field as its arrows do.
+    m_pageEdit->installEventFilter(this);
+    m_yearEdit->installEventFilter(this);
     connect(m_pageDown, &QToolButton::clicked, this, [this] { stepPageSpin(-1); });
     connect(m_pageUp, &QToolButton::clicked, this, [this] { stepPageSpin(1); });
     connect(m_yearDown, &QToolButton::clicked, this, [this] { stepYearSpin(-1); });
@@ -281,6 +285,22 @@ void CDlgPrintPreview::stepYearSpin(int delta)
     OnChangeYear();
 }
 
+bool CDlgPrintPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_pageEdit || watched == m_yearEdit) && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const int delta = key->key() == Qt::Key_Up ? 1 : key->key() == Qt::Key_Down ? -1 : 0;
+        if (delta != 0 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (watched == m_pageEdit)
+                stepPageSpin(delta);
+            else
+                stepYearSpin(delta);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CDlgPrintPreview::updatePrevButton()
 {
     m_prevButton->setEnabled(m_page != 1);
@@ -389,6 +409,10 @@ void CDlgPrintPreview::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     layoutScrollBars();
+    // The picture is laid out from the client size, and a window that grows while it opens (hidden at the
+    // main window's size, then maximised) is not otherwise repainted outside its earlier size: there the
+    // last opening's page would stay on the screen.
+    update();
 }
 
 void CDlgPrintPreview::paintEvent(QPaintEvent *)

@@ -3,9 +3,11 @@
 #include "platform/FontSubstitutes.h"
 #include "tests/common/MessageRecorder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -246,4 +248,77 @@ TEST_F(CDlgPrintPreviewTest, ScrollingMovesThePictureByWhatTheBarMoved)
     EXPECT_EQ(img.pixel(g.paper.left - 20 + 1, y), qRgb(255, 255, 255));
     EXPECT_EQ(img.pixel(g.paper.left - 20 - 2, y), toQColor(kPreviewSurroundColour).rgb());
     EXPECT_EQ(img.pixel(d->m_clientRect.width() - 5, 31), toQColor(kPreviewBandColour).rgb());
+}
+
+// The page and year fields are up-downs: the arrow keys step them within their ranges, as their arrows do.
+TEST_F(CDlgPrintPreviewTest, ArrowKeysStepThePageAndTheYear)
+{
+    open(2024, 2);
+    struct Case
+    {
+        QLineEdit *(CDlgPrintPreview::*field)() const;
+        Qt::Key key;
+        int shown;
+        int page;
+    };
+    const Case cases[] = {
+        { &CDlgPrintPreview::pageEdit, Qt::Key_Down, 202403, 1 }, // page 1 is the lowest
+        { &CDlgPrintPreview::pageEdit, Qt::Key_Up, 202404, 2 },
+        { &CDlgPrintPreview::pageEdit, Qt::Key_Up, 202405, 3 },
+        { &CDlgPrintPreview::yearEdit, Qt::Key_Up, 202505, 15 },
+        { &CDlgPrintPreview::yearEdit, Qt::Key_Down, 202405, 3 },
+        { &CDlgPrintPreview::yearEdit, Qt::Key_Down, 202405, 3 }, // the start year is the lowest
+        { &CDlgPrintPreview::pageEdit, Qt::Key_Down, 202404, 2 },
+    };
+    for (const Case &c : cases) {
+        QLineEdit *field = (d.get()->*c.field)();
+        field->setFocus();
+        QTest::keyClick(field, c.key);
+        EXPECT_EQ(shown(), c.shown) << field->text().toStdString();
+        EXPECT_EQ(printed(), c.shown);
+        EXPECT_EQ(d->m_page, c.page);
+        EXPECT_EQ(d->pageEdit()->text(), QString::number(c.page));
+    }
+    // The last page and year cannot be passed.
+    typeInto(d->pageEdit(), QStringLiteral("1126"));
+    QTest::keyClick(d->pageEdit(), Qt::Key_Up);
+    EXPECT_EQ(d->m_page, 1126);
+    d->yearEdit()->setFocus();
+    QTest::keyClick(d->yearEdit(), Qt::Key_Up);
+    EXPECT_EQ(shown(), 211712);
+}
+
+// A reopened preview starts maximised again from the main window's size: everything on the screen is the
+// start month, also outside the rectangle of that smaller size, where the last opening's page was.
+TEST_F(CDlgPrintPreviewTest, AReopenedPreviewShowsOnlyTheStartMonth)
+{
+    open(2024, 2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    d->nextButton()->click();
+    d->nextButton()->click();
+    QApplication::processEvents();
+    d->reject();
+    ASSERT_FALSE(d->isVisible());
+
+    d->m_zoom = 1.0;
+    d->m_restoredWidth = 520;
+    d->m_restoredHeight = 380;
+    d->OnInitDialog();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QApplication::processEvents();
+    EXPECT_EQ(printed(), 202403);
+    ASSERT_GT(d->width(), d->m_restoredWidth);
+    // What the window shows (its backing store) against a fresh drawing of the whole dialog.
+    const QImage onScreen
+        = d->screen()->grabWindow(d->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = d->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), drawn.size());
+    QRect differs;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (onScreen.pixel(x, y) != drawn.pixel(x, y))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isEmpty()) << differs.x() << "," << differs.y() << " " << differs.width() << "x"
+                                   << differs.height();
 }
