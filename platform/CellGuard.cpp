@@ -7,6 +7,8 @@
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
@@ -80,7 +82,10 @@ void CellGuard::watch(QTextEdit *field, int index)
     m_fields[field] = index;
     field->installEventFilter(this);
     connect(field, &QTextEdit::textChanged, this, [this, field, index] { changed(field, index); });
-    connect(field, &QObject::destroyed, this, [this](QObject *o) { m_fields.erase(o); });
+    connect(field, &QObject::destroyed, this, [this](QObject *o) {
+        m_fields.erase(o);
+        m_standing.erase(o);
+    });
 }
 
 bool CellGuard::onProtectedLine(const QTextEdit *field, int position, int lastProtected)
@@ -150,8 +155,11 @@ bool CellGuard::eventFilter(QObject *watched, QEvent *event)
     m_delivering = nullptr;
     if (withdraws)
         forgetComposition();
-    if (commits && m_deliveredChange && m_hooks.accepted)
-        m_hooks.accepted(index);
+    if (commits && m_deliveredChange) {
+        if (m_hooks.accepted)
+            m_hooks.accepted(index);
+        keepStanding(field, index);
+    }
     return true;
 }
 
@@ -163,8 +171,11 @@ void CellGuard::changed(QTextEdit *field, int index)
     }
     if (m_ownChanges > 0)
         return;
-    if (m_hooks.active && !m_hooks.active())
+    if (m_hooks.active && !m_hooks.active()) {
+        // The owner is writing the field: what it writes is what a refusal puts back from now on.
+        m_standing.erase(field);
         return;
+    }
     Place place = Place::Free;
     const bool refused = refusedAt(field, index, field->textCursor().selectionStart(), &place);
     if (refusing()) {
@@ -179,6 +190,18 @@ void CellGuard::changed(QTextEdit *field, int index)
     }
     if (m_hooks.accepted)
         m_hooks.accepted(index);
+    keepStanding(field, index);
+}
+
+void CellGuard::keepStanding(QTextEdit *field, int index)
+{
+    // Only a field with protected lines is ever put back to a text: a blank one is cleared, a free one
+    // is never refused.
+    if (!m_hooks.rule || m_hooks.rule(index).place != Place::Protected) {
+        m_standing.erase(field);
+        return;
+    }
+    m_standing[field].reset(field->document()->clone());
 }
 
 void CellGuard::dropPreedit(QTextEdit *field)
@@ -194,10 +217,22 @@ void CellGuard::dropPreedit(QTextEdit *field)
 void CellGuard::putBack(QTextEdit *field, int index, Place place)
 {
     ++m_ownChanges;
-    if (place == Place::Blank)
+    if (place == Place::Blank) {
         field->clear();
-    else if (place == Place::Protected && m_hooks.restore)
-        m_hooks.restore(index);
+    } else if (place == Place::Protected) {
+        const auto standing = m_standing.find(field);
+        if (standing != m_standing.end()) {
+            // The content as the last change that stood left it, formats and all, the caret at the start
+            // as after the owner's own restore.
+            field->clear();
+            QTextCursor cur(field->document());
+            cur.insertFragment(QTextDocumentFragment(standing->second.get()));
+            cur.setPosition(0);
+            field->setTextCursor(cur);
+        } else if (m_hooks.restore) {
+            m_hooks.restore(index);
+        }
+    }
     --m_ownChanges;
 }
 

@@ -15,12 +15,12 @@ class QWidget;
 // go: everywhere in a blank cell, or on the protected lines at the top of a cell. Only committed input is
 // judged: while an input method composes, its preedit text is not part of the document and no refusal can
 // fire; the commit is judged before it lands, so refused text never reaches the document, and its box
-// shows once the input method has finished handing the commit over. Changes that do
-// not come from an input method (keys without one, paste, delete, drop, undo) are judged afterwards and the
-// field is then put back to what it held after its last change that stood, so a refusal takes back only
-// the refused change and never the user's other typing in that field. One refusal is shown at a time in the whole program: anything that reaches a
-// guarded field while its box is up is dropped or undone quietly. After each refusal the input method is
-// reset, so the next key goes through it again.
+// shows once the input method has finished handing the commit over. Changes that do not come from an input
+// method (keys without one, paste, delete, drop, undo) are judged afterwards and the field is then put back
+// to what it held after its last change that stood, so a refusal takes back only the refused change and
+// never the user's other typing in that field. One refusal is shown at a time in the whole program:
+// anything that reaches a guarded field while its box is up is dropped or undone quietly. After each
+// refusal the input method is reset, so the next key goes through it again.
 class CellGuard : public QObject
 {
     Q_OBJECT

@@ -1,9 +1,12 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include "platform/CellGuard.h"
+#include "platform/Cp932.h"
+#include "platform/RtfCodec.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -49,6 +52,26 @@ protected:
         return dayCell(10);
     }
 };
+
+// Keys that type Japanese text (QTest's own key clicks know only ASCII).
+void typeKeys(QTextEdit *c, const QString &text)
+{
+    c->setFocus();
+    c->moveCursor(QTextCursor::End);
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(c, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(c, &release);
+    }
+}
+
+std::string rtfOf(const QTextEdit *c)
+{
+    std::string rtf;
+    RtfStreamOutCallback(*c->document(), rtf);
+    return rtf;
+}
 
 TEST_F(CellGuardTest, ComposingInAProtectedPlaceShowsNothingAndTheCommitIsRefusedOnce)
 {
@@ -144,6 +167,77 @@ TEST_F(CellGuardTest, ComposedTextInAnOrdinaryDayIsSavedExactlyOnce)
     const std::string line = "2026,04,20," + sjisRaw("日本今日は会議") + "\r\n";
     EXPECT_NE(file.find(line), std::string::npos);
     EXPECT_EQ(file.find(line), file.rfind(line));
+}
+
+TEST_F(CellGuardTest, ARefusalTakesBackOnlyTheRefusedChangeAndKeepsTheUsersTyping)
+{
+    struct Case
+    {
+        const char *name;
+        bool rich;
+    };
+    for (const Case &c : { Case { "plain", false }, Case { "rich", true } }) {
+        SCOPED_TRACE(c.name);
+        const std::string row = std::string(words::kEveryYear) + ",04,10," + sjisRaw("記念日");
+        const std::string section
+            = "[Tokuteibi@" + dir.file(c.rich ? "Hiyomi.hyrc" : "Hiyomi.CSV").toStdString() + "]\n00=毎年/04/10/\n";
+        if (c.rich) {
+            writeIni("[Settings]\nRichMode=1\n" + section);
+            dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n" + row + ",,\r\n");
+        } else {
+            writeIni(section);
+            dir.writeBytes("Hiyomi.CSV", plainFile(row + "\r\n"));
+        }
+        open();
+        QTextEdit *cell = dayCell(10);
+        ASSERT_EQ(cell->toPlainText(), QStringLiteral(u"記念日\n"));
+
+        // Typed on the line below the specific day, then Backspace at the start of that line.
+        typeKeys(cell, QStringLiteral(u"本文"));
+        ASSERT_EQ(cell->toPlainText(), QStringLiteral(u"記念日\n本文"));
+        const std::string typed = rtfOf(cell);
+        caretAt(cell, 4);
+        QTest::keyClick(cell, Qt::Key_Backspace);
+        EXPECT_EQ(rec.texts(), QStringList { kProtected });
+        EXPECT_EQ(cell->toPlainText(), QStringLiteral(u"記念日\n本文"));
+        EXPECT_EQ(rtfOf(cell), typed);
+        // A second refusal, by a paste into the protected line, keeps it too.
+        caretAt(cell, 1);
+        cell->insertPlainText(QStringLiteral("x"));
+        EXPECT_EQ(cell->toPlainText(), QStringLiteral(u"記念日\n本文"));
+
+        // What the user typed is saved.
+        QTest::keyClick(cell, Qt::Key_F5);
+        EXPECT_NE(dir.readBytes(c.rich ? "Hiyomi.hyrc" : "Hiyomi.CSV").find("2026,04,10," + sjisRaw("本文")),
+            std::string::npos);
+        rec.boxes.clear();
+        dlg.reset();
+        QFile::remove(dir.file("Hiyomi.CSV"));
+        QFile::remove(dir.file("Hiyomi.hyrc"));
+    }
+}
+
+TEST_F(CellGuardTest, AfterANewPageARefusalPutsBackWhatThatPageShows)
+{
+    // Monthly days on the 8th and the 10th: 10 April and 8 May share a slot (April starts on a Wednesday,
+    // May on a Friday).
+    writeIni("[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=毎年/毎月/08/\n01=毎年/毎月/10/\n");
+    const std::string monthly = std::string(words::kEveryYear) + "," + words::kEveryMonth;
+    dir.writeBytes("Hiyomi.CSV",
+        plainFile(monthly + ",08," + sjisRaw("八日") + "\r\n" + monthly + ",10," + sjisRaw("十日") + "\r\n"));
+    open();
+    const int slot = dlg->m_page.m_firstColumn + 9;
+    typeAtEnd(dlg->cell(slot), QStringLiteral("party"));
+    ASSERT_EQ(dlg->cell(slot)->toPlainText(), QStringLiteral(u"十日\nparty"));
+
+    QTest::keyClick(dlg.get(), Qt::Key_F9);
+    ready();
+    QTextEdit *cell = dlg->cell(slot);
+    ASSERT_EQ(cell->toPlainText(), QStringLiteral(u"八日\n"));
+    caretAt(cell, 0);
+    QTest::keyClicks(cell, QStringLiteral("x"));
+    EXPECT_EQ(rec.texts(), QStringList { kProtected });
+    EXPECT_EQ(cell->toPlainText(), QStringLiteral(u"八日\n"));
 }
 
 } // namespace

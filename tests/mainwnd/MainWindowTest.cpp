@@ -127,13 +127,13 @@ TEST_F(MainWindowTest, ProtectedSpecificDayLinesAreRestored)
     EXPECT_TRUE(rec.boxes.empty());
     EXPECT_EQ(dlg->m_dirty, 1);
 
-    // Backspace at the start of the article joins it to the protected line: refused.
+    // Backspace at the start of the article joins it to the protected line: refused, the article stays.
     cur = c->textCursor();
     cur.setPosition(4);
     c->setTextCursor(cur);
     QTest::keyClick(c, Qt::Key_Backspace);
     EXPECT_EQ(rec.texts(), QStringList { kProtected });
-    EXPECT_EQ(c->toPlainText(), QStringLiteral(u"記念日\n"));
+    EXPECT_EQ(c->toPlainText(), QStringLiteral(u"記念日\nparty"));
 }
 
 TEST_F(MainWindowTest, MonthKeysStepWithinTheBounds)
