@@ -346,7 +346,7 @@ void CDlgTekiyoJogai::OnInitDialog()
     m_list->setColumnWidth(1, avg * 5 + kColumnPadding);
     m_list->setColumnWidth(2, avg * 5 + kColumnPadding);
     m_jogaibiUpward = settingsIn(m_appFolder).readInt("Settings", "JogaibiUpward", 0);
-    m_list->header()->setSortIndicator(0, m_jogaibiUpward ? Qt::AscendingOrder : Qt::DescendingOrder);
+    showListOrder();
     fillList();
 
     const bool monthly = cp932::find(m_targetLabel, words::kEveryMonth) != std::string::npos;
@@ -599,12 +599,19 @@ void CDlgTekiyoJogai::OnDeleteJogaibi()
     m_delete->setEnabled(true);
 }
 
+void CDlgTekiyoJogai::showListOrder()
+{
+    // The arrow points down while the newest day is listed first (0) and up while the oldest is (1). Qt
+    // draws the down arrow for its ascending order.
+    m_list->header()->setSortIndicator(0, m_jogaibiUpward ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
 void CDlgTekiyoJogai::OnColumnClick(int)
 {
     m_jogaibiUpward = m_jogaibiUpward ? 0 : 1;
     ProfileFile settings = settingsIn(m_appFolder);
     settings.writeString("Settings", "JogaibiUpward", m_jogaibiUpward ? "1" : "0");
-    m_list->header()->setSortIndicator(0, m_jogaibiUpward ? Qt::AscendingOrder : Qt::DescendingOrder);
+    showListOrder();
     fillList();
 }
 

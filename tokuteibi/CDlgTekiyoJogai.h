@@ -103,6 +103,8 @@ private:
     void showJogaiDate(int year, int month, int day);
     void showNoJogaiDate();
     void fillList();
+    // The sort arrow of the list's header for m_jogaibiUpward.
+    void showListOrder();
     std::string shownToken() const;
     void updateDeleteButton();
     void rebuildJogaibi();

@@ -375,6 +375,7 @@ void CDlgTokuteibi::OnInitDialog()
     m_pendingWeekdayPeriod.clear();
     m_pendingJogaibi.clear();
     m_pendingJogaiTsuki.clear();
+    m_pendingOwner.clear();
     m_datePeriod->setEnabled(false);
     m_weekdayPeriod->setEnabled(false);
 
@@ -393,7 +394,7 @@ void CDlgTokuteibi::OnInitDialog()
         m_weekdayEntryList->setColumnWidth(c, avg * weekdayWidths[c] + kColumnPadding);
 
     m_TokuteibiUpward = m_model.settings().readInt("Settings", "TokuteibiUpward", 0);
-    m_dateList->header()->setSortIndicator(1, m_TokuteibiUpward ? Qt::AscendingOrder : Qt::DescendingOrder);
+    showDateListOrder();
     FillDateList();
     FillWeekdayList();
     m_closeButton->setFocus();
@@ -513,9 +514,10 @@ void CDlgTokuteibi::ShowDateEntry()
     if (found < 0 || m_tokuteibiTable[found][E::Plain].empty()) {
         clearArticle(m_dateArticle);
         enableDateControls(false, false);
-        m_dateSwatch->setText(QStringLiteral("!"));
-        m_dateSwatch->setEnabled(false);
+        // A day without a colour of its own: the "!" alone, not over the colour of the day shown before.
         m_dateColour.clear();
+        setSwatch(m_dateSwatch, m_dateSwatchColour, m_dateColour);
+        m_dateSwatch->setEnabled(false);
         setShiftRadios(0);
         m_shift.clear();
         m_datePeriod->setEnabled(false);
@@ -550,9 +552,9 @@ void CDlgTokuteibi::ShowWeekdayEntry()
     if (found < 0 || m_tokuteibiTable[found][E::Plain].empty()) {
         clearArticle(m_weekdayArticle);
         m_weekdayColourButton->setEnabled(false);
-        m_weekdaySwatch->setText(QStringLiteral("!"));
-        m_weekdaySwatch->setEnabled(false);
         m_weekdayColour.clear();
+        setSwatch(m_weekdaySwatch, m_weekdaySwatchColour, m_weekdayColour);
+        m_weekdaySwatch->setEnabled(false);
         m_weekdayRegister->setEnabled(false);
         m_weekdayRelease->setEnabled(false);
         m_weekdayPeriod->setEnabled(false);
@@ -595,24 +597,56 @@ void CDlgTokuteibi::showEntryIn(const Panel &panel, const TokuteibiEntry &e, boo
     }
 }
 
-void CDlgTokuteibi::dropPendingLimits(std::string &pendingPeriod)
+TokuteibiEntry CDlgTokuteibi::periodKey(bool weekday) const
 {
-    // Limits kept for the day shown before do not follow the selection to another day.
-    pendingPeriod.clear();
-    m_pendingJogaibi.clear();
-    m_pendingJogaiTsuki.clear();
+    E key;
+    key[E::Year] = words::kEveryYear;
+    if (weekday) {
+        key[E::Month] = tokuteibi::weekWord(m_weekIndex);
+        key[E::Day] = "0" + std::to_string(m_weekdayIndex);
+    } else {
+        key[E::Month] = m_monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(m_monthIndex + 1);
+        key[E::Day] = m_dayIndex == 31 ? std::string("32") : twoDigits(m_dayIndex + 1);
+    }
+    return key;
 }
 
-void CDlgTokuteibi::selectionMoved(QTextEdit *article, std::string &pendingPeriod)
+bool CDlgTokuteibi::ownsPendingLimits(const TokuteibiEntry &key) const
+{
+    return !m_pendingOwner.empty() && !key.empty() && tokuteibi::compareTableOrder(m_pendingOwner, key) == 0;
+}
+
+void CDlgTokuteibi::forgetPendingLimits()
+{
+    if (!m_pendingOwner.empty()) {
+        const bool weekday = tokuteibi::isWeekdayEntry(m_pendingOwner);
+        (weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod).clear();
+        (weekday ? m_hasWeekdayPeriod : m_hasDatePeriod) = 0;
+    }
+    m_pendingJogaibi.clear();
+    m_pendingJogaiTsuki.clear();
+    m_pendingOwner.clear();
+}
+
+void CDlgTokuteibi::dropPendingLimits(bool weekday)
+{
+    // Limits kept for the day shown before do not follow the selection to another day; those a day of the
+    // other panel waits with stay.
+    (weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod).clear();
+    if (m_pendingOwner.empty() || tokuteibi::isWeekdayEntry(m_pendingOwner) == weekday)
+        forgetPendingLimits();
+}
+
+void CDlgTokuteibi::selectionMoved(QTextEdit *article, bool weekday)
 {
     if (m_RichMode)
         ApplyArticleFormat(article);
-    dropPendingLimits(pendingPeriod);
+    dropPendingLimits(weekday);
 }
 
 void CDlgTokuteibi::OnYearChange(int index)
 {
-    selectionMoved(m_dateArticle, m_pendingDatePeriod);
+    selectionMoved(m_dateArticle, false);
     m_hasDatePeriod = 0;
     m_yearIndex = index;
     if (m_monthIndex == -1 && m_yearIndex > 0) {
@@ -626,7 +660,7 @@ void CDlgTokuteibi::OnYearChange(int index)
 
 void CDlgTokuteibi::OnMonthChange(int index)
 {
-    selectionMoved(m_dateArticle, m_pendingDatePeriod);
+    selectionMoved(m_dateArticle, false);
     m_hasDatePeriod = 0;
     m_monthIndex = index - 1;
     if (m_monthIndex == -1) {
@@ -640,7 +674,7 @@ void CDlgTokuteibi::OnMonthChange(int index)
 
 void CDlgTokuteibi::OnDayChange(int index)
 {
-    selectionMoved(m_dateArticle, m_pendingDatePeriod);
+    selectionMoved(m_dateArticle, false);
     m_hasDatePeriod = 0;
     m_dayIndex = index;
     if (index == 31) {
@@ -657,14 +691,14 @@ void CDlgTokuteibi::OnDayChange(int index)
 
 void CDlgTokuteibi::OnWeekChange(int index)
 {
-    selectionMoved(m_weekdayArticle, m_pendingWeekdayPeriod);
+    selectionMoved(m_weekdayArticle, true);
     m_weekIndex = index;
     ShowWeekdayEntry();
 }
 
 void CDlgTokuteibi::OnWeekdayChange(int index)
 {
-    selectionMoved(m_weekdayArticle, m_pendingWeekdayPeriod);
+    selectionMoved(m_weekdayArticle, true);
     m_weekdayIndex = index;
     ShowWeekdayEntry();
 }
@@ -791,12 +825,19 @@ void CDlgTokuteibi::FillWeekdayList()
     m_weekdayEntryList->setCurrentItem(nullptr);
 }
 
+void CDlgTokuteibi::showDateListOrder()
+{
+    // The header's arrow points down while the last entry is listed first (0) and up while the first is
+    // (1). Qt draws the down arrow for its ascending order.
+    m_dateList->header()->setSortIndicator(1, m_TokuteibiUpward ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
 void CDlgTokuteibi::OnDateListColumnClick(int)
 {
     m_TokuteibiUpward = m_TokuteibiUpward ? 0 : 1;
     ProfileFile settings = m_model.settings();
     settings.writeString("Settings", "TokuteibiUpward", m_TokuteibiUpward ? "1" : "0");
-    m_dateList->header()->setSortIndicator(1, m_TokuteibiUpward ? Qt::AscendingOrder : Qt::DescendingOrder);
+    showDateListOrder();
     FillDateList();
 }
 
@@ -811,7 +852,7 @@ void CDlgTokuteibi::OnDateListItemChanged()
     if (i < 0 || i >= m_dateEntryCount)
         return;
     const E &e = m_tokuteibiTable[i];
-    dropPendingLimits(m_pendingDatePeriod);
+    dropPendingLimits(false);
     m_yearIndex = m_yearList->findText(text(e[E::Year]));
     selectQuietly(m_yearList, m_yearIndex);
     if (m_yearIndex > 0)
@@ -861,7 +902,7 @@ void CDlgTokuteibi::OnWeekdayListItemChanged()
     const int weekday = m_weekdayList->findText(item->text(2));
     if (weekday < 0)
         return;
-    dropPendingLimits(m_pendingWeekdayPeriod);
+    dropPendingLimits(true);
     m_weekIndex = week;
     m_weekdayIndex = weekday;
     selectQuietly(m_weekList, week);
@@ -876,43 +917,59 @@ void CDlgTokuteibi::OnWeekdayListDblClk()
 }
 
 RegisterValues CDlgTokuteibi::takeRegisterValues(
-    QTextEdit *article, const std::string &colour, const std::string &period)
+    QTextEdit *article, const std::string &colour, const std::string &period, const TokuteibiEntry &key)
 {
     RegisterValues v;
-    // The excluded months are spent by the attempt, whatever its outcome.
-    v.jogaiTsuki = std::exchange(m_pendingJogaiTsuki, {});
     v.plain = plainArticle(article);
     if (m_RichMode)
         v.rich = richArticle(article);
     v.colour = colour;
-    v.period = period;
-    v.jogaibi = m_pendingJogaibi;
+    // Limits set in the period dialog belong to the day it was run for: another day registered meanwhile
+    // (in either panel) gets none of them. A registered day keeps its own; these go to a new day only.
+    if (ownsPendingLimits(key)) {
+        v.period = period;
+        v.jogaibi = m_pendingJogaibi;
+        v.jogaiTsuki = m_pendingJogaiTsuki;
+    }
     m_model.m_messageParent = this;
     return v;
 }
 
-bool CDlgTokuteibi::registered(TokuteibiRegistry::Outcome outcome, QPushButton *release)
+bool CDlgTokuteibi::registered(
+    TokuteibiRegistry::Outcome outcome, QPushButton *release, const TokuteibiEntry &key)
 {
     if (outcome != TokuteibiRegistry::Outcome::Added && outcome != TokuteibiRegistry::Outcome::Updated)
         return false;
-    // The limits went into the new entry; they must not follow the selection to the next day.
-    m_pendingJogaibi.clear();
+    // The limits went into the day's entry; nothing waits for it any more. The panel's period stays: it is
+    // now the period the day has.
+    if (ownsPendingLimits(key)) {
+        m_pendingJogaibi.clear();
+        m_pendingJogaiTsuki.clear();
+        m_pendingOwner.clear();
+    }
+    tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
     release->setEnabled(true);
     return true;
 }
 
 void CDlgTokuteibi::OnRegisterDate()
 {
-    RegisterValues v = takeRegisterValues(m_dateArticle, m_dateColour, m_pendingDatePeriod);
+    // A one-off day has no limits: its key never matches the recurring day they wait for.
+    E key = periodKey(false);
+    if (m_yearIndex != 0)
+        key.clear();
+    RegisterValues v = takeRegisterValues(m_dateArticle, m_dateColour, m_pendingDatePeriod, key);
     v.shift = m_shift;
-    if (registered(m_model.registerDate(dateSelection(), v), m_dateRelease))
+    if (registered(m_model.registerDate(dateSelection(), v), m_dateRelease, key))
         FillDateList();
 }
 
 void CDlgTokuteibi::OnRegisterWeekday()
 {
-    const RegisterValues v = takeRegisterValues(m_weekdayArticle, m_weekdayColour, m_pendingWeekdayPeriod);
-    if (registered(m_model.registerWeekday(weekdaySelection(), v), m_weekdayRelease))
+    const E key = periodKey(true);
+    const RegisterValues v
+        = takeRegisterValues(m_weekdayArticle, m_weekdayColour, m_pendingWeekdayPeriod, key);
+    if (registered(m_model.registerWeekday(weekdaySelection(), v), m_weekdayRelease, key))
         FillWeekdayList();
 }
 
@@ -921,8 +978,11 @@ void CDlgTokuteibi::OnUnregisterDate()
     m_model.m_messageParent = this;
     if (m_model.releaseDate(dateSelection()) != TokuteibiRegistry::Outcome::Released)
         return;
+    // A release leaves no limits waiting, for this panel or the other.
+    forgetPendingLimits();
     m_pendingDatePeriod.clear();
     m_hasDatePeriod = 0;
+    tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
     FillDateList();
     selectQuietly(m_yearList, 0);
     selectQuietly(m_monthList, 0);
@@ -960,9 +1020,10 @@ void CDlgTokuteibi::OnUnregisterWeekday()
     m_model.m_messageParent = this;
     if (m_model.releaseWeekday(weekdaySelection()) != TokuteibiRegistry::Outcome::Released)
         return;
+    forgetPendingLimits();
     m_pendingWeekdayPeriod.clear();
     m_hasWeekdayPeriod = 0;
-    m_pendingJogaibi.clear();
+    tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
     FillWeekdayList();
     selectQuietly(m_weekList, 0);
     selectQuietly(m_weekdayList, 0);
@@ -1006,19 +1067,14 @@ void CDlgTokuteibi::runPeriod(bool weekday)
         flag = 0;
     m_periodKeyIndex = -1;
 
-    E key;
-    key[E::Year] = words::kEveryYear;
+    const E key = periodKey(weekday);
     std::string label;
     if (weekday) {
-        key[E::Month] = tokuteibi::weekWord(m_weekIndex);
-        key[E::Day] = "0" + std::to_string(m_weekdayIndex);
         label = key[E::Month] + " "
             + cp932::encode(m_weekdayIndex >= 0 && m_weekdayIndex < 7
                     ? QString::fromUtf16(kWeekdayNames[m_weekdayIndex])
                     : QString());
     } else {
-        key[E::Month] = m_monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(m_monthIndex + 1);
-        key[E::Day] = m_dayIndex == 31 ? std::string("32") : twoDigits(m_dayIndex + 1);
         label = std::string(words::kEveryYear) + " "
             + (m_monthIndex < 0 ? std::string(words::kEveryMonth) + " "
                                 : key[E::Month] + cp932::encode(QStringLiteral(u"月 ")))
@@ -1046,13 +1102,28 @@ void CDlgTokuteibi::runPeriod(bool weekday)
     for (int i = 0; i < m_entryCount && entry < 0; ++i)
         if (tokuteibi::compareTableOrder(m_tokuteibiTable[i], key) == 0)
             entry = i;
-    if (m_periodKeyIndex >= 0 && entry >= 0) {
-        const std::string &months = m_tokuteibiTable[entry][E::ExcludedMonths];
-        for (std::size_t pos = months.find('*'); pos != std::string::npos; pos = months.find('*', pos + 1)) {
-            const int m = leadingNumber(std::string_view(months).substr(pos + 1, 2));
-            if (m >= 1 && m <= 12)
-                m_jogaiTsukiFlags[m - 1] = 1;
-        }
+
+    // The dialog opens on what the day has: its entry's own limits (the ones the month page applies), or
+    // for a day not registered yet the limits that wait for it. Nothing of another day shows, and nothing
+    // it does not show can be wiped by its OK.
+    const bool waiting = entry < 0 && ownsPendingLimits(key);
+    std::string period;
+    std::string jogaibi;
+    std::string jogaiTsuki;
+    if (entry >= 0) {
+        period = m_tokuteibiTable[entry][E::Period];
+        jogaibi = m_tokuteibiTable[entry][E::Exclusions];
+        jogaiTsuki = m_tokuteibiTable[entry][E::ExcludedMonths];
+    } else if (waiting) {
+        period = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;
+        jogaibi = m_pendingJogaibi;
+        jogaiTsuki = m_pendingJogaiTsuki;
+    }
+    for (std::size_t pos = jogaiTsuki.find('*'); pos != std::string::npos;
+         pos = jogaiTsuki.find('*', pos + 1)) {
+        const int m = leadingNumber(std::string_view(jogaiTsuki).substr(pos + 1, 2));
+        if (m >= 1 && m <= 12)
+            m_jogaiTsukiFlags[m - 1] = 1;
     }
 
     CDlgTekiyoJogai &dlg = m_dlgTekiyoJogai;
@@ -1061,10 +1132,8 @@ void CDlgTokuteibi::runPeriod(bool weekday)
     dlg.m_keyIndex = m_periodKeyIndex;
     dlg.m_isWeekdayEntry = weekday ? 1 : 0;
     dlg.m_targetLabel = label;
-    dlg.m_hasPeriod = weekday ? m_hasWeekdayPeriod : m_hasDatePeriod;
-    dlg.m_period = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;
-    if (!dlg.m_hasPeriod)
-        dlg.m_period.clear();
+    dlg.m_hasPeriod = period.size() >= 18 ? 1 : 0;
+    dlg.m_period = dlg.m_hasPeriod ? period : std::string();
     dlg.m_colour = weekday ? m_weekdayColour : m_dateColour;
     dlg.m_yearBase = m_yearBase;
     if (weekday) {
@@ -1075,16 +1144,7 @@ void CDlgTokuteibi::runPeriod(bool weekday)
         dlg.m_monthIndex = m_monthIndex;
         dlg.m_dayIndex = m_dayIndex;
     }
-    int row = -1;
-    for (int r = 0; r < static_cast<int>(m_jogaiTable.size()) && row < 0; ++r)
-        if (m_jogaiTable[r].month == key[E::Month] && m_jogaiTable[r].day == key[E::Day])
-            row = r;
-    dlg.m_jogaibi = row >= 0 ? m_jogaiTable[row].days : std::string();
-    if (row < 0) {
-        for (int r = 0; r < static_cast<int>(m_jogaiTable.size()) && row < 0; ++r)
-            if (m_jogaiTable[r].empty())
-                row = r;
-    }
+    dlg.m_jogaibi = jogaibi;
     std::copy(std::begin(m_jogaiTsukiFlags), std::end(m_jogaiTsukiFlags), dlg.m_jogaiTsukiFlags);
 
     if (dlg.exec() != QDialog::Accepted)
@@ -1094,19 +1154,30 @@ void CDlgTokuteibi::runPeriod(bool weekday)
         msgbox::show(
             QStringLiteral(u"只今の適用期間・除外日の設定は\nこのあと特定日に登録したとき適用されます"),
             text(label), msgbox::Buttons::Ok, msgbox::Icon::None, this);
+    // Limits wait for one day at a time: a day not registered yet takes the place of any other.
+    if (entry < 0 && !waiting)
+        forgetPendingLimits();
     std::string &pendingPeriod = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;
     int &hasPeriod = weekday ? m_hasWeekdayPeriod : m_hasDatePeriod;
     pendingPeriod = dlg.m_period;
     hasPeriod = pendingPeriod.empty() ? 0 : 1;
-    if (row >= 0)
-        m_jogaiTable[static_cast<std::size_t>(row)] = JogaiRow { key[E::Month], key[E::Day], dlg.m_jogaibi };
-    m_pendingJogaibi = dlg.m_jogaibi;
-    m_pendingJogaiTsuki = dlg.m_jogaiTsuki;
     if (entry >= 0) {
-        m_tokuteibiTable[entry][E::Period] = pendingPeriod;
-        m_tokuteibiTable[entry][E::Exclusions] = m_pendingJogaibi;
-        m_tokuteibiTable[entry][E::ExcludedMonths] = m_pendingJogaiTsuki;
+        // A registered day keeps its limits in its entry; none wait for the next registration.
+        m_tokuteibiTable[entry][E::Period] = dlg.m_period;
+        m_tokuteibiTable[entry][E::Exclusions] = dlg.m_jogaibi;
+        m_tokuteibiTable[entry][E::ExcludedMonths] = dlg.m_jogaiTsuki;
+        if (ownsPendingLimits(key)) {
+            m_pendingJogaibi.clear();
+            m_pendingJogaiTsuki.clear();
+            m_pendingOwner.clear();
+        }
+    } else {
+        m_pendingJogaibi = dlg.m_jogaibi;
+        m_pendingJogaiTsuki = dlg.m_jogaiTsuki;
+        m_pendingOwner = key;
     }
+    // The index holds what the entries hold, as the page builder makes it.
+    tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
     if (weekday)
         FillWeekdayList();
     else

@@ -112,6 +112,9 @@ public:
     std::string m_pendingWeekdayPeriod;
     std::string m_pendingJogaibi;
     std::string m_pendingJogaiTsuki;
+    // The day (its key fields) whose period dialog left the pending limits for its registration; empty
+    // while none wait. Only that day's registration takes them.
+    TokuteibiEntry m_pendingOwner;
     int m_jogaiTsukiFlags[12] = {};
     int m_periodKeyIndex = 0;
     int m_editTarget = 0;
@@ -204,18 +207,26 @@ private:
     void decorate(bool all);
     QTextEdit *editTarget() const;
     void runPeriod(bool weekday);
-    // Forgets the period of a panel and the exclusion days and months not yet registered.
-    void dropPendingLimits(std::string &pendingPeriod);
+    // The sort arrow of the date list's header for m_TokuteibiUpward.
+    void showDateListOrder();
+    // The key fields of the recurring day a panel's lists name ("毎年", month or week, day or weekday).
+    TokuteibiEntry periodKey(bool weekday) const;
+    // True when the pending limits were set for the day with these key fields.
+    bool ownsPendingLimits(const TokuteibiEntry &key) const;
+    // Forgets the limits waiting for a day's registration, and the period its panel kept for it.
+    void forgetPendingLimits();
+    // A panel moved to another day: its period goes, and the pending limits when they were that panel's.
+    void dropPendingLimits(bool weekday);
     // A selection box of a panel moved to another day: the article takes the article format again (rich
     // mode) and the pending limits go.
-    void selectionMoved(QTextEdit *article, std::string &pendingPeriod);
-    // What the register buttons hand to the registry: the article, colour and period of one panel and the
-    // pending limits.
+    void selectionMoved(QTextEdit *article, bool weekday);
+    // What the register buttons hand to the registry for the day with these key fields: the article and
+    // colour of its panel, and the limits only when they wait for this day.
     RegisterValues takeRegisterValues(
-        QTextEdit *article, const std::string &colour, const std::string &period);
+        QTextEdit *article, const std::string &colour, const std::string &period, const TokuteibiEntry &key);
     // True when a registration added or changed an entry; then the panel's release button is enabled and
-    // the pending exclusion days are spent.
-    bool registered(TokuteibiRegistry::Outcome outcome, QPushButton *release);
+    // the limits that waited for that day are spent.
+    bool registered(TokuteibiRegistry::Outcome outcome, QPushButton *release, const TokuteibiEntry &key);
 
     QComboBox *m_yearList = nullptr;
     QComboBox *m_monthList = nullptr;

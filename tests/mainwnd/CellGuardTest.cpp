@@ -179,8 +179,8 @@ TEST_F(CellGuardTest, ARefusalTakesBackOnlyTheRefusedChangeAndKeepsTheUsersTypin
     for (const Case &c : { Case { "plain", false }, Case { "rich", true } }) {
         SCOPED_TRACE(c.name);
         const std::string row = std::string(words::kEveryYear) + ",04,10," + sjisRaw("記念日");
-        const std::string section
-            = "[Tokuteibi@" + dir.file(c.rich ? "Hiyomi.hyrc" : "Hiyomi.CSV").toStdString() + "]\n00=毎年/04/10/\n";
+        const std::string section = "[Tokuteibi@"
+            + dir.file(c.rich ? "Hiyomi.hyrc" : "Hiyomi.CSV").toStdString() + "]\n00=毎年/04/10/\n";
         if (c.rich) {
             writeIni("[Settings]\nRichMode=1\n" + section);
             dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n" + row + ",,\r\n");
@@ -221,7 +221,8 @@ TEST_F(CellGuardTest, AfterANewPageARefusalPutsBackWhatThatPageShows)
 {
     // Monthly days on the 8th and the 10th: 10 April and 8 May share a slot (April starts on a Wednesday,
     // May on a Friday).
-    writeIni("[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=毎年/毎月/08/\n01=毎年/毎月/10/\n");
+    writeIni(
+        "[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString() + "]\n00=毎年/毎月/08/\n01=毎年/毎月/10/\n");
     const std::string monthly = std::string(words::kEveryYear) + "," + words::kEveryMonth;
     dir.writeBytes("Hiyomi.CSV",
         plainFile(monthly + ",08," + sjisRaw("八日") + "\r\n" + monthly + ",10," + sjisRaw("十日") + "\r\n"));

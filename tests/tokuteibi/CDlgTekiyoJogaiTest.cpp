@@ -4,6 +4,7 @@
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
+#include "tests/tokuteibi/HeaderArrow.h"
 #include "tokuteibi/TokuteibiSection.h"
 
 #include <QCheckBox>
@@ -195,8 +196,10 @@ TEST_F(PeriodDialog, TwentyStoredDaysAreAnnouncedAndTheHeaderFlipsTheStoredOrder
     EXPECT_EQ(box(CDlgTekiyoJogai::IDC_JOGAI_DAY)->currentText(), QStringLiteral("20"));
     EXPECT_EQ(dlg.jogaiList()->topLevelItem(0)->text(2), QStringLiteral("20"));
 
+    EXPECT_EQ(drawnSortArrow(dlg.jogaiList()->header()), 1); // down for 0: newest first
     dlg.jogaiList()->header()->sectionClicked(2);
     EXPECT_EQ(settings().readString("Settings", "JogaibiUpward"), "1");
+    EXPECT_EQ(drawnSortArrow(dlg.jogaiList()->header()), -1);
     EXPECT_EQ(dlg.jogaiList()->topLevelItem(0)->text(2), QStringLiteral("01"));
     click(2); // cancelling keeps the order setting
     EXPECT_EQ(dlg.result(), QDialog::Rejected);

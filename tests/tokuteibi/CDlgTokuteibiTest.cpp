@@ -9,6 +9,7 @@
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
+#include "tests/tokuteibi/HeaderArrow.h"
 #include "tokuteibi/TokuteibiSection.h"
 
 #include <QApplication>
@@ -307,9 +308,10 @@ TEST_F(TokuteibiDialog, HeaderClicksReverseTheListAndStoreTheOrder)
     EXPECT_EQ(column(dlg.dateList(), 1),
         (QStringList { QStringLiteral("2024"), QStringLiteral(u"毎年"), QStringLiteral(u"毎年") }));
     EXPECT_EQ(dlg.m_model.settings().readString("Settings", "TokuteibiUpward"), "1");
-    EXPECT_EQ(dlg.dateList()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(drawnSortArrow(dlg.dateList()->header()), -1); // up for 1
     dlg.dateList()->header()->sectionClicked(1);
     EXPECT_EQ(dlg.m_model.settings().readString("Settings", "TokuteibiUpward"), "0");
+    EXPECT_EQ(drawnSortArrow(dlg.dateList()->header()), 1); // down for 0
 }
 
 TEST_F(TokuteibiDialog, SelectingAListedDayShowsItWithItsMonthsDays)
@@ -387,7 +389,6 @@ TEST_F(TokuteibiDialog, PeriodForADayNotYetRegisteredWaitsForItsRegistration)
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"毎年 05月 03日"));
     EXPECT_EQ(dlg.m_pendingDatePeriod, "#20240101-21181231");
     EXPECT_EQ(dlg.m_pendingJogaibi, ";20250503");
-    EXPECT_EQ(dlg.m_jogaiTable[0], (JogaiRow { "05", "03", ";20250503" }));
     EXPECT_TRUE(dlg.m_model.settings().readSection(tokuteibi::sectionName(dlg.m_FilePath)).empty());
 
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_REGISTER), Qt::LeftButton);
@@ -398,6 +399,7 @@ TEST_F(TokuteibiDialog, PeriodForADayNotYetRegisteredWaitsForItsRegistration)
     EXPECT_EQ(column(dlg.dateList(), 6), QStringList { QStringLiteral("2024/01/01-2118/12/31") });
     // The exclusion days went into that day; they do not wait for the next one.
     EXPECT_TRUE(dlg.m_pendingJogaibi.empty());
+    EXPECT_EQ(dlg.m_jogaiTable[0], (JogaiRow { "05", "03", ";20250503" }));
 }
 
 TEST_F(TokuteibiDialog, PeriodOfARegisteredDayRewritesItsKeyWithTheStoredColour)
@@ -568,4 +570,131 @@ TEST_F(TokuteibiDialog, WeekdayPanelTakesPendingMonthsAndReleasesBackToWeeklySun
     EXPECT_TRUE(enabled(CDlgTokuteibi::IDC_WEEKDAY_RELEASE));
     EXPECT_EQ(dlg.weekdayList2()->topLevelItemCount(), 1);
     EXPECT_EQ(dlg.m_records.count(), 0);
+}
+
+namespace {
+
+// Runs the period dialog of a panel and adds one exclusion day (and ticks excluded months) before OK.
+void runPeriodAdding(CDlgTokuteibi &dlg, int periodButton, int year, int month, int day,
+    std::initializer_list<int> months = {})
+{
+    std::vector<int> ticks(months);
+    onNextModal([=](QWidget *w) {
+        auto *p = qobject_cast<CDlgTekiyoJogai *>(w);
+        ASSERT_NE(p, nullptr);
+        pick(p->combo(CDlgTekiyoJogai::IDC_JOGAI_YEAR), year - 2012);
+        pick(p->combo(CDlgTekiyoJogai::IDC_JOGAI_MONTH), month - 1);
+        pick(p->combo(CDlgTekiyoJogai::IDC_JOGAI_DAY), day - 1);
+        QTest::mouseClick(p->control(CDlgTekiyoJogai::IDC_ADD), Qt::LeftButton);
+        for (int m : ticks)
+            p->monthBox(m)->setChecked(true);
+        QTest::mouseClick(p->control(1), Qt::LeftButton);
+    });
+    QTest::mouseClick(dlg.control(periodButton), Qt::LeftButton);
+}
+
+} // namespace
+
+TEST_F(TokuteibiDialog, LimitsSetForOneDayNeverReachAnother)
+{
+    setSection({ "毎年/毎月/15/" });
+    const std::string section = tokuteibi::sectionName(dlg.m_FilePath);
+    open();
+
+    // OK for a registered day: its key takes the limits, and nothing waits for the next registration.
+    pick(dlg.dayList(), 14);
+    runPeriodAdding(dlg, CDlgTokuteibi::IDC_DATE_PERIOD, 2026, 12, 15, { 2, 8 });
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "00"), sjisRaw("毎年/毎月/15/;20261215*02*08"));
+    EXPECT_TRUE(dlg.m_pendingJogaibi.empty());
+    EXPECT_TRUE(dlg.m_pendingJogaiTsuki.empty());
+    // A new day in the other panel, whose lists did not move, gets none of them.
+    typeText(dlg.weekdayArticle(), QStringLiteral(u"日曜"));
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_REGISTER), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "01"), sjisRaw("毎年/毎週/00/"));
+
+    // Limits for a weekday not yet registered wait for that day only: a new date day registered meanwhile
+    // gets none, and a release leaves none waiting.
+    pick(dlg.weekdayList(), 6);
+    typeText(dlg.weekdayArticle(), QStringLiteral(u"土曜"));
+    runPeriodAdding(dlg, CDlgTokuteibi::IDC_WEEKDAY_PERIOD, 2027, 1, 2, { 3 });
+    ASSERT_EQ(dlg.m_pendingJogaibi, ";20270102");
+    pick(dlg.dayList(), 19);
+    typeDate(QStringLiteral(u"二十日"));
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_REGISTER), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "01"), sjisRaw("毎年/毎月/20/"));
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_REGISTER), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "03"), sjisRaw("毎年/毎週/06/;20270102*03"));
+    EXPECT_TRUE(dlg.m_pendingJogaibi.empty());
+
+    pick(dlg.weekdayList(), 5);
+    typeText(dlg.weekdayArticle(), QStringLiteral(u"金曜"));
+    runPeriodAdding(dlg, CDlgTokuteibi::IDC_WEEKDAY_PERIOD, 2027, 1, 1, { 4 });
+    pick(dlg.dayList(), 19);
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_RELEASE), Qt::LeftButton);
+    EXPECT_TRUE(dlg.m_pendingJogaibi.empty());
+    EXPECT_TRUE(dlg.m_pendingJogaiTsuki.empty());
+    EXPECT_TRUE(dlg.m_pendingWeekdayPeriod.empty());
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_REGISTER), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "02"), sjisRaw("毎年/毎週/05/"));
+}
+
+TEST_F(TokuteibiDialog, ThePeriodDialogShowsTheDaysOwnExclusionDaysForAnyNumberOfDays)
+{
+    // 21 monthly days with an exclusion day each: the index has room for 20 of them.
+    std::vector<std::string> values;
+    for (int d = 1; d <= 21; ++d) {
+        char v[64];
+        std::snprintf(v, sizeof v, "毎年/毎月/%02d/;202701%02d", d, d);
+        values.push_back(v);
+    }
+    ProfileFile ini = dlg.m_model.settings();
+    const std::string section = tokuteibi::sectionName(dlg.m_FilePath);
+    for (int i = 0; i < 21; ++i)
+        ini.writeString(section, tokuteibi::keyName(i), sjisRaw(values[static_cast<std::size_t>(i)].c_str()));
+    tokuteibi::readSection(ini, dlg.m_FilePath, dlg.m_tokuteibiTable, dlg.m_jogaiTable);
+    for (int k = 0; k < 21; ++k)
+        dlg.m_tokuteibiTable[k][E::Plain] = sjisRaw("記事");
+    // A row left in the index by a day released earlier (the 25th has no entry).
+    dlg.m_jogaiTable[19] = JogaiRow { words::kEveryMonth, "25", ";20270125" };
+    open();
+
+    struct Case
+    {
+        int day;
+        std::string shown;
+    };
+    for (const Case &c : { Case { 21, ";20270121" }, Case { 1, ";20270101" }, Case { 25, "" } }) {
+        SCOPED_TRACE(c.day);
+        pick(dlg.dayList(), c.day - 1);
+        if (c.day == 25)
+            typeDate(QStringLiteral(u"二十五日"));
+        std::string shown = "unset";
+        onNextModal([&shown](QWidget *w) {
+            auto *p = qobject_cast<CDlgTekiyoJogai *>(w);
+            ASSERT_NE(p, nullptr);
+            shown = p->m_jogaibi;
+            QTest::mouseClick(p->control(1), Qt::LeftButton);
+        });
+        QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_PERIOD), Qt::LeftButton);
+        EXPECT_EQ(shown, c.shown);
+        boxes.boxes.clear();
+    }
+    // OK without a change keeps what the 21st day stored.
+    EXPECT_EQ(ini.readString(section, "20"), sjisRaw("毎年/毎月/21/;20270121"));
+    EXPECT_EQ(dlg.m_tokuteibiTable[20][E::Exclusions], ";20270121");
+}
+
+TEST_F(TokuteibiDialog, MovingToADayWithoutAColourShowsTheMarkAlone)
+{
+    ColourScript colours;
+    setSection({ "毎年/毎月/15/255" });
+    open();
+    pick(dlg.dayList(), 14);
+    ASSERT_EQ(dlg.m_dateSwatchColour, 255u);
+    pick(dlg.dayList(), 15);
+    typeDate(QStringLiteral(u"十六日"));
+    EXPECT_TRUE(dlg.dateSwatch()->isEnabled());
+    EXPECT_EQ(dlg.dateSwatch()->text(), QStringLiteral("!"));
+    EXPECT_EQ(dlg.m_dateSwatchColour, 0xFFFFFFu);
+    EXPECT_EQ(dlg.dateSwatch()->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
 }
