@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,6 +47,8 @@ protected:
     }
     void TearDown() override
     {
+        if (QTextBrowser *help = helpviewer::currentViewer())
+            delete help->window();
         programinfo::overrideProgramFolder(QString());
         QDir::setCurrent(m_oldCurrent);
     }
@@ -257,9 +260,33 @@ TEST_F(CDlgIchiranTest, HelpTakesKeysBesideTheOpenDialog)
         EXPECT_GT(help->verticalScrollBar()->value(), 0);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
-        helpWindow->close();
         dlg.reject();
     });
     dlg.DoModal();
     EXPECT_TRUE(ran);
+}
+
+// The help window outlives a dialog that asked for it, and serves the main window afterwards.
+TEST_F(CDlgIchiranTest, HelpOutlivesTheDialogThatAskedForIt)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("help"));
+    QFile page(dir.file("help/Ichiran.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><p>line</p></body></html>");
+    page.close();
+
+    auto *asking = new CDlgIchiran;
+    asking->m_appFolder = dir.path();
+    QTimer::singleShot(0, asking, [asking] {
+        asking->helpButton()->click();
+        asking->reject();
+    });
+    asking->DoModal();
+    delete asking;
+    QTextBrowser *help = helpviewer::currentViewer();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->window()->isVisible());
+    EXPECT_EQ(help->window()->windowHandle()->transientParent(), nullptr);
+    helpviewer::showHelpTopic(QStringLiteral("Ichiran.htm"));
+    EXPECT_EQ(helpviewer::currentViewer(), help);
 }
