@@ -5,8 +5,8 @@
 class QTextBrowser;
 
 // The program's help: the pages in help/ of the program folder, shown in one small help window of our own
-// at the asked anchor. The window is reused while it is open and lives on its own, so a modal dialog that
-// asked for help can go on working beside it.
+// at the asked anchor. The window is reused while it is open and lives on its own; asked for from a modal
+// dialog it belongs to that dialog's window, so both take input while the dialog is open.
 namespace helpviewer {
 
 // Shows help/<page> (a file name such as "Tokuteibi.htm") at the anchor, if any. A page that is missing is
