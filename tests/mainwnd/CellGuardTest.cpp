@@ -195,6 +195,16 @@ TEST_F(CellGuardTest, ARefusalTakesBackOnlyTheRefusedChangeAndKeepsTheUsersTypin
         // Typed on the line below the specific day, then Backspace at the start of that line.
         typeKeys(cell, QStringLiteral(u"本文"));
         ASSERT_EQ(cell->toPlainText(), QStringLiteral(u"記念日\n本文"));
+        if (c.rich) {
+            // Decorated as the user did: the decoration comes back with the text.
+            QTextCursor word(cell->document());
+            word.setPosition(5);
+            word.setPosition(6, QTextCursor::KeepAnchor);
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            word.mergeCharFormat(bold);
+            ASSERT_NE(rtfOf(cell).find("\\b"), std::string::npos);
+        }
         const std::string typed = rtfOf(cell);
         caretAt(cell, 4);
         QTest::keyClick(cell, Qt::Key_Backspace);
