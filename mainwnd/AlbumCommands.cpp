@@ -143,6 +143,10 @@ bool CHiyomiDlg::SetDayImageList()
     }
     LoadThumbnails();
     update();
+    // The tables hold the change whether or not the file took it: a failed write leaves the page modified, so
+    // the next save (or the end) writes it once the file can be written again.
+    if (r.save != SaveResult::Saved)
+        KeepPageModified();
     return true;
 }
 

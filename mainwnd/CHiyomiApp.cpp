@@ -1,15 +1,21 @@
 #include "mainwnd/CHiyomiApp.h"
 
 #include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/StartupHousekeeping.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
+#include "platform/TermSignals.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QThread>
 
 int CHiyomiApp::InitInstance()
 {
+    // Every window of the program, the warning below among them, carries the program's icon.
+    QApplication::setWindowIcon(hiyomiIcon());
     InstanceLock lock(QStringLiteral("HiyomiInstance"));
     if (!lock.tryAcquire()) {
         // The running copy is left alone; nothing of the settings or data is read.
@@ -19,12 +25,16 @@ int CHiyomiApp::InitInstance()
     }
     startupHousekeeping();
     installFontSubstitutes();
+    // A log-out, a shutdown or a closed terminal ends the run as the exit command does, typed text saved,
+    // with nobody there to answer a box. A request while the window is being built waits for it.
+    TermSignals endRequests;
     CHiyomiDlg dlg;
     // The run lasts until the window ends, not until it is first hidden: a modal loop would stop as soon as
     // the window is hidden to the tray or taken down to change its frame (title bar, top band), and the
     // program would end without its closing save.
     QEventLoop loop;
     QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
+    endRequests.endWith(&dlg, QThread::currentThread()->loopLevel() + 1, [&dlg] { dlg.EndUnattended(); });
     dlg.show();
     loop.exec();
     return 0;

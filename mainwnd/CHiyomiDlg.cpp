@@ -176,6 +176,9 @@ bool CHiyomiDlg::OnInitDialog()
     const WindowPlacement place = WindowPlacement::read(ini, work, m_scale);
     move(place.left, place.top);
     resize(place.width, place.height);
+    // The window is on the screen before the data file is read, so the boxes the first load may show (the
+    // first-run greeting among them) stand over it rather than over an empty desktop.
+    show();
 
     if (m_settings.Nenkan == 1 && !SetTimer(TIMER_START_NENRIN, 500))
         msgbox::show(
@@ -194,6 +197,8 @@ bool CHiyomiDlg::OnInitDialog()
 
     const QDateTime t = now();
     m_today = { t.date().year(), t.date().month() - 1, t.date().day(), t.date().dayOfWeek() % 7 };
+    // A clock past the last month the page can show starts on that month.
+    m_monthOffset = monthrange::clampOffset(m_monthOffset, m_today.year, m_today.month);
 
     FillMonthPage(1);
 
@@ -883,6 +888,9 @@ void CHiyomiDlg::TickClock()
         SaveIfModified();
         const bool newMonth = d.year() != m_today.year || d.month() - 1 != m_today.month;
         m_today = { d.year(), d.month() - 1, d.day(), d.dayOfWeek() % 7 };
+        // The page moves on with today's month, but never past the months every command keeps to: after the
+        // last of them it stays at that month.
+        m_monthOffset = monthrange::clampOffset(m_monthOffset, m_today.year, m_today.month);
         // The next-month window counts its month from today's: a new month rebuilds it.
         if (m_Yokugetsu == 1 && newMonth)
             RecreateYokugetsu();
@@ -1269,19 +1277,21 @@ void CHiyomiDlg::runShutdownSave()
     m_saveFailed = m_dirty == 1;
 }
 
+void CHiyomiDlg::EndUnattended()
+{
+    m_endUnattended = true;
+    reject();
+}
+
 void CHiyomiDlg::done(int result)
 {
     if (m_shutDown) {
         QDialog::done(result);
         return;
     }
-    if (m_tray)
-        m_tray->hide();
     QDir::setCurrent(m_appFolder);
-    if (m_settings.Nenkan == 1)
-        windowlink::post(QStringLiteral("devididV12.0"), windowlink::ScClose);
     runShutdownSave();
-    if (m_dirty == 1) {
+    if (m_dirty == 1 && !m_endUnattended) {
         // The writer has said why; the edits are still in the cells, so the user may keep the window.
         const int answer
             = msgbox::show(QStringLiteral(u"入力した内容を保存できませんでした。\n保存せずに終了しますか？"),
@@ -1290,6 +1300,12 @@ void CHiyomiDlg::done(int result)
             return;
     }
     m_shutDown = true;
+    // Only an end that is certain takes the tray icon and a following annual calendar away: a window kept
+    // after a failed save stays within reach, as it was.
+    if (m_tray)
+        m_tray->hide();
+    if (m_settings.Nenkan == 1)
+        windowlink::post(QStringLiteral("devididV12.0"), windowlink::ScClose);
     ProfileFile ini(programinfo::settingsFilePath());
     if (!isMaximized() && !isMinimized())
         WindowPlacement::write(ini, QRect(pos(), size()), m_TrayIcon);

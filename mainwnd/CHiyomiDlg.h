@@ -116,6 +116,9 @@ public:
     // a calendar that is not running is left not running.
     void NenrinRestart();
     void OnEndSession();
+    // The end asked for from outside (a log-out, a shutdown, a closed terminal): the exit command's end,
+    // with no box waiting for an answer; a page that cannot be saved is left unsaved, its file as it was.
+    void EndUnattended();
     // Help and the version box.
     void OnShowHelp();
     void OnAbout();
@@ -328,6 +331,7 @@ private:
     int m_restoringCell = -1;
     CellGuard *m_guard = nullptr;
     bool m_shutDown = false;
+    bool m_endUnattended = false;
     // The record table holds committed text that no write has reached yet: every fill keeps the page
     // modified until a save succeeds.
     bool m_saveFailed = false;

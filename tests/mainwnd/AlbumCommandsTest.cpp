@@ -1,5 +1,6 @@
 #include "dialogs/AlbumView.h"
 #include "dialogs/CDlgAlbumStyle.h"
+#include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/NumberBoxes.h"
 #include "platform/Cp932.h"
@@ -346,4 +347,30 @@ TEST_F(AlbumCommandsTest, AListTheFullTableCannotTakeGoesBackInTheWindow)
     ASSERT_EQ(rec.boxes.size(), 1u); // the table's limit, said by the store
     EXPECT_EQ(album->m_album.imageCount(), 0);
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV").find("x.png"), std::string::npos);
+}
+
+// An album change the file cannot take stays in the tables and keeps the page modified: once the file can be
+// written again, the end of the program writes it.
+TEST_F(AlbumCommandsTest, AChangeTheFileCouldNotTakeIsWrittenByTheEndSave)
+{
+    open("2026,04,02,two,\r\n");
+    clickNumber(20);
+    ASSERT_TRUE(dlg->m_albums.m_pGazo1);
+    // The data file turns into a folder: nothing can be written over it.
+    QFile::remove(dir.file("Hiyomi.CSV"));
+    QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV"));
+    rec.boxes.clear();
+    dropOn(dlg->m_albums.m_pGazo1, { "x.png" });
+    EXPECT_FALSE(rec.boxes.empty()); // the writer said why
+    EXPECT_EQ(dlg->m_page.m_imageLists[19], path("x.png"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+    dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    EXPECT_TRUE(dlg->m_btnSaveNow);
+
+    QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.CSV"));
+    dlg->m_albums.closeAll();
+    dlg->reject();
+    const std::string file = dir.readBytes("Hiyomi.CSV");
+    EXPECT_NE(file.find("2026,04,02,two"), std::string::npos) << file;
+    EXPECT_NE(file.find("2026,04,20,," + path("x.png")), std::string::npos) << file;
 }

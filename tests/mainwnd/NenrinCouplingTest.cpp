@@ -79,4 +79,30 @@ TEST_F(NenrinCouplingTest, TheCalendarFollowsHidingAndShowingAndRunsOnce)
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
 }
 
+// A failed save at the end answered "no" keeps the window as it was, the calendar that follows it still
+// running; only the end the user then agrees to closes the calendar.
+TEST_F(NenrinCouplingTest, AKeptWindowAfterAFailedEndSaveKeepsItsCalendar)
+{
+    writeIni("[Settings]\nNenkan=1\n");
+    open();
+    ASSERT_TRUE(answers()) << "the calendar did not start";
+    typeAtEnd(dayCell(3), QStringLiteral("keep"));
+    // The data file turns into a folder: nothing can be written over it.
+    QFile::remove(dir.file("Hiyomi.CSV"));
+    QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV"));
+
+    rec.answers = { msgbox::IdOk, msgbox::IdNo };
+    dlg->reject();
+    ASSERT_EQ(rec.boxes.size(), 2u) << rec.texts().join("|").toStdString();
+    EXPECT_TRUE(dlg->isVisible());
+    QTest::qWait(1000);
+    EXPECT_EQ(running(), 1) << "the calendar was closed before the end was certain";
+    EXPECT_TRUE(windowlink::exists(kCaption));
+
+    rec.answers = { msgbox::IdOk, msgbox::IdYes };
+    dlg->reject();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return running() == 0; }, 15000)) << "the end left the calendar";
+}
+
 } // namespace

@@ -1,0 +1,244 @@
+#include "mainwnd/CHiyomiApp.h"
+#include "platform/ProfileFile.h"
+#include "tests/common/FileSizeLimit.h"
+#include "tests/mainwnd/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+const QString kCannotWrite = QStringLiteral(u"ファイルを開くことができません");
+
+// This process's standard error into a pipe while it lives (a pipe, not a file: a test may cap the size of
+// every file the process writes).
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        if (::pipe2(m_pipe, O_CLOEXEC) != 0)
+            return;
+        ::fcntl(m_pipe[0], F_SETFL, O_NONBLOCK);
+        m_saved = ::dup(2);
+        ::dup2(m_pipe[1], 2);
+    }
+    ~StderrCapture()
+    {
+        restore();
+        ::close(m_pipe[0]);
+    }
+    QString text()
+    {
+        restore();
+        QByteArray all;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(m_pipe[0], buf, sizeof buf)) > 0)
+            all.append(buf, n);
+        return QString::fromUtf8(all);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        ::close(m_pipe[1]);
+        m_saved = -1;
+    }
+    int m_pipe[2] = { -1, -1 };
+    int m_saved = -1;
+};
+
+// The whole program as its main() runs it, in a private runtime folder, with steps run inside its loop.
+class ShutdownTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+    }
+
+    // Runs the program; `steps` runs 50 ms into the run. False when it took a forced end after 20 s (any
+    // box then open is answered first, so a failing test never hangs).
+    bool runProgram(const std::function<void()> &steps)
+    {
+        QObject guard; // cancels what is still queued once the run has returned
+        QTimer::singleShot(50, &guard, steps);
+        bool forced = false;
+        QTimer force;
+        force.setInterval(500);
+        QObject::connect(&force, &QTimer::timeout, &guard, [&forced] {
+            forced = true;
+            if (QWidget *m = QApplication::activeModalWidget())
+                m->close();
+            else if (g_pHiyomiDlg)
+                g_pHiyomiDlg->EndUnattended();
+        });
+        QTimer::singleShot(20000, &guard, [&force] { force.start(); });
+        CHiyomiApp app;
+        app.InitInstance();
+        return !forced;
+    }
+    static void typeInDay(int day, const QString &text)
+    {
+        g_pHiyomiDlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+        QTextEdit *c = g_pHiyomiDlg->cell(g_pHiyomiDlg->m_page.m_firstColumn + day - 1);
+        c->setFocus();
+        c->moveCursor(QTextCursor::End);
+        QTest::keyClicks(c, text);
+    }
+
+    QTemporaryDir m_runtime;
+    QByteArray m_oldRuntime;
+};
+
+} // namespace
+
+// A log-out (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C (SIGINT) ends the program as its exit command
+// does: typed text saved, settings written, no box. Afterwards the signal is handled as it was before.
+TEST_F(ShutdownTest, EndRequestsSaveTheTypedPageAndTheSettingsWithoutABox)
+{
+    const struct
+    {
+        int signal;
+        const char *text;
+    } cases[] = { { SIGTERM, "term" }, { SIGHUP, "hup" }, { SIGINT, "int" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        dir.writeBytes("Hiyomi.CSV", plainFile("2026,04,02,kept,\r\n"));
+        QFile::remove(dir.file("Hiyomi.INI"));
+        rec.boxes.clear();
+        struct sigaction before = {};
+        ASSERT_EQ(::sigaction(c.signal, nullptr, &before), 0);
+
+        const QString text = QString::fromLatin1(c.text);
+        ASSERT_TRUE(runProgram([&] {
+            typeInDay(20, text);
+            ASSERT_EQ(g_pHiyomiDlg->m_dirty, 1);
+            ::raise(c.signal);
+        })) << "the run outlived the request";
+
+        const std::string data = dir.readBytes("Hiyomi.CSV");
+        EXPECT_NE(data.find("2026,04,02,kept"), std::string::npos) << data;
+        EXPECT_NE(data.find("2026,04,20," + std::string(c.text)), std::string::npos) << data;
+        ProfileFile ini(dir.file("Hiyomi.INI"));
+        EXPECT_TRUE(ini.hasKey("Settings", "WindowLeft"));
+        EXPECT_TRUE(ini.hasKey("Insatsu", "HaishokuBango"));
+        EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+
+        struct sigaction after = {};
+        ASSERT_EQ(::sigaction(c.signal, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
+// A save that fails on an end request: the file keeps what it held, the reason goes to standard error and
+// the program ends all the same. The request comes while a real box of the writer waits for an answer (the
+// user pressed Esc and walked away): the box is answered, and no further box waits.
+TEST_F(ShutdownTest, AFailedSaveOnAnEndRequestLeavesTheFileAndSaysWhyOnStandardError)
+{
+    const std::string original = plainFile("2026,04,02,kept,\r\n");
+    dir.writeBytes("Hiyomi.CSV", original);
+    StderrCapture err;
+    bool asked = false;
+    ASSERT_TRUE(runProgram([&] {
+        typeInDay(20, QStringLiteral("lost"));
+        // Real boxes from here on, as a user sees them; the disk is full.
+        msgbox::setHandler({});
+        auto *limit = new FileSizeLimit(16);
+        QTimer::singleShot(300, [&asked, limit] {
+            asked = QApplication::activeModalWidget() != nullptr;
+            ::raise(SIGTERM);
+            QTimer::singleShot(1000, [limit] { delete limit; });
+        });
+        g_pHiyomiDlg->reject(); // the exit command: its save fails and the writer's box opens
+    })) << "a box kept the run from ending";
+    EXPECT_TRUE(asked) << "no box was open when the request came";
+    QTest::qWait(1100); // the size cap goes
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), original);
+    const QString said = err.text();
+    EXPECT_TRUE(said.contains(kCannotWrite)) << said.toStdString();
+}
+
+// An end request while a dialog is open (here the style dialog) closes the dialog as Esc would, then ends
+// the program with its save.
+TEST_F(ShutdownTest, AnEndRequestClosesAnOpenDialogFirst)
+{
+    dir.writeBytes("Hiyomi.CSV", plainFile({}));
+    bool dialogOpen = false;
+    ASSERT_TRUE(runProgram([&] {
+        typeInDay(9, QStringLiteral("style"));
+        QTimer::singleShot(200, [&dialogOpen] {
+            dialogOpen = g_pHiyomiDlg->m_dlgStyle.isVisible();
+            ::raise(SIGTERM);
+        });
+        g_pHiyomiDlg->OnStyle();
+    }));
+    EXPECT_TRUE(dialogOpen);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,09,style"), std::string::npos);
+}
+
+// When the clock passes the last month the page can show, the page stays at that month, as every command
+// keeps it; a start after it starts there too.
+TEST_F(MainWindowTest, TheClockPastTheLastMonthKeepsThePageThere)
+{
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2117, 12, 31), QTime(23, 59, 59)));
+    open();
+    EXPECT_EQ(shown(), 211712);
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2118, 1, 1), QTime(0, 0, 1)));
+    dlg->TickClock();
+    EXPECT_EQ(dlg->m_today.year, 2118);
+    EXPECT_EQ(shown(), 211712);
+    // A step forward stays there; a step back goes to November.
+    QTest::keyClick(dlg.get(), Qt::Key_F9);
+    EXPECT_EQ(shown(), 211712);
+    QTest::keyClick(dlg.get(), Qt::Key_F8);
+    EXPECT_EQ(shown(), 211711);
+
+    dlg.reset();
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2118, 3, 5), QTime(9, 0, 0)));
+    open();
+    EXPECT_EQ(shown(), 211712);
+}
+
+// The first-run greeting stands over the main window: the window is on the screen, and paints, before the
+// greeting is shown.
+TEST_F(MainWindowTest, TheFirstRunGreetingComesAfterTheWindowIsShown)
+{
+    ASSERT_FALSE(QFile::exists(dir.file("Hiyomi.CSV")));
+    QStringList captions;
+    bool shownFirst = false;
+    const msgbox::Handler previous = msgbox::setHandler([&](const msgbox::Request &r) {
+        captions << r.caption;
+        if (r.caption == QStringLiteral(u"初めての方へ")) {
+            shownFirst = g_pHiyomiDlg && g_pHiyomiDlg->isVisible() && r.parent == g_pHiyomiDlg;
+            if (g_pHiyomiDlg)
+                (void)g_pHiyomiDlg->grab(); // the window paints behind the box
+        }
+        return int(msgbox::IdOk);
+    });
+    dlg = std::make_unique<CHiyomiDlg>();
+    msgbox::setHandler(previous);
+    EXPECT_TRUE(captions.contains(QStringLiteral(u"初めての方へ"))) << captions.join("|").toStdString();
+    EXPECT_TRUE(shownFirst);
+}
