@@ -16,6 +16,9 @@ namespace {
 const QString kNoPrinter = QStringLiteral(u"プリンタが接続されていません");
 const QString kStartFailed = QStringLiteral(u"プリンターが始動しません");
 const QString kPageFailed = QStringLiteral(u"ページ印刷に失敗しました");
+// The job is in the queue but nothing comes out until the printer is resumed: the user has to know why.
+const QString kQueueStopped
+    = QStringLiteral(u"プリンターが停止しています。\n印刷はプリンターが再開されるまで待機します。");
 
 // Copies a table's rows up to its first empty one into an emptied table.
 template <typename Table> void copyDense(Table &to, const Table &from, int rows)
@@ -140,6 +143,9 @@ void CHiyomiDlg::OnPrintPage()
         break;
     case printjob::Outcome::PageFailed:
         msgbox::show(kPageFailed, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+        break;
+    case printjob::Outcome::QueueStopped:
+        msgbox::show(kQueueStopped, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
         break;
     }
 }

@@ -6,7 +6,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QTimer>
+
+#include <cups/cups.h>
 
 #include <algorithm>
 
@@ -23,6 +27,15 @@ ChoiceHandler &handler()
     return h;
 }
 
+// The job options Qt's print dialog hands to the print system (the key of its CUPS print engine): name and
+// value in turn.
+const auto kSystemJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The dialog's own page list and odd/even page set, which the print system would apply to our sheets.
+const char *const kSheetChoiceWidgets[]
+    = { "pagesRadioButton", "pagesLineEdit", "pageSetLabel", "pageSetCombo" };
+const char *const kSheetChoiceOptions[] = { "page-ranges", "page-set" };
+
 bool runDialog(QPrinter &printer, const Request &request)
 {
     QPrintDialog dlg(&printer, request.parent);
@@ -31,7 +44,69 @@ bool runDialog(QPrinter &printer, const Request &request)
     dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dlg.setMinMax(1, request.lastPage);
+    // Only all pages, a from-to range of months and copies are offered. The dialog shows its widgets again
+    // whenever it is shown, so they are hidden once it runs.
+    QTimer::singleShot(0, &dlg, [&dlg] {
+        for (const char *name : kSheetChoiceWidgets)
+            if (QWidget *w = dlg.findChild<QWidget *>(QLatin1String(name)))
+                w->hide();
+    });
     return dlg.exec() == QDialog::Accepted;
+}
+
+void dropSheetChoices(QPrinter &printer)
+{
+    QPrintEngine *engine = printer.printEngine();
+    const QStringList options = engine->property(kSystemJobOptions).toStringList();
+    if (options.isEmpty())
+        return;
+    QStringList kept;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        const QString &name = options[i];
+        if (std::none_of(std::begin(kSheetChoiceOptions), std::end(kSheetChoiceOptions),
+                [&name](const char *o) { return name == QLatin1String(o); }))
+            kept << name << options[i + 1];
+    }
+    if (kept.size() != options.size())
+        engine->setProperty(kSystemJobOptions, kept);
+}
+
+// A queue of the print system, as opposed to a PDF file written by Qt itself.
+bool printsThroughQueue(const QPrinter &printer)
+{
+    return printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty()
+        && !printer.printerName().isEmpty();
+}
+
+enum class QueueState { Ready, Rejecting, Stopped, Unknown };
+
+// Asks the print system about the queue. The answer also leaves its status as the last one this thread
+// received, so a later failure is the job's own.
+QueueState queueState(const QString &printerName)
+{
+    // "queue/instance": the print system knows the queue by its name alone.
+    const QByteArray name = printerName.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+    const QByteArray instance = printerName.section(QLatin1Char('/'), 1).toLocal8Bit();
+    cups_dest_t *dest = cupsGetNamedDest(
+        CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    if (!dest)
+        return QueueState::Unknown;
+    QueueState state = QueueState::Ready;
+    const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char *printerState = cupsGetOption("printer-state", dest->num_options, dest->options);
+    if (accepting && qstrcmp(accepting, "false") == 0)
+        state = QueueState::Rejecting;
+    else if (printerState && qstrcmp(printerState, "5") == 0) // IPP_PSTATE_STOPPED
+        state = QueueState::Stopped;
+    cupsFreeDests(1, dest);
+    return state;
+}
+
+// Qt hands the finished document to the print system when the painter ends and keeps the answer to itself;
+// the print system's last status on this thread is that answer.
+bool handOverFailed()
+{
+    return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 } // namespace
@@ -82,12 +157,16 @@ Pages takeChoice(QPrinter &printer, int lastPage)
     p.copies = std::clamp(printer.copyCount(), 1, kMaxCopies);
     printer.setCopyCount(1);
     printer.setCollateCopies(false);
+    dropSheetChoices(printer);
     return p;
 }
 
 Outcome print(QPrinter &printer, const Pages &pages, const std::function<void(int offset)> &build,
     const std::function<void(QPainter &)> &draw)
 {
+    const bool queue = printsThroughQueue(printer);
+    if (queue && queueState(printer.printerName()) == QueueState::Rejecting)
+        return Outcome::StartFailed;
     QPainter painter;
     if (!painter.begin(&printer))
         return Outcome::StartFailed;
@@ -109,6 +188,12 @@ Outcome print(QPrinter &printer, const Pages &pages, const std::function<void(in
         }
     }
     painter.end();
+    if (queue) {
+        if (handOverFailed())
+            return Outcome::StartFailed;
+        if (queueState(printer.printerName()) == QueueState::Stopped)
+            return Outcome::QueueStopped;
+    }
     return Outcome::Printed;
 }
 

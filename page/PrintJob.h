@@ -27,16 +27,22 @@ struct Pages
 
 // The pages and copies chosen in the print dialog, bounded to 1..lastPage and a sane number of copies: all
 // pages means the shown month only. The copies are printed by our own loop, so the printer is set to one
-// copy, not collated; otherwise the print system would multiply every sheet we send once more.
+// copy, not collated; otherwise the print system would multiply every sheet we send once more. For the
+// same reason no page list or odd/even page set is left on the job: the print system would pick from the
+// sheets we send (each copy a sheet of its own), not from the months.
 Pages takeChoice(QPrinter &printer, int lastPage);
 
 inline constexpr int kMaxCopies = 999;
 
-enum class Outcome { Printed, StartFailed, PageFailed };
+// Printed: the job reached its queue (or file). StartFailed: the document could not be started, or the
+// print system did not take the job (a queue that rejects jobs, a scheduler that cannot be reached).
+// PageFailed: a page could not be started. QueueStopped: the queue took the job but is stopped, so it waits.
+enum class Outcome { Printed, StartFailed, PageFailed, QueueStopped };
 
 // Prints pages.first..pages.last, each built once and then drawn once for every copy in a row (copies not
 // collated). The painter handed to draw is mapped to hundredths of an inch from the printable area's top
-// left. A page that cannot be started aborts the whole document.
+// left. A page that cannot be started aborts the whole document. A queue of the print system is asked
+// before the pages are drawn whether it takes jobs, and the job's hand-over is checked once it is sent.
 Outcome print(QPrinter &printer, const Pages &pages, const std::function<void(int offset)> &build,
     const std::function<void(QPainter &)> &draw);
 

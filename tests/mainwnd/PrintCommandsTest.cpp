@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QTransform>
 
+#include <map>
 #include <optional>
 
 namespace {
@@ -29,6 +31,10 @@ std::string denseText()
     return cp932::encode(QString(30, QChar(0x9B31)));
 }
 
+// The job options Qt's print dialog leaves for the print system, in the print engine (name and value in
+// turn): its page list and odd/even page set land there.
+const auto kSystemJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
 // What the print dialog is asked and what it answers: an output PDF, a range or all pages, and copies.
 struct PrintAnswer
 {
@@ -37,7 +43,18 @@ struct PrintAnswer
     int copies = 1;
     QString outputFile;
     QString printerName; // a queue of the print system instead of a file
+    QStringList systemJobOptions; // as the dialog's page list and page set leave them
 };
+
+// The private scheduler scripts/test starts (scripts/print-queue); never the machine's own printers.
+bool privateQueueAvailable()
+{
+    return qEnvironmentVariableIsSet("CUPS_SERVER") && qEnvironmentVariableIsSet("HIYOMI_CUPS_QUEUE");
+}
+#define SKIP_WITHOUT_PRIVATE_QUEUE()                                                                         \
+    if (!privateQueueAvailable())                                                                            \
+    GTEST_SKIP() << "needs the tests' own CUPS scheduler: eval \"$(scripts/print-queue start DIR && "        \
+                    "scripts/print-queue env DIR)\""
 
 class PrintCommandsTest : public MainWindowTest
 {
@@ -59,6 +76,8 @@ protected:
             if (answer.range)
                 printer.setFromTo(answer.range->first, answer.range->second);
             printer.setCopyCount(answer.copies);
+            if (!answer.systemJobOptions.isEmpty())
+                printer.printEngine()->setProperty(kSystemJobOptions, answer.systemJobOptions);
             // The dialog could leave another paper; the command prints landscape A4 whatever it chose.
             printer.setPageOrientation(QPageLayout::Portrait);
             return answer.accept;
@@ -243,33 +262,104 @@ TEST_F(PrintCommandsTest, PreviewShowsCopiesAndItsPrintButtonStartsAtPageOne)
     EXPECT_EQ(requests.size(), 1u);
 }
 
-// Through the print system as users print: a CUPS queue that writes PDF files (set up by scripts/test). The
-// queue would multiply every sheet we send by any copy count left on the job, so this is where doubled
-// copies would show.
-TEST_F(PrintCommandsTest, CupsQueueGetsEachPageOnceForEveryCopy)
+// The queues the print system refuses a job on, or holds it in: the user is told, and nothing is printed.
+TEST_F(PrintCommandsTest, QueuesThatDoNotPrintAreReported)
 {
-    const QString queue = qEnvironmentVariable("HIYOMI_CUPS_QUEUE", QStringLiteral("HiyomiPDF"));
-    const QDir out(qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR", QStringLiteral("/var/spool/cups-pdf/hiyomi")));
-    // The document's name, as the queue names its files after it: nothing else printed meanwhile is taken.
+    SKIP_WITHOUT_PRIVATE_QUEUE();
+    const QDir out(qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
+    open();
+    struct Case
+    {
+        QString printerName;
+        QString message;
+    };
+    const QString stopped
+        = QStringLiteral(u"プリンターが停止しています。\n印刷はプリンターが再開されるまで待機します。");
+    // A queue after cupsreject, and one after cupsdisable.
+    const Case cases[] = {
+        { QStringLiteral("HiyomiRejects"), QStringLiteral(u"プリンターが始動しません") },
+        { QStringLiteral("HiyomiStopped"), stopped },
+    };
+    for (const Case &c : cases) {
+        const QStringList before = out.entryList(QDir::Files);
+        rec.boxes.clear();
+        answer.printerName = c.printerName;
+        dlg->OnPrintPage();
+        ASSERT_EQ(rec.boxes.size(), 1u) << c.printerName.toStdString();
+        EXPECT_EQ(rec.boxes[0].text, c.message);
+        EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Ok);
+        QThread::msleep(500);
+        EXPECT_EQ(out.entryList(QDir::Files), before) << c.printerName.toStdString();
+    }
+}
+
+// The real dialog offers the choices the page loop honours, all pages or a range of months and copies, and
+// not the page list or the odd/even page set that the print system would apply to our sheets.
+TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
+{
+    printjob::setChoiceHandler({});
+    QPrinter printer(QPrinter::HighResolution);
+    std::map<std::string, bool> hidden;
+    const auto look = [&hidden] {
+        QWidget *d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        for (const char *name : { "pagesRadioButton", "pagesLineEdit", "pageSetCombo", "pageSetLabel",
+                 "printAll", "printRange", "from", "to", "copies" })
+            if (QWidget *w = d->findChild<QWidget *>(QLatin1String(name)))
+                hidden[name] = w->isHidden();
+        qobject_cast<QDialog *>(d)->reject();
+    };
+    // Looked at once the dialog runs and has settled.
+    QTimer::singleShot(0, [look] { QTimer::singleShot(0, look); });
+    EXPECT_FALSE(printjob::choosePrinter(printer, { 12, nullptr }));
+    const std::map<std::string, bool> expected = { { "pagesRadioButton", true }, { "pagesLineEdit", true },
+        { "pageSetCombo", true }, { "pageSetLabel", true }, { "printAll", false }, { "printRange", false },
+        { "from", false }, { "to", false }, { "copies", false } };
+    EXPECT_EQ(hidden, expected);
+}
+
+namespace {
+
+// A month of 2026 by the one day that carries a dense text on the sheet: April 20 (slot 22), May 10 (slot
+// 14), June 3 (slot 3); each of these slots is empty in the other two months.
+int monthOnSheet(const QImage &sheet)
+{
+    const std::pair<int, int> marks[] = { { 4, 22 }, { 5, 14 }, { 6, 3 } };
+    int month = 0;
+    for (const auto &[m, slot] : marks) {
+        if (inkInSlot(sheet, slot) > 1000)
+            month = month ? -1 : m;
+    }
+    return month;
+}
+
+// A PDF sheet from the queue, turned upright: a printer takes a landscape page on the sheet as it lies in the
+// tray, turned a quarter.
+QImage uprightSheet(const QString &pdf, int sheet)
+{
+    const PrintPageGeometry g = printerGeometry();
+    QImage img = pdfprobe::render(pdf, sheet);
+    if (img.isNull() || pdfprobe::frameCorner(img).x() >= 0 || img.height() <= img.width())
+        return img;
+    for (int angle : { 90, -90 }) {
+        const QImage turned = img.transformed(QTransform().rotate(angle));
+        const QPoint c = pdfprobe::frameCorner(turned);
+        const QPoint s = c - QPoint(g.page.left, g.page.top);
+        if (c.x() >= 0 && pdfprobe::lineAcross(turned, s.x() + 72, s.x() + 1078, s.y() + 92))
+            return turned;
+    }
+    return img;
+}
+
+// Waits, boundedly, for a complete new job file in the queue's output folder.
+QString waitForJobFile(const QDir &out, const QStringList &before)
+{
     const QString jobFiles = QStringLiteral("*job_*.pdf");
-    const QStringList before = out.entryList({ jobFiles }, QDir::Files);
-
-    open("2026,05,10," + denseText() + ",\r\n");
-    answer.printerName = queue;
-    answer.range = { 2, 3 };
-    answer.copies = 2;
-    dlg->OnPrintPage();
-    ASSERT_TRUE(rec.boxes.empty()) << "queue " << queue.toStdString()
-                                   << " not usable (scripts/test sets it up): "
-                                   << rec.texts().join(' ').toStdString();
-
-    // The queue converts and writes the file in its own time; wait for a complete new one, boundedly.
     QString pdf;
     qint64 lastSize = -1;
     const QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired()) {
-        const QStringList now = out.entryList({ jobFiles }, QDir::Files, QDir::Time);
-        for (const QString &name : now)
+        for (const QString &name : out.entryList({ jobFiles }, QDir::Files, QDir::Time))
             if (!before.contains(name)) {
                 pdf = out.filePath(name);
                 break;
@@ -277,47 +367,74 @@ TEST_F(PrintCommandsTest, CupsQueueGetsEachPageOnceForEveryCopy)
         if (!pdf.isEmpty()) {
             const qint64 size = QFileInfo(pdf).size();
             if (size > 0 && size == lastSize && pdfprobe::info(pdf).pages > 0)
-                break;
+                return pdf;
             lastSize = size;
         }
-        QThread::msleep(500);
+        QThread::msleep(300);
     }
-    ASSERT_FALSE(pdf.isEmpty()) << "no PDF from queue " << queue.toStdString() << " in "
-                                << out.path().toStdString();
+    return pdf;
+}
 
-    // A4 paper; a printer takes a landscape page on the sheet as it lies in the tray, turned a quarter.
-    const pdfprobe::Info info = pdfprobe::info(pdf);
-    ASSERT_EQ(info.pages, 4);
-    EXPECT_NEAR(std::min(info.width, info.height), 595, 2);
-    EXPECT_NEAR(std::max(info.width, info.height), 842, 2);
-    const PrintPageGeometry g = printerGeometry();
-    const int inkExpected[4] = { 1, 1, 0, 0 }; // May, May, June, June
-    for (int sheet = 1; sheet <= 4; ++sheet) {
-        QImage img = pdfprobe::render(pdf, sheet);
-        ASSERT_FALSE(img.isNull()) << sheet;
-        // The page lies across the sheet: turned upright, its frame is wider than the portrait sheet.
-        QPoint corner = pdfprobe::frameCorner(img);
-        if (corner.x() < 0 && img.height() > img.width()) {
-            for (int angle : { 90, -90 }) {
-                const QImage turned = img.transformed(QTransform().rotate(angle));
-                const QPoint c = pdfprobe::frameCorner(turned);
-                const QPoint s = c - QPoint(g.page.left, g.page.top);
-                if (c.x() >= 0 && pdfprobe::lineAcross(turned, s.x() + 72, s.x() + 1078, s.y() + 92)) {
-                    img = turned;
-                    corner = c;
-                    break;
-                }
-            }
+} // namespace
+
+// Through the print system as users print: the tests' own CUPS queue, whose filters apply the job's page
+// choices and copies to the sheets and write the result as a PDF. Copies or page choices left on the job
+// would show here as extra, missing or wrong sheets.
+TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
+{
+    SKIP_WITHOUT_PRIVATE_QUEUE();
+    const QString queue = qEnvironmentVariable("HIYOMI_CUPS_QUEUE");
+    const QDir out(qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
+
+    open("2026,04,20," + denseText() + ",\r\n2026,05,10," + denseText() + ",\r\n2026,06,03," + denseText()
+        + ",\r\n");
+    struct Case
+    {
+        std::pair<int, int> range;
+        int copies;
+        QStringList systemJobOptions; // as the dialog's page list and page set would leave them
+        std::vector<int> months;
+    };
+    const Case cases[] = {
+        { { 2, 3 }, 2, {}, { 5, 5, 6, 6 } },
+        // Odd pages of 1-2 with two copies once gave April once and May once.
+        { { 1, 2 }, 2, { "page-set", "odd" }, { 4, 4, 5, 5 } },
+        // A page list once picked sheets, not months: "2,4" of April to June gave June alone.
+        { { 1, 3 }, 1, { "page-ranges", "2,4", "page-set", "even" }, { 4, 5, 6 } },
+    };
+    for (const Case &c : cases) {
+        const std::string label = std::to_string(c.range.first) + "-" + std::to_string(c.range.second) + " x"
+            + std::to_string(c.copies) + " " + c.systemJobOptions.join(' ').toStdString();
+        const QStringList before = out.entryList(QDir::Files);
+        rec.boxes.clear();
+        answer.printerName = queue;
+        answer.range = c.range;
+        answer.copies = c.copies;
+        answer.systemJobOptions = c.systemJobOptions;
+        dlg->OnPrintPage();
+        ASSERT_TRUE(rec.boxes.empty()) << label << ": queue " << queue.toStdString()
+                                       << " not usable: " << rec.texts().join(' ').toStdString();
+        const QString pdf = waitForJobFile(out, before);
+        ASSERT_FALSE(pdf.isEmpty()) << label << ": no PDF in " << out.path().toStdString();
+
+        // A4 paper, each sheet a whole page of the month asked for.
+        const pdfprobe::Info info = pdfprobe::info(pdf);
+        ASSERT_EQ(info.pages, static_cast<int>(c.months.size())) << label;
+        EXPECT_NEAR(std::min(info.width, info.height), 595, 2) << label;
+        EXPECT_NEAR(std::max(info.width, info.height), 842, 2) << label;
+        const PrintPageGeometry g = printerGeometry();
+        std::vector<int> months;
+        for (int sheet = 1; sheet <= info.pages; ++sheet) {
+            const QImage img = uprightSheet(pdf, sheet);
+            const QPoint corner = pdfprobe::frameCorner(img);
+            ASSERT_GE(corner.x(), 0) << label << " sheet " << sheet;
+            const QPoint shift = corner - QPoint(g.page.left, g.page.top);
+            EXPECT_TRUE(pdfprobe::lineAcross(img, shift.x() + 72, shift.x() + 1078, shift.y() + 92)) << sheet;
+            EXPECT_TRUE(pdfprobe::lineAcross(img, shift.x() + 72, shift.x() + 1078, shift.y() + 650))
+                << sheet;
+            EXPECT_TRUE(pdfprobe::lineDown(img, shift.x() + 360, shift.y() + 93, shift.y() + 750)) << sheet;
+            months.push_back(monthOnSheet(img));
         }
-        ASSERT_GE(corner.x(), 0) << sheet;
-        const QPoint shift = corner - QPoint(g.page.left, g.page.top);
-        EXPECT_TRUE(pdfprobe::lineAcross(img, shift.x() + 72, shift.x() + 1078, shift.y() + 92)) << sheet;
-        EXPECT_TRUE(pdfprobe::lineAcross(img, shift.x() + 72, shift.x() + 1078, shift.y() + 650)) << sheet;
-        EXPECT_TRUE(pdfprobe::lineDown(img, shift.x() + 360, shift.y() + 93, shift.y() + 750)) << sheet;
-        const int ink = inkInSlot(img, 14);
-        if (inkExpected[sheet - 1])
-            EXPECT_GT(ink, 1000) << sheet;
-        else
-            EXPECT_LT(ink, 5) << sheet;
+        EXPECT_EQ(months, c.months) << label;
     }
 }
