@@ -87,7 +87,7 @@ int HolidayRules::weekday(int year, int month, int day)
 
 std::uint32_t HolidayRules::monthHolidays(int y, int month)
 {
-    if (y > kLastYear || y < 1948 || month < 1 || month > 12)
+    if (y < 1948 || month < 1 || month > 12)
         return 0;
     MonthSet s(y, month);
     const int w6 = weekday(y, month, 6);

@@ -8,13 +8,12 @@ int EquinoxDay(int year, int month);
 
 // The national holidays of Japan, with the years each rule held, the equinox days, the substitute days and
 // the one-off changes of 2019 to 2021. Both programs ask this one engine: the month page for January 1989
-// onwards, the annual calendar for every year it shows. Years after 2118 have no holidays (the rules are
-// not known that far); before 1948 there were none of these.
+// onwards, the annual calendar for every year it shows. The rules hold unchanged for any later year, as the
+// print preview shows years typed past the last month page (the equinox beyond 2150 on its usual days);
+// before 1948 there were none of these.
 class HolidayRules
 {
 public:
-    static constexpr int kLastYear = 2118;
-
     static bool isLeapYear(int year);
     // month 1..12
     static int daysInMonth(int year, int month);

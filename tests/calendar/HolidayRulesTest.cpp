@@ -47,7 +47,11 @@ TEST(HolidayRules, WholeYears)
         { 1948, { { 9, 23 }, { 11, 3 }, { 11, 23 } } },
         { 1947, {} },
         { 1873, {} },
-        { 2119, {} },
+        // A year typed into the preview far past the last month page: the same rules, unchanged.
+        { 2150,
+            { { 1, 1 }, { 1, 12 }, { 2, 11 }, { 2, 23 }, { 3, 21 }, { 4, 29 }, { 5, 3 }, { 5, 4 }, { 5, 5 },
+                { 5, 6 }, { 7, 20 }, { 8, 11 }, { 9, 21 }, { 9, 22 }, { 9, 23 }, { 10, 12 }, { 11, 3 },
+                { 11, 23 } } },
     };
     for (const YearCase &c : cases)
         EXPECT_EQ(holidaysOf(c.year), c.holidays) << c.year;
@@ -96,8 +100,9 @@ TEST(HolidayRules, SubstituteYearBounds)
     // 23 December 2018 a Sunday: still a holiday with its substitute; gone in 2019.
     EXPECT_TRUE(HolidayRules::isHoliday(2018, 12, 24));
     EXPECT_FALSE(HolidayRules::isHoliday(2019, 12, 23));
-    // The last year the rules answer for.
+    // Past the last month page the rules still answer.
     EXPECT_TRUE(HolidayRules::isHoliday(2118, 1, 1));
+    EXPECT_TRUE(HolidayRules::isHoliday(2119, 1, 1));
 }
 
 TEST(HolidayRules, EquinoxDays)
@@ -118,6 +123,8 @@ TEST(HolidayRules, EquinoxDays)
         { 2099, 20, 23 },
         { 2100, 20, 23 },
         { 1700, 21, 23 },
+        { 2150, 21, 23 },
+        { 2151, 21, 23 },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(EquinoxDay(c.year, 3), c.spring) << c.year;
