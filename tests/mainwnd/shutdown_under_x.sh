@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Ending Hiyomi as a user does, in a real X server beside a real tray host: text typed into a day cell, the
+# data file unwritable, the tray menu's end item. The save fails, its box is answered, and "no" to ending
+# without saving keeps the window shown and the tray icon docked. With the file writable again a SIGTERM
+# (a log-out) ends the program with its save, no box waiting.
+# usage: shutdown_under_x.sh PROGRAM_FOLDER (the folder that holds the built Hiyomi)
+set -euo pipefail
+bin=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Polls a condition for up to 15 s.
+waitfor() { for _ in $(seq 150); do if eval "$1"; then return 0; fi; sleep 0.1; done; return 1; }
+
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A session bus that does not exist, so none is started for the display and left behind.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+unset WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+waitfor '[ -s "$work/display" ]' || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
+
+trayer --edge top --align right --widthtype request --height 32 --expand false >/dev/null 2>&1 &
+pids+=($!)
+waitfor 'xdotool search --class trayer >/dev/null 2>&1' || fail "the tray host did not start"
+
+prog=$work/prog
+mkdir "$prog"
+cp "$bin/Hiyomi" "$prog/"
+# Settings and data file as the program writes them: CP932 with CR LF. The window at a known place.
+printf '[Settings]\r\nTrayIcon=1\r\nNenkan=0\r\nWindowLeft=100\r\nWindowTop=100\r\nWindowWidth=720\r\nWindowHeight=480\r\n' \
+    >"$prog/Hiyomi.INI"
+header='\x94N,\x8C\x8E,\x93\xFA,\x83v\x83\x8C\x81[\x83\x93\x8BL\x8E\x96,\x89\xE6\x91\x9C\x83p\x83X\r\n'
+printf "$header" >"$prog/Hiyomi.CSV"
+
+(cd "$prog" && QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 exec ./Hiyomi >"$work/out.log" 2>&1) &
+hiyomi=$!
+pids+=($hiyomi)
+
+shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - ' >/dev/null 2>&1; }
+traypanel() {
+    local w
+    for w in $(xdotool search --class trayer 2>/dev/null); do
+        xwininfo -tree -id "$w" 2>/dev/null | grep -q '"Hiyomi"' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+icon() { traypanel >/dev/null; }
+iconclick() {
+    local w
+    w=$(traypanel) || fail "no icon to click"
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat "$1" --delay 80 "$2"
+}
+# A box of the program's, found by its caption.
+box() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+
+waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
+waitfor icon || fail "the tray icon did not dock"
+sleep 1
+
+# The second row of the page holds days only, whatever the month: type into its first cell.
+main=$(xdotool search --onlyvisible --name '^ヒヨミ！ - ' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 40)) $((Y + 74 + 90)) click 1
+sleep 0.5
+xdotool type --delay 60 'zqx'
+sleep 0.5
+
+# The data file turns into a folder: nothing can be written over it.
+rm "$prog/Hiyomi.CSV"
+mkdir "$prog/Hiyomi.CSV"
+
+# The tray menu's last item ends the program; its save fails.
+iconclick 1 3
+sleep 1
+xdotool key Up Return
+waitfor '[ -n "$(box Hiyomi)" ]' || fail "no box said that the save failed"
+xdotool windowactivate --sync "$(box Hiyomi)" key Return 2>/dev/null || xdotool key Return
+sleep 1
+# "保存せずに終了しますか？": Esc answers no.
+waitfor '[ -n "$(box Hiyomi)" ]' || fail "the end did not ask before letting the text go"
+xdotool windowactivate --sync "$(box Hiyomi)" key Escape 2>/dev/null || xdotool key Escape
+sleep 1
+kill -0 "$hiyomi" 2>/dev/null || fail "the program ended although the user kept it"
+shown || fail "the kept window is not shown"
+icon || fail "the kept window lost its tray icon"
+echo "a kept window keeps its icon"
+
+# The file can be written again; a log-out ends the program with its save and no box.
+rmdir "$prog/Hiyomi.CSV"
+kill -TERM "$hiyomi"
+for _ in $(seq 150); do kill -0 "$hiyomi" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$hiyomi" 2>/dev/null && fail "SIGTERM did not end the program: $(cat "$work/out.log")"
+wait "$hiyomi" || fail "the program did not end cleanly: $(cat "$work/out.log")"
+grep -q 'zqx' "$prog/Hiyomi.CSV" || fail "the typed text was not saved: $(cat "$prog/Hiyomi.CSV")"
+grep -q 'WindowLeft=' "$prog/Hiyomi.INI" || fail "the settings were not written"
+echo "shutdown: every step passed"
