@@ -246,7 +246,7 @@ void CHiyomiDlg::readRecentFiles(const ProfileFile &ini)
         r.clear();
     for (int i = 0; i < 10; ++i) {
         m_recentFiles[static_cast<std::size_t>(i)]
-            = ini.readString("Recent File", std::to_string(i), {}, 256);
+            = ini.readString("Recent File", std::to_string(i), {}, std::string::npos);
         if (m_recentFiles[static_cast<std::size_t>(i)].empty())
             break;
     }

@@ -117,7 +117,7 @@ Switched loadAsCurrent(CHiyomiDlg &d, const std::string &path, int mode)
     const std::string oldPath = d.m_FilePath;
     const int oldMode = d.m_RichMode;
     const bool hadKey = ini.hasKey("Settings", "FilePath");
-    const std::string oldKey = ini.readString("Settings", "FilePath", {}, 4096);
+    const std::string oldKey = ini.readString("Settings", "FilePath", {}, std::string::npos);
 
     d.m_FilePath = path;
     d.m_RichMode = mode;

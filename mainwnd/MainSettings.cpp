@@ -37,7 +37,9 @@ void MainSettings::read(const ProfileFile &ini, const std::string &appFolder)
 {
     readStyleKeys(ini);
 
-    FilePath = ini.readString("Settings", "FilePath", defaultFilePath(appFolder, RichMode), 260);
+    // The path whole, however long: cut short it would name another file.
+    FilePath
+        = ini.readString("Settings", "FilePath", defaultFilePath(appFolder, RichMode), std::string::npos);
     IchiranUpward = ini.readInt("Settings", "IchiranUpward", 0);
     AlbumTitleBar = ini.readInt("Settings", "AlbumTitleBar", 0);
     AlbumToumeido = ini.readInt("Settings", "AlbumToumeido", 0);

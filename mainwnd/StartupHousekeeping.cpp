@@ -11,8 +11,8 @@
 
 namespace {
 
-// The settings key's buffer, as the main window reads it.
-constexpr std::size_t kFilePathLimit = 260;
+// The data-file path whole, as the main window reads it.
+constexpr std::size_t kFilePathLimit = std::string::npos;
 
 } // namespace
 

@@ -157,7 +157,8 @@ void CNenrinDlg::readSettings()
     editPal.setColor(QPalette::Text, toQColor(y.m_textColour));
     m_yearEdit->setPalette(editPal);
 
-    m_filePath = ini.readString(kSettings, "FilePath", {}, 260);
+    // The path whole, however long: the specific days are filed under it exactly.
+    m_filePath = ini.readString(kSettings, "FilePath", {}, std::string::npos);
     y.readTokuteibiSection(ini, m_filePath);
 }
 

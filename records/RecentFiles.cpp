@@ -8,7 +8,8 @@ namespace recentfiles {
 
 namespace {
 
-constexpr std::size_t kValueLimit = 256;
+// Each entry is a data-file path, read whole however long.
+constexpr std::size_t kValueLimit = std::string::npos;
 
 std::string key(int k)
 {

@@ -151,3 +151,12 @@ TEST_F(RecentFilesTest, RemoveAllEmptiesSectionAndList)
     EXPECT_EQ(main, List {});
     EXPECT_TRUE(ini.readSection("Recent File").empty());
 }
+
+TEST_F(RecentFilesTest, ALongPathIsReadBackWhole)
+{
+    List l;
+    const std::string path = "/d/" + std::string(150, 'a') + "/" + std::string(142, 'b') + ".CSV";
+    ASSERT_EQ(path.size(), 300u);
+    recentfiles::push(l, path, ini);
+    EXPECT_EQ(recentfiles::read(ini)[0], path);
+}
