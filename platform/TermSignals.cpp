@@ -116,7 +116,7 @@ void TermSignals::onRequest()
     } else {
         // The window is still being built: a box it waits on is answered, and the end follows once the
         // program says how it ends.
-        runAtLoopLevel(this, m_baseLevel, [] { });
+        runAtLoopLevel(this, m_baseLevel, [] {});
     }
 }
 

@@ -36,7 +36,8 @@ public:
     // Brings the run back to the event loop at `level` and runs `work` there once: an open menu is closed
     // and every open modal box or dialog is answered as Esc answers it, until none is left. Work that a loop
     // keeps from its end for `patienceMs` runs where the run then is, so an end request is never lost.
-    static void runAtLoopLevel(QObject *context, int level, std::function<void()> work, int patienceMs = 3000);
+    static void runAtLoopLevel(
+        QObject *context, int level, std::function<void()> work, int patienceMs = 3000);
 
     // A message-box handler for an end nobody watches: each box's text goes to standard error, and it is
     // answered as Esc answers it (OK alone: OK; otherwise No or Cancel), so no box waits for an answer.
