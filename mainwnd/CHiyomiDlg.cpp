@@ -479,6 +479,7 @@ void CHiyomiDlg::CommitMonthPage(bool mirrorNow)
             ? RichCellCache::commitFormKey(m_richCells.filledKey(k), c->document()->defaultFont())
             : std::string();
         if (!filled.empty()) {
+            texts.asFilled[i] = true;
             if (const RichCellCache::CommitForm *kept = m_richCells.findCommitForm(filled)) {
                 texts.plain[i] = kept->plain;
                 texts.rich[i] = kept->rich;
@@ -513,7 +514,10 @@ void CHiyomiDlg::CommitMonthPage(bool mirrorNow)
     const CommitResult r = commitMonthPage(m_records, m_recordsMirror, m_page, texts, m_RichMode == 1,
         m_pYokugetsu ? &m_pYokugetsu->m_page : nullptr, m_pYokugetsu ? &pending : nullptr, mirrorNow);
     m_recordCount = m_records.count();
-    (void)r;
+    // Typed text the limit kept out of the table is still only in the cells: the page stays modified, so
+    // the button says so and the next save (a month step among them) tells it again.
+    if (r.overflow)
+        m_dirty = 1;
 }
 
 DataFileTarget CHiyomiDlg::dataFileTarget() const
@@ -969,6 +973,10 @@ bool CHiyomiDlg::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         if (handleKeyPress(static_cast<QKeyEvent *>(event)))
+            return true;
+        // A cell has no use for F5, and one it leaves would come up to this window and save a second time
+        // (a second box for a save that failed or kept text out).
+        if (watched != this && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5)
             return true;
         break;
     case QEvent::KeyRelease:

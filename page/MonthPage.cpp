@@ -342,6 +342,13 @@ void buildPageFacts(MonthPage &page, SpecificDayExpansion &x, const PageTables &
     page.m_movedIn = x.movedIn();
 }
 
+// The next-month window hands its cells over as texts; what it was filled with tells an untouched one.
+void keepFilledRich(MonthPage &page)
+{
+    for (PageCell &c : page.m_cells)
+        c.m_filledRich = c.m_savedRich;
+}
+
 ColourSet pageColours(const PageSettings &settings, int relativeMonth)
 {
     ColourSet c = settings.m_colourSets.forRelativeMonth(relativeMonth);
@@ -407,6 +414,8 @@ void fillNextMonthPage(MonthPage &page, const PageTables &tables, const PageSett
     if (!rich && month.memo)
         page.m_cells[MonthPage::kMemoSlot].m_savedRich
             = datafile::markersToCrLf((*month.memo)[DayRecord::Rich]);
+    if (rich)
+        keepFilledRich(page);
     collectImages(page, tables.records);
 }
 

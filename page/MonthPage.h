@@ -49,6 +49,10 @@ struct PageCell
     // True when the cell gets content written in rich mode (an article or a rich line).
     bool m_richHasContent = false;
 
+    // Next-month page in rich mode: the cell's RTF as the fill made it. m_savedRich follows the window's
+    // edits; this stays, so a pending text still equal to it is known to be untouched.
+    std::string m_filledRich;
+
     bool operator==(const PageCell &) const = default;
 };
 
@@ -213,6 +217,9 @@ struct CellTexts
     std::array<bool, MonthPage::kCells> hasStripped {};
     std::array<std::string, MonthPage::kCells> plainStripped;
     std::array<std::string, MonthPage::kCells> richStripped;
+    // Rich mode: where set, the cell shows what the fill put into it and nobody has changed it since; its
+    // record keeps the bytes it was filled from.
+    std::array<bool, MonthPage::kCells> asFilled {};
 };
 
 // One cell's texts without the protected lines the fill put on top of it, exactly as the commit takes them
@@ -237,6 +244,10 @@ struct CommitResult
 // open: nextPage and pending not null), then every other row in its former order. New days beyond 3000
 // records are dropped in day order with a message. Refreshes the page's saved texts and copies the table
 // into the mirror, unless the caller copies it later itself (copyIntoMirror).
+// Nothing stored goes unseen: a row of the page's months that the page does not show (another row of a
+// date the page shows, a day the month lacks) is kept, just before the rows of its month, so the page
+// still shows the same row next time. A rich cell nobody touched keeps its row's stored texts byte for
+// byte. Typed text loses its stray control characters (see storable::).
 CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPage &page,
     const CellTexts &cells, bool richMode, const MonthPage *nextPage = nullptr,
     const PendingTexts *pending = nullptr, bool mirrorNow = true);

@@ -6,6 +6,7 @@
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/RecordOps.h"
+#include "records/StorableText.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -95,23 +96,50 @@ struct NewRow
     bool added; // no ordinary record of that date was there before
 };
 
-// The rows one page gives back: its days in order, the memo last.
-void pageRows(const MonthPage &page, const std::array<std::string, MonthPage::kCells> &plain,
-    const std::array<std::string, MonthPage::kCells> &rich, bool richMode,
-    const std::array<bool, 32> &existing, std::vector<NewRow> &out)
+// The row each cell of a page shows, as the fill chose it: for day d (index d - 1) the last ordinary row of
+// that date, for the memo (index 31) the last memo row; -1 where there is none.
+using ShownRows = std::array<int, 32>;
+
+// The index of a row of the page's month among the page's cells, or -1 for a day the month lacks.
+int cellIndexOf(const DayRecord &r, const MonthPage &page)
 {
-    auto add = [&](int slot, int imageIndex, int day) {
-        const std::string &text = plain[static_cast<std::size_t>(slot)];
-        const bool images = page.m_imageMarks[static_cast<std::size_t>(imageIndex)] == 1;
-        if (text.empty() && !images)
-            return;
+    if (isMemoRow(r))
+        return MonthPage::kMemoImageIndex;
+    const int d = leadingNumber(r[DayRecord::Day]);
+    return d >= 1 && d <= page.m_daysInMonth ? d - 1 : -1;
+}
+
+// The texts one page gives back, cleaned of what the data file must not receive.
+struct PageTexts
+{
+    std::array<std::string, MonthPage::kCells> plain;
+    std::array<std::string, MonthPage::kCells> rich;
+    std::array<bool, MonthPage::kCells> asFilled {};
+};
+
+// The rows one page gives back: its days in order, the memo last. A rich cell nobody touched gives its
+// stored row's texts back as they were: written out of a cell, decorations the cells cannot show would be
+// lost.
+void pageRows(const MonthPage &page, const PageTexts &texts, bool richMode, const RecordTable &old,
+    const ShownRows &shown, std::vector<NewRow> &out)
+{
+    auto add = [&](int slot, int index, int day) {
+        const auto s = static_cast<std::size_t>(slot);
+        const auto i = static_cast<std::size_t>(index);
         NewRow r;
-        r.row = MakeDayRecord(page.m_shownYear, page.m_shownMonth + 1, day,
-            page.m_imageLists[static_cast<std::size_t>(imageIndex)]);
-        r.row[DayRecord::Plain] = datafile::crLfToMarkers(text);
-        if (richMode && !text.empty())
-            r.row[DayRecord::Rich] = datafile::crLfToMarkers(rich[static_cast<std::size_t>(slot)]);
-        r.added = !existing[static_cast<std::size_t>(imageIndex)];
+        r.row = MakeDayRecord(page.m_shownYear, page.m_shownMonth + 1, day, page.m_imageLists[i]);
+        if (richMode && texts.asFilled[s] && shown[i] >= 0) {
+            const DayRecord &stored = old[shown[i]];
+            r.row[DayRecord::Plain] = stored[DayRecord::Plain];
+            r.row[DayRecord::Rich] = stored[DayRecord::Rich];
+        } else {
+            r.row[DayRecord::Plain] = datafile::crLfToMarkers(texts.plain[s]);
+            if (richMode && !texts.plain[s].empty())
+                r.row[DayRecord::Rich] = datafile::crLfToMarkers(texts.rich[s]);
+        }
+        if (r.row[DayRecord::Plain].empty() && r.row[DayRecord::Rich].empty() && page.m_imageMarks[i] != 1)
+            return;
+        r.added = shown[i] < 0;
         out.push_back(std::move(r));
     };
     for (int d = 1; d <= page.m_daysInMonth; ++d)
@@ -155,77 +183,108 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     const bool nextOpen = nextPage && pending;
     QTextDocument scratch;
 
-    // The cells as they stand, then without their protected lines.
-    std::array<std::string, MonthPage::kCells> plain;
-    std::array<std::string, MonthPage::kCells> rich;
+    // The cells as they stand, then without their protected lines and without what the data file must not
+    // receive (a NUL would end the file for the loader).
+    PageTexts mainTexts;
     for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
         page.m_cells[i].m_savedPlain = cells.plain[i];
         page.m_cells[i].m_savedRich = cells.rich[i];
+        mainTexts.asFilled[i] = richMode && cells.asFilled[i];
         if (cells.hasStripped[i]) {
-            plain[i] = cells.plainStripped[i];
+            mainTexts.plain[i] = cells.plainStripped[i];
             if (richMode)
-                rich[i] = cells.richStripped[i];
-            continue;
+                mainTexts.rich[i] = cells.richStripped[i];
+        } else {
+            const bool daySlot = page.dayOfSlot(static_cast<int>(i)) > 0;
+            mainTexts.plain[i]
+                = daySlot ? stripPlain(cells.plain[i], page.m_cells[i], richMode) : cells.plain[i];
+            if (richMode)
+                mainTexts.rich[i]
+                    = daySlot ? stripRich(cells.rich[i], page.m_cells[i], scratch) : cells.rich[i];
         }
-        const bool daySlot = page.dayOfSlot(static_cast<int>(i)) > 0;
-        plain[i] = daySlot ? stripPlain(cells.plain[i], page.m_cells[i], richMode) : cells.plain[i];
+        mainTexts.plain[i] = storable::plainText(std::move(mainTexts.plain[i]));
         if (richMode)
-            rich[i] = daySlot ? stripRich(cells.rich[i], page.m_cells[i], scratch) : cells.rich[i];
+            mainTexts.rich[i] = storable::richText(std::move(mainTexts.rich[i]), &scratch);
     }
-    std::array<std::string, MonthPage::kCells> nextPlain;
-    std::array<std::string, MonthPage::kCells> nextRich;
+    PageTexts nextTexts;
     if (nextOpen) {
         for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
+            const PageCell &cell = nextPage->m_cells[i];
             const bool daySlot = nextPage->dayOfSlot(static_cast<int>(i)) > 0;
-            nextPlain[i]
-                = daySlot ? stripPlain(pending->plain[i], nextPage->m_cells[i], richMode) : pending->plain[i];
+            // The window hands over each cell's texts as it stands; one still as it was filled is untouched.
+            nextTexts.asFilled[i] = richMode && pending->rich[i] == cell.m_filledRich;
+            nextTexts.plain[i] = storable::plainText(
+                daySlot ? stripPlain(pending->plain[i], cell, richMode) : pending->plain[i]);
             if (richMode)
-                nextRich[i]
-                    = daySlot ? stripRich(pending->rich[i], nextPage->m_cells[i], scratch) : pending->rich[i];
+                nextTexts.rich[i] = storable::richText(
+                    daySlot ? stripRich(pending->rich[i], cell, scratch) : pending->rich[i], &scratch);
         }
     }
 
-    // Split the old table: rows before the page, the page's own ordinary rows (they come back from the
-    // cells), and everything else, each in its former order.
+    // The row each cell shows: the page's own ordinary rows come back from the cells.
     const int shown = page.m_shownYear * 12 + page.m_shownMonth;
     const int last = nextOpen ? shown + 1 : shown;
-    std::array<bool, 32> existingMain {};
-    std::array<bool, 32> existingNext {};
+    const int oldCount = records.count();
+    // Wide enough for any year a damaged file may hold: such a row simply lies after the page.
+    auto monthOf = [](const DayRecord &r) {
+        return static_cast<long long>(leadingNumber(r[DayRecord::Year])) * 12
+            + leadingNumber(r[DayRecord::Month]) - 1;
+    };
+    ShownRows shownMain;
+    ShownRows shownNext;
+    shownMain.fill(-1);
+    shownNext.fill(-1);
+    for (int row = 0; row < oldCount; ++row) {
+        const DayRecord &r = records[row];
+        if (isRecurringRow(r) || isOneOffRow(r))
+            continue;
+        const long long ym = monthOf(r);
+        if (ym < shown || ym > last)
+            continue;
+        const MonthPage &p = ym == shown ? page : *nextPage;
+        const int index = cellIndexOf(r, p);
+        if (index >= 0)
+            (ym == shown ? shownMain : shownNext)[static_cast<std::size_t>(index)] = row;
+    }
+
+    std::vector<NewRow> pageRowsMain;
+    std::vector<NewRow> pageRowsNext;
+    pageRows(page, mainTexts, richMode, records, shownMain, pageRowsMain);
+    if (nextOpen)
+        pageRows(*nextPage, nextTexts, richMode, records, shownNext, pageRowsNext);
+
+    // Split the old table: rows before the page, the rows the cells give back, the page months' rows no
+    // cell shows (another row of a shown date, a day the month lacks: kept, never deleted unseen), and
+    // everything else, each in its former order.
     std::vector<DayRecord> before;
+    std::vector<DayRecord> unseenMain;
+    std::vector<DayRecord> unseenNext;
     std::vector<DayRecord> kept;
     before.reserve(RecordTable::kRows);
     kept.reserve(RecordTable::kRows);
-    const int oldCount = records.count();
     for (int row = 0; row < oldCount; ++row) {
         DayRecord &r = records[row];
         if (isRecurringRow(r) || isOneOffRow(r)) {
             kept.push_back(std::move(r));
             continue;
         }
-        // Wide enough for any year a damaged file may hold: such a row simply lies after the page.
-        const long long ym = static_cast<long long>(leadingNumber(r[DayRecord::Year])) * 12
-            + leadingNumber(r[DayRecord::Month]) - 1;
+        const long long ym = monthOf(r);
         if (ym < shown) {
             before.push_back(std::move(r));
         } else if (ym > last) {
             kept.push_back(std::move(r));
         } else {
-            std::array<bool, 32> &existing = ym == shown ? existingMain : existingNext;
-            const int d = isMemoRow(r) ? 32 : leadingNumber(r[DayRecord::Day]);
-            if (d >= 1 && d <= 32)
-                existing[static_cast<std::size_t>(d - 1)] = true;
+            const bool inMain = ym == shown;
+            const int index = cellIndexOf(r, inMain ? page : *nextPage);
+            const ShownRows &shownRows = inMain ? shownMain : shownNext;
+            if (index < 0 || shownRows[static_cast<std::size_t>(index)] != row)
+                (inMain ? unseenMain : unseenNext).push_back(std::move(r));
         }
     }
 
-    std::vector<NewRow> pageRowsMain;
-    std::vector<NewRow> pageRowsNext;
-    pageRows(page, plain, rich, richMode, existingMain, pageRowsMain);
-    if (nextOpen)
-        pageRows(*nextPage, nextPlain, nextRich, richMode, existingNext, pageRowsNext);
-
     // New dates are admitted in day order, the shown month first, while the table has room for them; a row
     // that replaces an old one never grows the table.
-    int base = static_cast<int>(before.size() + kept.size());
+    int base = static_cast<int>(before.size() + unseenMain.size() + unseenNext.size() + kept.size());
     for (const auto *rows : { &pageRowsMain, &pageRowsNext }) {
         for (const NewRow &r : *rows)
             base += r.added ? 0 : 1;
@@ -254,10 +313,16 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     };
     for (DayRecord &r : before)
         put(std::move(r));
-    for (auto *rows : { &pageRowsMain, &pageRowsNext }) {
-        for (NewRow &r : *rows)
-            put(std::move(r.row));
-    }
+    // A page's unseen rows go before its own: the page, which shows the last row of a date, shows the
+    // same row again after a reload.
+    for (DayRecord &r : unseenMain)
+        put(std::move(r));
+    for (NewRow &r : pageRowsMain)
+        put(std::move(r.row));
+    for (DayRecord &r : unseenNext)
+        put(std::move(r));
+    for (NewRow &r : pageRowsNext)
+        put(std::move(r.row));
     for (DayRecord &r : kept)
         put(std::move(r));
 

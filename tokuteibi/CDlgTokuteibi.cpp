@@ -11,6 +11,7 @@
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/RecordOps.h"
+#include "records/StorableText.h"
 #include "records/Words.h"
 #include "tokuteibi/TemplateLayout.h"
 #include "tokuteibi/TokuteibiSection.h"
@@ -470,14 +471,14 @@ void CDlgTokuteibi::clearArticle(QTextEdit *field)
 
 std::string CDlgTokuteibi::plainArticle(QTextEdit *field) const
 {
-    return datafile::crLfToMarkers(cp932::fromWidgetText(field->toPlainText()));
+    return datafile::crLfToMarkers(storable::plainText(cp932::fromWidgetText(field->toPlainText())));
 }
 
 std::string CDlgTokuteibi::richArticle(QTextEdit *field) const
 {
     std::string cookie;
     RtfStreamOutCallback(*field->document(), cookie);
-    return datafile::crLfToMarkers(cookie);
+    return datafile::crLfToMarkers(storable::richText(std::move(cookie)));
 }
 
 void CDlgTokuteibi::setSwatch(QLineEdit *swatch, COLORREF &swatchColour, const std::string &colour)

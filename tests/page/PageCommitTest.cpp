@@ -150,15 +150,53 @@ TEST(PageCommit, NextMonthPendingTextsInDecember)
         }));
 }
 
-TEST(PageCommit, RowsBeyondTheMonthLengthAreDropped)
+TEST(PageCommit, RowsThePageDoesNotShowAreKept)
 {
+    // A hand-edited file: two rows for one date (the page shows the last), a day June lacks, two memos, and
+    // the same in the next month. None of them may go unseen; the edited row stays the one the page shows.
     PageFixture f;
+    f.dated.push_back(PageFixture::row("2024", "6", "7", "first of the 7th"));
+    f.article(2024, 6, 7, "second of the 7th");
     f.article(2024, 6, 31, "no such day");
-    f.article(2024, 6, 30, "kept");
+    f.memo(2024, 6, "first memo");
+    f.memo(2024, 6, "second memo");
+    f.article(2024, 7, 4, "first of july 4");
+    f.dated.push_back(PageFixture::row("2024", "07", "4", "second of july 4"));
     Page p(f, { 2024, 5, 1 });
+    ASSERT_EQ(p.day(7), "second of the 7th");
+    p.day(7) = "edited";
+    p.memo() = "edited memo";
+    MonthPage next;
+    fillNextMonthPage(next, f.tables(), p.settings, { 2024, 5, 1 }, 0, testLayout());
+    PendingTexts pending = pendingTextsOf(next);
+    pending.plain[static_cast<std::size_t>(next.slotOfDay(4))] = "edited july 4";
     RecordTable mirror;
-    p.commit(mirror);
-    EXPECT_EQ(rowsOf(f.records), (std::vector<std::string> { "2024/06/30 kept" }));
+    p.commit(mirror, &next, &pending);
+    EXPECT_EQ(rowsOf(f.records),
+        (std::vector<std::string> {
+            "2024/6/7 first of the 7th",
+            "2024/06/31 no such day",
+            "2024/06/" + kMemo + " first memo",
+            "2024/06/07 edited",
+            "2024/06/" + kMemo + " edited memo",
+            "2024/07/04 first of july 4",
+            "2024/07/04 edited july 4",
+        }));
+
+    // Filled again from what was stored, the page shows what the user left.
+    MonthPage again;
+    fillMainPage(again, PageTables { &f.records, &f.tokuteibi, &f.jogai }, p.settings, { 2024, 5, 1 }, 0,
+        testLayout());
+    EXPECT_EQ(again.m_cells[static_cast<std::size_t>(again.slotOfDay(7))].m_savedPlain, "edited");
+    EXPECT_EQ(again.m_cells[MonthPage::kMemoSlot].m_savedPlain, "edited memo");
+
+    // Committed again unchanged, nothing moves.
+    const RecordTable once = f.records;
+    CellTexts cells;
+    for (std::size_t i = 0; i < MonthPage::kCells; ++i)
+        cells.plain[i] = again.m_cells[i].m_savedPlain;
+    commitMonthPage(f.records, mirror, again, cells, false);
+    EXPECT_EQ(rowsOf(f.records), rowsOf(once));
 }
 
 TEST(PageCommit, RowWithAnEndlessYearIsKeptAfterThePage)
