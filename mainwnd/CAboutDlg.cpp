@@ -1,9 +1,9 @@
 #include "mainwnd/CAboutDlg.h"
 
+#include "mainwnd/HiyomiIcon.h"
 #include "platform/DialogUnits.h"
 #include "platform/ShellOpen.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -29,12 +29,9 @@ CAboutDlg::CAboutDlg(QWidget *parent)
     const DialogUnits du(font());
     setFixedSize(du.x(235), du.y(90));
 
-    const QIcon icon = QApplication::windowIcon();
-    if (!icon.isNull()) {
-        auto *iconLabel = new QLabel(this);
-        iconLabel->setPixmap(icon.pixmap(32, 32));
-        iconLabel->setGeometry(du.rect(11, 17, 21, 20));
-    }
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(hiyomiIcon().pixmap(32, 32));
+    m_icon->setGeometry(du.rect(11, 17, 21, 20));
     auto *name = new QLabel(QStringLiteral(u"ヒヨミ！ Ver 12.1.1"), this);
     name->setGeometry(du.rect(40, 12, 130, 8));
     auto *line2 = new QLabel(QStringLiteral(u"月めくりの卓上カレンダー（Linux 版）"), this);

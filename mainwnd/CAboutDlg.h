@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 
 // The version box: the program's name and version, and two buttons that hand the project's mail address
@@ -15,6 +16,7 @@ public:
     static const char *mailAddress();
     static const char *homePage();
 
+    QLabel *iconLabel() const { return m_icon; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *mailButton() const { return m_mail; }
     QPushButton *homePageButton() const { return m_homePage; }
@@ -23,6 +25,7 @@ public:
     void OnHomePage();
 
 private:
+    QLabel *m_icon = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_mail = nullptr;
     QPushButton *m_homePage = nullptr;

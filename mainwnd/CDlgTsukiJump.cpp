@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -68,6 +69,15 @@ CDlgTsukiJump::CDlgTsukiJump(QWidget *parent)
     m_back->setGeometry(du.rect(70, 40, 58, 14));
     connect(m_jump, &QPushButton::clicked, this, &CDlgTsukiJump::OnOK);
     connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CDlgTsukiJump::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // Without a caption the window manager gives the dialog no frame: it draws its own thin border.
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void CDlgTsukiJump::OnInitDialog(QWidget *owner)

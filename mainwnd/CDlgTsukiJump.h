@@ -43,6 +43,9 @@ public:
     void onEraClicked(int era);
     void stepYear(int delta);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void setRange(int era);
     void setPosition(int year);

@@ -237,7 +237,8 @@ void CDlgYokugetsu::paintEvent(QPaintEvent *)
 
 void CDlgYokugetsu::PaintMonthPage(QPainter &p)
 {
-    // The main page's painter, for a page that never shows today and has no mode label.
+    // The main page's painter, for a page that never shows today, has no mode label and places the image
+    // marks on this window's own offsets.
     MonthPagePaintInput in;
     in.page = &m_page;
     in.layout = pageLayout();
@@ -250,6 +251,7 @@ void CDlgYokugetsu::PaintMonthPage(QPainter &p)
     in.richMode = 0;
     in.currentMonth = false;
     in.thumbnails = &m_thumbnails.images();
+    in.marks = kNextMonthMarks;
     const MonthPagePaintResult r = paintMonthPage(p, in);
     const QColor bg = toQColor(r.cellBackground);
     for (QTextEdit *c : m_cells) {

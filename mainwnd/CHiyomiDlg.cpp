@@ -5,6 +5,7 @@
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
+#include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/MonthCells.h"
 #include "mainwnd/MonthRange.h"
 #include "mainwnd/WindowPageInputs.h"
@@ -56,28 +57,6 @@ QString titleFor(const std::string &path)
     return QStringLiteral(u"ヒヨミ！ - ") + cp932::decode(path);
 }
 
-// The program's icon: a small wall calendar page.
-QIcon programIcon()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(QColor(239, 255, 239));
-    p.drawRoundedRect(QRectF(2.5, 4.5, 27, 25), 3, 3);
-    p.setBrush(QColor(220, 40, 40));
-    p.drawRect(QRectF(2.5, 4.5, 27, 7));
-    p.setPen(QColor(0, 64, 0));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(2, 12, 28, 17), Qt::AlignCenter, QStringLiteral("31"));
-    p.end();
-    return QIcon(pm);
-}
-
 } // namespace
 
 CHiyomiDlg::CHiyomiDlg(QWidget *parent)
@@ -93,9 +72,11 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     installEventFilter(this);
     // Moves without a button pressed reach the window too: the day numbers show their popup.
     setMouseTracking(true);
+    // The month and save buttons explain themselves also while another window is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     g_pHiyomiDlg = this;
-    setWindowIcon(programIcon());
+    setWindowIcon(hiyomiIcon());
     // Logging off or shutting the desktop down saves a modified page, as the end of the program does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { OnEndSession(); });
 
@@ -633,6 +614,14 @@ void CHiyomiDlg::shapeArrows()
     }
 }
 
+void CHiyomiDlg::releaseMonthButtons()
+{
+    for (ShapedButton *b :
+        { static_cast<ShapedButton *>(m_btnLeft.data()), static_cast<ShapedButton *>(m_btnRight.data()) })
+        if (b)
+            b->setDown(false);
+}
+
 void CHiyomiDlg::shapeSave()
 {
     destroySaveButtons();
@@ -805,6 +794,8 @@ void CHiyomiDlg::OnTimer(int id)
         activateWindow();
         break;
     case TIMER_HOLD_JUMP: {
+        // The jump takes the release of the press that opened it: the arrow would stay drawn pressed.
+        releaseMonthButtons();
         SaveIfModified();
         const monthrange::EraYear e
             = monthrange::primeFor(m_settings.Nengetsu, m_page.m_shownYear, m_page.m_shownMonth);
@@ -812,6 +803,7 @@ void CHiyomiDlg::OnTimer(int id)
         m_dlgTsukiJump.m_year = e.year;
         m_dlgTsukiJump.m_month = m_page.m_shownMonth;
         const int r = m_dlgTsukiJump.DoModal(this);
+        releaseMonthButtons();
         if (r == QDialog::Rejected)
             m_monthOffset = 0;
         else if (r == QDialog::Accepted)
@@ -986,6 +978,7 @@ bool CHiyomiDlg::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ShortcutOverride: {
         // Keys the window takes must not be claimed by a cell as its own shortcut first.
         auto *ke = static_cast<QKeyEvent *>(event);
+        endCtrlLatchIfUp(ke);
         if (m_ctrlDown == 1 && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z) {
             static const QString taken = QStringLiteral("ABFHIJMOPRSTUY");
             if (taken.contains(QChar(ke->key()))) {
@@ -1000,10 +993,33 @@ bool CHiyomiDlg::eventFilter(QObject *watched, QEvent *event)
         if (const int k = monthcells::cellOf(m_cells, watched); k >= 0)
             m_currentCell = k;
         break;
+    case QEvent::Hide:
+    case QEvent::WindowDeactivate:
+        // The key-ups of Ctrl and Shift go to whichever window has the keyboard then, never to this one.
+        if (watched == this)
+            endKeyLatches();
+        break;
+    case QEvent::WindowStateChange:
+        if (watched == this && isMinimized())
+            endKeyLatches();
+        break;
     default:
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CHiyomiDlg::endKeyLatches()
+{
+    m_ctrlDown = 0;
+    m_shiftDown = 0;
+}
+
+void CHiyomiDlg::endCtrlLatchIfUp(const QKeyEvent *event)
+{
+    // A key that comes without Ctrl held shows the latch outlived its key-up.
+    if (m_ctrlDown == 1 && !(event->modifiers() & Qt::ControlModifier))
+        m_ctrlDown = 0;
 }
 
 bool CHiyomiDlg::handleKeyRelease(QKeyEvent *event)
@@ -1054,6 +1070,7 @@ bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
     default:
         break;
     }
+    endCtrlLatchIfUp(event);
     if (m_ctrlDown != 1)
         return false;
     switch (key) {
@@ -1162,6 +1179,9 @@ void CHiyomiDlg::OnNenrin()
 void CHiyomiDlg::ToggleTitleBar()
 {
     const bool wasVisible = isVisible();
+    // The new frame takes the window down and up again; the keys held for this toggle are still held.
+    const int ctrlDown = m_ctrlDown;
+    const int shiftDown = m_shiftDown;
     if (m_TitleBar == 1) {
         setWindowFlag(Qt::FramelessWindowHint, false);
         m_TitleBar = 0;
@@ -1171,6 +1191,8 @@ void CHiyomiDlg::ToggleTitleBar()
     }
     if (wasVisible)
         show();
+    m_ctrlDown = ctrlDown;
+    m_shiftDown = shiftDown;
     SaveIfModified();
     // The next-month window is built again so it takes the new title-bar state.
     RecreateYokugetsu();

@@ -296,6 +296,8 @@ private:
     void applyCellFormats();
     void writeCells();
     void shapeArrows();
+    // Draws both month arrows at rest, whatever became of the press on them.
+    void releaseMonthButtons();
     void shapeSave();
     void destroySaveButtons();
     void showTray();
@@ -314,6 +316,10 @@ private:
     void startNenrin(bool evenIfRunning = false);
     bool handleKeyPress(QKeyEvent *event);
     bool handleKeyRelease(QKeyEvent *event);
+    // The latches end where their key-ups cannot reach this window: minimised, hidden or no longer active,
+    // and for Ctrl also when a key comes without it.
+    void endKeyLatches();
+    void endCtrlLatchIfUp(const QKeyEvent *event);
     void restoreCell(int k);
     // The typing guard of the cells (created with the first cell).
     CellGuard *cellGuard();

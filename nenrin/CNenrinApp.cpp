@@ -1,10 +1,12 @@
 #include "nenrin/CNenrinApp.h"
 
 #include "nenrin/CNenrinDlg.h"
+#include "nenrin/NenrinIcon.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/MessageBox.h"
 #include "platform/TermSignals.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QThread>
 
@@ -14,6 +16,8 @@ CNenrinApp::CNenrinApp()
 
 bool CNenrinApp::InitInstance()
 {
+    // The program's own icon for every window it shows, the warning below among them.
+    QApplication::setWindowIcon(nenrinIcon());
     installFontSubstitutes();
     if (!m_instance.tryAcquire()) {
         msgbox::show(QStringLiteral(u"devididはすでに起動しています。"), QStringLiteral(u"二重起動の警告"),

@@ -1,5 +1,6 @@
 #include "nenrin/CNenrinDlg.h"
 
+#include "nenrin/NenrinIcon.h"
 #include "nenrin/YearPainter.h"
 #include "nenrin/YearSpin.h"
 #include "page/ColourKeys.h"
@@ -58,6 +59,7 @@ CNenrinDlg::CNenrinDlg(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint);
     setWindowTitle(kCaption);
+    setWindowIcon(nenrinIcon());
 
     m_yearEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_yearEdit));

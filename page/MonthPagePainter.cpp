@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kTopLineY = 39;
-constexpr int kF = 37; // day-number height
+constexpr int kF = kDayNumberHeight;
 
 // A font as the page's sizes are given: the height is the whole character cell (ascent and descent), and a
 // width, when given, is the average character width, which narrows the day numbers to fit their strip.
@@ -218,7 +218,8 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
     }
 
     // 11, 12. Image marks or thumbnails.
-    const int markDy = 6 * kF / 5 + 1;
+    const ImageMarkOffsets &m = in.marks;
+    const int memoTop = G + 5 * R;
     if (in.markGazo == 0) {
         p.setFont(makeFont(QString::fromUtf16(u"ＭＳ ゴシック"), 2 * kF / 5, 400, 0));
         for (int i = 0; i < 31 && i < page.m_daysInMonth; ++i) {
@@ -226,11 +227,11 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
                 continue;
             const QPoint a = dayAnchor(L, page.m_firstColumn + i);
             p.setPen(toQColor(page.m_dayColours[static_cast<std::size_t>(i)]));
-            drawTextAt(p, a.x(), a.y() + markDy, QStringLiteral(u"●"), Qt::AlignRight);
+            drawTextAt(p, a.x(), a.y() + m.dayMark, QStringLiteral(u"●"), Qt::AlignRight);
         }
         if (page.m_imageMarks[31] == 1) {
             p.setPen(toQColor(cs.text));
-            drawTextAt(p, 3 * P - 3, G + 5 * R + 6 * kF / 5 + 8, QStringLiteral(u"●"), Qt::AlignRight);
+            drawTextAt(p, 3 * P - 3, memoTop + m.memoMark, QStringLiteral(u"●"), Qt::AlignRight);
         }
     } else {
         const int side = 7 * kF / 10;
@@ -242,15 +243,15 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
             const QPoint a = memo ? QPoint() : dayAnchor(L, page.m_firstColumn + i);
             const QImage *thumb = in.thumbnails ? &(*in.thumbnails)[static_cast<std::size_t>(i)] : nullptr;
             if (thumb && !thumb->isNull()) {
-                const QPoint topLeft
-                    = memo ? QPoint(3 * P - kF, G + 5 * R + kF) : QPoint(a.x() - 3 * kF / 5, a.y() + markDy);
+                const QPoint topLeft = memo ? QPoint(3 * P - kF, memoTop + m.memoThumbnail)
+                                            : QPoint(a.x() - 3 * kF / 5, a.y() + m.dayThumbnail);
                 p.drawImage(QRect(topLeft, QSize(side, side)), *thumb);
             } else if (page.m_imageMarks[static_cast<std::size_t>(i)] == 1) {
                 p.setPen(QColor(255, 0, 0));
                 if (memo)
-                    drawTextAt(p, 3 * P - kF / 2, G + 5 * R + kF, QStringLiteral(u"★"), Qt::AlignRight);
+                    drawTextAt(p, 3 * P - kF / 2, memoTop + m.memoStar, QStringLiteral(u"★"), Qt::AlignRight);
                 else
-                    drawTextAt(p, a.x(), a.y() + markDy, QStringLiteral(u"★"), Qt::AlignRight);
+                    drawTextAt(p, a.x(), a.y() + m.dayStar, QStringLiteral(u"★"), Qt::AlignRight);
             }
         }
     }

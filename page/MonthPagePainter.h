@@ -10,6 +10,29 @@
 
 class QPainter;
 
+// The day numbers' height, from which the marks below them are placed.
+inline constexpr int kDayNumberHeight = 37;
+
+// Where the image marks sit below a day's number (from the top of the number) and in the memo box (from the
+// top of the memo row): the "●" of a day with images, the top of its thumbnail, and the red "★" of a list
+// whose first picture did not load.
+struct ImageMarkOffsets
+{
+    int dayMark = 0;
+    int dayThumbnail = 0;
+    int dayStar = 0;
+    int memoMark = 0;
+    int memoThumbnail = 0;
+    int memoStar = 0;
+};
+
+// The main page keeps its marks below the strip where today's lower bar goes.
+inline constexpr ImageMarkOffsets kMainPageMarks { 6 * kDayNumberHeight / 5 + 1, 6 * kDayNumberHeight / 5 + 1,
+    6 * kDayNumberHeight / 5 + 1, 6 * kDayNumberHeight / 5 + 8, kDayNumberHeight, kDayNumberHeight };
+// The next-month window marks no today and puts them right under the number.
+inline constexpr ImageMarkOffsets kNextMonthMarks { kDayNumberHeight, kDayNumberHeight,
+    9 * kDayNumberHeight / 10, kDayNumberHeight, kDayNumberHeight, 9 * kDayNumberHeight / 10 };
+
 // What the main window's page is drawn from besides the page model: the grid of the window's size, the
 // display settings and the thumbnails.
 struct MonthPagePaintInput
@@ -27,6 +50,7 @@ struct MonthPagePaintInput
     bool currentMonth = false; // the page shows today's month
     int today = 0; // today's day of the month
     const std::array<QImage, 32> *thumbnails = nullptr;
+    ImageMarkOffsets marks = kMainPageMarks;
     bool todayHidden = false; // the blink's hidden phase
     COLORREF todayFill = 0; // the lightened today cell of the last paint
 };

@@ -1,7 +1,9 @@
 #include "mainwnd/CAboutDlg.h"
+#include "mainwnd/HiyomiIcon.h"
 #include "platform/ShellOpen.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -75,6 +77,12 @@ TEST_F(AboutHelpTest, CtrlJShowsTheVersionWhichOkAndEscClose)
             auto *about = qobject_cast<CAboutDlg *>(QApplication::activeModalWidget());
             ASSERT_NE(about, nullptr);
             EXPECT_EQ(about->windowTitle(), QStringLiteral(u"バージョン情報"));
+            // The program's icon, the one its main window carries.
+            ASSERT_NE(about->iconLabel(), nullptr);
+            const QImage shownIcon = about->iconLabel()->pixmap().toImage();
+            EXPECT_FALSE(shownIcon.isNull());
+            EXPECT_EQ(shownIcon, hiyomiIcon().pixmap(32, 32).toImage());
+            EXPECT_EQ(dlg->windowIcon().cacheKey(), hiyomiIcon().cacheKey());
             for (QLabel *l : about->findChildren<QLabel *>())
                 version += l->text() + QLatin1Char('|');
             if (byEsc)

@@ -1,10 +1,14 @@
 // The labels the menus show for every command, with their keys, and the one key of the main window that no
-// other test presses: Ctrl+Q.
+// other test presses: Ctrl+Q, with the end of the Ctrl latch it leaves behind.
 #include "mainwnd/MainMenus.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTimer>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -80,20 +84,71 @@ TEST(CommandLabels, EveryMenuItemShowsItsExactLabelAndKey)
 
 using CommandKeysTest = MainWindowTest;
 
-// Ctrl+Q minimises the main window and leaves the Ctrl latch set, unlike the commands that take one press
-// of Ctrl each.
-TEST_F(CommandKeysTest, CtrlQMinimisesAndKeepsTheCtrlLatch)
+// Ctrl+Q minimises the main window. The key-up of Ctrl then goes elsewhere, so the latch ends with the
+// window's going (minimised, hidden, another window active) or with a key that comes without Ctrl: a letter
+// typed afterwards is typed, never taken as a command.
+TEST_F(CommandKeysTest, TheCtrlLatchEndsWhereItsKeyUpCannotArrive)
 {
-    open();
-    ASSERT_FALSE(dlg->isMinimized());
-    QTest::keyPress(dlg.get(), Qt::Key_Control);
-    QTest::keyPress(dlg.get(), Qt::Key_Q, Qt::ControlModifier);
-    QApplication::processEvents();
-    EXPECT_TRUE(dlg->windowState().testFlag(Qt::WindowMinimized));
-    EXPECT_EQ(dlg->m_ctrlDown, 1);
-    QTest::keyRelease(dlg.get(), Qt::Key_Control);
-    EXPECT_EQ(dlg->m_ctrlDown, 0);
-    EXPECT_TRUE(rec.boxes.empty());
+    struct Case
+    {
+        const char *name;
+        std::function<void(CHiyomiDlg &, QWidget &other)> away; // with Ctrl (and Shift) held
+        std::function<void(CHiyomiDlg &)> back;
+    };
+    const Case cases[] = {
+        { "Ctrl+Q",
+            [](CHiyomiDlg &d, QWidget &) {
+                QTest::keyPress(&d, Qt::Key_Q, Qt::ControlModifier);
+                QApplication::processEvents();
+                EXPECT_TRUE(d.windowState().testFlag(Qt::WindowMinimized));
+            },
+            [](CHiyomiDlg &d) { d.showNormal(); } },
+        { "hidden", [](CHiyomiDlg &d, QWidget &) { d.hide(); }, [](CHiyomiDlg &d) { d.show(); } },
+        { "deactivated",
+            [](CHiyomiDlg &, QWidget &other) {
+                other.show();
+                QApplication::setActiveWindow(&other);
+            },
+            [](CHiyomiDlg &d) { QApplication::setActiveWindow(&d); } },
+        // Nothing tells the window: the next key arrives without Ctrl held.
+        { "key-up unseen", [](CHiyomiDlg &, QWidget &) {}, [](CHiyomiDlg &) {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        QApplication::setActiveWindow(dlg.get());
+        QWidget other;
+        other.resize(100, 100);
+        QTest::keyPress(dlg.get(), Qt::Key_Control);
+        QTest::keyPress(dlg.get(), Qt::Key_Shift, Qt::ControlModifier);
+        ASSERT_EQ(dlg->m_ctrlDown, 1);
+        c.away(*dlg, other);
+        if (std::string(c.name) != "key-up unseen") {
+            EXPECT_EQ(dlg->m_ctrlDown, 0);
+            EXPECT_EQ(dlg->m_shiftDown, 0);
+        }
+        c.back(*dlg);
+        QApplication::processEvents();
+
+        // Any dialog a letter opened is counted and closed.
+        int opened = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&opened] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++opened;
+                d->reject();
+            }
+        });
+        closer.start(0);
+        typeAtEnd(dayCell(3), QStringLiteral("sr"));
+        closer.stop();
+        EXPECT_EQ(dayCell(3)->toPlainText(), QStringLiteral("sr"));
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(dlg->m_ctrlDown, 0);
+        EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+        dlg.reset();
+        QFile::remove(dir.file("Hiyomi.CSV"));
+    }
 }
 
 } // namespace

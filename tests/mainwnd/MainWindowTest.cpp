@@ -6,6 +6,7 @@
 #include "mainwnd/CDlgTsukiJump.h"
 #include "mainwnd/CHiyomiApp.h"
 #include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/HiyomiIcon.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 #include "mainwnd/MonthRange.h"
 #include "platform/Cp932.h"
@@ -679,6 +680,9 @@ TEST(HiyomiApp, ASecondStartWarnsAndLeavesTheFirstAlone)
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral(u"ヒヨミ！ はすでに起動しています。"));
     EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"二重起動の警告"));
     EXPECT_TRUE(first.isHeld());
+    // The program's icon is the application's from the start, so this warning carries it too.
+    EXPECT_FALSE(hiyomiIcon().isNull());
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), hiyomiIcon().cacheKey());
 }
 
 TEST(ShapedButton, EdgeAndPressedColours)

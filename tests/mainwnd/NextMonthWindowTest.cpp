@@ -372,8 +372,16 @@ TEST_F(NextMonthWindowTest, ThePainterDrawsTheNextMonthWithoutToday)
         for (int x = a.x() - 22; x < a.x() && !found; ++x)
             found = img.pixelColor(x, y) == dayColour;
     EXPECT_TRUE(found);
-    // The mark of its image below the number.
+    // The mark of its image right under the number, by this window's own offset (37 pixels below the top of
+    // the number; the main page's sits at 45).
     EXPECT_EQ(w->m_page.m_imageMarks[2], 1);
+    int markTop = -1;
+    for (int y = a.y() + 35; y < a.y() + 70 && markTop < 0; ++y)
+        for (int x = a.x() - 14; x < a.x() && markTop < 0; ++x)
+            if (img.pixelColor(x, y) == dayColour)
+                markTop = y;
+    EXPECT_GE(markTop - a.y(), 37);
+    EXPECT_LE(markTop - a.y(), 41);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "nenrin/CNenrinDlg.h"
+#include "nenrin/CNenrinApp.h"
+#include "nenrin/NenrinIcon.h"
 #include "nenrin/YearSpin.h"
+#include "platform/InstanceLock.h"
 #include "platform/WindowLink.h"
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
@@ -7,6 +10,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -36,6 +40,26 @@ protected:
         QTest::keyClicks(dlg.m_yearEdit, digits);
     }
 };
+
+// The window and the application carry the calendar's own icon, never the window manager's generic one; the
+// application has it from the start, so the warning of a second start shows it too.
+TEST_F(CNenrinDlgTest, CarriesItsOwnIcon)
+{
+    const QIcon own = nenrinIcon();
+    ASSERT_FALSE(own.isNull());
+    {
+        const std::unique_ptr<CNenrinDlg> dlg = open();
+        EXPECT_TRUE(dlg->testAttribute(Qt::WA_SetWindowIcon));
+        EXPECT_EQ(dlg->windowIcon().cacheKey(), own.cacheKey());
+    }
+    InstanceLock running(QStringLiteral("NenrinInstance"));
+    ASSERT_TRUE(running.tryAcquire());
+    MessageRecorder boxes;
+    CNenrinApp second;
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), own.cacheKey());
+}
 
 TEST_F(CNenrinDlgTest, ReadsItsSettingsOnce)
 {

@@ -176,6 +176,76 @@ TEST(MonthPagePainter, RichModeLabelAndImageMarks)
     EXPECT_EQ(countColour(f.paint(), QRect(a.x() - 22, a.y() + 45, 25, 25), rgbColor(1, 2, 3)), 625);
 }
 
+// The first row of an area that holds the colour, -1 when none does.
+int firstRowOf(const QImage &img, const QRect &area, COLORREF c)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (at(img, x, y) == c)
+                return y;
+    return -1;
+}
+
+// Each page places its image marks by its own offsets: a mark's or a star's first row lies at its offset
+// or a few pixels below it (the glyph's own top), and a thumbnail fills its square exactly.
+TEST(MonthPagePainter, ImageMarksSitAtEachPagesOwnOffsets)
+{
+    struct Case
+    {
+        const char *page;
+        ImageMarkOffsets marks;
+        // Below the top of the number, then below the top of the memo row.
+        int dayMark, dayThumbnail, dayStar, memoMark, memoThumbnail, memoStar;
+    };
+    const Case cases[] = {
+        { "main", kMainPageMarks, 45, 45, 45, 52, 37, 37 },
+        { "next month", kNextMonthMarks, 37, 37, 33, 37, 37, 33 },
+    };
+    constexpr COLORREF kRed = 0x0000FF;
+    const QPoint a(4 * 134 + 25, 74); // day 2
+    const int memoTop = 67 + 5 * 110;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        PainterFixture f;
+        f.in.marks = c.marks;
+        f.page.m_imageMarks[1] = 1;
+        f.page.m_imageMarks[31] = 1;
+        f.page.m_dayColours[1] = kSaturday; // not the stars' red
+        // Below the number's own glyph, which ends above the lowest offset.
+        const QRect dayBand(a.x() - 24, a.y() + 35, 24, 40);
+        const QRect memoBand(3 * 134 - 40, memoTop + 30, 40, 40);
+
+        const QImage marks = f.paint();
+        const int dayMark = firstRowOf(marks, dayBand, kSaturday) - a.y();
+        EXPECT_GE(dayMark, c.dayMark);
+        EXPECT_LE(dayMark, c.dayMark + 4);
+        const int memoMark = firstRowOf(marks, memoBand, kText) - memoTop;
+        EXPECT_GE(memoMark, c.memoMark);
+        EXPECT_LE(memoMark, c.memoMark + 4);
+
+        f.in.markGazo = 1;
+        std::array<QImage, 32> thumbs;
+        f.in.thumbnails = &thumbs;
+        const QImage stars = f.paint();
+        const int dayStar = firstRowOf(stars, dayBand, kRed) - a.y();
+        EXPECT_GE(dayStar, c.dayStar);
+        EXPECT_LE(dayStar, c.dayStar + 6);
+        const int memoStar = firstRowOf(stars, memoBand, kRed) - memoTop;
+        EXPECT_GE(memoStar, c.memoStar);
+        EXPECT_LE(memoStar, c.memoStar + 6);
+
+        thumbs[1] = QImage(10, 10, QImage::Format_RGB32);
+        thumbs[1].fill(QColor(1, 2, 3));
+        thumbs[31] = thumbs[1];
+        const QImage pictures = f.paint();
+        const COLORREF pic = rgbColor(1, 2, 3);
+        EXPECT_EQ(countColour(pictures, QRect(a.x() - 22, a.y() + c.dayThumbnail, 25, 25), pic), 625);
+        EXPECT_EQ(firstRowOf(pictures, dayBand, pic) - a.y(), c.dayThumbnail);
+        EXPECT_EQ(countColour(pictures, QRect(3 * 134 - 37, memoTop + c.memoThumbnail, 25, 25), pic), 625);
+        EXPECT_EQ(firstRowOf(pictures, memoBand, pic) - memoTop, c.memoThumbnail);
+    }
+}
+
 TEST(MonthPagePainter, WeekFromMondayPutsSundayLast)
 {
     PainterFixture f;

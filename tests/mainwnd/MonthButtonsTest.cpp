@@ -1,0 +1,117 @@
+// The month and save buttons as the user meets them: the arrow that opened the jump, their tooltips over an
+// inactive window, and the jump dialog's own border.
+#include "mainwnd/CBtnLeft.h"
+#include "mainwnd/CBtnRight.h"
+#include "mainwnd/CBtnSave.h"
+#include "mainwnd/CDlgTsukiJump.h"
+#include "tests/mainwnd/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+namespace {
+
+using MonthButtonsTest = MainWindowTest;
+
+COLORREF pixelOf(QWidget *w, const QPoint &at)
+{
+    return fromQColor(w->grab().toImage().pixelColor(at));
+}
+
+// A press held on an arrow opens the jump, which takes the release: the arrow is drawn at rest as soon as
+// the dialog opens and after it closes.
+TEST_F(MonthButtonsTest, TheHeldArrowIsDrawnReleasedOnceTheJumpOpens)
+{
+    open();
+    for (const bool left : { true, false }) {
+        SCOPED_TRACE(left ? "left" : "right");
+        ShapedButton *arrow
+            = left ? static_cast<ShapedButton *>(dlg->m_btnLeft.data()) : dlg->m_btnRight.data();
+        ASSERT_NE(arrow, nullptr);
+        const QPoint inside(left ? 14 : 6, 10);
+        const COLORREF shape = dlg->m_page.m_currentColours.saturday;
+        const COLORREF pressed = ShapedButton::pressedFill(dlg->m_page.m_currentColours.background, shape);
+        ASSERT_NE(shape, pressed);
+
+        QTest::mousePress(arrow, Qt::LeftButton, {}, inside);
+        EXPECT_TRUE(dlg->isTimerActive(CHiyomiDlg::TIMER_HOLD_JUMP));
+        EXPECT_EQ(pixelOf(arrow, inside), pressed);
+        CDlgTsukiJump *jump = &dlg->m_dlgTsukiJump;
+        bool downWhileOpen = true;
+        COLORREF fillWhileOpen = 0;
+        QTimer::singleShot(0, jump, [&] {
+            downWhileOpen = arrow->isDown();
+            fillWhileOpen = pixelOf(arrow, inside);
+            // The release goes to the dialog, as the window system delivers it.
+            QTest::mouseRelease(jump, Qt::LeftButton, {}, QPoint(2, 2));
+            jump->reject();
+        });
+        dlg->OnTimer(CHiyomiDlg::TIMER_HOLD_JUMP);
+        EXPECT_FALSE(downWhileOpen);
+        EXPECT_EQ(fillWhileOpen, shape);
+        EXPECT_FALSE(arrow->isDown());
+        EXPECT_EQ(pixelOf(arrow, inside), shape);
+        EXPECT_EQ(shown(), 202604);
+    }
+}
+
+// The tooltips show over the buttons while another window is the active one.
+TEST_F(MonthButtonsTest, TooltipsShowWhileTheWindowIsInactive)
+{
+    open();
+    QWidget other;
+    other.resize(120, 80);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_FALSE(dlg->isActiveWindow());
+    struct Case
+    {
+        QWidget *button;
+        QPoint at;
+        QString text;
+    };
+    const Case cases[] = {
+        { dlg->m_btnLeft, QPoint(14, 10), QStringLiteral(u"思い出の過去へ") },
+        { dlg->m_btnRight, QPoint(6, 10), QStringLiteral(u"希望の未来へ") },
+        { dlg->m_btnSave, QPoint(9, 9), QStringLiteral(u"大切に保存") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ASSERT_NE(c.button, nullptr);
+        // Moves as the window system reports them to the window, whatever else lies on the screen.
+        QToolTip::hideText();
+        QTest::mouseMove(dlg->windowHandle(), QPoint(5, dlg->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        QTest::mouseMove(dlg->windowHandle(), c.button->mapTo(dlg.get(), c.at));
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+        EXPECT_EQ(QToolTip::text(), c.text);
+    }
+    QToolTip::hideText();
+}
+
+// The jump dialog has no caption but a thin border of its own, one pixel in the text colour.
+TEST(MonthJumpDialog, HasAThinBorderAndNoCaption)
+{
+    CDlgTsukiJump jump;
+    jump.m_era = 0;
+    jump.m_year = 2026;
+    jump.m_month = 3;
+    jump.OnInitDialog(nullptr);
+    EXPECT_TRUE(jump.windowFlags().testFlag(Qt::FramelessWindowHint));
+    const QImage img = jump.grab().toImage();
+    const QColor border = jump.palette().color(QPalette::WindowText);
+    const QColor face = jump.palette().color(QPalette::Window);
+    ASSERT_NE(border, face);
+    const int w = img.width();
+    const int h = img.height();
+    for (const QPoint &p : { QPoint(0, 0), QPoint(w / 2, 0), QPoint(w - 1, 1), QPoint(w - 1, h - 1),
+             QPoint(w / 2, h - 1), QPoint(0, h / 2) })
+        EXPECT_EQ(img.pixelColor(p), border) << p.x() << "," << p.y();
+    EXPECT_EQ(img.pixelColor(1, h / 2), face);
+    EXPECT_EQ(img.pixelColor(w / 2, 1), face);
+}
+
+} // namespace
