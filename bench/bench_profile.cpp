@@ -1,5 +1,6 @@
 // Reading the settings file when it has grown large: many data files, each with a full section of specific
-// days. One key read, and the set of keys the main window reads at start.
+// days. One key read, the set of keys the main window reads at start, and the style dialog's write.
+#include "dialogs/StyleValues.h"
 #include "mainwnd/MainSettings.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
@@ -131,6 +132,48 @@ void BM_StartupReadAfterChange(benchmark::State &state)
     fileio::writeFileAtomic(f.path, f.contents);
 }
 BENCHMARK(BM_StartupReadAfterChange)->Unit(benchmark::kMillisecond);
+
+// Every key the style dialog's OK writes, each one changed (the values alternate between two sets that differ
+// in every key), into the large file, as the style command writes them: in one replace.
+StyleValues styleValues(bool second)
+{
+    StyleValues v;
+    const int n = second ? 1 : 0;
+    v.TsukiUpward = v.KijiOrikaeshi = v.TitleBar = v.TrayIcon = v.Hatabi = v.MarkGazo = n;
+    v.Nenkan = v.NenkanMin = v.NenkanToumei = v.Yokugetsu = v.FileBackup = n;
+    v.Nengetsu = v.Youbi = n;
+    v.Font = v.KijiFont = v.MemoFont = second ? "Arial" : defaultFaceName();
+    v.CharSet = v.KijiCharSet = v.MemoCharSet = second ? 0 : 128;
+    v.KijiFontSize = v.MemoFontSize = second ? 14 : 12;
+    v.Honjitsu = second ? 3 : 2;
+    v.Raised = 1 - n;
+    v.Toumeido = second ? 20 : 0;
+    v.Jikoku = second ? 1 : 2;
+    v.Popup = 1 - n;
+    v.MojiSize = second ? 18 : 16;
+    v.Monday = n;
+    v.Color = second ? 255 : 65280;
+    for (ColourSet &set : v.colours.sets)
+        set = second ? ColourSet { 1, 2, 3, 4, 5, 6 } : ColourSet { 11, 12, 13, 14, 15, 16 };
+    return v;
+}
+
+void BM_StyleWrite(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    ProfileFile ini(f.path);
+    const StyleValues values[2] = { styleValues(false), styleValues(true) };
+    int round = 0;
+    for (auto _ : state) {
+        ProfileFile::Batch batch(ini);
+        values[round % 2].write(ini);
+        ini.writeInt("Settings", "RichMode", round % 2);
+        batch.commit();
+        ++round;
+    }
+    fileio::writeFileAtomic(f.path, f.contents);
+}
+BENCHMARK(BM_StyleWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -171,7 +171,9 @@ void CHiyomiDlg::OnAlbumStyle()
     m_settings.ThumbnailHeight = d.m_ThumbnailHeight;
     m_settings.AlbumTitleBar = d.m_AlbumTitleBar;
     ProfileFile ini(programinfo::settingsFilePath());
+    ProfileFile::Batch batch(ini); // the three keys in one replace of the file
     ini.writeInt("Settings", "AlbumTitleBar", m_settings.AlbumTitleBar);
     ini.writeInt("Settings", "AlbumToumeido", m_settings.AlbumToumeido);
     ini.writeInt("Settings", "ThumbnailHeight", m_settings.ThumbnailHeight);
+    batch.commit();
 }

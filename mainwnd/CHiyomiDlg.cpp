@@ -1336,7 +1336,9 @@ void CHiyomiDlg::done(int result)
         m_tray->hide();
     if (m_settings.Nenkan == 1)
         windowlink::post(QStringLiteral("devididV12.0"), windowlink::ScClose);
+    // The end's keys go into the file in one replace.
     ProfileFile ini(programinfo::settingsFilePath());
+    ProfileFile::Batch batch(ini);
     if (!isMaximized() && !isMinimized())
         WindowPlacement::write(ini, QRect(pos(), size()), m_TrayIcon);
     m_settings.writePrintKeys(ini);
@@ -1346,6 +1348,7 @@ void CHiyomiDlg::done(int result)
         KillTimer(TIMER_RESTORE_TOUMEIDO);
         ini.writeInt("Hyouji", "Toumeido", m_Toumeido);
     }
+    batch.commit();
     for (auto &t : m_timers)
         t.second->stop();
     DestroyYokugetsu();

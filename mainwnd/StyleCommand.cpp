@@ -70,7 +70,10 @@ void CHiyomiDlg::OnStyle()
     m_TrayIcon = values.TrayIcon;
     m_Yokugetsu = values.Yokugetsu;
 
+    // Every key of the dialog, RichMode among them, goes into the file in one replace once the mode is
+    // settled: a crash on the way leaves the old settings or the new ones, never a mixture.
     ProfileFile ini(programinfo::settingsFilePath());
+    ProfileFile::Batch batch(ini);
     values.write(ini);
 
     applyCellFormats();
@@ -85,6 +88,7 @@ void CHiyomiDlg::OnStyle()
     }
     m_settings.RichMode = m_RichMode;
     ini.writeInt("Settings", "RichMode", m_RichMode);
+    batch.commit();
 
     if (m_RichMode == 1 && m_settings.colours.months[ColourSets::Kongetsu].article != m_kijiColourBefore) {
         // The loader brings the stored rich articles to the new colour.

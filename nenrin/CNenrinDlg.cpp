@@ -258,8 +258,10 @@ void CNenrinDlg::takeWindowPosition()
 void CNenrinDlg::writePosition()
 {
     ProfileFile ini = ProfileFile::programSettings();
+    ProfileFile::Batch batch(ini); // both keys in one replace of the file
     ini.writeInt(kPos, "YearCalLeft", m_left);
     ini.writeInt(kPos, "YearCalTop", m_top);
+    batch.commit();
 }
 
 void CNenrinDlg::OnExitSizeMove()
@@ -509,12 +511,15 @@ void CNenrinDlg::OnDestroy()
     m_destroyed = true;
     m_moveEndTimer->stop();
     takeWindowPosition();
+    // Its keys go into the file in one replace: an end cut short leaves them all old or all new.
     ProfileFile ini = ProfileFile::programSettings();
+    ProfileFile::Batch batch(ini);
     ini.writeInt(kPos, "YearCalLeft", m_left);
     ini.writeInt(kPos, "YearCalTop", m_top);
     ini.writeInt(kPos, "YearCalSize", m_sizeStep);
     ini.writeInt(kOption, "YearCalZenmen", m_topmost);
     ini.writeInt(kOption, "YearCalWareki", m_showWareki);
+    batch.commit();
     m_link->close();
 }
 

@@ -552,8 +552,101 @@ bool ProfileFile::isValidKeyName(std::string_view name)
            && name.front() != '[';
 }
 
-template<typename Fn>
-bool ProfileFile::modify(Fn &&edit)
+namespace {
+
+bool applyChange(Edit &e, const ProfileFile::Change &c)
+{
+    std::vector<Line> &lines = e.lines;
+    switch (c.kind) {
+    case ProfileFile::Change::Write: {
+        Range r = findSection(lines, c.section);
+        if (r.header == std::string::npos)
+            r = e.appendSection(c.section);
+        const std::size_t k = findKey(lines, r, c.key);
+        if (k != std::string::npos) {
+            if (lines[k].value == trim(c.value))
+                return false;
+            lines[k] = e.keyLine(lines[k].name, c.value);
+        } else {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertionPoint(lines, r)),
+                e.keyLine(c.key, c.value));
+        }
+        return true;
+    }
+    case ProfileFile::Change::DeleteKey: {
+        const Range r = findSection(lines, c.section);
+        if (r.header == std::string::npos)
+            return false;
+        const std::size_t k = findKey(lines, r, c.key);
+        if (k == std::string::npos)
+            return false;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
+        return true;
+    }
+    case ProfileFile::Change::DeleteSection: {
+        const Range r = findSection(lines, c.section);
+        if (r.header == std::string::npos)
+            return false;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.header),
+            lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+        return true;
+    }
+    case ProfileFile::Change::WriteSection: {
+        Range r = findSection(lines, c.section);
+        if (r.header == std::string::npos)
+            r = e.appendSection(c.section);
+        // Keep blank and foreign lines; replace the key lines.
+        std::vector<Line> body;
+        for (std::size_t i = r.begin; i < r.end; ++i)
+            if (lines[i].kind != Line::Key)
+                body.push_back(lines[i]);
+        std::vector<Line> keys;
+        for (const auto &[key, value] : c.entries)
+            keys.push_back(e.keyLine(key, value));
+        // New keys before any trailing blank lines.
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < body.size(); ++i)
+            if (!trim(body[i].text).empty())
+                at = i + 1;
+        body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), keys.begin(), keys.end());
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.begin),
+            lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(r.begin), body.begin(), body.end());
+        return true;
+    }
+    }
+    return false;
+}
+
+bool applyChanges(Edit &e, const std::vector<ProfileFile::Change> &changes)
+{
+    bool changed = false;
+    for (const ProfileFile::Change &c : changes)
+        changed = applyChange(e, c) || changed;
+    return changed;
+}
+
+// The file as reads through a file with an open batch see it: as it stands, with the collected writes
+// applied.
+Loaded loadWith(const QString &path, const std::vector<ProfileFile::Change> *pending)
+{
+    Loaded file = load(path);
+    if (!pending || pending->empty() || file.status == ProfileFile::Status::Unreadable)
+        return file;
+    Edit e;
+    e.lines = file.snap->lines;
+    if (!applyChanges(e, *pending))
+        return file;
+    auto snap = std::make_shared<Snapshot>();
+    snap->data = e.serialise();
+    snap->index();
+    file.snap = std::move(snap);
+    return file;
+}
+
+} // namespace
+
+template <typename Fn> bool ProfileFile::modify(Fn &&edit)
 {
     WriteLock lock(m_path);
     const Loaded file = load(m_path);
@@ -565,6 +658,40 @@ bool ProfileFile::modify(Fn &&edit)
     if (!edit(e))
         return true; // nothing to change
     return fileio::writeFileAtomic(m_path, e.serialise());
+}
+
+bool ProfileFile::change(Change c)
+{
+    if (m_batch) {
+        m_batch->push_back(std::move(c));
+        return true;
+    }
+    return modify([&c](Edit &e) { return applyChange(e, c); });
+}
+
+ProfileFile::Batch::Batch(ProfileFile &file)
+    : m_file(file)
+{
+    // One batch at a time on one file: a second would take the first one's writes.
+    Q_ASSERT(!file.m_batch);
+    m_file.m_batch = &m_changes;
+}
+
+ProfileFile::Batch::~Batch()
+{
+    if (m_file.m_batch == &m_changes)
+        m_file.m_batch = nullptr;
+}
+
+bool ProfileFile::Batch::commit()
+{
+    if (m_file.m_batch == &m_changes)
+        m_file.m_batch = nullptr;
+    const std::vector<Change> changes = std::move(m_changes);
+    m_changes.clear();
+    if (changes.empty())
+        return true;
+    return m_file.modify([&changes](Edit &e) { return applyChanges(e, changes); });
 }
 
 namespace {
@@ -586,14 +713,14 @@ std::optional<std::string_view> lookUp(const Snapshot &snap, std::string_view se
 std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     std::size_t limit) const
 {
-    const Loaded file = load(m_path);
+    const Loaded file = loadWith(m_path, m_batch);
     const std::optional<std::string_view> v = lookUp(*file.snap, section, key);
     return cutToLimit(v ? *v : defaultValue, limit);
 }
 
 int ProfileFile::readInt(std::string_view section, std::string_view key, int defaultValue) const
 {
-    const Loaded file = load(m_path);
+    const Loaded file = loadWith(m_path, m_batch);
     const std::optional<std::string_view> found = lookUp(*file.snap, section, key);
     if (!found)
         return defaultValue;
@@ -616,7 +743,7 @@ int ProfileFile::readInt(std::string_view section, std::string_view key, int def
 
 bool ProfileFile::hasKey(std::string_view section, std::string_view key) const
 {
-    const Loaded file = load(m_path);
+    const Loaded file = loadWith(m_path, m_batch);
     return lookUp(*file.snap, section, key).has_value();
 }
 
@@ -624,21 +751,7 @@ bool ProfileFile::writeString(std::string_view section, std::string_view key, st
 {
     if (!isValidSectionName(section) || !isValidKeyName(key) || value.find_first_of("\r\n") != std::string_view::npos)
         return false;
-    return modify([&](Edit &e) {
-        std::vector<Line> &lines = e.lines;
-        Range r = findSection(lines, section);
-        if (r.header == std::string::npos)
-            r = e.appendSection(section);
-        const std::size_t k = findKey(lines, r, key);
-        if (k != std::string::npos) {
-            if (lines[k].value == trim(value))
-                return false;
-            lines[k] = e.keyLine(lines[k].name, value);
-        } else {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertionPoint(lines, r)), e.keyLine(key, value));
-        }
-        return true;
-    });
+    return change({Change::Write, std::string(section), std::string(key), std::string(value), {}});
 }
 
 bool ProfileFile::writeInt(std::string_view section, std::string_view key, long long value)
@@ -648,34 +761,17 @@ bool ProfileFile::writeInt(std::string_view section, std::string_view key, long 
 
 bool ProfileFile::deleteKey(std::string_view section, std::string_view key)
 {
-    return modify([&](Edit &e) {
-        std::vector<Line> &lines = e.lines;
-        const Range r = findSection(lines, section);
-        if (r.header == std::string::npos)
-            return false;
-        const std::size_t k = findKey(lines, r, key);
-        if (k == std::string::npos)
-            return false;
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
-        return true;
-    });
+    return change({ Change::DeleteKey, std::string(section), std::string(key), {}, {} });
 }
 
 bool ProfileFile::deleteSection(std::string_view section)
 {
-    return modify([&](Edit &e) {
-        std::vector<Line> &lines = e.lines;
-        const Range r = findSection(lines, section);
-        if (r.header == std::string::npos)
-            return false;
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.header), lines.begin() + static_cast<std::ptrdiff_t>(r.end));
-        return true;
-    });
+    return change({ Change::DeleteSection, std::string(section), {}, {}, {} });
 }
 
 std::vector<std::string> ProfileFile::sectionNames() const
 {
-    const Loaded file = load(m_path);
+    const Loaded file = loadWith(m_path, m_batch);
     std::vector<std::string> names;
     names.reserve(file.snap->headers.size());
     for (std::size_t h : file.snap->headers)
@@ -686,7 +782,7 @@ std::vector<std::string> ProfileFile::sectionNames() const
 ProfileFile::Entries ProfileFile::readSection(std::string_view section) const
 {
     Entries entries;
-    const Loaded file = load(m_path);
+    const Loaded file = loadWith(m_path, m_batch);
     const Snapshot &snap = *file.snap;
     const Range r = findSection(snap, section);
     if (r.header == std::string::npos)
@@ -704,27 +800,5 @@ bool ProfileFile::writeSection(std::string_view section, const Entries &entries)
     for (const auto &[key, value] : entries)
         if (!isValidKeyName(key) || value.find_first_of("\r\n") != std::string::npos)
             return false;
-    return modify([&](Edit &e) {
-        std::vector<Line> &lines = e.lines;
-        Range r = findSection(lines, section);
-        if (r.header == std::string::npos)
-            r = e.appendSection(section);
-        // Keep blank and foreign lines; replace the key lines.
-        std::vector<Line> body;
-        for (std::size_t i = r.begin; i < r.end; ++i)
-            if (lines[i].kind != Line::Key)
-                body.push_back(lines[i]);
-        std::vector<Line> keys;
-        for (const auto &[key, value] : entries)
-            keys.push_back(e.keyLine(key, value));
-        // New keys before any trailing blank lines.
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < body.size(); ++i)
-            if (!trim(body[i].text).empty())
-                at = i + 1;
-        body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), keys.begin(), keys.end());
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.begin), lines.begin() + static_cast<std::ptrdiff_t>(r.end));
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(r.begin), body.begin(), body.end());
-        return true;
-    });
+    return change({ Change::WriteSection, std::string(section), {}, {}, entries });
 }

@@ -22,6 +22,16 @@ class ProfileFile
 public:
     using Entries = std::vector<std::pair<std::string, std::string>>;
 
+    // One write, as a batch collects it.
+    struct Change
+    {
+        enum Kind { Write, DeleteKey, DeleteSection, WriteSection } kind = Write;
+        std::string section;
+        std::string key;
+        std::string value;
+        Entries entries; // WriteSection
+    };
+
     explicit ProfileFile(QString path);
 
     // The settings file of the program folder.
@@ -60,14 +70,54 @@ public:
     // Replaces every key of the section with these (the section is created when absent).
     bool writeSection(std::string_view section, const Entries &entries);
 
+    // Collects the writes made through a ProfileFile (writeString, writeInt, deleteKey, deleteSection,
+    // writeSection) and puts them into the file in one replace: a command that changes many keys leaves the
+    // file with all of them as they were or all of them new, and costs one read-modify-write of the file,
+    // not one per key. The changes are applied in order to the file as it stands at commit, under the lock,
+    // so what the other program wrote meanwhile is kept.
+    //
+    // While the batch is open, a write through the file checks its names and returns at once (false only for
+    // a name that would break the file), and reads through it see the file with the collected writes
+    // applied. A copy of the file is not part of the batch. commit() ends the batch; a batch that ends
+    // without it writes nothing.
+    class Batch
+    {
+    public:
+        explicit Batch(ProfileFile &file);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+        // Writes every collected change in one replace (none when nothing changes). False when the file
+        // could not be written; then it is as it was.
+        bool commit();
+
+    private:
+        ProfileFile &m_file;
+        std::vector<Change> m_changes;
+    };
+
     // True when a section of this name could be written.
     static bool isValidSectionName(std::string_view name);
     static bool isValidKeyName(std::string_view name);
     static bool sectionNamesEqual(std::string_view a, std::string_view b);
 
+    // A copy reads and writes the same file, outside any batch of the original.
+    ProfileFile(const ProfileFile &other)
+        : m_path(other.m_path)
+    { }
+    ProfileFile &operator=(const ProfileFile &other)
+    {
+        m_path = other.m_path;
+        return *this;
+    }
+
 private:
     template<typename Fn>
     bool modify(Fn &&edit);
+    // Collects the change when a batch is open, else makes it now.
+    bool change(Change c);
 
     QString m_path;
+    std::vector<Change> *m_batch = nullptr;
 };

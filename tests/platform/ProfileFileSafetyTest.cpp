@@ -124,6 +124,9 @@ TEST(ProfileFileUnreadable, ReadsDefaultsAndRefusesEveryWrite)
             EXPECT_FALSE(writable.writeSection("Tokuteibi@/home/u/Hiyomi.CSV", { { "00", "x" } }));
             EXPECT_FALSE(writable.deleteKey("Settings", "RichMode"));
             EXPECT_FALSE(writable.deleteSection("Settings"));
+            ProfileFile::Batch batch(writable);
+            writable.writeString("Settings", "WindowLeft", "10");
+            EXPECT_FALSE(batch.commit());
         }
         EXPECT_TRUE(c.unchanged(path));
         EXPECT_EQ(QDir(dir.path())
