@@ -34,9 +34,9 @@ namespace {
 using std::string_view;
 
 // The data-file path is read from the settings file whole, however long: a path cut short names another
-// file, and the first-run road would then replace the user's file with an empty default one.
+// file, and the first-run road would then go on with an empty default file and leave the user's behind.
 constexpr std::size_t kFilePathLimit = std::string::npos;
-constexpr std::size_t kSectionNamesLimit = 5200; // and the section names into one of this size
+constexpr std::size_t kSectionNamesLimit = 5200; // the section names are read into a buffer of this size
 constexpr std::size_t kOldLayoutHeaderMax = 13; // the first files had a short four-column header
 constexpr std::size_t kRichHeaderTextLen = 41; // the rich header text before the stored colour
 constexpr string_view kTokuteibiPrefix = "Tokuteibi@";
