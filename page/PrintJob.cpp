@@ -43,6 +43,8 @@ bool runDialog(QPrinter &printer, const Request &request)
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
     dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // Our loop prints every copy of a page in a row; a collate box would promise otherwise.
+    dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
     dlg.setMinMax(1, request.lastPage);
     // Only all pages, a from-to range of months and copies are offered. The dialog shows its widgets again
     // whenever it is shown, so they are hidden once it runs.
