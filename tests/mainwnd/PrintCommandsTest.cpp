@@ -266,7 +266,6 @@ TEST_F(PrintCommandsTest, PreviewShowsCopiesAndItsPrintButtonStartsAtPageOne)
 TEST_F(PrintCommandsTest, QueuesThatDoNotPrintAreReported)
 {
     SKIP_WITHOUT_PRIVATE_QUEUE();
-    const QDir out(qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
     open();
     struct Case
     {
@@ -281,7 +280,9 @@ TEST_F(PrintCommandsTest, QueuesThatDoNotPrintAreReported)
         { QStringLiteral("HiyomiStopped"), stopped },
     };
     for (const Case &c : cases) {
-        const QStringList before = out.entryList(QDir::Files);
+        // Each of these queues has an output folder of its own beside the printing queue's.
+        const QDir out(qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR") + QLatin1Char('-') + c.printerName);
+        ASSERT_TRUE(out.exists()) << out.path().toStdString();
         rec.boxes.clear();
         answer.printerName = c.printerName;
         dlg->OnPrintPage();
@@ -289,7 +290,7 @@ TEST_F(PrintCommandsTest, QueuesThatDoNotPrintAreReported)
         EXPECT_EQ(rec.boxes[0].text, c.message);
         EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Ok);
         QThread::msleep(500);
-        EXPECT_EQ(out.entryList(QDir::Files), before) << c.printerName.toStdString();
+        EXPECT_EQ(out.entryList(QDir::Files), QStringList()) << c.printerName.toStdString();
     }
 }
 
