@@ -30,8 +30,9 @@ TEST_F(LongDataPathTest, AStartUpLoadsTheFileAndItsSpecificDaysByTheWholePath)
     const QString file = longName(300);
     const std::string path = dir.modelPath(file);
     ASSERT_EQ(path.size(), 300u);
-    dir.writeBytes(file, plainFile("2026,04,07," + sjisRaw("長い道") + "\r\n" + std::string(words::kEveryYear)
-                                   + ",04,10," + sjisRaw("記念日") + "\r\n"));
+    dir.writeBytes(file,
+        plainFile("2026,04,07," + sjisRaw("長い道") + "\r\n" + std::string(words::kEveryYear) + ",04,10,"
+            + sjisRaw("記念日") + "\r\n"));
     writeIni("[Settings]\nFilePath=" + path + "\n[Recent File]\n0=" + path + "\n[Tokuteibi@" + path
         + "]\n00=毎年/04/10/\n");
 

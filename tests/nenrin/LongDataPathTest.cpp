@@ -7,7 +7,8 @@
 
 namespace {
 class LongDataPathTest : public NenrinFixture
-{ };
+{
+};
 } // namespace
 
 TEST_F(LongDataPathTest, SpecificDaysOfADataFileWithALongPathAreFound)
