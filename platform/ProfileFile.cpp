@@ -626,6 +626,34 @@ bool applyChanges(Edit &e, const std::vector<ProfileFile::Change> &changes)
     return changed;
 }
 
+// The edited lines as the file will hold them: its bytes, and the lines moved onto them as index() would
+// find them there (a name and a value are always part of their line's text), without parsing it again.
+std::shared_ptr<Snapshot> snapshotOf(const Edit &e)
+{
+    auto snap = std::make_shared<Snapshot>();
+    snap->data = e.serialise();
+    snap->lines.reserve(e.lines.size());
+    const char *at = snap->data.data();
+    const auto moved = [](std::string_view part, const Line &from, const char *to) {
+        return part.data() ? std::string_view(to + (part.data() - from.text.data()), part.size())
+                           : std::string_view();
+    };
+    for (const Line &l : e.lines) {
+        Line n;
+        n.kind = l.kind;
+        n.text = std::string_view(at, l.text.size());
+        n.name = moved(l.name, l, at);
+        n.value = moved(l.value, l, at);
+        at += l.text.size() + 2;
+        snap->lines.push_back(n);
+        if (n.kind == Line::Section) {
+            snap->first.try_emplace(sectionKey(n.name), snap->headers.size());
+            snap->headers.push_back(snap->lines.size() - 1);
+        }
+    }
+    return snap;
+}
+
 // The file as reads through a file with an open batch see it: as it stands, with the collected writes
 // applied.
 Loaded loadWith(const QString &path, const std::vector<ProfileFile::Change> *pending)
@@ -637,10 +665,7 @@ Loaded loadWith(const QString &path, const std::vector<ProfileFile::Change> *pen
     e.lines = file.snap->lines;
     if (!applyChanges(e, *pending))
         return file;
-    auto snap = std::make_shared<Snapshot>();
-    snap->data = e.serialise();
-    snap->index();
-    file.snap = std::move(snap);
+    file.snap = snapshotOf(e);
     return file;
 }
 
@@ -657,7 +682,15 @@ template <typename Fn> bool ProfileFile::modify(Fn &&edit)
     e.lines = file.snap->lines;
     if (!edit(e))
         return true; // nothing to change
-    return fileio::writeFileAtomic(m_path, e.serialise());
+    std::shared_ptr<Snapshot> written = snapshotOf(e);
+    if (!fileio::writeFileAtomic(m_path, written->data))
+        return false;
+    // What was written is what the next call reads: it compares the bytes (the file is new, so its
+    // fingerprint alone cannot vouch for them) instead of reading and indexing the whole file again.
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        SnapshotCache::instance().store(m_path, Fingerprint::of(st), std::move(written), false);
+    return true;
 }
 
 bool ProfileFile::change(Change c)

@@ -147,3 +147,38 @@ TEST(ProfileFileBatch, AWriterKilledOnTheWayLeavesAllOldOrAllNew)
 }
 
 } // namespace
+
+// After a write the next call reads what was written without parsing the file again; it must find exactly
+// what a fresh read of the same bytes finds, damaged lines and all.
+TEST(ProfileFileBatch, WhatAWriteLeavesReadsAsAFreshReadOfTheFile)
+{
+    TempDir dir;
+    dir.writeBytes("Hiyomi.INI",
+        "junk line\r\n[Settings\r\nA = 1 \r\n=nokey\r\nlone\rcr=2\r\n\r\n[]\r\nE=\r\n[Tokuteibi@/d/H.CSV]\r\n"
+        "00=x\r\n\r\n[settings]\r\nA=shadowed\r\nlast=no line end");
+    const QString path = dir.file("Hiyomi.INI");
+    ProfileFile ini(path);
+    {
+        ProfileFile::Batch batch(ini);
+        ini.writeString("Settings", "A", "9");
+        ini.writeString("Settings", "New", "n");
+        ini.writeString("", "E", "e"); // refused: no section name
+        ini.writeSection("Tokuteibi@/d/H.CSV", { { "00", "y" } });
+        ini.writeString("Added", "K", "v");
+        ini.deleteKey("settings", "last");
+        ASSERT_TRUE(batch.commit());
+    }
+    ini.writeString("Added", "K2", "v2"); // a single write after the batch's, on what it left
+
+    // The same bytes under another name are read and indexed afresh.
+    dir.writeBytes("Fresh.INI", dir.readBytes("Hiyomi.INI"));
+    const ProfileFile fresh(dir.file("Fresh.INI"));
+    ASSERT_EQ(ini.sectionNames(), fresh.sectionNames());
+    for (const std::string &section : fresh.sectionNames()) {
+        SCOPED_TRACE(section);
+        EXPECT_EQ(ini.readSection(section), fresh.readSection(section));
+    }
+    EXPECT_EQ(ini.readString("Settings", "A"), "9");
+    EXPECT_EQ(ini.readString("Settings", "lone\rcr"), fresh.readString("Settings", "lone\rcr"));
+    EXPECT_EQ(ini.readString("Added", "K2"), "v2");
+}
