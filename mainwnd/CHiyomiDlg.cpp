@@ -449,7 +449,7 @@ QString CHiyomiDlg::textOfCell(int k) const
     return m_cells[static_cast<std::size_t>(k)]->toPlainText();
 }
 
-void CHiyomiDlg::CommitMonthPage(bool mirrorNow)
+bool CHiyomiDlg::CommitMonthPage(bool mirrorNow)
 {
     CellTexts texts;
     QTextDocument scratch;
@@ -499,6 +499,7 @@ void CHiyomiDlg::CommitMonthPage(bool mirrorNow)
     // the button says so and the next save (a month step among them) tells it again.
     if (r.overflow)
         m_dirty = 1;
+    return !r.overflow;
 }
 
 DataFileTarget CHiyomiDlg::dataFileTarget() const

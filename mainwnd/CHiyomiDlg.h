@@ -77,7 +77,8 @@ public:
     void FillMonthPage(int reload);
     void LoadTokuteibiTable();
     void LoadThumbnails();
-    void CommitMonthPage(bool mirrorNow = true);
+    // False when the record limit kept typed text out of the table (the page then stays modified).
+    bool CommitMonthPage(bool mirrorNow = true);
     SaveResult SaveDataFile();
     DataFileTarget dataFileTarget() const;
     void MarkPageSaved();

@@ -285,8 +285,7 @@ void CHiyomiDlg::OnFileSaveAs()
     // The new file is written first; only a file that was written becomes the current one.
     const std::string oldPath = m_FilePath;
     const std::string newPath = cp932::encode(chosen);
-    if (m_dirty == 1)
-        CommitMonthPage();
+    const bool everythingTyped = m_dirty != 1 || CommitMonthPage();
     m_FilePath = newPath;
     if (SaveDataFile() != SaveResult::Saved) {
         m_FilePath = oldPath;
@@ -313,7 +312,8 @@ void CHiyomiDlg::OnFileSaveAs()
     ini.writeString("Settings", "FilePath", newPath);
     m_settings.FilePath = newPath;
     setWindowTitle(titleFor(newPath));
-    if (m_dirty == 1) {
+    // Text the record limit kept out is in neither file: the page stays modified for it.
+    if (m_dirty == 1 && everythingTyped) {
         m_dirty = 0;
         m_saveFailed = false;
         MarkPageSaved();

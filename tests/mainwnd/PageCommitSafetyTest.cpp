@@ -2,6 +2,7 @@
 
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
+#include "platform/DataFileDialog.h"
 #include "records/DataFileFormat.h"
 
 // What a save writes of the page, on real files: nothing the file cannot hold, no stored row lost unseen,
@@ -146,6 +147,16 @@ TEST_F(MainWindowTest, TextTheLimitKeptOutLeavesThePageModified)
     dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
     EXPECT_TRUE(dlg->m_btnSaveNow);
     EXPECT_FALSE(dlg->m_btnSave);
+
+    // Saving as another file leaves it out of that file too, and so the page still modified.
+    const datafiledialog::Handler previous
+        = datafiledialog::setHandler([this](const datafiledialog::Request &) { return dir.file("Other.CSV"); });
+    rec.boxes.clear();
+    dlg->OnFileSaveAs();
+    datafiledialog::setHandler(previous);
+    EXPECT_EQ(rec.texts(), QStringList { limit });
+    EXPECT_FALSE(holds(dir.readBytes("Other.CSV"), "no room"));
+    EXPECT_EQ(dlg->m_dirty, 1);
 
     // Stepping the month says so again before the page leaves.
     rec.boxes.clear();
