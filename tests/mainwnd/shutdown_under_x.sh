@@ -6,33 +6,8 @@
 # usage: shutdown_under_x.sh PROGRAM_FOLDER (the folder that holds the built Hiyomi)
 set -euo pipefail
 bin=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Polls a condition for up to 15 s.
-waitfor() { for _ in $(seq 150); do if eval "$1"; then return 0; fi; sleep 0.1; done; return 1; }
-
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# A session bus that does not exist, so none is started for the display and left behind.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-unset WAYLAND_DISPLAY
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-waitfor '[ -s "$work/display" ]' || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
-
-trayer --edge top --align right --widthtype request --height 32 --expand false >/dev/null 2>&1 &
-pids+=($!)
-waitfor 'xdotool search --class trayer >/dev/null 2>&1' || fail "the tray host did not start"
+. "$(dirname "$0")/x_session.sh"
+starttray
 
 prog=$work/prog
 mkdir "$prog"
@@ -48,20 +23,6 @@ hiyomi=$!
 pids+=($hiyomi)
 
 shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - ' >/dev/null 2>&1; }
-traypanel() {
-    local w
-    for w in $(xdotool search --class trayer 2>/dev/null); do
-        xwininfo -tree -id "$w" 2>/dev/null | grep -q '"Hiyomi"' && { echo "$w"; return 0; }
-    done
-    return 1
-}
-icon() { traypanel >/dev/null; }
-iconclick() {
-    local w
-    w=$(traypanel) || fail "no icon to click"
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat "$1" --delay 80 "$2"
-}
 # A box of the program's, found by its caption.
 box() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 

@@ -5,37 +5,7 @@
 # usage: tray_under_x.sh PROGRAM_FOLDER (the folder that holds the built Hiyomi)
 set -euo pipefail
 bin=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Polls a condition for up to 15 s.
-waitfor() { for _ in $(seq 150); do if eval "$1"; then return 0; fi; sleep 0.1; done; return 1; }
-
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# A session bus that does not exist: with none named, the bus library would start one for the display and
-# leave it running after the test.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-unset WAYLAND_DISPLAY
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-waitfor '[ -s "$work/display" ]' || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
-
-starttray() {
-    trayer --edge top --align right --widthtype request --height 32 --expand false >/dev/null 2>&1 &
-    traypid=$!
-    pids+=($traypid)
-    waitfor 'xdotool search --class trayer >/dev/null 2>&1' || fail "the tray host did not start"
-}
+. "$(dirname "$0")/x_session.sh"
 starttray
 
 prog=$work/prog
@@ -50,22 +20,6 @@ hiyomi=$!
 pids+=($hiyomi)
 
 shown() { xdotool search --onlyvisible --name 'ヒヨミ' >/dev/null 2>&1; }
-# The icon is a window of the program's that the tray host's panel has taken in as its child.
-traypanel() {
-    local w
-    for w in $(xdotool search --class trayer 2>/dev/null); do
-        xwininfo -tree -id "$w" 2>/dev/null | grep -q '"Hiyomi"' && { echo "$w"; return 0; }
-    done
-    return 1
-}
-icon() { traypanel >/dev/null; }
-iconclick() {
-    local w
-    w=$(traypanel) || fail "no icon to click"
-    # The icon fills the panel's slot; its middle is where the user clicks.
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat "$1" --delay 80 "$2"
-}
 
 waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
 waitfor icon || { xwininfo -root -tree >&2; fail "the tray icon did not dock"; }

@@ -1,0 +1,59 @@
+# Sourced by the tests that drive the built Hiyomi in a real X server beside a real tray host: a private work
+# folder, runtime folder, session bus address and X server, a tray host, and the helpers that find the
+# program's tray icon. Whatever the test starts goes into pids and is ended when it exits, however it exits.
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local p alive
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for _ in $(seq 30); do
+        alive=0
+        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+        [ "$alive" = 0 ] && break
+        sleep 0.1
+    done
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Polls a condition for up to 30 s: a loaded machine can be slow to start a server.
+waitfor() { for _ in $(seq 300); do if eval "$1"; then return 0; fi; sleep 0.1; done; return 1; }
+
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A session bus that does not exist: with none named, the bus library would start one for the display and
+# leave it running after the test.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+unset WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+waitfor '[ -s "$work/display" ]' || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
+
+starttray() {
+    trayer --edge top --align right --widthtype request --height 32 --expand false >/dev/null 2>&1 &
+    traypid=$!
+    pids+=($traypid)
+    waitfor 'xdotool search --class trayer >/dev/null 2>&1' || fail "the tray host did not start"
+}
+
+# The icon is a window of the program's that the tray host's panel has taken in as its child.
+traypanel() {
+    local w
+    for w in $(xdotool search --class trayer 2>/dev/null); do
+        xwininfo -tree -id "$w" 2>/dev/null | grep -q '"Hiyomi"' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+icon() { traypanel >/dev/null; }
+# Clicks the icon's middle, where the user clicks: iconclick COUNT BUTTON.
+iconclick() {
+    local w
+    w=$(traypanel) || fail "no icon to click"
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat "$1" --delay 80 "$2"
+}
