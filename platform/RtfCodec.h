@@ -24,6 +24,18 @@ inline constexpr int kCharsetProperty = QTextFormat::UserProperty + 0x932;
 // True when the bytes begin with an RTF header ("{\rtf").
 bool looksLikeRtf(std::string_view bytes);
 
+// The value of one hexadecimal digit of a \'xx pair, or -1 for any other byte.
+inline int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Replaces the document's whole content with the RTF (CP932 bytes). Malformed input never crashes: what can
 // be read is kept. Bytes that are not RTF are taken as plain CP932 text; empty bytes leave the document
 // empty. The last \par is the document's closing mark and makes no empty paragraph. The undo history is

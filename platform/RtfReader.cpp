@@ -94,17 +94,6 @@ WordInfo classify(std::string_view word)
     return it == words.end() ? WordInfo {} : it->second;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -237,8 +226,8 @@ void RtfReader::run()
                 }
             } else if (next == '\'') {
                 ++m_pos;
-                const int hi = m_pos < n ? hexValue(m_in[m_pos]) : -1;
-                const int lo = m_pos + 1 < n ? hexValue(m_in[m_pos + 1]) : -1;
+                const int hi = m_pos < n ? rtf::hexDigit(m_in[m_pos]) : -1;
+                const int lo = m_pos + 1 < n ? rtf::hexDigit(m_in[m_pos + 1]) : -1;
                 if (hi < 0 || lo < 0) {
                     // A broken escape is dropped with the one digit it has; what follows is read as usual.
                     m_pos += hi < 0 ? 0 : 1;

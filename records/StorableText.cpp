@@ -16,17 +16,6 @@ bool isStrayByte(char c)
     return isStrayControl(static_cast<unsigned char>(c));
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // True when the RTF can put a stray control character into a document: as a raw byte, as a \'xx pair or as
 // a \uN word. The writer gives a control character as \uN, so a cell that holds one always shows here.
 bool mayHoldStrayControls(std::string_view rtf)
@@ -40,8 +29,8 @@ bool mayHoldStrayControls(std::string_view rtf)
             continue;
         const char next = rtf[i + 1];
         if (next == '\'' && i + 3 < n) {
-            const int hi = hexValue(rtf[i + 2]);
-            const int lo = hexValue(rtf[i + 3]);
+            const int hi = rtf::hexDigit(rtf[i + 2]);
+            const int lo = rtf::hexDigit(rtf[i + 3]);
             if (hi >= 0 && lo >= 0 && isStrayControl(static_cast<char32_t>(hi * 16 + lo)))
                 return true;
             i += 3;
