@@ -274,6 +274,9 @@ void CDlgYokugetsu::OnChangeCell(int k)
     pc.m_savedPlain = cp932::fromWidgetText(c->toPlainText());
     pc.m_savedRich.clear();
     RtfStreamOutCallback(*c->document(), pc.m_savedRich);
+    // Changed since the fill: a save may already have written a later text, so coming back to the filled
+    // text no longer means the stored row is what the cell shows.
+    pc.m_filledRich.clear();
     if (!m_owner)
         return;
     m_owner->m_pendingPlain[static_cast<std::size_t>(k)] = pc.m_savedPlain;

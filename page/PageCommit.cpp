@@ -211,8 +211,10 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
         for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
             const PageCell &cell = nextPage->m_cells[i];
             const bool daySlot = nextPage->dayOfSlot(static_cast<int>(i)) > 0;
-            // The window hands over each cell's texts as it stands; one still as it was filled is untouched.
-            nextTexts.asFilled[i] = richMode && pending->rich[i] == cell.m_filledRich;
+            // The window hands over each cell's texts as it stands; one still as it was filled is untouched
+            // (a cell the user changed has no filled text any more).
+            nextTexts.asFilled[i]
+                = richMode && !cell.m_filledRich.empty() && pending->rich[i] == cell.m_filledRich;
             nextTexts.plain[i] = storable::plainText(
                 daySlot ? stripPlain(pending->plain[i], cell, richMode) : pending->plain[i]);
             if (richMode)

@@ -114,6 +114,34 @@ TEST_F(NextMonthWindowTest, InRichModeTheDecoratedTextIsHandedOverAndSaved)
     EXPECT_NE(saved.find("\\b", at), std::string::npos);
 }
 
+TEST_F(NextMonthWindowTest, InRichModeACellTypedSavedAndPutBackSavesWhatItShows)
+{
+    writeIni("[Settings]\nYokugetsu=1\nRichMode=1\n");
+    dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n");
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    readyNext();
+    // A row as the program itself writes it, filled into the window again.
+    typeAtEnd(nextDay(3), QStringLiteral("filled"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    stepAndReady(1);
+    stepAndReady(-1);
+    QTextEdit *c = nextDay(3);
+    ASSERT_EQ(c->toPlainText(), QStringLiteral("filled"));
+    typeAtEnd(c, QStringLiteral("X"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    ASSERT_NE(dir.readBytes("Hiyomi.hyrc").find("2026,05,03,filledX,,"), std::string::npos);
+
+    // Undone after the save: the cell shows its filled text again, and that is what the next save writes.
+    c->undo();
+    ASSERT_EQ(c->toPlainText(), QStringLiteral("filled"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    const std::string saved = dir.readBytes("Hiyomi.hyrc");
+    EXPECT_NE(saved.find("2026,05,03,filled,,"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("filledX"), std::string::npos) << saved;
+}
+
 TEST_F(NextMonthWindowTest, APlainCopyThereIsWhatTheMainWindowPastes)
 {
     openWithNext("2026,05,03,word\r\n");
