@@ -77,16 +77,18 @@ QList<QRect> desktopScreens()
     return screens;
 }
 
-bool meetsAnyScreen(const QRect &rect, const QList<QRect> &desktop)
+std::optional<QRect> screenMet(const QRect &rect, const QList<QRect> &desktop)
 {
     if (rect.isEmpty())
-        return false;
+        return std::nullopt;
     const int needX = std::min(kGrip, rect.width());
     const int needY = std::min(kGrip, rect.height());
-    return std::any_of(desktop.begin(), desktop.end(), [&](const QRect &screen) {
+    for (const QRect &screen : desktop) {
         const QRect common = rect.intersected(screen);
-        return common.width() >= needX && common.height() >= needY;
-    });
+        if (common.width() >= needX && common.height() >= needY)
+            return screen;
+    }
+    return std::nullopt;
 }
 
 QRect read(const ProfileFile &ini, int window, const QRect &screen)
@@ -107,9 +109,13 @@ QRect read(const ProfileFile &ini, int window, const QRect &screen, const QList<
     QRect r(left, top, width, height);
     if (!stored)
         return clampToScreen(r.translated(screen.topLeft()), screen);
-    // A window the user put on another screen stays there.
-    if (meetsAnyScreen(r, desktop))
+    // A window the user put on another screen stays there, no smaller than a usable window and no larger
+    // than that screen, so its edges and grip stay within reach.
+    if (const std::optional<QRect> on = screenMet(r, desktop)) {
+        r.setWidth(std::clamp(r.width(), std::min(kMinWidth, on->width()), on->width()));
+        r.setHeight(std::clamp(r.height(), std::min(kMinHeight, on->height()), on->height()));
         return r;
+    }
     return clampToScreen(r, screen);
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 class ProfileFile;
 
@@ -22,8 +23,8 @@ QList<QRect> desktopScreens();
 QRect read(const ProfileFile &ini, int window, const QRect &screen);
 QRect read(const ProfileFile &ini, int window, const QRect &screen, const QList<QRect> &desktop);
 
-// Whether enough of the rectangle lies on one of the screens for the user to see it and take hold of it.
-bool meetsAnyScreen(const QRect &rect, const QList<QRect> &desktop);
+// The first screen on which enough of the rectangle lies for the user to see it and take hold of it, if any.
+std::optional<QRect> screenMet(const QRect &rect, const QList<QRect> &desktop);
 // Writes the window's normal rectangle, each value kept to the four characters the keys hold.
 void write(ProfileFile &ini, int window, const QRect &rect);
 

@@ -273,6 +273,8 @@ TEST(AlbumPlacement, KeepsAWindowOnAnyScreenAndBringsBackOneOnNone)
         { "a sliver at the right edge", QRect(2790, 300, 400, 180), twoScreens, QRect(800, 300, 400, 180) },
         { "below every screen", QRect(100, 950, 400, 180), twoScreens, QRect(100, 620, 400, 180) },
         { "no screen known", QRect(100, 200, 300, 150), {}, QRect(100, 200, 300, 150) },
+        { "wider than the screen it lies on, and too low", QRect(-999, 0, 9999, 10), twoScreens,
+            QRect(-999, 0, 1200, 40) },
     };
     for (const Case &c : cases) {
         albumplacement::write(ini, 2, c.stored);
