@@ -65,5 +65,6 @@ for _ in $(seq 150); do kill -0 "$hiyomi" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$hiyomi" 2>/dev/null && fail "SIGTERM did not end the program: $(cat "$work/out.log")"
 wait "$hiyomi" || fail "the program did not end cleanly: $(cat "$work/out.log")"
 grep -q 'zqx' "$prog/Hiyomi.CSV" || fail "the typed text was not saved: $(cat "$prog/Hiyomi.CSV")"
-grep -q 'WindowLeft=' "$prog/Hiyomi.INI" || fail "the settings were not written"
+# The print keys: only the end writes them, the test did not.
+grep -q 'HaishokuBango=' "$prog/Hiyomi.INI" || fail "the settings were not written"
 echo "shutdown: every step passed"
