@@ -39,11 +39,13 @@ extern "C" void onEndSignal(int signalNumber)
 
 void closePipe()
 {
-    if (g_writeEnd >= 0)
-        ::close(g_writeEnd);
+    // The handler must never see a number that is closed already and may be another file's by now.
+    const int writeEnd = g_writeEnd;
+    g_writeEnd = -1;
+    if (writeEnd >= 0)
+        ::close(writeEnd);
     if (g_readEnd >= 0)
         ::close(g_readEnd);
-    g_writeEnd = -1;
     g_readEnd = -1;
 }
 
