@@ -25,6 +25,16 @@ protected:
         readyNext();
         return *dlg;
     }
+    // Rich mode on an empty rich data file.
+    void openRichWithNext()
+    {
+        writeIni("[Settings]\nYokugetsu=1\nRichMode=1\n");
+        dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n");
+        dlg = std::make_unique<CHiyomiDlg>();
+        dlg->show();
+        ready();
+        readyNext();
+    }
     CDlgYokugetsu *next() const { return dlg->m_pYokugetsu; }
     void readyNext()
     {
@@ -90,12 +100,7 @@ TEST_F(NextMonthWindowTest, ALetterSurvivesAStepForwardAndBack)
 
 TEST_F(NextMonthWindowTest, InRichModeTheDecoratedTextIsHandedOverAndSaved)
 {
-    writeIni("[Settings]\nYokugetsu=1\nRichMode=1\n");
-    dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n");
-    dlg = std::make_unique<CHiyomiDlg>();
-    dlg->show();
-    ready();
-    readyNext();
+    openRichWithNext();
     QTextEdit *c = nextDay(3);
     typeAtEnd(c, QStringLiteral("bold"));
     QTextCursor cur(c->document());
@@ -116,12 +121,7 @@ TEST_F(NextMonthWindowTest, InRichModeTheDecoratedTextIsHandedOverAndSaved)
 
 TEST_F(NextMonthWindowTest, InRichModeACellTypedSavedAndPutBackSavesWhatItShows)
 {
-    writeIni("[Settings]\nYokugetsu=1\nRichMode=1\n");
-    dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n");
-    dlg = std::make_unique<CHiyomiDlg>();
-    dlg->show();
-    ready();
-    readyNext();
+    openRichWithNext();
     // A row as the program itself writes it, filled into the window again.
     typeAtEnd(nextDay(3), QStringLiteral("filled"));
     QTest::keyClick(dayCell(20), Qt::Key_F5);
