@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
 #include "platform/RtfRunText.h"
+#include "tests/platform/RandomRtf.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -251,16 +252,7 @@ TEST(RtfReaderKeepsOut, RandomRtfReadsBackAsItWasWritten)
     for (int round = 0; round < 600; ++round) {
         std::string rtf = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 " + some(4) + ";}{\\f1\\fcharset0 "
             + some(4) + ";}{\\f2 " + some(3) + ";}}";
-        const std::size_t n = pick(16);
-        int depth = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string &t = tokens[pick(tokens.size())];
-            if (t == "}" && depth == 0)
-                continue;
-            depth += t == "{" ? 1 : t == "}" ? -1 : 0;
-            rtf += t;
-        }
-        rtf.append(static_cast<std::size_t>(depth), '}');
+        appendBalancedTokens(rtf, tokens, 16, pick);
         rtf += "}";
         expectKeptOutAndStable(rtf);
         if (::testing::Test::HasFailure())

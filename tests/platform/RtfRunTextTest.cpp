@@ -1,6 +1,7 @@
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
 #include "platform/RtfRunText.h"
+#include "tests/platform/RandomRtf.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -162,16 +163,7 @@ TEST(RunText, RandomTextsGiveTheSameBytesAsADocument)
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     auto rtfText = [&] {
         std::string s = pick(3) == 0 ? "{\\rtf1 " : header;
-        const std::size_t n = pick(14);
-        int depth = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string &t = tokens[pick(tokens.size())];
-            if (t == "}" && depth == 0)
-                continue;
-            depth += t == "{" ? 1 : t == "}" ? -1 : 0;
-            s += t;
-        }
-        s.append(static_cast<std::size_t>(depth), '}');
+        appendBalancedTokens(s, tokens, 14, pick);
         s += pick(2) ? "\\par\r\n}\r\n" : "}";
         return s;
     };
