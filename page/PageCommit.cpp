@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <limits>
 #include <vector>
 
 // The commit side of the month page: what the user typed goes back into the record table.
@@ -227,10 +228,18 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     const int shown = page.m_shownYear * 12 + page.m_shownMonth;
     const int last = nextOpen ? shown + 1 : shown;
     const int oldCount = records.count();
-    // Wide enough for any year a damaged file may hold: such a row simply lies after the page.
-    auto monthOf = [](const DayRecord &r) {
-        return static_cast<long long>(leadingNumber(r[DayRecord::Year])) * 12
-            + leadingNumber(r[DayRecord::Month]) - 1;
+    // Wide enough for any year a damaged file may hold: such a row simply lies after the page. A month that
+    // is no month (00, 13) belongs to no page: counted as a neighbouring month it would be given back by a
+    // cell that never showed it, and so deleted. It stays before the page when its year does, after it
+    // otherwise.
+    const int shownYear = page.m_shownYear;
+    auto monthOf = [shownYear](const DayRecord &r) {
+        const long long year = leadingNumber(r[DayRecord::Year]);
+        const int month = leadingNumber(r[DayRecord::Month]);
+        if (month < 1 || month > 12)
+            return year < shownYear ? std::numeric_limits<long long>::min()
+                                    : std::numeric_limits<long long>::max();
+        return year * 12 + month - 1;
     };
     ShownRows shownMain;
     ShownRows shownNext;

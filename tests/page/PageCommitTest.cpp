@@ -1,5 +1,9 @@
 #include "page/MonthPage.h"
+#include "platform/ProfileFile.h"
+#include "records/DataFileLoader.h"
+#include "records/DataFileWriter.h"
 #include "tests/common/MessageRecorder.h"
+#include "tests/common/TempDir.h"
 #include "tests/page/PageFixture.h"
 
 #include <gtest/gtest.h>
@@ -286,4 +290,40 @@ TEST(PageCommit, ADateWithOnlyAOneOffRowCountsAsNew)
     const CommitResult r = p.commit(mirror);
     EXPECT_TRUE(r.overflow);
     EXPECT_EQ(f.records.count(), 3000);
+}
+
+TEST(PageCommit, RowWithAMonthThatIsNoMonthSurvivesASaveOfTheNeighbouringPages)
+{
+    // A hand-edited file: month 00 and month 13 sit next to December and January. No page shows these rows,
+    // so no cell may give them back as empty.
+    TempDir dir;
+    const std::string header = words::kPlainHeader;
+    const std::string file = header + "\r\n2026,12,06,december\r\n2027,00,06,zero\r\n2025,13,06,thirteen\r\n";
+    dir.writeBytes("d.CSV", file);
+    std::string path = dir.modelPath("d.CSV");
+    ProfileFile settings(dir.file("Hiyomi.INI"));
+    MessageRecorder boxes;
+    RecordTable records;
+    RecordTable mirror;
+    int count = 0;
+    ASSERT_TRUE(
+        loaded(LoadPlainDataFile(records, mirror, count, LoadContext { path, dir.path(), settings })));
+
+    TokuteibiTable tokuteibi;
+    JogaiTable jogai;
+    PageSettings ps;
+    for (const PageDate shown : { PageDate { 2026, 11, 1 }, PageDate { 2026, 0, 1 } }) {
+        MonthPage page;
+        fillMainPage(page, PageTables { &records, &tokuteibi, &jogai }, ps, shown, 0, testLayout());
+        CellTexts cells;
+        for (std::size_t i = 0; i < MonthPage::kCells; ++i)
+            cells.plain[i] = page.m_cells[i].m_savedPlain;
+        cells.plain[static_cast<std::size_t>(page.slotOfDay(7))] = "typed";
+        commitMonthPage(records, mirror, page, cells, false);
+    }
+    ASSERT_EQ(SaveDataFile(records, DataFileTarget { path }), SaveResult::Saved);
+    EXPECT_EQ(dir.readBytes("d.CSV"),
+        header
+            + "\r\n2025,13,06,thirteen\r\n2026,01,07,typed\r\n2026,12,06,december\r\n2026,12,07,typed\r\n"
+              "2027,00,06,zero\r\n");
 }
