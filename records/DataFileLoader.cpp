@@ -171,43 +171,74 @@ NextHit nextHitFunction(bool markers)
 #endif
 }
 
+// Where a line stands among its fields, byte by byte: whether the next byte opens a field, and whether the
+// field it is in began with a double quote that has not been closed. An LF alone there is part of the field.
+struct FieldTracker
+{
+    bool atFieldStart = true;
+    bool quotedField = false;
+    bool inQuotes = false;
+
+    void feed(char c)
+    {
+        if (atFieldStart) {
+            atFieldStart = false;
+            quotedField = inQuotes = c == '"';
+            if (quotedField)
+                return;
+        }
+        if (quotedField && c == '"')
+            inQuotes = !inQuotes;
+        else if (c == ',' && !inQuotes)
+            atFieldStart = true;
+    }
+    bool insideQuotes() const { return !atFieldStart && inQuotes; }
+};
+
 // One pass over the bytes finds the NUL that ends the data, the line ends and, when withMarkers is set (rich
 // files, where it orders the rows), the new-entry marker.
 //
 // Each line ends where its author ended it: at CR LF, at LF alone or at CR alone, in any mix, so a file
 // edited in another program gives every row it holds. One exception keeps what spreadsheet programs write:
-// in a file whose header ends in CR (their files use CR LF), an LF alone inside a double-quoted field (the
-// line so far holds an odd number of double quotes) is a line break within the field, not the end of the
-// row. Text after the last line end is not read. Returns false when the text has no line end at all.
+// in a file whose header ends in CR (their files use CR LF), an LF alone inside a field that began with a
+// double quote and has not been closed is a line break within the field, not the end of the row. A quote
+// elsewhere in a field (5" screen) is only a character, and never carries the rows after it into this one.
+// Empty lines (line ends doubled on the way, CR CR LF) hold no record and count towards no limit. Text after
+// the last line end is not read. Returns false when the text has no line end at all.
 bool scanLines(string_view whole, Lines &lines, bool withMarkers)
 {
     lines = Lines {};
     constexpr std::size_t kKeep = datafile::kMaxRecordLines + 1; // the header and the data lines read
     struct End
     {
+        std::size_t start; // the line's first byte
         std::size_t at; // the line end's first byte
         std::size_t next; // where the next line starts
     };
     std::vector<End> ends;
     ends.reserve(kKeep);
-    std::size_t endCount = 0; // all of them, kept or not
+    std::size_t endCount = 0; // all of them, kept or not, empty lines left out
     std::vector<std::size_t> markers; // where a ",][{" starts
     std::size_t textEnd = whole.size();
     bool crFile = false; // the header ended in CR
-    // Quotes counted so far on the current line (only where an LF alone needs it), and up to where.
-    std::size_t quotedUpTo = 0;
-    bool oddQuotes = false;
+    std::size_t lineStart = 0;
+    // Where the current line's fields stand (looked at only where an LF alone needs it), and up to where.
+    std::size_t fieldsUpTo = 0;
+    FieldTracker fields;
 
     const char *d = whole.data();
     const std::size_t n = whole.size();
     const auto endLine = [&](std::size_t at, std::size_t next) {
         if (endCount == 0)
             crFile = d[at] == '\r';
-        if (ends.size() < kKeep)
-            ends.push_back({ at, next });
-        ++endCount;
-        quotedUpTo = next;
-        oddQuotes = false;
+        if (endCount == 0 || at > lineStart) {
+            if (ends.size() < kKeep)
+                ends.push_back({ lineStart, at, next });
+            ++endCount;
+        }
+        lineStart = next;
+        fieldsUpTo = next;
+        fields = FieldTracker {};
     };
     // Where the next look starts; n at the NUL that ends the data.
     auto hit = [&](std::size_t p) -> std::size_t {
@@ -222,10 +253,12 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
         }
         case '\n':
             if (crFile) {
-                oddQuotes ^= (std::count(d + quotedUpTo, d + p, '"') & 1) != 0;
-                quotedUpTo = p;
-                if (oddQuotes)
+                for (; fieldsUpTo < p; ++fieldsUpTo)
+                    fields.feed(d[fieldsUpTo]);
+                if (fields.insideQuotes()) {
+                    fieldsUpTo = p + 1;
                     return p + 1;
+                }
             }
             endLine(p, p + 1);
             return p + 1;
@@ -256,7 +289,7 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
     lines.marked.assign(ends.size() - 1, 0);
     std::size_t m = 0;
     for (std::size_t k = 1; k < ends.size(); ++k) {
-        const std::size_t from = ends[k - 1].next;
+        const std::size_t from = ends[k].start;
         const std::size_t to = ends[k].at;
         lines.data.push_back(text.substr(from, to - from));
         while (m < markers.size() && markers[m] < from)

@@ -365,3 +365,71 @@ TEST_F(DataFileSafety, ALineBreakInsideAQuotedCellStaysInItsRow)
     ASSERT_EQ(save("q.CSV", false), SaveResult::Saved);
     EXPECT_EQ(dir.readBytes("q.CSV"), once);
 }
+
+TEST_F(DataFileSafety, EmptyLinesAreNoRecords)
+{
+    // Line ends doubled in a transfer (CR CR LF) leave an empty line behind every row. The limit and its
+    // message count the rows; the file loads whole, stays open to the writers and comes back with single
+    // line ends.
+    struct Case
+    {
+        int rows;
+        int loaded;
+        const char *warning; // empty: none
+    };
+    const Case cases[] = {
+        { 1601, 1601, "" },
+        { 3001, 3000, "3000件のデータが保存されています" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        boxes.boxes.clear();
+        std::string doubled = sjisRaw(kPlainHead);
+        doubled.pop_back();
+        doubled += "\r\r\n";
+        std::string single = sjis(kPlainHead);
+        for (int i = 0; i < c.rows; ++i) {
+            const std::string line = "2000,01,01,line" + std::to_string(i);
+            doubled += line + "\r\r\n";
+            if (i < c.loaded)
+                single += line + "\r\n";
+        }
+        dir.writeBytes("d.CSV", doubled);
+        ASSERT_EQ(load("d.CSV", false), LoadResult::Loaded);
+        EXPECT_EQ(count, c.loaded);
+        if (*c.warning == '\0') {
+            EXPECT_TRUE(boxes.boxes.empty());
+            EXPECT_FALSE(datafileguard::isProtected(filePath));
+            ASSERT_EQ(save("d.CSV", false), SaveResult::Saved);
+            EXPECT_EQ(dir.readBytes("d.CSV"), single);
+        } else {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf8(c.warning)))
+                << boxes.boxes[0].text.toStdString();
+            EXPECT_TRUE(datafileguard::isProtected(filePath));
+        }
+    }
+}
+
+TEST_F(DataFileSafety, AStrayQuoteOnAnLfRowKeepsToItsRow)
+{
+    // In a CR LF file, rows ended by LF alone. A quote inside an article (5" screen) opens nothing: only a
+    // field that begins with a quote runs on past a line end.
+    const std::string bytes = sjis(kPlainHead)
+        + "2026,12,07,5\" screen\n2026,12,08,eight\n2026,12,09,nine\r\n2026,12,10,\"a\nb\"\r\n";
+    dir.writeBytes("q.CSV", bytes);
+    ASSERT_EQ(load("q.CSV", false), LoadResult::Loaded);
+    EXPECT_EQ(keysOf(records), "2026-12-07 2026-12-08 2026-12-09 2026-12-10");
+    EXPECT_EQ(records[0][DayRecord::Plain], "5\" screen");
+    EXPECT_EQ(records[3][DayRecord::Plain], "a\nb");
+    ASSERT_EQ(save("q.CSV", false), SaveResult::Saved);
+    const std::string once = dir.readBytes("q.CSV");
+    EXPECT_EQ(once,
+        sjis(kPlainHead)
+            + "2026,12,07,\"5\"\" screen\"\r\n2026,12,08,eight\r\n"
+              "2026,12,09,nine\r\n2026,12,10,\"a\nb\"\r\n");
+    ASSERT_EQ(load("q.CSV", false), LoadResult::Loaded);
+    EXPECT_EQ(keysOf(records), "2026-12-07 2026-12-08 2026-12-09 2026-12-10");
+    ASSERT_EQ(save("q.CSV", false), SaveResult::Saved);
+    EXPECT_EQ(dir.readBytes("q.CSV"), once);
+}
