@@ -694,6 +694,19 @@ bool isWriterShaped(string_view l, const RowText &t, bool rich)
     return pos == l.size() && (rich || t[DayRecord::Rich].empty());
 }
 
+// True when a load splits the line, as the writer writes it, nowhere: it holds no CR, and each LF lies in a
+// field that began with a double quote and is still open.
+bool readsAsOneLine(string_view line)
+{
+    FieldTracker fields;
+    for (const char c : line) {
+        if (c == '\r' || (c == '\n' && !fields.insideQuotes()))
+            return false;
+        fields.feed(c);
+    }
+    return true;
+}
+
 bool hasMarker(string_view l)
 {
     return l.find(kNewEntryMarker) != string_view::npos;
@@ -781,6 +794,15 @@ private:
                 fixKey(r);
             std::string line = datafile::recordLine(r, m_rich);
             line.resize(line.size() - datafile::kCrLf.size());
+            if (!readsAsOneLine(line)) {
+                // An LF that would end the written line outside a quoted field stands for what it is, a line
+                // break inside the text.
+                for (std::string &f : r.f)
+                    if (f.find('\n') != std::string::npos)
+                        f = datafile::replaceAll(f, "\n", datafile::kLineBreakMarker);
+                line = datafile::recordLine(r, m_rich);
+                line.resize(line.size() - datafile::kCrLf.size());
+            }
             const Kind kind = kindOf(line);
             const std::string &kept = m_rewritten.emplace_back(std::move(line));
             out.row = parseLine(kept, kind, m_rich, false);
