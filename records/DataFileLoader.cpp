@@ -36,7 +36,6 @@ using std::string_view;
 // The data-file path is read from the settings file whole, however long: a path cut short names another
 // file, and the first-run road would then go on with an empty default file and leave the user's behind.
 constexpr std::size_t kFilePathLimit = std::string::npos;
-constexpr std::size_t kSectionNamesLimit = 5200; // the section names are read into a buffer of this size
 constexpr std::size_t kOldLayoutHeaderMax = 13; // the first files had a short four-column header
 constexpr std::size_t kRichHeaderTextLen = 41; // the rich header text before the stored colour
 constexpr string_view kTokuteibiPrefix = "Tokuteibi@";
@@ -991,11 +990,9 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
     const std::string stored = ctx.settings.readString("Settings", "FilePath", {}, kFilePathLimit);
     std::string needle(kTokuteibiPrefix);
     needle += stored;
-    std::size_t used = 0;
+    // Every section name is looked at, however long the names before it: a registered file whose section
+    // went unseen would take the first-run road and leave its specific days orphaned.
     for (const std::string &name : ctx.settings.sectionNames()) {
-        used += name.size() + 1;
-        if (used >= kSectionNamesLimit)
-            break;
         if (cp932::find(name, needle) != std::string::npos) {
             showBox(ctx, kMissingRegistered, QStringLiteral(u"ファイルエラー"), msgbox::Icon::Information);
             // The tables still hold what they held; nothing of them belongs under this name.

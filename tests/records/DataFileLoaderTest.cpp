@@ -263,16 +263,20 @@ TEST_F(LoaderTest, MissingFileWithRegisteredSpecificDays)
         const char *name;
         bool writeFilePath;
         const char *sectionSuffix; // appended to "Tokuteibi@" + the stored path
+        int longSectionsBefore = 0; // sections of other files with 2,000-byte names, listed first
     };
     const Case cases[] = {
         { "exact section", true, "" },
         { "section of a longer path", true, ".old" },
         { "no FilePath key: any section matches", false, "whatever" },
+        { "section listed after long names", true, "", 3 },
     };
     for (const Case &c : cases) {
         QFile::remove(settings.path());
         boxes.boxes.clear();
         const std::string missing = dir.modelPath("moved.CSV");
+        for (int i = 0; i < c.longSectionsBefore; ++i)
+            settings.writeString("Tokuteibi@/" + std::string(2000, char('a' + i)) + ".CSV", "00", "x");
         if (c.writeFilePath)
             settings.writeString("Settings", "FilePath", missing);
         settings.writeString(
@@ -280,6 +284,9 @@ TEST_F(LoaderTest, MissingFileWithRegisteredSpecificDays)
         records = tableOf({ row("2024", "01", "01", "kept") });
         EXPECT_EQ(loadPlain("moved.CSV"), LoadResult::MissingRegistered) << c.name;
         EXPECT_EQ(filePath, missing) << c.name;
+        if (c.writeFilePath) {
+            EXPECT_EQ(settings.readString("Settings", "FilePath", {}, std::string::npos), missing) << c.name;
+        }
         EXPECT_FALSE(QFile::exists(dir.file("moved.CSV"))) << c.name;
         EXPECT_EQ(records.count(), 1) << c.name;
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
