@@ -7,10 +7,13 @@
 namespace rtf {
 namespace {
 
-// Text that is not RTF is taken as plain CP932 text, as the rich edit control takes it: nothing is lost.
+// Text that is not RTF is taken as plain CP932 text, as the rich edit control takes it: nothing is lost but
+// what the RTF reader keeps out as well (a NUL, an object mark), which no document of ours can hold.
 void insertPlain(QTextCursor &cursor, std::string_view bytes)
 {
     QString text = cp932::decode(bytes);
+    text.remove(QChar(0));
+    text.remove(QChar(0xFFFC));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (!text.isEmpty())

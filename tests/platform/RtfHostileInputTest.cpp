@@ -6,6 +6,7 @@
 #include "tests/platform/RandomRtf.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <gtest/gtest.h>
@@ -228,6 +229,24 @@ TEST(RtfReaderKeepsOut, NulAndObjectMarksInTextAndFaceNames)
     // A raw NUL byte is no text either.
     rtf::readInto(doc, std::string("{\\rtf1 a\0b}", 11));
     EXPECT_EQ(doc.toPlainText(), u"ab"_qs);
+
+    // Text that is not RTF (a hand-edited rich column, a pasted clipboard) keeps them out the same way, read
+    // whole or inserted, and what is read writes and reads back as itself.
+    const std::string notRtf("a\0b\r\n\0c", 8);
+    for (const bool insert : { false, true }) {
+        SCOPED_TRACE(insert ? "inserted" : "read");
+        QTextDocument plain;
+        if (insert) {
+            QTextCursor cursor(&plain);
+            rtf::insertAt(cursor, notRtf);
+        } else {
+            rtf::readInto(plain, notRtf);
+        }
+        EXPECT_EQ(plain.toPlainText(), u"ab\nc"_qs);
+        QTextDocument again;
+        rtf::readInto(again, rtf::write(plain));
+        EXPECT_EQ(again.toPlainText(), plain.toPlainText());
+    }
 }
 
 TEST(RtfReaderKeepsOut, RandomRtfReadsBackAsItWasWritten)
