@@ -2,6 +2,7 @@
 
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/MonthCells.h"
+#include "mainwnd/MonthRange.h"
 #include "mainwnd/WindowPageInputs.h"
 #include "page/MonthPagePainter.h"
 #include "platform/ArticleSizes.h"
@@ -105,10 +106,17 @@ void CDlgYokugetsu::createControls()
     if (!m_hiddenRich)
         m_hiddenRich = monthcells::createHiddenRich(this);
     if (!m_guard) {
-        m_guard = new CellGuard(this,
-            monthcells::guardHooks(m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
-                [this](int k) { OnChangeCell(k); }),
-            this);
+        CellGuard::Hooks hooks = monthcells::guardHooks(
+            m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
+            [this](int k) { OnChangeCell(k); });
+        // After the last month the calendar shows, this window's page is no month any page reaches again:
+        // nothing is typed into it.
+        hooks.rule = [this, rule = std::move(hooks.rule)](int k) {
+            if (m_page.m_shownYear > monthrange::kLastYear)
+                return CellGuard::Rule { CellGuard::Place::Closed };
+            return rule(k);
+        };
+        m_guard = new CellGuard(this, std::move(hooks), this);
     }
     for (int k = 0; k < kCells; ++k) {
         if (m_cells[static_cast<std::size_t>(k)])

@@ -689,11 +689,9 @@ CellEditTarget CHiyomiDlg::cellEditTarget(int k)
 void CHiyomiDlg::StepMonthByKey(int direction)
 {
     SaveIfModifiedWhile([&] {
-        if (direction == 0)
-            m_monthOffset = 0;
-        else
-            m_monthOffset = monthrange::clampOffset(
-                m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+        // This month too is kept to the months the page can show: outside them, the nearest one.
+        const int to = direction == 0 ? 0 : m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1);
+        m_monthOffset = monthrange::clampOffset(to, m_today.year, m_today.month);
         FillMonthPage(0);
     });
     // After the save: the next-month window takes the mirror too.
@@ -806,7 +804,7 @@ void CHiyomiDlg::OnTimer(int id)
         const int r = m_dlgTsukiJump.DoModal(this);
         releaseMonthButtons();
         if (r == QDialog::Rejected)
-            m_monthOffset = 0;
+            m_monthOffset = monthrange::clampOffset(0, m_today.year, m_today.month);
         else if (r == QDialog::Accepted)
             m_monthOffset = monthrange::clampOffset(
                 monthrange::offsetFor(monthrange::westernYear(m_dlgTsukiJump.m_era, m_dlgTsukiJump.m_year),

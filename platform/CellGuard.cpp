@@ -106,6 +106,7 @@ bool CellGuard::refusedAt(const QTextEdit *field, int index, int position, Place
     *place = r.place;
     switch (r.place) {
     case Place::Blank:
+    case Place::Closed:
         return true;
     case Place::Protected:
         return onProtectedLine(field, position, r.lastProtected);
@@ -225,6 +226,9 @@ void CellGuard::putBack(QTextEdit *field, int index, Place place)
     ++m_ownChanges;
     if (place == Place::Blank) {
         field->clear();
+    } else if (place == Place::Closed) {
+        if (m_hooks.restore)
+            m_hooks.restore(index);
     } else if (place == Place::Protected) {
         const auto standing = m_standing.find(field);
         if (standing != m_standing.end()) {
@@ -273,7 +277,7 @@ void CellGuard::refuse(QTextEdit *field, int index, Place place, bool later)
 void CellGuard::showRefusal(QTextEdit *field, int index, Place place)
 {
     forgetComposition();
-    msgbox::show(place == Place::Blank ? kNotHere : kProtectedLine, {}, msgbox::Buttons::Ok,
+    msgbox::show(place == Place::Protected ? kProtectedLine : kNotHere, {}, msgbox::Buttons::Ok,
         msgbox::Icon::None, m_messageParent);
     if (!s_refusedFieldRewritten)
         putBack(field, index, place);

@@ -336,6 +336,28 @@ TEST_F(NextMonthWindowTest, ShiftDoubleClickPutsItBesideTheMainWindowAtItsSize)
     EXPECT_FALSE(w->isMaximized());
 }
 
+// With the main page on December 2117 the window shows the month after it, which no page reaches again:
+// nothing typed there may go into the file.
+TEST_F(NextMonthWindowTest, AfterTheLastMonthNothingIsTypedIntoTheWindow)
+{
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2118, 1, 10), QTime(9, 0, 0)));
+    openWithNext("2118,01,05,old\r\n");
+    ASSERT_EQ(shown(), 211712);
+    ASSERT_EQ(next()->m_page.m_shownYear, 2118);
+    typeAtEnd(nextDay(5), QStringLiteral("x"));
+    typeAtEnd(next()->cell(37), QStringLiteral("m"));
+    EXPECT_EQ(rec.texts(), QStringList({ kNotHere, kNotHere }));
+    EXPECT_EQ(nextDay(5)->toPlainText(), QStringLiteral("old"));
+    EXPECT_EQ(next()->cell(37)->toPlainText(), QString());
+    EXPECT_EQ(dlg->m_dirty, 0);
+
+    typeAtEnd(dayCell(31), QStringLiteral("eve"));
+    QTest::keyClick(dayCell(31), Qt::Key_F5);
+    EXPECT_TRUE(fileHas("2117,12,31,eve\r\n"));
+    EXPECT_TRUE(fileHas("2118,01,05,old\r\n"));
+    EXPECT_FALSE(fileHas(",m\r\n"));
+}
+
 TEST(NextMonthPlacement, StoredValuesAreKeptInsideTheWorkArea)
 {
     TempDir dir;
