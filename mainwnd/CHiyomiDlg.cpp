@@ -67,6 +67,9 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
 {
     setWindowTitle(QStringLiteral(u"ヒヨミ！"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // Below this the day numbers run into each other and the cells collapse; in the layout's own pixels,
+    // whatever the display scale.
+    setMinimumSize(WindowPlacement::kMinWidth, WindowPlacement::kMinHeight);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     installEventFilter(this);

@@ -647,6 +647,17 @@ TEST_F(MainWindowTest, TodayBlinksOnlyOnTodaysMonth)
     EXPECT_EQ(dlg->m_blinkPhase, 0);
 }
 
+// Below 600 x 480 the day numbers run into each other and the cells collapse.
+TEST_F(MainWindowTest, TheWindowIsNeverSmallerThan600By480)
+{
+    open();
+    dlg->resize(300, 200);
+    EXPECT_EQ(dlg->size(), QSize(600, 480));
+    EXPECT_EQ(dlg->m_layout.width, 600);
+    EXPECT_EQ(dlg->m_layout.height, 480);
+    EXPECT_EQ(dlg->cell(0)->size(), QSize((600 - 238) / 7, (480 - 124) / 6));
+}
+
 TEST_F(MainWindowTest, ButtonsSitAtTheCornersAndSaveNowSaves)
 {
     open();
