@@ -156,10 +156,10 @@ bool CHiyomiDlg::OnInitDialog()
         addTrayIcon();
 
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize work = screen ? screen->availableGeometry().size() : QSize(1280, 1024);
-    const WindowPlacement place = WindowPlacement::read(ini, work, m_scale);
-    move(place.left, place.top);
-    resize(place.width, place.height);
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+    placeWindow(this, [ini, work, scale = m_scale](const QMargins &frame) {
+        return WindowPlacement::read(ini, work, scale, frame).rect();
+    });
     // The window is on the screen before the data file is read, so the boxes the first load may show (the
     // first-run greeting among them) stand over it rather than over an empty desktop.
     show();
