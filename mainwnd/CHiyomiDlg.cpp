@@ -184,6 +184,7 @@ bool CHiyomiDlg::OnInitDialog()
     // A clock past the last month the page can show starts on that month.
     m_monthOffset = monthrange::clampOffset(m_monthOffset, m_today.year, m_today.month);
 
+    fillPageBeforeFirstLoad();
     FillMonthPage(1);
 
     SetTimer(TIMER_SHAPE_ARROWS, 150);
