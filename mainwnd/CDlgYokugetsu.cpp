@@ -2,6 +2,7 @@
 
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/MonthCells.h"
+#include "mainwnd/MonthRange.h"
 #include "mainwnd/WindowPageInputs.h"
 #include "page/MonthPagePainter.h"
 #include "platform/ArticleSizes.h"
@@ -33,26 +34,26 @@ int rounded(double x)
 
 } // namespace
 
-QRect yokugetsuPlacement(const ProfileFile &ini, const QRect &workArea, double scale)
+QRect yokugetsuPlacement(const ProfileFile &ini, const QRect &workArea, double scale, const QMargins &frame)
 {
-    const int waLeft = workArea.x();
-    const int waTop = workArea.y();
-    const int waRight = workArea.x() + workArea.width();
-    const int waBottom = workArea.y() + workArea.height();
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
     // The window is never smaller than 600 x 480 pixels, so a display scale below 1 must not place it that
     // much further right or down than it has room for.
     const int minWidth = std::max(rounded(600 * scale), 600);
     const int minHeight = std::max(rounded(480 * scale), 480);
+    const int width = std::min(std::max(ini.readInt("Settings", "YokugetsuWndWidth", minWidth), minWidth),
+        workArea.width() - frameWidth);
+    const int height = std::min(std::max(ini.readInt("Settings", "YokugetsuWndHeight", minHeight), minHeight),
+        workArea.height() - frameHeight);
 
-    const int maxLeft = waRight - minWidth - waLeft - 1;
-    const int maxTop = waBottom - minHeight - waTop - 1;
-    const int left
-        = std::clamp(ini.readInt("Settings", "YokugetsuWndLeft", maxLeft), 0, std::max(0, maxLeft));
-    const int top = std::clamp(ini.readInt("Settings", "YokugetsuWndTop", 0), 0, std::max(0, maxTop));
-    const int width = std::min(
-        std::max(ini.readInt("Settings", "YokugetsuWndWidth", minWidth), minWidth), waRight - waLeft);
-    const int height = std::min(
-        std::max(ini.readInt("Settings", "YokugetsuWndHeight", minHeight), minHeight), waBottom - waTop);
+    // The corner is kept where the window, at the size it gets and with its frame, ends inside the work area
+    // (a pixel short of its right and lower edges, as the default top right corner has always been).
+    const int maxLeft = workArea.x() + std::max(0, workArea.width() - (width + frameWidth) - 1);
+    const int maxTop = workArea.y() + std::max(0, workArea.height() - (height + frameHeight) - 1);
+    const int left = std::clamp(ini.readInt("Settings", "YokugetsuWndLeft", maxLeft), workArea.x(), maxLeft);
+    const int top
+        = std::clamp(ini.readInt("Settings", "YokugetsuWndTop", workArea.y()), workArea.y(), maxTop);
     return QRect(left, top, width, height);
 }
 
@@ -105,10 +106,17 @@ void CDlgYokugetsu::createControls()
     if (!m_hiddenRich)
         m_hiddenRich = monthcells::createHiddenRich(this);
     if (!m_guard) {
-        m_guard = new CellGuard(this,
-            monthcells::guardHooks(m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
-                [this](int k) { OnChangeCell(k); }),
-            this);
+        CellGuard::Hooks hooks = monthcells::guardHooks(
+            m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
+            [this](int k) { OnChangeCell(k); });
+        // After the last month the calendar shows, this window's page is no month any page reaches again:
+        // nothing is typed into it.
+        hooks.rule = [this, rule = std::move(hooks.rule)](int k) {
+            if (m_page.m_shownYear > monthrange::kLastYear)
+                return CellGuard::Rule { CellGuard::Place::Closed };
+            return rule(k);
+        };
+        m_guard = new CellGuard(this, std::move(hooks), this);
     }
     for (int k = 0; k < kCells; ++k) {
         if (m_cells[static_cast<std::size_t>(k)])

@@ -11,6 +11,7 @@
 #include "tokuteibi/TokuteibiEntry.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <array>
@@ -24,7 +25,9 @@ class QTimer;
 
 // Where the next-month window opens: the stored placement (section Settings, keys YokugetsuWnd*) kept
 // inside the work area, at least 600 x 480 times the display scale; without keys, the top right corner.
-QRect yokugetsuPlacement(const ProfileFile &ini, const QRect &workArea, double scale);
+// The corner is the window's outer one, the size its client area; the frame around it counts in the fit.
+QRect yokugetsuPlacement(
+    const ProfileFile &ini, const QRect &workArea, double scale, const QMargins &frame = QMargins());
 
 // The next-month window: the month after the main window's as a second page the user types into. It works
 // on copies of the main window's tables and settings, taken when it is created and before every refill,

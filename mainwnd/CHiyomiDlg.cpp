@@ -67,6 +67,9 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
 {
     setWindowTitle(QStringLiteral(u"ヒヨミ！"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // Below this the day numbers run into each other and the cells collapse; in the layout's own pixels,
+    // whatever the display scale.
+    setMinimumSize(WindowPlacement::kMinWidth, WindowPlacement::kMinHeight);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     installEventFilter(this);
@@ -153,10 +156,10 @@ bool CHiyomiDlg::OnInitDialog()
         addTrayIcon();
 
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize work = screen ? screen->availableGeometry().size() : QSize(1280, 1024);
-    const WindowPlacement place = WindowPlacement::read(ini, work, m_scale);
-    move(place.left, place.top);
-    resize(place.width, place.height);
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+    placeWindow(this, [ini, work, scale = m_scale](const QMargins &frame) {
+        return WindowPlacement::read(ini, work, scale, frame).rect();
+    });
     // The window is on the screen before the data file is read, so the boxes the first load may show (the
     // first-run greeting among them) stand over it rather than over an empty desktop.
     show();
@@ -181,6 +184,7 @@ bool CHiyomiDlg::OnInitDialog()
     // A clock past the last month the page can show starts on that month.
     m_monthOffset = monthrange::clampOffset(m_monthOffset, m_today.year, m_today.month);
 
+    fillPageBeforeFirstLoad();
     FillMonthPage(1);
 
     SetTimer(TIMER_SHAPE_ARROWS, 150);
@@ -689,11 +693,9 @@ CellEditTarget CHiyomiDlg::cellEditTarget(int k)
 void CHiyomiDlg::StepMonthByKey(int direction)
 {
     SaveIfModifiedWhile([&] {
-        if (direction == 0)
-            m_monthOffset = 0;
-        else
-            m_monthOffset = monthrange::clampOffset(
-                m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+        // This month too is kept to the months the page can show: outside them, the nearest one.
+        const int to = direction == 0 ? 0 : m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1);
+        m_monthOffset = monthrange::clampOffset(to, m_today.year, m_today.month);
         FillMonthPage(0);
     });
     // After the save: the next-month window takes the mirror too.
@@ -806,7 +808,7 @@ void CHiyomiDlg::OnTimer(int id)
         const int r = m_dlgTsukiJump.DoModal(this);
         releaseMonthButtons();
         if (r == QDialog::Rejected)
-            m_monthOffset = 0;
+            m_monthOffset = monthrange::clampOffset(0, m_today.year, m_today.month);
         else if (r == QDialog::Accepted)
             m_monthOffset = monthrange::clampOffset(
                 monthrange::offsetFor(monthrange::westernYear(m_dlgTsukiJump.m_era, m_dlgTsukiJump.m_year),

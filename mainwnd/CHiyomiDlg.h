@@ -296,6 +296,8 @@ private:
     void layoutCells();
     void applyCellFormats();
     void writeCells();
+    // A first start shows this month before the greeting, not an empty grid.
+    void fillPageBeforeFirstLoad();
     void shapeArrows();
     // Draws both month arrows at rest, whatever became of the press on them.
     void releaseMonthButtons();

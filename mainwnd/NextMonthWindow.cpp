@@ -1,6 +1,7 @@
 // The main window's side of the next-month window: creating, refilling and destroying it.
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/WindowPlacement.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 
@@ -64,11 +65,13 @@ void CHiyomiDlg::OpenYokugetsu()
         const QScreen *screen = QGuiApplication::primaryScreen();
         const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
         const ProfileFile ini(programinfo::settingsFilePath());
-        const QRect place = yokugetsuPlacement(ini, work, m_scale > 0 ? m_scale : 1.0);
-        w->resize(place.size());
+        const double scale = m_scale > 0 ? m_scale : 1.0;
+        w->resize(yokugetsuPlacement(ini, work, scale, windowFrameOf(w)).size());
         if (w->OnInitDialog()) {
             m_pYokugetsu = w;
-            w->move(place.topLeft());
+            placeWindow(w, [ini, work, scale](const QMargins &frame) {
+                return yokugetsuPlacement(ini, work, scale, frame);
+            });
             w->show();
             w->raise();
         } else {

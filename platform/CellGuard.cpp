@@ -20,6 +20,9 @@ namespace {
 // The refusal being shown, program-wide: there is only ever one box.
 int s_refusing = 0;
 QPointer<QTextEdit> s_refusingField;
+// The owner wrote the refused field while its box was up (a new page filled into the same cells): what the
+// box would put back belongs to the page that is gone.
+bool s_refusedFieldRewritten = false;
 
 bool hasPreedit(const QTextEdit *field)
 {
@@ -103,6 +106,7 @@ bool CellGuard::refusedAt(const QTextEdit *field, int index, int position, Place
     *place = r.place;
     switch (r.place) {
     case Place::Blank:
+    case Place::Closed:
         return true;
     case Place::Protected:
         return onProtectedLine(field, position, r.lastProtected);
@@ -172,8 +176,11 @@ void CellGuard::changed(QTextEdit *field, int index)
     if (m_ownChanges > 0)
         return;
     if (m_hooks.active && !m_hooks.active()) {
-        // The owner is writing the field: what it writes is what a refusal puts back from now on.
+        // The owner is writing the field: what it writes is what a refusal puts back from now on, and a
+        // refusal of it still waiting for its box takes back nothing of the new text.
         m_standing.erase(field);
+        if (field == s_refusingField)
+            s_refusedFieldRewritten = true;
         return;
     }
     Place place = Place::Free;
@@ -219,6 +226,9 @@ void CellGuard::putBack(QTextEdit *field, int index, Place place)
     ++m_ownChanges;
     if (place == Place::Blank) {
         field->clear();
+    } else if (place == Place::Closed) {
+        if (m_hooks.restore)
+            m_hooks.restore(index);
     } else if (place == Place::Protected) {
         const auto standing = m_standing.find(field);
         if (standing != m_standing.end()) {
@@ -240,6 +250,7 @@ void CellGuard::refuse(QTextEdit *field, int index, Place place, bool later)
 {
     ++s_refusing;
     s_refusingField = field;
+    s_refusedFieldRewritten = false;
     // Whatever the input method still composes must not be committed into the field when the box takes
     // the focus.
     dropPreedit(field);
@@ -266,9 +277,11 @@ void CellGuard::refuse(QTextEdit *field, int index, Place place, bool later)
 void CellGuard::showRefusal(QTextEdit *field, int index, Place place)
 {
     forgetComposition();
-    msgbox::show(place == Place::Blank ? kNotHere : kProtectedLine, {}, msgbox::Buttons::Ok,
+    msgbox::show(place == Place::Protected ? kProtectedLine : kNotHere, {}, msgbox::Buttons::Ok,
         msgbox::Icon::None, m_messageParent);
-    putBack(field, index, place);
+    if (!s_refusedFieldRewritten)
+        putBack(field, index, place);
+    s_refusedFieldRewritten = false;
     s_refusingField = nullptr;
     --s_refusing;
     // The field takes the focus back from the box, and the input method starts afresh on it, so the next

@@ -29,6 +29,7 @@ public:
         Free, // anything may be typed
         Blank, // nothing may be typed (the cells around the month)
         Protected, // nothing may be typed on the lines up to lastProtected
+        Closed, // nothing may be typed, and the field keeps what the owner wrote into it
     };
     struct Rule
     {

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Captures every message box while it lives and answers each from a script (OK / the first button when the
@@ -16,6 +17,9 @@ public:
     {
         m_previous = msgbox::setHandler([this](const msgbox::Request &r) {
             boxes.push_back(r);
+            // What happens in the program while the box is up (timers keep firing in its loop).
+            if (whileUp)
+                whileUp(r);
             if (!answers.empty()) {
                 const int a = answers.front();
                 answers.pop_front();
@@ -40,6 +44,7 @@ public:
 
     std::vector<msgbox::Request> boxes;
     std::deque<int> answers;
+    std::function<void(const msgbox::Request &)> whileUp;
 
 private:
     msgbox::Handler m_previous;

@@ -251,4 +251,32 @@ TEST_F(CellGuardTest, AfterANewPageARefusalPutsBackWhatThatPageShows)
     EXPECT_EQ(cell->toPlainText(), QStringLiteral(u"八日\n"));
 }
 
+// The box of a refusal stays up across midnight at a month's end: the page that comes in the meantime is
+// filled into the same cells, and the OK must not clear the day that now stands in the refused slot.
+TEST_F(CellGuardTest, ARefusalOpenAcrossAMonthChangeLeavesTheNewPageAlone)
+{
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 45)));
+    open("2027,01,30,snow\r\n");
+    // December 2026 starts on a Tuesday and has 31 days: slot 34 is blank. In January 2027 it is the 30th.
+    ASSERT_EQ(dlg->m_page.m_firstColumn, 2);
+    rec.whileUp = [this](const msgbox::Request &) {
+        CHiyomiDlg::overrideNow(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 5)));
+        // The clock follows every second tick.
+        dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
+        dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
+        ready();
+    };
+    typeAtEnd(dlg->cell(34), QStringLiteral("x"));
+    rec.whileUp = nullptr;
+
+    EXPECT_EQ(rec.texts(), QStringList { kNotHere });
+    ASSERT_EQ(shown(), 202701);
+    EXPECT_EQ(dlg->cell(34)->toPlainText(), QStringLiteral("snow"));
+    EXPECT_EQ(dlg->m_dirty, 0);
+    // The next save keeps the 30th; typing there still counts.
+    typeAtEnd(dayCell(30), QStringLiteral("!"));
+    QTest::keyClick(dayCell(30), Qt::Key_F5);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2027,01,30,snow!"), std::string::npos);
+}
+
 } // namespace

@@ -497,6 +497,49 @@ TEST_F(MainWindowTest, HoldJumpOpensTheJumpPrimedWithTheShownMonth)
     EXPECT_EQ(shown(), 202604);
 }
 
+// With the clock outside the months the page can show, "this month" is the nearest of them, whichever way
+// the page is sent there.
+TEST_F(MainWindowTest, ThisMonthPastEitherEndIsTheNearestMonthThePageShows)
+{
+    struct Clock
+    {
+        QDate today;
+        int expected;
+    };
+    const Clock clocks[] = { { QDate(2118, 3, 5), 211712 }, { QDate(1988, 6, 1), 198901 } };
+    enum Path { F11, BackButton, Escape };
+    for (const Clock &c : clocks) {
+        CHiyomiDlg::overrideNow(QDateTime(c.today, QTime(9, 0, 0)));
+        dlg.reset();
+        open();
+        for (Path path : { F11, BackButton, Escape }) {
+            SCOPED_TRACE(testing::Message() << c.expected << " path " << path);
+            QTest::keyClick(dlg.get(), c.expected > 200000 ? Qt::Key_F8 : Qt::Key_F9);
+            ASSERT_NE(shown(), c.expected);
+            if (path == F11) {
+                QTest::keyClick(dlg.get(), Qt::Key_F11);
+            } else {
+                CDlgTsukiJump *jump = &dlg->m_dlgTsukiJump;
+                QTimer::singleShot(0, jump, [jump, path] {
+                    if (path == BackButton)
+                        jump->backButton()->click();
+                    else
+                        QTest::keyClick(jump, Qt::Key_Escape);
+                });
+                dlg->OnTimer(CHiyomiDlg::TIMER_HOLD_JUMP);
+            }
+            EXPECT_EQ(shown(), c.expected);
+        }
+        ready();
+        // Text typed there is saved under that month, where the page finds it again.
+        typeAtEnd(dayCell(1), QStringLiteral("edge"));
+        QTest::keyClick(dayCell(1), Qt::Key_F5);
+        EXPECT_NE(
+            dir.readBytes("Hiyomi.CSV").find(c.expected > 200000 ? "2117,12,01,edge" : "1989,01,01,edge"),
+            std::string::npos);
+    }
+}
+
 TEST_F(MainWindowTest, CtrlFOpensTheSpecificDayDialogAfterSaving)
 {
     open();
@@ -602,6 +645,17 @@ TEST_F(MainWindowTest, TodayBlinksOnlyOnTodaysMonth)
     QTest::keyClick(dlg.get(), Qt::Key_F9);
     dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
     EXPECT_EQ(dlg->m_blinkPhase, 0);
+}
+
+// Below 600 x 480 the day numbers run into each other and the cells collapse.
+TEST_F(MainWindowTest, TheWindowIsNeverSmallerThan600By480)
+{
+    open();
+    dlg->resize(300, 200);
+    EXPECT_EQ(dlg->size(), QSize(600, 480));
+    EXPECT_EQ(dlg->m_layout.width, 600);
+    EXPECT_EQ(dlg->m_layout.height, 480);
+    EXPECT_EQ(dlg->cell(0)->size(), QSize((600 - 238) / 7, (480 - 124) / 6));
 }
 
 TEST_F(MainWindowTest, ButtonsSitAtTheCornersAndSaveNowSaves)

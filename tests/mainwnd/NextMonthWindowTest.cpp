@@ -336,6 +336,28 @@ TEST_F(NextMonthWindowTest, ShiftDoubleClickPutsItBesideTheMainWindowAtItsSize)
     EXPECT_FALSE(w->isMaximized());
 }
 
+// With the main page on December 2117 the window shows the month after it, which no page reaches again:
+// nothing typed there may go into the file.
+TEST_F(NextMonthWindowTest, AfterTheLastMonthNothingIsTypedIntoTheWindow)
+{
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2118, 1, 10), QTime(9, 0, 0)));
+    openWithNext("2118,01,05,old\r\n");
+    ASSERT_EQ(shown(), 211712);
+    ASSERT_EQ(next()->m_page.m_shownYear, 2118);
+    typeAtEnd(nextDay(5), QStringLiteral("x"));
+    typeAtEnd(next()->cell(37), QStringLiteral("m"));
+    EXPECT_EQ(rec.texts(), QStringList({ kNotHere, kNotHere }));
+    EXPECT_EQ(nextDay(5)->toPlainText(), QStringLiteral("old"));
+    EXPECT_EQ(next()->cell(37)->toPlainText(), QString());
+    EXPECT_EQ(dlg->m_dirty, 0);
+
+    typeAtEnd(dayCell(31), QStringLiteral("eve"));
+    QTest::keyClick(dayCell(31), Qt::Key_F5);
+    EXPECT_TRUE(fileHas("2117,12,31,eve\r\n"));
+    EXPECT_TRUE(fileHas("2118,01,05,old\r\n"));
+    EXPECT_FALSE(fileHas(",m\r\n"));
+}
+
 TEST(NextMonthPlacement, StoredValuesAreKeptInsideTheWorkArea)
 {
     TempDir dir;
@@ -352,7 +374,7 @@ TEST(NextMonthPlacement, StoredValuesAreKeptInsideTheWorkArea)
         { "", 0.9, QRect(1319, 0, 600, 480) }, // never smaller than the window's minimum
         { "YokugetsuWndLeft=-1920\r\nYokugetsuWndTop=-5\r\n", 1.0, QRect(0, 0, 600, 480) },
         { "YokugetsuWndLeft=5000\r\nYokugetsuWndTop=2000\r\n", 1.0, QRect(1319, 599, 600, 480) },
-        { "YokugetsuWndWidth=5000\r\nYokugetsuWndHeight=100\r\n", 1.0, QRect(1319, 0, 1920, 480) },
+        { "YokugetsuWndWidth=5000\r\nYokugetsuWndHeight=100\r\n", 1.0, QRect(0, 0, 1920, 480) },
         { "YokugetsuWndLeft=10\r\nYokugetsuWndTop=20\r\nYokugetsuWndWidth=700\r\nYokugetsuWndHeight=500\r\n",
             1.0, QRect(10, 20, 700, 500) },
     };
@@ -360,6 +382,23 @@ TEST(NextMonthPlacement, StoredValuesAreKeptInsideTheWorkArea)
         dir.writeBytes("p.INI", std::string("[Settings]\r\n") + c.keys);
         const ProfileFile ini(dir.file("p.INI"));
         EXPECT_EQ(yokugetsuPlacement(ini, work, c.scale), c.expected) << c.keys;
+    }
+
+    // With its frame the whole window stays on the work area, below a panel as well.
+    const QRect panelled(0, 30, 1920, 1050);
+    const QMargins frame(4, 30, 4, 4);
+    const Case framed[] = {
+        { "", 1.0, QRect(1311, 30, 600, 480) },
+        { "YokugetsuWndLeft=5000\r\nYokugetsuWndTop=2000\r\nYokugetsuWndHeight=700\r\n", 1.0,
+            QRect(1311, 345, 600, 700) },
+        { "YokugetsuWndWidth=5000\r\nYokugetsuWndHeight=5000\r\n", 1.0, QRect(0, 30, 1912, 1016) },
+    };
+    for (const Case &c : framed) {
+        dir.writeBytes("p.INI", std::string("[Settings]\r\n") + c.keys);
+        const ProfileFile ini(dir.file("p.INI"));
+        const QRect r = yokugetsuPlacement(ini, panelled, 1.0, frame);
+        EXPECT_EQ(r, c.expected) << c.keys;
+        EXPECT_TRUE(panelled.contains(QRect(r.topLeft(), r.size().grownBy(frame)))) << c.keys;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 TEST(MainSettings, EmptyFileGivesTheDocumentedDefaults)
 {
     TempDir dir;
@@ -90,14 +92,58 @@ TEST(WindowPlacement, ClampsToTheWorkArea)
     }
 }
 
+// The whole window, frame and title bar included, lies on the work area: a default one centred by the size
+// it gets, a stored one moved in or made smaller.
+TEST(WindowPlacement, TheWholeFramedWindowLiesOnTheWorkArea)
+{
+    TempDir dir;
+    struct Case
+    {
+        const char *name;
+        QRect work;
+        QMargins frame;
+        double scale;
+        std::string keys;
+        WindowPlacement expected;
+        bool centred;
+    };
+    const QMargins frame(4, 30, 4, 4);
+    const Case cases[] = {
+        // 192 dpi: a 1920 x 1080 screen is 960 x 540 in the layout's pixels.
+        { "192 dpi", QRect(0, 0, 960, 540), frame, 0.9375, "", { 138, 13, 675, 480 }, true },
+        { "minimum on a large screen", QRect(0, 0, 1920, 1080), frame, 0.5, "", { 656, 283, 600, 480 },
+            true },
+        { "panel above", QRect(0, 30, 1280, 994), frame, 1.0, "", { 276, 270, 720, 480 }, true },
+        { "stored far down", QRect(0, 0, 1280, 1024), frame, 1.0, "WindowTop=5000\r\n",
+            { 276, 510, 720, 480 }, false },
+        { "stored far right and large", QRect(0, 0, 1280, 1024), frame, 1.0,
+            "WindowLeft=5000\r\nWindowWidth=5000\r\nWindowHeight=5000\r\n", { 672, 255, 600, 735 }, false },
+        { "stored under the panel", QRect(0, 30, 1280, 994), frame, 1.0, "WindowLeft=-9\r\nWindowTop=0\r\n",
+            { 0, 30, 720, 480 }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.writeBytes("p.INI", "[Settings]\r\n" + c.keys);
+        const WindowPlacement p
+            = WindowPlacement::read(ProfileFile(dir.file("p.INI")), c.work, c.scale, c.frame);
+        EXPECT_EQ(p, c.expected) << p.left << "," << p.top << " " << p.width << "x" << p.height;
+        const QRect outer = p.rect().marginsAdded(c.frame).translated(c.frame.left(), c.frame.top());
+        EXPECT_TRUE(c.work.contains(outer));
+        if (c.centred) {
+            EXPECT_LE(std::abs((outer.left() - c.work.left()) - (c.work.right() - outer.right())), 1);
+            EXPECT_LE(std::abs((outer.top() - c.work.top()) - (c.work.bottom() - outer.bottom())), 1);
+        }
+    }
+}
+
 TEST(WindowPlacement, DefaultsFollowTheScaleAndAreRead)
 {
     TempDir dir;
     ProfileFile ini(dir.file("Hiyomi.INI"));
     EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 1.0), (WindowPlacement { 280, 272, 720, 480 }));
     EXPECT_EQ(WindowPlacement::defaults(QSize(1920, 1080), 1.25), (WindowPlacement { 510, 240, 900, 600 }));
-    // A probe that never ran: scale 0 gives the minimum size.
-    EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 0.0), (WindowPlacement { 640, 512, 600, 480 }));
+    // A probe that never ran: scale 0 gives the minimum size, centred as that size.
+    EXPECT_EQ(WindowPlacement::read(ini, QSize(1280, 1024), 0.0), (WindowPlacement { 340, 272, 600, 480 }));
 
     WindowPlacement::write(ini, QRect(-30, 40, 700, 500), 1);
     EXPECT_EQ(ini.readString("Settings", "WindowLeft"), "-30");

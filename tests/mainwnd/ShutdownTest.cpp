@@ -221,6 +221,32 @@ TEST_F(MainWindowTest, TheClockPastTheLastMonthKeepsThePageThere)
     EXPECT_EQ(shown(), 211712);
 }
 
+// The greeting of a first start stands over this month's page, with no records yet, not over an empty grid.
+TEST_F(MainWindowTest, TheFirstRunGreetingStandsOverThisMonthsPage)
+{
+    ASSERT_FALSE(QFile::exists(dir.file("Hiyomi.CSV")));
+    bool greeted = false;
+    rec.whileUp = [&](const msgbox::Request &r) {
+        if (r.caption != QStringLiteral(u"初めての方へ"))
+            return;
+        greeted = true;
+        ASSERT_TRUE(g_pHiyomiDlg);
+        const MonthPage &page = g_pHiyomiDlg->m_page;
+        EXPECT_EQ(page.m_shownYear * 100 + page.m_shownMonth + 1, 202604);
+        EXPECT_EQ(page.m_daysInMonth, 30);
+        EXPECT_EQ(page.m_firstColumn, 3);
+        EXPECT_FALSE(page.m_pageTitle.isEmpty());
+        EXPECT_FALSE(page.m_weekdayLabels[0].isEmpty());
+        EXPECT_EQ(g_pHiyomiDlg->textOfCell(3 + 14), QString());
+        // Nothing may be typed before the load has finished.
+        EXPECT_EQ(g_pHiyomiDlg->m_cellsReady, 0);
+    };
+    dlg = std::make_unique<CHiyomiDlg>();
+    rec.whileUp = nullptr;
+    EXPECT_TRUE(greeted);
+    EXPECT_EQ(shown(), 202604);
+}
+
 // The first-run greeting stands over the main window: the window is on the screen, and paints, before the
 // greeting is shown.
 TEST_F(MainWindowTest, TheFirstRunGreetingComesAfterTheWindowIsShown)
