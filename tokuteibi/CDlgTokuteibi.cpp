@@ -166,13 +166,14 @@ void CDlgTokuteibi::buildControls()
     layout.place(m_closeButton, 300, 206, 120, 18);
     m_closeButton->setDefault(true);
 
+    // The year list is wider than the template's: a four-digit year needs it at our fonts.
     layout.label(QStringLiteral(u"年"), 20, 18, 15);
-    m_yearList = combo(10, 26, 32);
+    m_yearList = combo(10, 26, 35);
     m_yearList->addItem(text(words::kEveryYear));
     for (int y = kFirstYear; y <= kLastYear; ++y)
         m_yearList->addItem(QString::number(y));
-    layout.label(QStringLiteral(u"月"), 56, 18, 15);
-    m_monthList = combo(46, 26, 32);
+    layout.label(QStringLiteral(u"月"), 57, 18, 15);
+    m_monthList = combo(47, 26, 32);
     m_monthList->addItem(text(words::kEveryMonth));
     for (int m = 1; m <= 12; ++m)
         m_monthList->addItem(two(m));
