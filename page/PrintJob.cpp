@@ -31,9 +31,10 @@ ChoiceHandler &handler()
 // value in turn.
 const auto kSystemJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
-// The dialog's own page list and odd/even page set, which the print system would apply to our sheets.
+// The dialog's own page list and odd/even page set, which the print system would apply to our sheets, and
+// its reverse-order box: our loop prints the months forward, as the pages are numbered.
 const char *const kSheetChoiceWidgets[]
-    = { "pagesRadioButton", "pagesLineEdit", "pageSetLabel", "pageSetCombo" };
+    = { "pagesRadioButton", "pagesLineEdit", "pageSetLabel", "pageSetCombo", "reverse" };
 const char *const kSheetChoiceOptions[] = { "page-ranges", "page-set" };
 
 bool runDialog(QPrinter &printer, const Request &request)
@@ -159,6 +160,7 @@ Pages takeChoice(QPrinter &printer, int lastPage)
     p.copies = std::clamp(printer.copyCount(), 1, kMaxCopies);
     printer.setCopyCount(1);
     printer.setCollateCopies(false);
+    printer.setPageOrder(QPrinter::FirstPageFirst);
     dropSheetChoices(printer);
     return p;
 }

@@ -296,7 +296,7 @@ TEST_F(PrintCommandsTest, QueuesThatDoNotPrintAreReported)
 
 // The real dialog offers the choices the page loop honours, all pages or a range of months and copies, and
 // not the page list or the odd/even page set that the print system would apply to our sheets, nor collated
-// copies, which the loop does not print.
+// copies or reverse order, which the loop does not print.
 TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
 {
     printjob::setChoiceHandler({});
@@ -306,7 +306,7 @@ TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
         QWidget *d = QApplication::activeModalWidget();
         ASSERT_NE(d, nullptr);
         for (const char *name : { "pagesRadioButton", "pagesLineEdit", "pageSetCombo", "pageSetLabel",
-                 "printAll", "printRange", "from", "to", "copies", "collate" })
+                 "printAll", "printRange", "from", "to", "copies", "collate", "reverse" })
             if (QWidget *w = d->findChild<QWidget *>(QLatin1String(name)))
                 hidden[name] = w->isHidden();
         qobject_cast<QDialog *>(d)->reject();
@@ -316,7 +316,7 @@ TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
     EXPECT_FALSE(printjob::choosePrinter(printer, { 12, nullptr }));
     const std::map<std::string, bool> expected = { { "pagesRadioButton", true }, { "pagesLineEdit", true },
         { "pageSetCombo", true }, { "pageSetLabel", true }, { "printAll", false }, { "printRange", false },
-        { "from", false }, { "to", false }, { "copies", false }, { "collate", true } };
+        { "from", false }, { "to", false }, { "copies", false }, { "collate", true }, { "reverse", true } };
     EXPECT_EQ(hidden, expected);
 }
 
