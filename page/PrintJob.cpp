@@ -129,6 +129,9 @@ void prepare(QPrinter &printer)
     printer.setDocName(documentName());
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Landscape);
+    // The page is laid out from the paper's corner, so it has the same place and size on every printer:
+    // margins set in the dialog's properties must neither move it nor cut it.
+    printer.setFullPage(true);
 }
 
 bool choosePrinter(QPrinter &printer, const Request &request)
