@@ -134,6 +134,14 @@ void prepare(QPrinter &printer)
     printer.setFullPage(true);
 }
 
+bool hasPrinter(const QPrinter &printer)
+{
+    // Without any queue Qt falls back to writing a PDF, but no file was named for it.
+    if (!printer.outputFileName().isEmpty())
+        return true;
+    return printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+}
+
 bool choosePrinter(QPrinter &printer, const Request &request)
 {
     printer.setPrintRange(QPrinter::PageRange);

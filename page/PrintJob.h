@@ -18,6 +18,10 @@ int lastPage(int shownYear, int shownMonth);
 // out on the whole paper whatever margins the printer holds.
 void prepare(QPrinter &printer);
 
+// False when the print dialog left no printer to print on: the print system has no queue at all, and no
+// file was chosen.
+bool hasPrinter(const QPrinter &printer);
+
 struct Pages
 {
     int first = 1;

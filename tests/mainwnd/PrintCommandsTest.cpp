@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QTransform>
 
+#include <cups/cups.h>
+
 #include <map>
 #include <optional>
 
@@ -45,6 +47,7 @@ struct PrintAnswer
     QString printerName; // a queue of the print system instead of a file
     QStringList systemJobOptions; // as the dialog's page list and page set leave them
     std::optional<QMarginsF> marginsMm; // as set under the printer's properties
+    bool leaveDevice = false; // the printer left as the dialog found it (no queue, no file chosen)
 };
 
 // The private scheduler scripts/test starts (scripts/print-queue); never the machine's own printers.
@@ -66,7 +69,8 @@ protected:
         m_previous = printjob::setChoiceHandler([this](QPrinter &printer, const printjob::Request &r) {
             requests.push_back(r);
             presetRanges.push_back({ printer.fromPage(), printer.toPage() });
-            if (!answer.printerName.isEmpty()) {
+            if (answer.leaveDevice) {
+            } else if (!answer.printerName.isEmpty()) {
                 printer.setOutputFormat(QPrinter::NativeFormat);
                 printer.setPrinterName(answer.printerName);
             } else {
@@ -194,6 +198,47 @@ TEST_F(PrintCommandsTest, FailuresAreReported)
         EXPECT_EQ(rec.boxes[0].text, c.message);
         EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Ok);
     }
+}
+
+namespace {
+
+// Points the print system's client at a socket with no scheduler behind it, where there is no queue at all;
+// the machine's own printers are never asked.
+class NoPrintSystem
+{
+public:
+    explicit NoPrintSystem(const QString &socket)
+        : m_previous(qgetenv("CUPS_SERVER"))
+        , m_hadPrevious(qEnvironmentVariableIsSet("CUPS_SERVER"))
+    {
+        qputenv("CUPS_SERVER", socket.toLocal8Bit());
+        cupsSetServer(socket.toLocal8Bit().constData());
+    }
+    ~NoPrintSystem()
+    {
+        if (m_hadPrevious)
+            qputenv("CUPS_SERVER", m_previous);
+        else
+            qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr); // read from the environment again
+    }
+
+private:
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+} // namespace
+
+TEST_F(PrintCommandsTest, WithoutAnyPrinterTheCommandSaysNoneIsConnected)
+{
+    open();
+    const NoPrintSystem none(dir.file("no-scheduler.sock"));
+    answer.leaveDevice = true;
+    dlg->OnPrintPage();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, QStringLiteral(u"プリンタが接続されていません"));
+    EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Ok);
 }
 
 // Margins set under the printer's properties: the page keeps its place from the paper's corner, and the
