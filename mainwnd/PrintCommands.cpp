@@ -110,7 +110,7 @@ void CHiyomiDlg::OnPrintPage()
     if (!printjob::choosePrinter(printer, { lastPage, this }))
         return;
     const printjob::Pages pages = printjob::takeChoice(printer, lastPage);
-    if (!printer.isValid()) {
+    if (!printer.isValid() || !printjob::hasPrinter(printer)) {
         msgbox::show(kNoPrinter, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
         return;
     }

@@ -31,9 +31,10 @@ ChoiceHandler &handler()
 // value in turn.
 const auto kSystemJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
-// The dialog's own page list and odd/even page set, which the print system would apply to our sheets.
+// The dialog's own page list and odd/even page set, which the print system would apply to our sheets, and
+// its reverse-order box: our loop prints the months forward, as the pages are numbered.
 const char *const kSheetChoiceWidgets[]
-    = { "pagesRadioButton", "pagesLineEdit", "pageSetLabel", "pageSetCombo" };
+    = { "pagesRadioButton", "pagesLineEdit", "pageSetLabel", "pageSetCombo", "reverse" };
 const char *const kSheetChoiceOptions[] = { "page-ranges", "page-set" };
 
 bool runDialog(QPrinter &printer, const Request &request)
@@ -128,6 +129,17 @@ void prepare(QPrinter &printer)
     printer.setDocName(documentName());
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Landscape);
+    // The page is laid out from the paper's corner, so it has the same place and size on every printer:
+    // margins set in the dialog's properties must neither move it nor cut it.
+    printer.setFullPage(true);
+}
+
+bool hasPrinter(const QPrinter &printer)
+{
+    // Without any queue Qt falls back to writing a PDF, but no file was named for it.
+    if (!printer.outputFileName().isEmpty())
+        return true;
+    return printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
 }
 
 bool choosePrinter(QPrinter &printer, const Request &request)
@@ -159,6 +171,7 @@ Pages takeChoice(QPrinter &printer, int lastPage)
     p.copies = std::clamp(printer.copyCount(), 1, kMaxCopies);
     printer.setCopyCount(1);
     printer.setCollateCopies(false);
+    printer.setPageOrder(QPrinter::FirstPageFirst);
     dropSheetChoices(printer);
     return p;
 }

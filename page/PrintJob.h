@@ -14,8 +14,13 @@ namespace printjob {
 // The page of December 2117, counted from a shown month (0-based month).
 int lastPage(int shownYear, int shownMonth);
 
-// The document as the print dialog and the print system see it: landscape A4, named after the program.
+// The document as the print dialog and the print system see it: landscape A4, named after the program, laid
+// out on the whole paper whatever margins the printer holds.
 void prepare(QPrinter &printer);
+
+// False when the print dialog left no printer to print on: the print system has no queue at all, and no
+// file was chosen.
+bool hasPrinter(const QPrinter &printer);
 
 struct Pages
 {
@@ -40,9 +45,10 @@ inline constexpr int kMaxCopies = 999;
 enum class Outcome { Printed, StartFailed, PageFailed, QueueStopped };
 
 // Prints pages.first..pages.last, each built once and then drawn once for every copy in a row (copies not
-// collated). The painter handed to draw is mapped to hundredths of an inch from the printable area's top
-// left. A page that cannot be started aborts the whole document. A queue of the print system is asked
-// before the pages are drawn whether it takes jobs, and the job's hand-over is checked once it is sent.
+// collated). The painter handed to draw is mapped to hundredths of an inch from the top left of the page
+// rect (the paper's corner once prepared). A page that cannot be started aborts the whole document. A queue
+// of the print system is asked before the pages are drawn whether it takes jobs, and the job's hand-over is
+// checked once it is sent.
 Outcome print(QPrinter &printer, const Pages &pages, const std::function<void(int offset)> &build,
     const std::function<void(QPainter &)> &draw);
 

@@ -9,7 +9,7 @@
 // preview), so the page keeps its 36 by 25 units everywhere.
 //
 // Coordinates grow right and down from the origin of the surface drawn on: hundredths of an inch from the
-// top left of the printable area on a printer (the low-English page mapping with its y values negated),
+// top left corner of the paper on a printer (the low-English page mapping with its y values negated),
 // pixels of the preview window before scrolling. Rectangles are left, top and exclusive right, bottom edges.
 
 struct PageBox

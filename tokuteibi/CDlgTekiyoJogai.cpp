@@ -91,25 +91,27 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent)
     m_target->setAlignment(Qt::AlignCenter);
     layout.place(m_target, 70, 6, 70, 12);
 
-    layout.label(QStringLiteral(u"【始　め】"), 10, 52, 30);
-    layout.label(QStringLiteral(u"～"), 140, 52, 10);
-    layout.label(QStringLiteral(u"【終わり】"), 150, 52, 30);
-    for (int x : { 40, 180 })
+    // The start and end rows are packed closely: at our fonts the captions of the two dates are as wide as a
+    // year box, and nothing may lie over them.
+    layout.label(QStringLiteral(u"【始　め】"), 8, 52, 35);
+    layout.label(QStringLiteral(u"～"), 135, 52, 7);
+    layout.label(QStringLiteral(u"【終わり】"), 143, 52, 35);
+    for (int x : { 44, 179 })
         layout.label(QStringLiteral(u"年"), x + 12, 42, 10);
-    for (int x : { 80, 110, 220, 250 })
-        layout.label(x == 80 || x == 220 ? QStringLiteral(u"月") : QStringLiteral(u"日"), x + 8, 42, 10);
+    for (int x : { 81, 108, 216, 243 })
+        layout.label(x == 81 || x == 216 ? QStringLiteral(u"月") : QStringLiteral(u"日"), x + 8, 42, 10);
 
     auto makeBox = [&](int x, int y, int w) {
         auto *b = new QComboBox(this);
         layout.place(b, x, y, w, 12);
         return b;
     };
-    m_startYearBox = makeBox(40, 50, 35);
-    m_startMonthBox = makeBox(80, 50, 25);
-    m_startDayBox = makeBox(110, 50, 25);
-    m_endYearBox = makeBox(180, 50, 35);
-    m_endMonthBox = makeBox(220, 50, 25);
-    m_endDayBox = makeBox(250, 50, 25);
+    m_startYearBox = makeBox(44, 50, 35);
+    m_startMonthBox = makeBox(81, 50, 25);
+    m_startDayBox = makeBox(108, 50, 25);
+    m_endYearBox = makeBox(179, 50, 35);
+    m_endMonthBox = makeBox(216, 50, 25);
+    m_endDayBox = makeBox(243, 50, 25);
     m_removePeriod = new QPushButton(QStringLiteral(u"解除(&K)"), this);
     layout.place(m_removePeriod, 125, 66, 40, 16);
 

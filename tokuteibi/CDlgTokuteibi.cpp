@@ -13,6 +13,7 @@
 #include "records/RecordOps.h"
 #include "records/StorableText.h"
 #include "records/Words.h"
+#include "tokuteibi/PeriodLabel.h"
 #include "tokuteibi/TemplateLayout.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -165,13 +166,14 @@ void CDlgTokuteibi::buildControls()
     layout.place(m_closeButton, 300, 206, 120, 18);
     m_closeButton->setDefault(true);
 
+    // The year list is wider than the template's: a four-digit year needs it at our fonts.
     layout.label(QStringLiteral(u"年"), 20, 18, 15);
-    m_yearList = combo(10, 26, 32);
+    m_yearList = combo(10, 26, 35);
     m_yearList->addItem(text(words::kEveryYear));
     for (int y = kFirstYear; y <= kLastYear; ++y)
         m_yearList->addItem(QString::number(y));
-    layout.label(QStringLiteral(u"月"), 56, 18, 15);
-    m_monthList = combo(46, 26, 32);
+    layout.label(QStringLiteral(u"月"), 57, 18, 15);
+    m_monthList = combo(47, 26, 32);
     m_monthList->addItem(text(words::kEveryMonth));
     for (int m = 1; m <= 12; ++m)
         m_monthList->addItem(two(m));
@@ -979,9 +981,9 @@ void CDlgTokuteibi::OnUnregisterDate()
     m_model.m_messageParent = this;
     if (m_model.releaseDate(dateSelection()) != TokuteibiRegistry::Outcome::Released)
         return;
-    // A release leaves no limits waiting, for this panel or the other.
-    forgetPendingLimits();
-    m_pendingDatePeriod.clear();
+    // The panel goes back to its first day, so what waited for a day of this panel goes; limits waiting
+    // for a day of the weekday panel stay for it.
+    dropPendingLimits(false);
     m_hasDatePeriod = 0;
     tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
     FillDateList();
@@ -1021,8 +1023,7 @@ void CDlgTokuteibi::OnUnregisterWeekday()
     m_model.m_messageParent = this;
     if (m_model.releaseWeekday(weekdaySelection()) != TokuteibiRegistry::Outcome::Released)
         return;
-    forgetPendingLimits();
-    m_pendingWeekdayPeriod.clear();
+    dropPendingLimits(true);
     m_hasWeekdayPeriod = 0;
     tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
     FillWeekdayList();
@@ -1069,19 +1070,7 @@ void CDlgTokuteibi::runPeriod(bool weekday)
     m_periodKeyIndex = -1;
 
     const E key = periodKey(weekday);
-    std::string label;
-    if (weekday) {
-        label = key[E::Month] + " "
-            + cp932::encode(m_weekdayIndex >= 0 && m_weekdayIndex < 7
-                    ? QString::fromUtf16(kWeekdayNames[m_weekdayIndex])
-                    : QString());
-    } else {
-        label = std::string(words::kEveryYear) + " "
-            + (m_monthIndex < 0 ? std::string(words::kEveryMonth) + " "
-                                : key[E::Month] + cp932::encode(QStringLiteral(u"月 ")))
-            + (m_dayIndex == 31 ? cp932::encode(QStringLiteral(u"月末"))
-                                : key[E::Day] + cp932::encode(QStringLiteral(u"日")));
-    }
+    const std::string label = tokuteibi::periodLabel(key);
     if (key[E::Month].empty())
         return;
 
@@ -1151,11 +1140,12 @@ void CDlgTokuteibi::runPeriod(bool weekday)
     if (dlg.exec() != QDialog::Accepted)
         return;
 
-    if (m_periodKeyIndex < 0)
-        msgbox::show(
-            QStringLiteral(u"只今の適用期間・除外日の設定は\nこのあと特定日に登録したとき適用されます"),
+    // Limits wait for one day at a time: a day not registered yet takes the place of any other, and the
+    // user is told whose limits went.
+    const bool replacing = entry < 0 && !waiting && !m_pendingOwner.empty();
+    if (m_periodKeyIndex < 0 || replacing)
+        msgbox::show(tokuteibi::pendingLimitsNotice(replacing ? tokuteibi::periodLabel(m_pendingOwner) : ""),
             text(label), msgbox::Buttons::Ok, msgbox::Icon::None, this);
-    // Limits wait for one day at a time: a day not registered yet takes the place of any other.
     if (entry < 0 && !waiting)
         forgetPendingLimits();
     std::string &pendingPeriod = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;

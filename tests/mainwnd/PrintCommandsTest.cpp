@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QTransform>
 
+#include <cups/cups.h>
+
 #include <map>
 #include <optional>
 
@@ -44,6 +46,8 @@ struct PrintAnswer
     QString outputFile;
     QString printerName; // a queue of the print system instead of a file
     QStringList systemJobOptions; // as the dialog's page list and page set leave them
+    std::optional<QMarginsF> marginsMm; // as set under the printer's properties
+    bool leaveDevice = false; // the printer left as the dialog found it (no queue, no file chosen)
 };
 
 // The private scheduler scripts/test starts (scripts/print-queue); never the machine's own printers.
@@ -65,7 +69,8 @@ protected:
         m_previous = printjob::setChoiceHandler([this](QPrinter &printer, const printjob::Request &r) {
             requests.push_back(r);
             presetRanges.push_back({ printer.fromPage(), printer.toPage() });
-            if (!answer.printerName.isEmpty()) {
+            if (answer.leaveDevice) {
+            } else if (!answer.printerName.isEmpty()) {
                 printer.setOutputFormat(QPrinter::NativeFormat);
                 printer.setPrinterName(answer.printerName);
             } else {
@@ -76,6 +81,8 @@ protected:
             if (answer.range)
                 printer.setFromTo(answer.range->first, answer.range->second);
             printer.setCopyCount(answer.copies);
+            if (answer.marginsMm)
+                printer.setPageMargins(*answer.marginsMm, QPageLayout::Millimeter);
             if (!answer.systemJobOptions.isEmpty())
                 printer.printEngine()->setProperty(kSystemJobOptions, answer.systemJobOptions);
             // The dialog could leave another paper; the command prints landscape A4 whatever it chose.
@@ -193,6 +200,66 @@ TEST_F(PrintCommandsTest, FailuresAreReported)
     }
 }
 
+namespace {
+
+// Points the print system's client at a socket with no scheduler behind it, where there is no queue at all;
+// the machine's own printers are never asked.
+class NoPrintSystem
+{
+public:
+    explicit NoPrintSystem(const QString &socket)
+        : m_previous(qgetenv("CUPS_SERVER"))
+        , m_hadPrevious(qEnvironmentVariableIsSet("CUPS_SERVER"))
+    {
+        qputenv("CUPS_SERVER", socket.toLocal8Bit());
+        cupsSetServer(socket.toLocal8Bit().constData());
+    }
+    ~NoPrintSystem()
+    {
+        if (m_hadPrevious)
+            qputenv("CUPS_SERVER", m_previous);
+        else
+            qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr); // read from the environment again
+    }
+
+private:
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+} // namespace
+
+TEST_F(PrintCommandsTest, WithoutAnyPrinterTheCommandSaysNoneIsConnected)
+{
+    open();
+    const NoPrintSystem none(dir.file("no-scheduler.sock"));
+    answer.leaveDevice = true;
+    dlg->OnPrintPage();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, QStringLiteral(u"プリンタが接続されていません"));
+    EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Ok);
+}
+
+// Margins set under the printer's properties: the page keeps its place from the paper's corner, and the
+// Saturday column and the memo row stay on the paper.
+TEST_F(PrintCommandsTest, MarginsOfThePrinterNeitherMoveNorCutThePage)
+{
+    open();
+    for (double mm : { 0.0, 25.0 }) {
+        rec.boxes.clear();
+        answer.marginsMm = QMarginsF(mm, mm, mm, mm);
+        answer.outputFile = dir.file(QStringLiteral("margins%1.pdf").arg(mm));
+        dlg->OnPrintPage();
+        ASSERT_TRUE(rec.boxes.empty()) << mm;
+        const QImage sheet = pdfprobe::render(answer.outputFile, 1);
+        ASSERT_FALSE(sheet.isNull()) << mm;
+        EXPECT_EQ(pdfprobe::frameCorner(sheet), QPoint(72, 53)) << mm;
+        EXPECT_TRUE(pdfprobe::lineDown(sheet, 1079, 60, 745)) << mm << " Saturday column's right edge";
+        EXPECT_TRUE(pdfprobe::lineAcross(sheet, 80, 1070, 752)) << mm << " memo row's bottom edge";
+    }
+}
+
 TEST_F(PrintCommandsTest, PrintSettingsAreKeptForTheRunAndWrittenAtTheEnd)
 {
     open();
@@ -296,7 +363,7 @@ TEST_F(PrintCommandsTest, QueuesThatDoNotPrintAreReported)
 
 // The real dialog offers the choices the page loop honours, all pages or a range of months and copies, and
 // not the page list or the odd/even page set that the print system would apply to our sheets, nor collated
-// copies, which the loop does not print.
+// copies or reverse order, which the loop does not print.
 TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
 {
     printjob::setChoiceHandler({});
@@ -306,7 +373,7 @@ TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
         QWidget *d = QApplication::activeModalWidget();
         ASSERT_NE(d, nullptr);
         for (const char *name : { "pagesRadioButton", "pagesLineEdit", "pageSetCombo", "pageSetLabel",
-                 "printAll", "printRange", "from", "to", "copies", "collate" })
+                 "printAll", "printRange", "from", "to", "copies", "collate", "reverse" })
             if (QWidget *w = d->findChild<QWidget *>(QLatin1String(name)))
                 hidden[name] = w->isHidden();
         qobject_cast<QDialog *>(d)->reject();
@@ -316,7 +383,7 @@ TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
     EXPECT_FALSE(printjob::choosePrinter(printer, { 12, nullptr }));
     const std::map<std::string, bool> expected = { { "pagesRadioButton", true }, { "pagesLineEdit", true },
         { "pageSetCombo", true }, { "pageSetLabel", true }, { "printAll", false }, { "printRange", false },
-        { "from", false }, { "to", false }, { "copies", false }, { "collate", true } };
+        { "from", false }, { "to", false }, { "copies", false }, { "collate", true }, { "reverse", true } };
     EXPECT_EQ(hidden, expected);
 }
 
@@ -396,23 +463,28 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
         int copies;
         QStringList systemJobOptions; // as the dialog's page list and page set would leave them
         std::vector<int> months;
+        double marginsMm; // set under the printer's properties
     };
     const Case cases[] = {
-        { { 2, 3 }, 2, {}, { 5, 5, 6, 6 } },
+        { { 2, 3 }, 2, {}, { 5, 5, 6, 6 }, 0 },
         // Odd pages of 1-2 with two copies once gave April once and May once.
-        { { 1, 2 }, 2, { "page-set", "odd" }, { 4, 4, 5, 5 } },
+        { { 1, 2 }, 2, { "page-set", "odd" }, { 4, 4, 5, 5 }, 0 },
         // A page list once picked sheets, not months: "2,4" of April to June gave June alone.
-        { { 1, 3 }, 1, { "page-ranges", "2,4", "page-set", "even" }, { 4, 5, 6 } },
+        { { 1, 3 }, 1, { "page-ranges", "2,4", "page-set", "even" }, { 4, 5, 6 }, 0 },
+        // Margins of 25 mm once moved the page an inch and cut its Saturday column and memo row.
+        { { 1, 1 }, 1, {}, { 4 }, 25 },
     };
     for (const Case &c : cases) {
         const std::string label = std::to_string(c.range.first) + "-" + std::to_string(c.range.second) + " x"
-            + std::to_string(c.copies) + " " + c.systemJobOptions.join(' ').toStdString();
+            + std::to_string(c.copies) + " " + c.systemJobOptions.join(' ').toStdString() + " margins "
+            + std::to_string(c.marginsMm);
         const QStringList before = out.entryList(QDir::Files);
         rec.boxes.clear();
         answer.printerName = queue;
         answer.range = c.range;
         answer.copies = c.copies;
         answer.systemJobOptions = c.systemJobOptions;
+        answer.marginsMm = QMarginsF(c.marginsMm, c.marginsMm, c.marginsMm, c.marginsMm);
         dlg->OnPrintPage();
         ASSERT_TRUE(rec.boxes.empty()) << label << ": queue " << queue.toStdString()
                                        << " not usable: " << rec.texts().join(' ').toStdString();
@@ -435,6 +507,8 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
             EXPECT_TRUE(pdfprobe::lineAcross(img, shift.x() + 72, shift.x() + 1078, shift.y() + 650))
                 << sheet;
             EXPECT_TRUE(pdfprobe::lineDown(img, shift.x() + 360, shift.y() + 93, shift.y() + 750)) << sheet;
+            EXPECT_TRUE(pdfprobe::lineAcross(img, shift.x() + 80, shift.x() + 1070, shift.y() + 752))
+                << label << " sheet " << sheet << ": the memo row's bottom edge";
             months.push_back(monthOnSheet(img));
         }
         EXPECT_EQ(months, c.months) << label;

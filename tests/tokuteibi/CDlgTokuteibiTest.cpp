@@ -613,7 +613,7 @@ TEST_F(TokuteibiDialog, LimitsSetForOneDayNeverReachAnother)
     EXPECT_EQ(dlg.m_model.settings().readString(section, "01"), sjisRaw("毎年/毎週/00/"));
 
     // Limits for a weekday not yet registered wait for that day only: a new date day registered meanwhile
-    // gets none, and a release leaves none waiting.
+    // gets none, and a release in the date panel leaves them waiting.
     pick(dlg.weekdayList(), 6);
     typeText(dlg.weekdayArticle(), QStringLiteral(u"土曜"));
     runPeriodAdding(dlg, CDlgTokuteibi::IDC_WEEKDAY_PERIOD, 2027, 1, 2, { 3 });
@@ -631,11 +631,63 @@ TEST_F(TokuteibiDialog, LimitsSetForOneDayNeverReachAnother)
     runPeriodAdding(dlg, CDlgTokuteibi::IDC_WEEKDAY_PERIOD, 2027, 1, 1, { 4 });
     pick(dlg.dayList(), 19);
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_RELEASE), Qt::LeftButton);
-    EXPECT_TRUE(dlg.m_pendingJogaibi.empty());
-    EXPECT_TRUE(dlg.m_pendingJogaiTsuki.empty());
-    EXPECT_TRUE(dlg.m_pendingWeekdayPeriod.empty());
     QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_REGISTER), Qt::LeftButton);
-    EXPECT_EQ(dlg.m_model.settings().readString(section, "02"), sjisRaw("毎年/毎週/05/"));
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "02"), sjisRaw("毎年/毎週/05/;20270101*04"));
+}
+
+TEST_F(TokuteibiDialog, AReleaseKeepsTheLimitsWaitingForADayOfTheOtherPanel)
+{
+    const std::string section = tokuteibi::sectionName(dlg.m_FilePath);
+    // A weekday waits for its registration while the registered month end is released.
+    setSection({ "毎年/毎月/32/" });
+    open();
+    pick(dlg.weekList(), 2); // 第２
+    pick(dlg.weekdayList(), 3); // 水曜日
+    typeText(dlg.weekdayArticle(), QStringLiteral(u"会議"));
+    runPeriodAdding(dlg, CDlgTokuteibi::IDC_WEEKDAY_PERIOD, 2024, 5, 8, { 3 });
+    pick(dlg.dayList(), 31); // 月末
+    ASSERT_TRUE(enabled(CDlgTokuteibi::IDC_DATE_RELEASE));
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_RELEASE), Qt::LeftButton);
+    ASSERT_TRUE(dlg.m_model.settings().readSection(section).empty());
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_REGISTER), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "00"), sjisRaw("毎年/第２/03/;20240508*03"));
+
+    // A date day waits while the registered weekly Sunday is released.
+    pick(dlg.weekList(), 0);
+    pick(dlg.weekdayList(), 0);
+    typeText(dlg.weekdayArticle(), QStringLiteral(u"日曜"));
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_REGISTER), Qt::LeftButton);
+    pick(dlg.monthList(), 5); // 05
+    pick(dlg.dayList(), 2); // 03
+    typeDate(QStringLiteral(u"憲法記念日"));
+    runPeriodAdding(dlg, CDlgTokuteibi::IDC_DATE_PERIOD, 2025, 5, 3, { 4 });
+    pick(dlg.weekList(), 0);
+    pick(dlg.weekdayList(), 0);
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_WEEKDAY_RELEASE), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "00"), sjisRaw("毎年/第２/03/;20240508*03"));
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_REGISTER), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "00"), sjisRaw("毎年/05/03/;20250503*04"));
+}
+
+TEST_F(TokuteibiDialog, LimitsForASecondUnregisteredDaySayWhoseLimitsTheyReplace)
+{
+    const std::string section = tokuteibi::sectionName(dlg.m_FilePath);
+    open();
+    pick(dlg.monthList(), 5);
+    pick(dlg.dayList(), 2);
+    typeDate(QStringLiteral(u"憲法記念日"));
+    runPeriodAdding(dlg, CDlgTokuteibi::IDC_DATE_PERIOD, 2025, 5, 3);
+    pick(dlg.weekList(), 2);
+    pick(dlg.weekdayList(), 3);
+    typeText(dlg.weekdayArticle(), QStringLiteral(u"会議"));
+    runPeriodAdding(dlg, CDlgTokuteibi::IDC_WEEKDAY_PERIOD, 2024, 5, 8);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].caption, QStringLiteral(u"第２ 水曜日"));
+    EXPECT_EQ(boxes.boxes[1].text,
+        QStringLiteral(u"只今の適用期間・除外日の設定は\nこのあと特定日に登録したとき適用されます\n\n"
+                       u"先に 毎年 05月 03日 に設定した適用期間・除外日・除外月は取り消されました"));
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_REGISTER), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_model.settings().readString(section, "00"), sjisRaw("毎年/05/03/"));
 }
 
 TEST_F(TokuteibiDialog, ThePeriodDialogShowsTheDaysOwnExclusionDaysForAnyNumberOfDays)
