@@ -1,0 +1,62 @@
+#include "tests/mainwnd/MainWindowFixture.h"
+
+// Another program rewrites the data file while the window is open; what the window writes next keeps it.
+
+namespace {
+
+bool tells(const MessageRecorder &rec, const QString &part)
+{
+    for (const msgbox::Request &b : rec.boxes)
+        if (b.text.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, APageSaveKeepsAnotherProgramsRowsAndThePageShowsThem)
+{
+    open(sjis("2026,04,10,朝\n2026,04,12,昼\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,10,朝\n2026,04,12,昼から雨\n2026,04,25,会議\n")));
+    typeAtEnd(dayCell(20), QStringLiteral("night"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+        plainFile(sjis("2026,04,10,朝\n2026,04,12,昼から雨\n2026,04,20,night\n2026,04,25,会議\n")));
+    EXPECT_EQ(dayCell(12)->toPlainText(), QStringLiteral(u"昼から雨"));
+    EXPECT_EQ(dayCell(25)->toPlainText(), QStringLiteral(u"会議"));
+    EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("night"));
+    EXPECT_TRUE(tells(rec, QStringLiteral(u"ほかのプログラムで変更されていました")));
+
+    // The next save builds on what was written: nothing is merged or told again.
+    rec.boxes.clear();
+    typeAtEnd(dayCell(21), QStringLiteral(u"x"));
+    QTest::keyClick(dayCell(21), Qt::Key_F5);
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(MainWindowTest, AMonthStepAsksAboutADayBothSidesChanged)
+{
+    open(sjis("2026,04,13,元\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
+    typeAtEnd(dayCell(13), QStringLiteral("+more"));
+    rec.answers = { msgbox::IdNo };
+    dlg->StepMonthForward();
+
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::YesNo);
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"2026年4月13日")));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,ファイル側\n")));
+}
+
+TEST_F(MainWindowTest, AnEndSignalKeepsBothTextsOfADayWithoutABox)
+{
+    open(sjis("2026,04,13,元\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
+    typeAtEnd(dayCell(13), QStringLiteral("+more"));
+    dlg->EndUnattended();
+
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more\n2026,04,13,ファイル側\n")));
+    EXPECT_TRUE(rec.boxes.empty());
+}
