@@ -236,7 +236,8 @@ RecordTable merge(
             order.push_back(key);
     }
     // A dated key only ours has goes where a new day goes: before the first later date (a date's one-off
-    // row after its own row) or recurring row. Any other goes after the key before it in ours.
+    // row after its own row) or recurring row. Any other goes after the key before it in ours, behind the
+    // dated rows.
     std::map<std::string, DatedRank> rankOf;
     for (int i = 0, n = theirs.count(); i < n; ++i)
         rankOf.emplace(keyOf(theirs[i]), datedRank(theirs[i]));
@@ -249,8 +250,12 @@ RecordTable merge(
             if (rank.dated)
                 at = std::find_if(order.begin(), order.end(),
                     [&](const std::string &other) { return rank < rankOf.at(other); });
-            else if (!previous.empty())
+            else if (!previous.empty()) {
                 at = std::find(order.begin(), order.end(), previous) + 1;
+                // Never among the dated rows: those the other program added may follow the one before it.
+                while (at != order.end() && rankOf.at(*at).dated)
+                    ++at;
+            }
             order.insert(at, key);
             rankOf.emplace(key, rank);
         }

@@ -1,5 +1,7 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
+#include "records/DataFileFormat.h"
+
 // Another program rewrites the data file while the window is open; what the window writes next keeps it.
 
 namespace {
@@ -59,4 +61,29 @@ TEST_F(MainWindowTest, AnEndSignalKeepsBothTextsOfADayWithoutABox)
 
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more\n2026,04,13,ファイル側\n")));
     EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(MainWindowTest, ARichPageSaveKeepsAnotherProgramsRowsAndTheUntouchedRowsBytes)
+{
+    const std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs18 ";
+    const auto line = [&](const char *date, const char *text) {
+        return std::string(date) + "," + text + ",," + datafile::crLfToMarkers(rtf + text + "\\par\r\n}")
+            + "\r\n";
+    };
+    writeIni("[Settings]\nRichMode=1\n");
+    dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n" + line("2026,04,10", "morning"));
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    // The other program appends a row to the file as it now stands.
+    const std::string read = dir.readBytes("Hiyomi.hyrc");
+    dir.writeBytes("Hiyomi.hyrc", read + line("2026,04,25", "meeting"));
+    typeAtEnd(dayCell(20), QStringLiteral("night"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+
+    const std::string saved = dir.readBytes("Hiyomi.hyrc");
+    EXPECT_NE(saved.find(line("2026,04,10", "morning")), std::string::npos) << saved;
+    EXPECT_NE(saved.find(line("2026,04,25", "meeting")), std::string::npos) << saved;
+    EXPECT_NE(saved.find("2026,04,20,night,,"), std::string::npos) << saved;
+    EXPECT_EQ(dayCell(25)->toPlainText(), QStringLiteral("meeting"));
 }
