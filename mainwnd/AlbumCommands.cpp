@@ -9,6 +9,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "records/DayImageList.h"
+#include "records/OutsideChanges.h"
 #include "records/RecordOps.h"
 
 #include <QDir>
@@ -109,6 +110,10 @@ void CHiyomiDlg::OnAlbumHandOver(CDlgGazoBase *from, const ImageListHandOver &li
 
 bool CHiyomiDlg::SetDayImageList()
 {
+    // Another program changed the file while the page holds typed text: the page is saved first, with
+    // those changes taken in, so the cells never hold texts the file no longer has.
+    if (m_dirty == 1 && outsidechanges::changedSince(m_FilePath))
+        SaveIfModified();
     ImageListHandOver h;
     h.imageList = m_albumImageList;
     h.day = m_albumDay;
@@ -123,6 +128,10 @@ bool CHiyomiDlg::SetDayImageList()
         = ::SetDayImageList(m_records, m_recordsMirror, m_recordCount, h, target, this);
     if (!r.changed)
         return false;
+    if (r.outsideMerged) {
+        m_outsideMerged = true;
+        ShowOutsideChanges();
+    }
 
     if (h.year == m_page.m_shownYear && h.month == m_page.m_shownMonth) {
         const int index = h.day == numberboxes::kMemoDay ? MonthPage::kMemoImageIndex : h.day - 1;

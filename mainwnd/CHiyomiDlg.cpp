@@ -518,6 +518,7 @@ DataFileTarget CHiyomiDlg::dataFileTarget() const
 
 SaveResult CHiyomiDlg::SaveDataFile()
 {
+    BringInOutsideChanges();
     m_lastSave = ::SaveDataFile(m_records, dataFileTarget(), this);
     return m_lastSave;
 }
@@ -534,6 +535,7 @@ bool CHiyomiDlg::SaveIfModified()
     }
     m_saveFailed = false;
     MarkPageSaved();
+    ShowOutsideChanges();
     return true;
 }
 
@@ -555,6 +557,9 @@ bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
     // The write starts as soon as the table is rebuilt; the mirror, which neither the write nor the fill
     // reads, is brought up to date while the write ends.
     CommitMonthPage(false);
+    BringInOutsideChanges();
+    // The work fills its page from the merged table.
+    m_outsideMerged = false;
     PageSave save(m_records, dataFileTarget());
     // The work takes the page as saved; a save that fails puts it back to modified afterwards, as the
     // plain save would have left it.
@@ -1292,9 +1297,11 @@ void CHiyomiDlg::OnEndSession()
 {
     if (m_dirty == 1) {
         m_dirty = 0;
+        m_endingSession = true;
         CommitMonthPage();
         if (SaveDataFile() != SaveResult::Saved)
             m_dirty = 1;
+        m_endingSession = false;
         m_saveFailed = m_dirty == 1;
     }
 }

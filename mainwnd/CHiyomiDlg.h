@@ -91,6 +91,10 @@ public:
     // told, before it returns.
     bool SaveIfModifiedWhile(const std::function<void()> &work);
     void KeepPageModified();
+    // Before the data file is written: another program's changes to it are taken into the tables.
+    void BringInOutsideChanges();
+    // After a save that took such changes in: the page and the next-month window show them.
+    void ShowOutsideChanges();
 
     // Month steps.
     void StepMonthBack();
@@ -341,6 +345,8 @@ private:
     CellGuard *m_guard = nullptr;
     bool m_shutDown = false;
     bool m_endUnattended = false;
+    bool m_endingSession = false; // the session is ending: no box may wait
+    bool m_outsideMerged = false; // the last write took another program's changes in
     // The record table holds committed text that no write has reached yet: every fill keeps the page
     // modified until a save succeeds.
     bool m_saveFailed = false;

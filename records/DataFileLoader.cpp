@@ -6,6 +6,7 @@
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/OutsideChanges.h"
 #include "records/Words.h"
 
 #include <QFile>
@@ -1101,6 +1102,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         records.clear();
         clearColumns(mirror, columns);
         recordCount = 0;
+        outsidechanges::remember(ctx.filePath, whole);
         return finishLoaded(lines.unread);
     }
 
@@ -1156,12 +1158,16 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
                 datafileguard::protect(ctx.filePath);
                 return LoadResult::RewriteFailed;
             }
+            outsidechanges::remember(
+                ctx.filePath, afterNul.empty() ? rewritten : rewritten + std::string(afterNul));
             // The rewritten text has no NUL; what lay behind one is still unread, as before.
             scanLines(rewritten, lines, rich);
             bytes.reset();
         }
     }
 
+    if (rewritten.empty())
+        outsidechanges::remember(ctx.filePath, whole);
     LineReader reader(lines, rich);
     RowSink sink(records, mirror, columns);
     addInTableOrder(reader, sink);
@@ -1182,4 +1188,29 @@ LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &reco
     const LoadContext &ctx, const RichColourState &colours)
 {
     return load(records, mirror, recordCount, ctx, &colours);
+}
+
+ParseResult ReadDataFileBytes(std::string_view bytes, bool rich, RecordTable &records)
+{
+    Lines lines;
+    const bool hasLineEnd = scanLines(bytes, lines, rich);
+    records.clear();
+    if (lines.text.empty())
+        return lines.unread == Unread::Nothing ? ParseResult::Complete : ParseResult::Truncated;
+    if (!hasLineEnd)
+        return ParseResult::NotDataFile;
+    LineReader reader(lines, rich);
+    RecordTable unused;
+    RowSink sink(records, unused, 0);
+    addInTableOrder(reader, sink);
+    sink.finish();
+    switch (lines.unread) {
+    case Unread::Nothing:
+        return ParseResult::Complete;
+    case Unread::MoreLines:
+        return ParseResult::TooManyLines;
+    case Unread::Rest:
+        break;
+    }
+    return ParseResult::Truncated;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 class ProfileFile;
 class QWidget;
@@ -53,3 +54,14 @@ LoadResult LoadPlainDataFile(
     RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx);
 LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &recordCount,
     const LoadContext &ctx, const RichColourState &colours);
+
+enum class ParseResult {
+    Complete, // every record of the bytes is in the table
+    NotDataFile, // no line end anywhere
+    TooManyLines, // only the first 3000 data lines were read
+    Truncated, // the data stops early (a NUL byte, a last line without a line end)
+};
+
+// Reads data-file bytes into a table as a load reads them (same rows, same order), and nothing else: no file,
+// setting or message is touched. A table the result calls incomplete holds what could be read.
+ParseResult ReadDataFileBytes(std::string_view bytes, bool rich, RecordTable &records);

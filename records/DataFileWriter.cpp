@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/OutsideChanges.h"
 #include "records/WaitCursor.h"
 
 namespace {
@@ -42,11 +43,15 @@ QString protectedText(std::string_view path)
 
 // The write itself, after the .bak copy when asked; a backup that cannot be made (no data file yet, say)
 // does not stop the save.
-bool writeWithBackup(const QString &target, std::string_view bytes, bool backup)
+bool writeWithBackup(const QString &target, std::string_view modelPath, std::string_view bytes, bool backup)
 {
     if (backup && fileio::isRegularFile(target))
         fileio::copyFile(target, target + QStringLiteral(".bak"));
-    return fileio::writeFileAtomic(target, bytes);
+    if (!fileio::writeFileAtomic(target, bytes))
+        return false;
+    // What we wrote is what the next write compares the file with.
+    outsidechanges::remember(modelPath, bytes);
+    return true;
 }
 
 } // namespace
@@ -62,7 +67,7 @@ SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, boo
         msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
-    if (!writeWithBackup(target, bytes, backup)) {
+    if (!writeWithBackup(target, path, bytes, backup)) {
         msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
@@ -87,7 +92,7 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target) : m
         Outcome o;
         const std::string text
             = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &o.dropped);
-        o.written = write && writeWithBackup(path, text, target.backup);
+        o.written = write && writeWithBackup(path, target.path, text, target.backup);
         return o;
     });
 }

@@ -1,6 +1,7 @@
 #include "records/DayImageList.h"
 
 #include "platform/MessageBox.h"
+#include "records/OutsideChanges.h"
 #include "records/RecordOps.h"
 
 namespace {
@@ -68,6 +69,19 @@ SetDayImageListResult SetDayImageList(RecordTable &records, RecordTable &mirror,
     result.recordCountDelta = apply(records, recordsRow, recordsChange, fresh, list);
     recordCount += result.recordCountDelta;
     result.changed = true;
+    if (outsidechanges::bringIn(
+            mirror, target.path, target.richMode == 1, outsidechanges::Conflicts::Ask, parent)
+        == outsidechanges::Outcome::Merged) {
+        // Outside a save the working table equals the mirror, and the page holds nothing typed (the caller
+        // saves a modified page first), so both take the merged rows.
+        for (int i = 0; i < RecordTable::kRows; ++i)
+            if (!(records[i] == mirror[i]))
+                records[i] = mirror[i];
+        const int before = recordCount - result.recordCountDelta;
+        recordCount = records.count();
+        result.recordCountDelta = recordCount - before;
+        result.outsideMerged = true;
+    }
     result.save = SaveMirrorDataFile(mirror, target, parent);
     return result;
 }

@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileWriter.h"
+#include "records/OutsideChanges.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
@@ -250,11 +251,15 @@ TokuteibiRegistry::Outcome TokuteibiRegistry::release(int found)
 
 bool TokuteibiRegistry::commit(const TokuteibiTable &table, const RecordTable &records, bool release)
 {
+    // What another program changed in the file since it was read is taken in, not written over.
+    RecordTable merged = records;
+    outsidechanges::bringIn(
+        merged, m_FilePath, m_RichMode == 1, outsidechanges::Conflicts::Ask, m_messageParent);
     // The data file first: when it cannot be written, nothing else changes.
-    if (WriteDataFile(records, m_FilePath, m_RichMode, m_kijiColour, m_messageParent) != SaveResult::Saved)
+    if (WriteDataFile(merged, m_FilePath, m_RichMode, m_kijiColour, m_messageParent) != SaveResult::Saved)
         return false;
     m_tokuteibiTable = table;
-    m_records = records;
+    m_records = std::move(merged);
     recount();
 
     ProfileFile file = settings();

@@ -2,6 +2,7 @@
 
 #include "platform/ProfileFile.h"
 #include "records/DataFileGuard.h"
+#include "records/OutsideChanges.h"
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
@@ -436,4 +437,22 @@ TEST(TokuteibiRecords, AttachArticlesTakesEachEntrysOwnRecord)
     EXPECT_EQ(t[1][E::Plain], sjisRaw("毎年の"));
     EXPECT_EQ(t[2][E::Plain], sjisRaw("毎月の"));
     EXPECT_TRUE(t[3][E::Plain].empty());
+}
+
+TEST_F(Registry, ARegistrationKeepsRowsAnotherProgramAddedToTheFile)
+{
+    const std::string read = sjis("年,月,日,プレーン記事,画像パス\n2026,12,01,朝\n");
+    dir.writeBytes("Hiyomi.CSV", read);
+    outsidechanges::remember(reg.m_FilePath, read);
+    setRecords({ rec("2026", "12", "01", "朝") });
+    dir.writeText("Hiyomi.CSV", "年,月,日,プレーン記事,画像パス\n2026,12,01,朝\n2026,12,20,会議\n");
+
+    add(monthly(32), "給料日");
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+        sjis("年,月,日,プレーン記事,画像パス\n2026,12,01,朝\n2026,12,20,会議\n毎年,毎月,32,給料日\n"));
+    EXPECT_EQ(recordLines(),
+        (std::vector<std::string> {
+            sjisRaw("2026,12,01,朝,"), sjisRaw("2026,12,20,会議,"), sjisRaw("毎年,毎月,32,給料日,") }));
+    EXPECT_EQ(mirror, reg.m_records);
+    outsidechanges::clearAll();
 }

@@ -1,0 +1,347 @@
+#include "records/OutsideChanges.h"
+
+#include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "platform/MessageBox.h"
+#include "records/DataFileFormat.h"
+#include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
+#include "records/RecordOps.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace outsidechanges {
+
+namespace {
+
+struct Snapshot
+{
+    std::string path;
+    std::string bytes;
+};
+
+std::mutex &snapshotLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+// The page save writes on a worker thread, so the snapshot is only touched under the lock.
+std::optional<Snapshot> &snapshot()
+{
+    static std::optional<Snapshot> s;
+    return s;
+}
+
+std::optional<Snapshot> current()
+{
+    std::lock_guard lock(snapshotLock());
+    return snapshot();
+}
+
+// The row key: rows of the same key are one date's rows, and a date's one-off specific-day row is apart from
+// its own row (the album and the page never touch it).
+std::string keyOf(const DayRecord &r)
+{
+    std::string k = r[DayRecord::Year];
+    k += '\x1f';
+    k += r[DayRecord::Month];
+    k += '\x1f';
+    k += r[DayRecord::Day];
+    if (isOneOffRow(r))
+        k += "\x1f*";
+    return k;
+}
+
+// Where a row stands in the table's order: dated rows by date (the memo after day 31, a date's one-off row
+// after its own row), every other row after them.
+struct DatedRank
+{
+    bool dated = false;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool oneOff = false;
+
+    bool operator<(const DatedRank &o) const
+    {
+        if (dated != o.dated)
+            return dated;
+        return std::tie(year, month, day, oneOff) < std::tie(o.year, o.month, o.day, o.oneOff);
+    }
+};
+
+DatedRank datedRank(const DayRecord &r)
+{
+    DatedRank k;
+    if (isRecurringRow(r))
+        return k;
+    k.dated = true;
+    k.year = leadingNumber(r[DayRecord::Year]);
+    k.month = leadingNumber(r[DayRecord::Month]);
+    k.day = isMemoRow(r) ? kMemoDay : leadingNumber(r[DayRecord::Day]);
+    k.oneOff = isOneOffRow(r);
+    return k;
+}
+
+using Groups = std::map<std::string, std::vector<DayRecord>>;
+
+Groups groupsOf(const RecordTable &t)
+{
+    Groups g;
+    for (int i = 0, n = t.count(); i < n; ++i)
+        g[keyOf(t[i])].push_back(t[i]);
+    return g;
+}
+
+const std::vector<DayRecord> &rowsOf(const Groups &g, const std::string &key)
+{
+    static const std::vector<DayRecord> none;
+    const auto it = g.find(key);
+    return it == g.end() ? none : it->second;
+}
+
+// How the box names a date: "2026年12月13日", "2026年12月のメモ"; a recurring row by its own words.
+QString dateName(const DayRecord &r)
+{
+    const auto digits = [](const std::string &s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    QString name;
+    if (digits(r[DayRecord::Year]) && digits(r[DayRecord::Month])) {
+        name = QString::number(leadingNumber(r[DayRecord::Year])) + QStringLiteral(u"年")
+            + QString::number(leadingNumber(r[DayRecord::Month])) + QStringLiteral(u"月");
+        name += isMemoRow(r) ? QStringLiteral(u"のメモ")
+                             : QString::number(leadingNumber(r[DayRecord::Day])) + QStringLiteral(u"日");
+    } else {
+        name = cp932::decode(r[DayRecord::Year]) + QLatin1Char(' ') + cp932::decode(r[DayRecord::Month])
+            + QLatin1Char(' ') + cp932::decode(r[DayRecord::Day]);
+    }
+    if (isOneOffRow(r))
+        name += QStringLiteral(u"（特定日）");
+    return name;
+}
+
+// A side's text as the box shows it: the plain articles, line breaks as line breaks, cut when long.
+QString articleText(const std::vector<DayRecord> &rows)
+{
+    constexpr int kShown = 200;
+    if (rows.empty())
+        return QStringLiteral(u"（削除されています）");
+    QString text;
+    for (const DayRecord &r : rows) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += cp932::decode(datafile::markersToCrLf(r[DayRecord::Plain])).remove(QLatin1Char('\r'));
+    }
+    if (text.isEmpty())
+        return QStringLiteral(u"（記事なし）");
+    if (text.size() > kShown)
+        text = text.left(kShown) + QStringLiteral(u"…");
+    return text;
+}
+
+Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent)
+{
+    const DayRecord &any = ours.empty() ? theirs.front() : ours.front();
+    const QString text = dateName(any)
+        + QStringLiteral(u" の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。\n\n"
+                         u"ヒヨミ！の内容：\n")
+        + articleText(ours) + QStringLiteral(u"\n\nファイルの内容：\n") + articleText(theirs)
+        + QStringLiteral(u"\n\nヒヨミ！の内容を残しますか？\n"
+                         u"（「はい」でヒヨミ！の内容を、「いいえ」でファイルの内容を残します）");
+    const int answer = msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent);
+    return answer == msgbox::IdYes ? Keep::Ours : Keep::Theirs;
+}
+
+datafileguard::Reason reasonOf(ParseResult r)
+{
+    switch (r) {
+    case ParseResult::TooManyLines:
+        return datafileguard::Reason::TooManyLines;
+    case ParseResult::Truncated:
+        return datafileguard::Reason::Truncated;
+    case ParseResult::Complete:
+    case ParseResult::NotDataFile:
+        break;
+    }
+    return datafileguard::Reason::NotLoaded;
+}
+
+} // namespace
+
+void remember(std::string_view path, std::string_view bytes)
+{
+    std::lock_guard lock(snapshotLock());
+    snapshot() = Snapshot { std::string(path), std::string(bytes) };
+}
+
+void clearAll()
+{
+    std::lock_guard lock(snapshotLock());
+    snapshot().reset();
+}
+
+RecordTable merge(
+    const RecordTable &base, const RecordTable &ours, const RecordTable &theirs, const Decide &decide)
+{
+    const Groups b = groupsOf(base);
+    const Groups o = groupsOf(ours);
+    const Groups t = groupsOf(theirs);
+
+    // What each key becomes.
+    Groups result;
+    const auto settle = [&](const std::string &key) {
+        if (result.count(key))
+            return;
+        const std::vector<DayRecord> &mine = rowsOf(o, key);
+        const std::vector<DayRecord> &other = rowsOf(t, key);
+        const std::vector<DayRecord> &was = rowsOf(b, key);
+        if (mine == other || mine == was) {
+            result[key] = other;
+        } else if (other == was) {
+            result[key] = mine;
+        } else {
+            switch (decide(mine, other)) {
+            case Keep::Ours:
+                result[key] = mine;
+                break;
+            case Keep::Theirs:
+                result[key] = other;
+                break;
+            case Keep::Both: {
+                std::vector<DayRecord> both = mine;
+                for (const DayRecord &r : other)
+                    if (std::find(mine.begin(), mine.end(), r) == mine.end())
+                        both.push_back(r);
+                result[key] = std::move(both);
+                break;
+            }
+            }
+        }
+    };
+
+    // Theirs' order first: the file as it now stands, each key's rows where its first row is.
+    std::vector<std::string> order;
+    std::set<std::string> placed;
+    for (int i = 0, n = theirs.count(); i < n; ++i) {
+        const std::string key = keyOf(theirs[i]);
+        if (placed.insert(key).second)
+            order.push_back(key);
+    }
+    // A dated key only ours has goes where a new day goes: before the first later date (a date's one-off
+    // row after its own row) or recurring row. Any other goes after the key before it in ours, behind the
+    // dated rows.
+    std::map<std::string, DatedRank> rankOf;
+    for (int i = 0, n = theirs.count(); i < n; ++i)
+        rankOf.emplace(keyOf(theirs[i]), datedRank(theirs[i]));
+    std::string previous;
+    for (int i = 0, n = ours.count(); i < n; ++i) {
+        const std::string key = keyOf(ours[i]);
+        if (placed.insert(key).second) {
+            const DatedRank rank = datedRank(ours[i]);
+            auto at = order.end();
+            if (rank.dated)
+                at = std::find_if(order.begin(), order.end(),
+                    [&](const std::string &other) { return rank < rankOf.at(other); });
+            else if (!previous.empty()) {
+                at = std::find(order.begin(), order.end(), previous) + 1;
+                // Never among the dated rows: those the other program added may follow the one before it.
+                while (at != order.end() && rankOf.at(*at).dated)
+                    ++at;
+            }
+            order.insert(at, key);
+            rankOf.emplace(key, rank);
+        }
+        previous = key;
+    }
+
+    RecordTable out;
+    int row = 0;
+    for (const std::string &key : order) {
+        settle(key);
+        for (const DayRecord &r : result[key])
+            if (row < RecordTable::kRows)
+                out[row++] = r;
+    }
+    return out;
+}
+
+namespace {
+
+// The file as it stands, when it is the remembered one and no longer holds what it held. An empty optional
+// inside means it could not be read (or is over the size a load takes).
+struct Look
+{
+    bool changed = false;
+    std::optional<std::string> now;
+};
+
+Look look(const Snapshot *last, std::string_view path)
+{
+    Look out;
+    if (!last || last->path != path)
+        return out;
+    const QString file = fileio::pathFromModel(path);
+    // A file that is gone is written anew, as it always was; something else under its name (a folder) makes
+    // the write fail and say so, and is no file of records to protect.
+    if (!fileio::isRegularFile(file))
+        return out;
+    // The bytes themselves are compared: a rewrite within the same second and of the same size is still
+    // a change.
+    const qint64 size = fileio::size(file);
+    if (size >= 0 && size <= kMaxDataFileBytes)
+        out.now = fileio::readWholeFile(file);
+    out.changed = !out.now || *out.now != last->bytes;
+    return out;
+}
+
+} // namespace
+
+bool changedSince(std::string_view path)
+{
+    const std::optional<Snapshot> last = current();
+    return look(last ? &*last : nullptr, path).changed;
+}
+
+Outcome bringIn(RecordTable &table, std::string_view path, bool rich, Conflicts conflicts, QWidget *parent)
+{
+    const std::optional<Snapshot> last = current();
+    const Look seen = look(last ? &*last : nullptr, path);
+    if (!seen.changed)
+        return Outcome::Unchanged;
+    const std::optional<std::string> &now = seen.now;
+
+    RecordTable theirs;
+    const ParseResult read = now && static_cast<long long>(now->size()) <= kMaxDataFileBytes
+        ? ReadDataFileBytes(*now, rich, theirs)
+        : ParseResult::NotDataFile;
+    if (read != ParseResult::Complete) {
+        // Writing now would put the table over records it never saw; the writers refuse and say why.
+        datafileguard::protect(path, reasonOf(read));
+        return Outcome::Protected;
+    }
+
+    RecordTable base;
+    ReadDataFileBytes(last->bytes, rich, base);
+    table = merge(
+        base, table, theirs, [&](const std::vector<DayRecord> &ours, const std::vector<DayRecord> &other) {
+            return conflicts == Conflicts::KeepBoth ? Keep::Both : askWhichToKeep(ours, other, parent);
+        });
+    // The file as it stands has been read: a write that fails now is tried again against it.
+    remember(path, *now);
+    if (conflicts == Conflicts::Ask)
+        msgbox::show(QStringLiteral(u"データファイルがほかのプログラムで変更されていました。\n"
+                                    u"その変更を取り込みました。\n\n")
+                + cp932::decode(path),
+            {}, msgbox::Buttons::Ok, msgbox::Icon::Information, parent);
+    return Outcome::Merged;
+}
+
+} // namespace outsidechanges

@@ -1,0 +1,89 @@
+#include "tests/mainwnd/MainWindowFixture.h"
+
+#include "records/DataFileFormat.h"
+
+// Another program rewrites the data file while the window is open; what the window writes next keeps it.
+
+namespace {
+
+bool tells(const MessageRecorder &rec, const QString &part)
+{
+    for (const msgbox::Request &b : rec.boxes)
+        if (b.text.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, APageSaveKeepsAnotherProgramsRowsAndThePageShowsThem)
+{
+    open(sjis("2026,04,10,朝\n2026,04,12,昼\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,10,朝\n2026,04,12,昼から雨\n2026,04,25,会議\n")));
+    typeAtEnd(dayCell(20), QStringLiteral("night"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+        plainFile(sjis("2026,04,10,朝\n2026,04,12,昼から雨\n2026,04,20,night\n2026,04,25,会議\n")));
+    EXPECT_EQ(dayCell(12)->toPlainText(), QStringLiteral(u"昼から雨"));
+    EXPECT_EQ(dayCell(25)->toPlainText(), QStringLiteral(u"会議"));
+    EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("night"));
+    EXPECT_TRUE(tells(rec, QStringLiteral(u"ほかのプログラムで変更されていました")));
+
+    // The next save builds on what was written: nothing is merged or told again.
+    rec.boxes.clear();
+    typeAtEnd(dayCell(21), QStringLiteral(u"x"));
+    QTest::keyClick(dayCell(21), Qt::Key_F5);
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(MainWindowTest, AMonthStepAsksAboutADayBothSidesChanged)
+{
+    open(sjis("2026,04,13,元\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
+    typeAtEnd(dayCell(13), QStringLiteral("+more"));
+    rec.answers = { msgbox::IdNo };
+    dlg->StepMonthForward();
+
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::YesNo);
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"2026年4月13日")));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,ファイル側\n")));
+}
+
+TEST_F(MainWindowTest, AnEndSignalKeepsBothTextsOfADayWithoutABox)
+{
+    open(sjis("2026,04,13,元\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
+    typeAtEnd(dayCell(13), QStringLiteral("+more"));
+    dlg->EndUnattended();
+
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more\n2026,04,13,ファイル側\n")));
+    EXPECT_TRUE(rec.boxes.empty());
+}
+
+TEST_F(MainWindowTest, ARichPageSaveKeepsAnotherProgramsRowsAndTheUntouchedRowsBytes)
+{
+    const std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs18 ";
+    const auto line = [&](const char *date, const char *text) {
+        return std::string(date) + "," + text + ",," + datafile::crLfToMarkers(rtf + text + "\\par\r\n}")
+            + "\r\n";
+    };
+    writeIni("[Settings]\nRichMode=1\n");
+    dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n" + line("2026,04,10", "morning"));
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    // The other program appends a row to the file as it now stands.
+    const std::string read = dir.readBytes("Hiyomi.hyrc");
+    dir.writeBytes("Hiyomi.hyrc", read + line("2026,04,25", "meeting"));
+    typeAtEnd(dayCell(20), QStringLiteral("night"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+
+    const std::string saved = dir.readBytes("Hiyomi.hyrc");
+    EXPECT_NE(saved.find(line("2026,04,10", "morning")), std::string::npos) << saved;
+    EXPECT_NE(saved.find(line("2026,04,25", "meeting")), std::string::npos) << saved;
+    EXPECT_NE(saved.find("2026,04,20,night,,"), std::string::npos) << saved;
+    EXPECT_EQ(dayCell(25)->toPlainText(), QStringLiteral("meeting"));
+}
