@@ -1323,10 +1323,11 @@ void CHiyomiDlg::done(int result)
     QDir::setCurrent(m_appFolder);
     runShutdownSave();
     if (m_dirty == 1 && !m_endUnattended) {
-        // The writer has said why; the edits are still in the cells, so the user may keep the window.
+        // The writer has said why; the edits are still in the cells, so the user may keep the window. A
+        // Return pressed out of habit keeps it too: only a deliberate "yes" throws the text away.
         const int answer
             = msgbox::show(QStringLiteral(u"入力した内容を保存できませんでした。\n保存せずに終了しますか？"),
-                {}, msgbox::Buttons::YesNo, msgbox::Icon::Warning, this);
+                {}, msgbox::Buttons::YesNo, msgbox::Icon::Warning, this, msgbox::IdNo);
         if (answer != msgbox::IdYes)
             return;
     }

@@ -369,6 +369,7 @@ TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
     dlg->reject();
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_EQ(rec.boxes.back().buttons, msgbox::Buttons::YesNo);
+    EXPECT_EQ(rec.boxes.back().defaultAnswer, msgbox::IdNo) << "Return would throw the text away";
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->m_dirty, 1);
 
