@@ -2,6 +2,7 @@
 
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/HiyomiIcon.h"
+#include "mainwnd/RescueCopy.h"
 #include "mainwnd/StartupHousekeeping.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/InstanceLock.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 int CHiyomiApp::InitInstance()
 {
@@ -36,6 +38,8 @@ int CHiyomiApp::InitInstance()
     QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
     endRequests.endWith(&dlg, QThread::currentThread()->loopLevel() + 1, [&dlg] { dlg.EndUnattended(); });
     dlg.show();
+    // Text an earlier end could not save went to a rescue copy; the window says where, once.
+    QTimer::singleShot(0, &dlg, [&dlg] { rescue::showUnshown(dlg.dataFileTarget(), &dlg); });
     loop.exec();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/MonthCells.h"
 #include "mainwnd/MonthRange.h"
+#include "mainwnd/RescueCopy.h"
 #include "mainwnd/WindowPageInputs.h"
 #include "platform/CellGuard.h"
 #include "mainwnd/WindowPlacement.h"
@@ -1331,6 +1332,9 @@ void CHiyomiDlg::done(int result)
         if (answer != msgbox::IdYes)
             return;
     }
+    // Nobody is there to keep the window: the text goes to a copy of its own rather than away.
+    if (m_dirty == 1 && m_endUnattended)
+        rescue::keepUnsavedPage(m_records, dataFileTarget(), now());
     m_shutDown = true;
     // Only an end that is certain takes the tray icon and a following annual calendar away: a window kept
     // after a failed save stays within reach, as it was.
