@@ -19,10 +19,21 @@ int CHiyomiApp::InitInstance()
     // Every window of the program, the warning below among them, carries the program's icon.
     QApplication::setWindowIcon(hiyomiIcon());
     InstanceLock lock(QStringLiteral("HiyomiInstance"));
-    if (!lock.tryAcquire()) {
+    switch (lock.acquire()) {
+    case InstanceLock::Outcome::Acquired:
+        break;
+    case InstanceLock::Outcome::HeldElsewhere:
         // The running copy is left alone; nothing of the settings or data is read.
         msgbox::show(QStringLiteral(u"ヒヨミ！ はすでに起動しています。"), QStringLiteral(u"二重起動の警告"),
             msgbox::Buttons::Ok, msgbox::Icon::Warning);
+        return 0;
+    case InstanceLock::Outcome::Failed:
+        // No folder took the lock file: a second copy could not be told apart, so none starts.
+        msgbox::show(
+            QStringLiteral(u"起動の確認に使うファイル %1 を作成できないため、ヒヨミ！ を起動できません。\n"
+                           u"このフォルダーに書き込めるか確かめてください。")
+                .arg(lock.lockPath()),
+            QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Error);
         return 0;
     }
     startupHousekeeping();
