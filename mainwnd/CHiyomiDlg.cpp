@@ -851,8 +851,9 @@ void CHiyomiDlg::OnTimer(int id)
 
 void CHiyomiDlg::startNenrin(bool evenIfRunning)
 {
-    // A calendar that already runs is left alone: a second start would only meet its own warning.
-    if (!evenIfRunning && windowlink::exists(QStringLiteral("devididV12.0")))
+    // A calendar that already runs, or that was started and is still coming up, is left alone: a second
+    // start would only meet its own warning.
+    if (!evenIfRunning && (windowlink::exists(QStringLiteral("devididV12.0")) || m_nenrinStart.comingUp()))
         return;
     const QString program = m_appFolder + QStringLiteral("/Nenrin");
     if (!fileio::isRegularFile(program)) {
@@ -860,7 +861,7 @@ void CHiyomiDlg::startNenrin(bool evenIfRunning)
             QStringLiteral(u"ヒヨミ！"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
         return;
     }
-    if (!QProcess::startDetached(program, {}, m_appFolder))
+    if (!m_nenrinStart.start(program, m_appFolder))
         msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が起動できません。"),
             QStringLiteral(u"ヒヨミ！"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
 }
