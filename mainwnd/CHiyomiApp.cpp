@@ -2,6 +2,7 @@
 
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/HiyomiIcon.h"
+#include "mainwnd/RescueCopy.h"
 #include "mainwnd/StartupHousekeeping.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/InstanceLock.h"
@@ -11,16 +12,28 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 int CHiyomiApp::InitInstance()
 {
     // Every window of the program, the warning below among them, carries the program's icon.
     QApplication::setWindowIcon(hiyomiIcon());
     InstanceLock lock(QStringLiteral("HiyomiInstance"));
-    if (!lock.tryAcquire()) {
+    switch (lock.acquire()) {
+    case InstanceLock::Outcome::Acquired:
+        break;
+    case InstanceLock::Outcome::HeldElsewhere:
         // The running copy is left alone; nothing of the settings or data is read.
         msgbox::show(QStringLiteral(u"ヒヨミ！ はすでに起動しています。"), QStringLiteral(u"二重起動の警告"),
             msgbox::Buttons::Ok, msgbox::Icon::Warning);
+        return 0;
+    case InstanceLock::Outcome::Failed:
+        // No folder took the lock file: a second copy could not be told apart, so none starts.
+        msgbox::show(
+            QStringLiteral(u"起動の確認に使うファイル %1 を作成できないため、ヒヨミ！ を起動できません。\n"
+                           u"このフォルダーに書き込めるか確かめてください。")
+                .arg(lock.lockPath()),
+            QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Error);
         return 0;
     }
     startupHousekeeping();
@@ -36,6 +49,8 @@ int CHiyomiApp::InitInstance()
     QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
     endRequests.endWith(&dlg, QThread::currentThread()->loopLevel() + 1, [&dlg] { dlg.EndUnattended(); });
     dlg.show();
+    // Text an earlier end could not save went to a rescue copy; the window says where, once.
+    QTimer::singleShot(0, &dlg, [&dlg] { rescue::showUnshown(dlg.dataFileTarget(), &dlg); });
     loop.exec();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/MonthCells.h"
 #include "mainwnd/MonthRange.h"
+#include "mainwnd/RescueCopy.h"
 #include "mainwnd/WindowPageInputs.h"
 #include "platform/CellGuard.h"
 #include "mainwnd/WindowPlacement.h"
@@ -857,8 +858,9 @@ void CHiyomiDlg::OnTimer(int id)
 
 void CHiyomiDlg::startNenrin(bool evenIfRunning)
 {
-    // A calendar that already runs is left alone: a second start would only meet its own warning.
-    if (!evenIfRunning && windowlink::exists(QStringLiteral("devididV12.0")))
+    // A calendar that already runs, or that was started and is still coming up, is left alone: a second
+    // start would only meet its own warning.
+    if (!evenIfRunning && (windowlink::exists(QStringLiteral("devididV12.0")) || m_nenrinStart.comingUp()))
         return;
     const QString program = m_appFolder + QStringLiteral("/Nenrin");
     if (!fileio::isRegularFile(program)) {
@@ -866,7 +868,7 @@ void CHiyomiDlg::startNenrin(bool evenIfRunning)
             QStringLiteral(u"ヒヨミ！"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
         return;
     }
-    if (!QProcess::startDetached(program, {}, m_appFolder))
+    if (!m_nenrinStart.start(program, m_appFolder))
         msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が起動できません。"),
             QStringLiteral(u"ヒヨミ！"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
 }
@@ -1332,13 +1334,17 @@ void CHiyomiDlg::done(int result)
     QDir::setCurrent(m_appFolder);
     runShutdownSave();
     if (m_dirty == 1 && !m_endUnattended) {
-        // The writer has said why; the edits are still in the cells, so the user may keep the window.
+        // The writer has said why; the edits are still in the cells, so the user may keep the window. A
+        // Return pressed out of habit keeps it too: only a deliberate "yes" throws the text away.
         const int answer
             = msgbox::show(QStringLiteral(u"入力した内容を保存できませんでした。\n保存せずに終了しますか？"),
-                {}, msgbox::Buttons::YesNo, msgbox::Icon::Warning, this);
+                {}, msgbox::Buttons::YesNo, msgbox::Icon::Warning, this, msgbox::IdNo);
         if (answer != msgbox::IdYes)
             return;
     }
+    // Nobody is there to keep the window: the text goes to a copy of its own rather than away.
+    if (m_dirty == 1 && m_endUnattended)
+        rescue::keepUnsavedPage(m_records, dataFileTarget(), now());
     m_shutDown = true;
     // Only an end that is certain takes the tray icon and a following annual calendar away: a window kept
     // after a failed save stays within reach, as it was.

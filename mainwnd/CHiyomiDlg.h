@@ -11,6 +11,7 @@
 #include "mainwnd/CellEditCommands.h"
 #include "mainwnd/GridLayout.h"
 #include "mainwnd/MainSettings.h"
+#include "mainwnd/NenrinStart.h"
 #include "page/MonthPage.h"
 #include "page/Thumbnails.h"
 #include "records/DataFileWriter.h"
@@ -321,6 +322,7 @@ private:
     PrintSettings printSettings() const;
     // evenIfRunning: start without looking; a second calendar then warns and ends by itself.
     void startNenrin(bool evenIfRunning = false);
+    NenrinStart m_nenrinStart { QStringLiteral("devididV12.0") };
     bool handleKeyPress(QKeyEvent *event);
     bool handleKeyRelease(QKeyEvent *event);
     // The latches end where their key-ups cannot reach this window: minimised, hidden or no longer active,

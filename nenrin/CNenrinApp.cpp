@@ -19,9 +19,19 @@ bool CNenrinApp::InitInstance()
     // The program's own icon for every window it shows, the warning below among them.
     QApplication::setWindowIcon(nenrinIcon());
     installFontSubstitutes();
-    if (!m_instance.tryAcquire()) {
+    switch (m_instance.acquire()) {
+    case InstanceLock::Outcome::Acquired:
+        break;
+    case InstanceLock::Outcome::HeldElsewhere:
         msgbox::show(QStringLiteral(u"devididはすでに起動しています。"), QStringLiteral(u"二重起動の警告"),
             msgbox::Buttons::Ok, msgbox::Icon::Warning);
+        return false;
+    case InstanceLock::Outcome::Failed:
+        msgbox::show(
+            QStringLiteral(u"起動の確認に使うファイル %1 を作成できないため、devididを起動できません。\n"
+                           u"このフォルダーに書き込めるか確かめてください。")
+                .arg(m_instance.lockPath()),
+            QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Error);
         return false;
     }
     // A log-out, a shutdown or a closed terminal closes the window as its close command does, so its

@@ -16,16 +16,22 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // True when this object now holds the lock; false while another live process (or another object of
-    // this process) holds it.
-    bool tryAcquire();
+    enum class Outcome {
+        Acquired, // this object holds the lock
+        HeldElsewhere, // another live process (or another object of this process) holds it
+        Failed, // the lock file could not be made at all: nothing says another copy runs
+    };
+    Outcome acquire();
+    // True when acquire() gives Acquired.
+    bool tryAcquire() { return acquire() == Outcome::Acquired; }
     bool isHeld() const;
     void release();
 
     QString lockPath() const;
 
-    // The user's private runtime folder ($XDG_RUNTIME_DIR when it is ours and private, else a private
-    // folder under the temporary folder), where the lock files and the window link live.
+    // The user's private runtime folder ($XDG_RUNTIME_DIR when it is ours, private and can be written in,
+    // else a private folder under the temporary folder, else one in the home folder), where the lock files
+    // and the window link live.
     static QString runtimeFolder();
 
 private:

@@ -34,8 +34,17 @@ int showReal(const Request &r)
     case Buttons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; def = QMessageBox::Yes; break;
     case Buttons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; def = QMessageBox::Retry; break;
     }
+    switch (r.defaultAnswer) {
+    case IdOk: def = QMessageBox::Ok; break;
+    case IdCancel: def = QMessageBox::Cancel; break;
+    case IdRetry: def = QMessageBox::Retry; break;
+    case IdYes: def = QMessageBox::Yes; break;
+    case IdNo: def = QMessageBox::No; break;
+    default: break;
+    }
     box.setStandardButtons(buttons);
-    box.setDefaultButton(def);
+    if (buttons & def)
+        box.setDefaultButton(def);
     switch (box.exec()) {
     case QMessageBox::Ok: return IdOk;
     case QMessageBox::Yes: return IdYes;
@@ -47,15 +56,18 @@ int showReal(const Request &r)
 
 } // namespace
 
-int show(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent)
+int show(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent,
+    int defaultAnswer)
 {
-    Request r{text, caption.isEmpty() ? programinfo::programName() : caption, buttons, icon, parent};
+    Request r { text, caption.isEmpty() ? programinfo::programName() : caption, buttons, icon, parent,
+        defaultAnswer };
     if (currentHandler())
         return currentHandler()(r);
     return showReal(r);
 }
 
-int showApp(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent)
+int showApp(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent,
+    int defaultAnswer)
 {
     if (icon == Icon::None) {
         if (buttons == Buttons::Ok || buttons == Buttons::OkCancel)
@@ -63,7 +75,7 @@ int showApp(const QString &text, const QString &caption, Buttons buttons, Icon i
         else if (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel)
             icon = Icon::Question;
     }
-    return show(text, caption, buttons, icon, parent);
+    return show(text, caption, buttons, icon, parent, defaultAnswer);
 }
 
 Handler setHandler(Handler handler)

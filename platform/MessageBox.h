@@ -22,16 +22,18 @@ struct Request
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     QWidget *parent = nullptr;
+    // The answer Return and Space give (one of the box's own buttons); 0 leaves the usual one: the first.
+    int defaultAnswer = 0;
 };
 
 // Shows a box and returns the answer. An empty caption becomes the program's name.
-int show(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
-         QWidget *parent = nullptr);
+int show(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok,
+    Icon icon = Icon::None, QWidget *parent = nullptr, int defaultAnswer = 0);
 
 // The application-level box: without an icon of its own it gets the exclamation icon for OK and OK/Cancel
 // boxes and the question icon for Yes/No boxes.
-int showApp(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
-            QWidget *parent = nullptr);
+int showApp(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok,
+    Icon icon = Icon::None, QWidget *parent = nullptr, int defaultAnswer = 0);
 
 using Handler = std::function<int(const Request &)>;
 

@@ -2,23 +2,32 @@
 
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/LockHolder.h"
+#include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -492,6 +501,15 @@ struct Edit
     }
 };
 
+// A writer holds the lock for as long as one read, edit and replace takes: a few seconds without it mean a
+// writer that hangs, and waiting on would keep the program from ever showing its window.
+std::atomic<int> g_lockWaitMs { 3000 };
+
+// The lock files whose holder this run has been told about and that were still held at the last write: a
+// later write tries once and does not wait again, so a hung peer costs one wait, not one for each key.
+std::mutex g_givenUpMutex;
+std::unordered_set<std::string> g_givenUp;
+
 // Holds the advisory lock that serialises writers of one settings file. The lock lives on a file of its
 // own beside the settings file, because each write replaces the settings file's inode.
 class WriteLock
@@ -499,27 +517,91 @@ class WriteLock
 public:
     explicit WriteLock(const QString &path)
     {
-        m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
+        const QString lockPath = path + QStringLiteral(".lock");
+        const QByteArray local = QFile::encodeName(lockPath);
+        m_fd = ::open(local.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return; // no lock file can be made: the write goes ahead as it always has
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            forgive(local);
+            m_held = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK) {
+            m_unlocked = true; // a file system without locks: the write goes ahead as it always has
+            return;
+        }
+        bool givenUp;
+        {
+            const std::lock_guard lock(g_givenUpMutex);
+            givenUp = g_givenUp.count(local.toStdString()) != 0;
+        }
+        if (!givenUp) {
+            const auto deadline
+                = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
+            while (std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                    m_held = true;
+                    return;
+                }
+            }
+            {
+                const std::lock_guard lock(g_givenUpMutex);
+                g_givenUp.insert(local.toStdString());
+            }
+            tellHolder(lockPath, lockholder::describe(m_fd));
+        }
     }
     ~WriteLock()
     {
         if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_UN);
+            if (m_held)
+                ::flock(m_fd, LOCK_UN);
             ::close(m_fd);
         }
     }
     WriteLock(const WriteLock &) = delete;
     WriteLock &operator=(const WriteLock &) = delete;
 
+    // False when another writer kept the lock past the wait: nothing may be written then.
+    bool ok() const { return m_fd < 0 || m_held || m_unlocked; }
+
 private:
+    static void forgive(const QByteArray &local)
+    {
+        const std::lock_guard lock(g_givenUpMutex);
+        g_givenUp.erase(local.toStdString());
+    }
+    static void tellHolder(const QString &lockPath, const QString &holder)
+    {
+        const QString text
+            = QStringLiteral(
+                u"設定ファイルのロック %1 がほかのプロセスに使われたままのため、設定を保存できません。\n%2")
+                  .arg(lockPath,
+                      holder.isEmpty() ? QStringLiteral(u"使っているプロセスは分かりません。")
+                                       : QStringLiteral(u"使っているプロセス：%1").arg(holder));
+        // A box only where boxes can be: a write from a worker thread says it on standard error.
+        if (QCoreApplication::instance()
+            && QThread::currentThread() == QCoreApplication::instance()->thread())
+            msgbox::show(text, {}, msgbox::Buttons::Ok, msgbox::Icon::Warning);
+        else
+            std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    }
+
     int m_fd = -1;
+    bool m_held = false;
+    bool m_unlocked = false;
 };
 
 } // namespace
 
 ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) {}
+
+int ProfileFile::setLockWaitMs(int ms)
+{
+    return g_lockWaitMs.exchange(ms);
+}
 
 ProfileFile ProfileFile::programSettings()
 {
@@ -674,6 +756,8 @@ Loaded loadWith(const QString &path, const std::vector<ProfileFile::Change> *pen
 template <typename Fn> bool ProfileFile::modify(Fn &&edit)
 {
     WriteLock lock(m_path);
+    if (!lock.ok())
+        return false;
     const Loaded file = load(m_path);
     // Writing what could not be read would replace every setting with the one being written.
     if (file.status == Status::Unreadable)

@@ -97,6 +97,10 @@ public:
         std::vector<Change> m_changes;
     };
 
+    // How long a write waits for another writer's lock on the file (another process in the middle of a
+    // write) before it gives up and says who holds it; returns the previous bound.
+    static int setLockWaitMs(int ms);
+
     // True when a section of this name could be written.
     static bool isValidSectionName(std::string_view name);
     static bool isValidKeyName(std::string_view name);

@@ -32,6 +32,9 @@ protected:
     {
         m_oldCurrent = QDir::currentPath();
         programinfo::overrideProgramFolder(dir.path());
+        // Rescue copies of an end whose save failed go to the test's own folder, never the user's.
+        m_oldStateHome = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.file("state")));
         // Today: Wednesday 15 April 2026. April 2026 starts on a Wednesday (slot 3) and has 30 days.
         CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 4, 15), QTime(10, 0, 0)));
     }
@@ -41,6 +44,10 @@ protected:
         CHiyomiDlg::overrideNow(QDateTime());
         programinfo::overrideProgramFolder(QString());
         QDir::setCurrent(m_oldCurrent);
+        if (m_oldStateHome.isNull())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", m_oldStateHome);
     }
 
     void writeIni(const std::string &utf8) { dir.writeText("Hiyomi.INI", utf8); }
@@ -75,4 +82,5 @@ protected:
     MessageRecorder rec;
     std::unique_ptr<CHiyomiDlg> dlg;
     QString m_oldCurrent;
+    QByteArray m_oldStateHome;
 };

@@ -16,6 +16,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/WindowLink.h"
 #include "records/Words.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
 
@@ -369,6 +370,7 @@ TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
     dlg->reject();
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_EQ(rec.boxes.back().buttons, msgbox::Buttons::YesNo);
+    EXPECT_EQ(rec.boxes.back().defaultAnswer, msgbox::IdNo) << "Return would throw the text away";
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->m_dirty, 1);
 
@@ -737,6 +739,25 @@ TEST(HiyomiApp, ASecondStartWarnsAndLeavesTheFirstAlone)
     // The program's icon is the application's from the start, so this warning carries it too.
     EXPECT_FALSE(hiyomiIcon().isNull());
     EXPECT_EQ(QApplication::windowIcon().cacheKey(), hiyomiIcon().cacheKey());
+}
+
+// A lock file that cannot be made says so, naming it, instead of claiming that another copy runs.
+TEST(HiyomiApp, ALockThatCannotBeMadeIsNotCalledASecondStart)
+{
+    QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    MessageRecorder rec;
+    {
+        FileSizeLimit full(0);
+        CHiyomiApp app;
+        EXPECT_EQ(app.InitInstance(), 0);
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].text.contains(runtime.path() + QStringLiteral("/HiyomiInstance.lock")))
+        << rec.boxes[0].text.toStdString();
+    EXPECT_NE(rec.boxes[0].caption, QStringLiteral(u"二重起動の警告"));
 }
 
 TEST(ShapedButton, EdgeAndPressedColours)

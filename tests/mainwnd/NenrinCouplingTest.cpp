@@ -79,6 +79,20 @@ TEST_F(NenrinCouplingTest, TheCalendarFollowsHidingAndShowingAndRunsOnce)
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
 }
 
+// A follow-up start that comes before the first calendar's window (a busy machine, a slow start) finds it
+// coming up and starts no second one.
+TEST_F(NenrinCouplingTest, AFollowUpStartWhileTheCalendarComesUpStartsNoSecond)
+{
+    writeIni("[Settings]\nNenkan=1\n");
+    open();
+    dlg->OnTimer(CHiyomiDlg::TIMER_START_NENRIN);
+    dlg->OnTimer(CHiyomiDlg::TIMER_START_NENRIN); // the follow-up, before any window can answer
+    EXPECT_EQ(running(), 1);
+    ASSERT_TRUE(answers()) << "the calendar did not start";
+    QTest::qWait(700); // the start timer of the opening fires meanwhile
+    EXPECT_EQ(running(), 1);
+}
+
 // A failed save at the end answered "no" keeps the window as it was, the calendar that follows it still
 // running; only the end the user then agrees to closes the calendar.
 TEST_F(NenrinCouplingTest, AKeptWindowAfterAFailedEndSaveKeepsItsCalendar)

@@ -180,6 +180,59 @@ TEST_F(ShutdownTest, AFailedSaveOnAnEndRequestLeavesTheFileAndSaysWhyOnStandardE
     EXPECT_TRUE(said.contains(kCannotWrite)) << said.toStdString();
 }
 
+// An end request whose save fails: nobody is there to keep the window, so the typed text goes to a rescue
+// copy, a whole data file, in the state folder or, when that cannot be written, beside the data file.
+// Standard error names it, and the next start names it once in a box.
+TEST_F(ShutdownTest, AFailedSaveOnAnEndRequestKeepsTheTextInARescueCopyNamedAtTheNextStart)
+{
+    const struct
+    {
+        const char *name;
+        bool stateFolderWorks;
+    } cases[] = { { "state folder", true }, { "state folder unusable", false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir state;
+        const QString stateHome = c.stateFolderWorks ? state.path() : state.filePath("not-a-folder");
+        if (!c.stateFolderWorks) {
+            ASSERT_TRUE(QFile(stateHome).open(QIODevice::WriteOnly));
+        }
+        qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+        const QString where = c.stateFolderWorks ? state.filePath("Hiyomi") : dir.path();
+        const QString copy = where + QStringLiteral("/Hiyomi-rescue-20260415-100000.CSV");
+        dir.writeBytes("Hiyomi.CSV", plainFile("2026,04,02,kept,\r\n"));
+        rec.boxes.clear();
+
+        StderrCapture err;
+        ASSERT_TRUE(runProgram([&] {
+            typeInDay(20, QStringLiteral("rescued"));
+            // The data file turns into a folder: nothing can be written over it.
+            QFile::remove(dir.file("Hiyomi.CSV"));
+            QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV"));
+            ::raise(SIGTERM);
+        }));
+        EXPECT_TRUE(err.text().contains(copy)) << "standard error does not name the copy";
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << copy.toStdString();
+        const std::string bytes = f.readAll().toStdString();
+        EXPECT_EQ(bytes.rfind(words::kPlainHeader, 0), 0u) << bytes;
+        EXPECT_NE(bytes.find("\r\n2026,04,02,kept\r\n"), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find("2026,04,20,rescued"), std::string::npos) << bytes;
+
+        // The next start names the copy in a box over the window; the start after that does not.
+        QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.CSV"));
+        dir.writeBytes("Hiyomi.CSV", plainFile({}));
+        for (int run = 0; run < 2; ++run) {
+            rec.boxes.clear();
+            ASSERT_TRUE(runProgram([] { g_pHiyomiDlg->reject(); }));
+            const QString said = rec.texts().join("|");
+            EXPECT_EQ(said.contains(copy), run == 0) << said.toStdString();
+        }
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral(".shown"));
+    }
+}
+
 // An end request while a dialog is open (here the style dialog) closes the dialog as Esc would, then ends
 // the program with its save.
 TEST_F(ShutdownTest, AnEndRequestClosesAnOpenDialogFirst)

@@ -49,9 +49,9 @@ xdotool key Up Return
 waitfor '[ -n "$(box Hiyomi)" ]' || fail "no box said that the save failed"
 xdotool windowactivate --sync "$(box Hiyomi)" key Return 2>/dev/null || xdotool key Return
 sleep 1
-# "保存せずに終了しますか？": Esc answers no.
+# "保存せずに終了しますか？": Return, pressed out of habit, answers no.
 waitfor '[ -n "$(box Hiyomi)" ]' || fail "the end did not ask before letting the text go"
-xdotool windowactivate --sync "$(box Hiyomi)" key Escape 2>/dev/null || xdotool key Escape
+xdotool windowactivate --sync "$(box Hiyomi)" key Return 2>/dev/null || xdotool key Return
 sleep 1
 kill -0 "$hiyomi" 2>/dev/null || fail "the program ended although the user kept it"
 shown || fail "the kept window is not shown"

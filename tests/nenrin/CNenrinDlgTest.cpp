@@ -5,6 +5,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/WindowLink.h"
 #include "records/Words.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/nenrin/NenrinFixture.h"
 
@@ -59,6 +60,21 @@ TEST_F(CNenrinDlgTest, CarriesItsOwnIcon)
     EXPECT_FALSE(second.InitInstance());
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(QApplication::windowIcon().cacheKey(), own.cacheKey());
+}
+
+// A lock file that cannot be made (the disk is full) is said as such, naming it, never as a second start.
+TEST_F(CNenrinDlgTest, ALockThatCannotBeMadeIsNotCalledASecondStart)
+{
+    MessageRecorder boxes;
+    {
+        FileSizeLimit full(0);
+        CNenrinApp app;
+        EXPECT_FALSE(app.InitInstance());
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("NenrinInstance.lock")))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_NE(boxes.boxes[0].caption, QStringLiteral(u"二重起動の警告"));
 }
 
 TEST_F(CNenrinDlgTest, ReadsItsSettingsOnce)

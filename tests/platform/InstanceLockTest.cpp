@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/PrivateRuntimeDir.h"
 
 namespace {
@@ -52,6 +53,39 @@ TEST_F(InstanceLockTest, RuntimeFolderFallsBackWhenTheVariableIsUnsafe)
     const QString folder = InstanceLock::runtimeFolder();
     EXPECT_NE(folder, open.path());
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A runtime folder that looks private but takes no file (here one of the kernel's own, which neither mode
+// bits nor root's rights tell) is passed over for the next folder, where the lock works.
+TEST_F(InstanceLockTest, ARuntimeFolderThatTakesNoFileIsPassedOver)
+{
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qputenv("XDG_RUNTIME_DIR", "/proc/self/fd");
+    const QString folder = InstanceLock::runtimeFolder();
+    EXPECT_TRUE(folder.startsWith(tmp.path())) << folder.toStdString();
+    InstanceLock lock(QStringLiteral("HiyomiInstance"));
+    EXPECT_EQ(lock.acquire(), InstanceLock::Outcome::Acquired);
+    lock.release();
+    qputenv("TMPDIR", oldTmp);
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+}
+
+// Only another holder means another copy runs: a lock file that cannot be written (the disk is full) is a
+// failure of its own.
+TEST_F(InstanceLockTest, ALockFileThatCannotBeWrittenIsNotAnotherHolder)
+{
+    InstanceLock lock(QStringLiteral("NenrinInstance"));
+    {
+        FileSizeLimit full(0);
+        ASSERT_TRUE(full.active());
+        EXPECT_EQ(lock.acquire(), InstanceLock::Outcome::Failed);
+    }
+    InstanceLock other(QStringLiteral("NenrinInstance"));
+    ASSERT_EQ(other.acquire(), InstanceLock::Outcome::Acquired);
+    EXPECT_EQ(lock.acquire(), InstanceLock::Outcome::HeldElsewhere);
 }
 
 } // namespace

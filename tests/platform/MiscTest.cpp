@@ -5,6 +5,10 @@
 
 #include "tests/common/MessageRecorder.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +33,45 @@ TEST(MessageBox, RecorderCapturesAndAnswersWithProgramNameAsDefaultCaption)
     EXPECT_EQ(rec.boxes[1].caption, QStringLiteral(u"ファイルエラー"));
     EXPECT_EQ(rec.boxes[1].icon, msgbox::Icon::Warning); // the application box adds the exclamation
     programinfo::overrideProgramName({});
+}
+
+// The real box: Return and Space give the button the caller named as the default, and the first button
+// when none was named. The recorder keeps the named default for tests that cannot press keys.
+TEST(MessageBox, ReturnAndSpaceGiveTheNamedDefault)
+{
+    const struct
+    {
+        int defaultAnswer;
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        { msgbox::IdNo, Qt::Key_Return, msgbox::IdNo },
+        { msgbox::IdNo, Qt::Key_Space, msgbox::IdNo },
+        { 0, Qt::Key_Return, msgbox::IdYes },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.defaultAnswer);
+        bool pressed = false;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            // The key goes where the user's key goes: the button that has the focus.
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            QTest::keyClick(target, c.key);
+            pressed = true;
+            if (box->isVisible())
+                box->reject();
+        });
+        const int answer = msgbox::show(QStringLiteral(u"保存せずに終了しますか？"), QStringLiteral("t"),
+            msgbox::Buttons::YesNo, msgbox::Icon::Warning, nullptr, c.defaultAnswer);
+        ASSERT_TRUE(pressed) << "no box was shown";
+        EXPECT_EQ(answer, c.expected);
+    }
+    MessageRecorder rec;
+    msgbox::show(QStringLiteral("x"), {}, msgbox::Buttons::YesNo, msgbox::Icon::None, nullptr, msgbox::IdNo);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].defaultAnswer, msgbox::IdNo);
 }
 
 TEST(ProgramInfo, SettingsFileLivesInTheProgramFolder)

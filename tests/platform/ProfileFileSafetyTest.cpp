@@ -2,18 +2,24 @@
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 
+#include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <linux/capability.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -213,6 +219,60 @@ TEST(ProfileFileChanges, LookUpsFollowTheFilesRules)
     EXPECT_EQ(ini.readString("D", "k"), "6");
     EXPECT_EQ(ini.sectionNames(),
         (std::vector<std::string> { "A", "TOKUTEIBI@/d/X.CSV", "B", "a", "Tokuteibi@/d/x.csv", "C", "D" }));
+}
+
+} // namespace
+
+namespace {
+
+// A peer that hangs in the middle of a write keeps the settings file's lock. A write waits a bounded time,
+// then gives up without touching the file and says which lock and which process (here this one, through a
+// descriptor of its own); later writes neither wait again nor say it again, and the first write after the
+// peer let go goes through. Should a write wait on regardless, the holder lets go after a few seconds, so
+// the test fails instead of hanging.
+TEST(ProfileFileLock, AHeldLockIsWaitedForABoundedTimeAndItsHolderNamed)
+{
+    TempDir dir;
+    const QString path = dir.file("Hiyomi.INI");
+    dir.writeBytes("Hiyomi.INI", "[Settings]\r\nA=1\r\n");
+    MessageRecorder rec;
+    const int previousWait = ProfileFile::setLockWaitMs(300);
+
+    const int holder = ::open(native(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(4), [&] { return done; }))
+            ::flock(holder, LOCK_UN);
+    });
+
+    ProfileFile ini(path);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ini.writeString("Settings", "B", "2"));
+    EXPECT_FALSE(ini.writeString("Settings", "C", "3"));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI"), "[Settings]\r\nA=1\r\n");
+    ASSERT_EQ(rec.boxes.size(), 1u) << rec.texts().join("|").toStdString();
+    const QString said = rec.boxes[0].text;
+    EXPECT_TRUE(said.contains(path + ".lock")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("pid %1").arg(::getpid()))) << said.toStdString();
+
+    ::flock(holder, LOCK_UN);
+    EXPECT_TRUE(ini.writeString("Settings", "D", "4"));
+    EXPECT_EQ(ini.readString("Settings", "D", ""), "4");
+    {
+        const std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    ::close(holder);
+    ProfileFile::setLockWaitMs(previousWait);
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "records/DataFileWriter.h"
+#include "records/RecordTable.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// When the program is ended from outside (log-out, shutdown, closed terminal) and the closing save fails,
+// nobody is there to keep the window open: what the page holds goes to a rescue copy instead, a whole data
+// file in the data file's own format, and the next start says where it is.
+namespace rescue {
+
+// The user's state folder for the program: $XDG_STATE_HOME/Hiyomi, or ~/.local/state/Hiyomi.
+QString stateFolder();
+
+// The folders a rescue copy may be in: the state folder, then the data file's folder (where a copy goes
+// when the state folder cannot be written).
+QStringList folders(const DataFileTarget &target);
+
+// Writes the whole table as "Hiyomi-rescue-YYYYMMDD-HHMMSS.CSV" (".hyrc" for a rich file) into the first
+// of folders() that takes it, never over another copy. Returns its path, or an empty string (and the
+// reasons in *error) when no folder took it.
+QString writeCopy(
+    const RecordTable &records, const DataFileTarget &target, const QDateTime &now, QString *error = nullptr);
+
+// The end's step after a failed save: writes the copy and says where it went (or that it could not be
+// written). An unattended end sends what it says to standard error.
+void keepUnsavedPage(const RecordTable &records, const DataFileTarget &target, const QDateTime &now);
+
+// The copies in these folders that no start has shown yet, oldest first; they count as shown from now on.
+QStringList takeUnshown(const QStringList &folders);
+
+// At a start: one box naming the copies not shown before, if there are any.
+void showUnshown(const DataFileTarget &target, QWidget *parent);
+
+} // namespace rescue
