@@ -5,6 +5,7 @@
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
+#include "mainwnd/DataFileMode.h"
 #include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/MonthCells.h"
 #include "mainwnd/MonthRange.h"
@@ -381,6 +382,7 @@ void CHiyomiDlg::FillMonthPage(int reload)
     m_hover.destroy();
     bool repaired = false;
     if (reload == 1) {
+        matchModeToDataFile(*this);
         ProfileFile ini(programinfo::settingsFilePath());
         ReloadContext ctx { m_FilePath, m_appFolder, ini, m_RichMode, RichColourState(), 0, this };
         ctx.richMode = m_RichMode;

@@ -6,6 +6,7 @@
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileKind.h"
 #include "records/Words.h"
 
 #include <QFile>
@@ -972,6 +973,38 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
     return MissingRoad::FirstRun;
 }
 
+// A file the reader of this mode cannot read: one whose header is the other format's, or one that declares
+// neither format and holds no row the reader can place (a text file of some other kind). Read anyway, it
+// would give an empty page, and the next save would write that over it. Shows why and gives the result; a
+// file this reader can take gives Loaded.
+LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines &lines, bool rich)
+{
+    const datafilekind::Format format = datafilekind::formatOfHeader(lines.header);
+    if (format == (rich ? datafilekind::Format::Plain : datafilekind::Format::Rich)) {
+        const QString text = rich
+            ? QStringLiteral(u"このファイルはプレーンモード（CSV 形式）のデータファイルなので、\n"
+                             u"リッチモードでは読み込みませんでした。\n\n")
+            : QStringLiteral(u"このファイルはリッチモード（hyrc 形式）のデータファイルなので、\n"
+                             u"プレーンモードでは読み込みませんでした。\n\n");
+        showBox(ctx,
+            text + path
+                + QStringLiteral(u"\n\nメニューの「ファイルを開く／新規作成」で選ぶと、"
+                                 u"ファイルに合ったモードで開けます。"),
+            {}, msgbox::Icon::Warning);
+        return LoadResult::OtherFormat;
+    }
+    if (format == datafilekind::Format::Plain || format == datafilekind::Format::Rich)
+        return LoadResult::Loaded;
+    if (std::any_of(lines.data.begin(), lines.data.end(), datafilekind::isPlaceable))
+        return LoadResult::Loaded;
+    // Nothing but blank lines: nothing to lose either.
+    if (blank(lines.header) && std::all_of(lines.data.begin(), lines.data.end(), blank))
+        return LoadResult::Loaded;
+    showBox(ctx, QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path, {},
+        msgbox::Icon::Warning);
+    return LoadResult::NotDataFile;
+}
+
 LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx,
     const RichColourState *colours)
 {
@@ -1057,6 +1090,10 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::NoLineEnd;
+    }
+    if (const LoadResult format = checkFormat(ctx, path, lines, rich); format != LoadResult::Loaded) {
+        datafileguard::protect(ctx.filePath);
+        return format;
     }
     const Unread unread = lines.unread;
     const int n = static_cast<int>(lines.data.size());
