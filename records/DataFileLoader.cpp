@@ -973,6 +973,49 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
     return MissingRoad::FirstRun;
 }
 
+// A data file saved as UTF-8 (by an editor or a spreadsheet here): read as Shift-JIS it would be mojibake,
+// and the next save would turn every character it cannot hold into '?'. With the user's consent it is
+// converted to Shift-JIS in place, its original kept beside it; otherwise it is not read. Loaded means the
+// file now holds Shift-JIS and is to be read again.
+LoadResult convertUtf8(const LoadContext &ctx, const QString &path, string_view whole)
+{
+    constexpr int kDaysNamed = 10;
+    const datafilekind::Converted converted = datafilekind::fromUtf8(whole);
+    const QString keep = datafilekind::keepPathFor(path);
+    QString text = QStringLiteral(u"このデータファイルは文字コードが UTF-8 で保存されています。\n\n") + path
+        + QStringLiteral(
+            u"\n\nヒヨミ！のデータファイルは Shift-JIS なので、Shift-JIS に変換して読み込みます。\n"
+            u"元のファイルは\n")
+        + keep + QStringLiteral(u"\nとして残します。");
+    if (!converted.lossyDays.isEmpty()) {
+        text += QStringLiteral(
+                    u"\n\n次の日の記事には Shift-JIS で表せない文字があり、変換すると「?」になります：\n")
+            + converted.lossyDays.mid(0, kDaysNamed).join(QStringLiteral(u"、"));
+        if (converted.lossyDays.size() > kDaysNamed)
+            text += QStringLiteral(u" ほか ") + QString::number(converted.lossyDays.size() - kDaysNamed)
+                + QStringLiteral(u" 件");
+    }
+    text += QStringLiteral(
+        u"\n\n変換してよろしいですか？\n（キャンセルすると、このファイルは読み込みません）");
+    if (msgbox::show(text, QStringLiteral(u"文字コードの確認"), msgbox::Buttons::OkCancel,
+            msgbox::Icon::Question, ctx.parent)
+        != msgbox::IdOk) {
+        datafileguard::protect(ctx.filePath);
+        return LoadResult::NotShiftJis;
+    }
+    QString why;
+    if (!fileio::writeFileAtomic(keep, whole, &why)
+        || !fileio::writeFileAtomic(path, converted.bytes, &why)) {
+        showBox(ctx,
+            QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
+                + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why),
+            {}, msgbox::Icon::Warning);
+        datafileguard::protect(ctx.filePath);
+        return LoadResult::NotShiftJis;
+    }
+    return LoadResult::Loaded;
+}
+
 // A file the reader of this mode cannot read: one whose header is the other format's, or one that declares
 // neither format and holds no row the reader can place (a text file of some other kind). Read anyway, it
 // would give an empty page, and the next save would write that over it. Shows why and gives the result; a
@@ -1006,7 +1049,7 @@ LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines 
 }
 
 LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx,
-    const RichColourState *colours)
+    const RichColourState *colours, bool checkEncoding = true)
 {
     const bool rich = colours != nullptr;
     const int columns = rich ? DayRecord::kColumns : DayRecord::Rich;
@@ -1059,6 +1102,13 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         return LoadResult::TooLarge;
     }
     const string_view whole(bytes->data.get(), bytes->size);
+
+    if (checkEncoding && whole.find('\0') == string_view::npos && datafilekind::isUtf8(whole)) {
+        const LoadResult converted = convertUtf8(ctx, path, whole);
+        if (converted != LoadResult::Loaded)
+            return converted;
+        return load(records, mirror, recordCount, ctx, colours, false);
+    }
 
     // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
     Lines lines;

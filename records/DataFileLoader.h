@@ -38,6 +38,8 @@ enum class LoadResult {
     OtherFormat, // the header is the other mode's (a plain file in rich mode, or the reverse): message,
                  // tables unchanged
     NotDataFile, // a header of neither format and no row the reader can place: message, tables unchanged
+    NotShiftJis, // UTF-8 text the user did not let us convert (or that could not be converted): tables
+                 // unchanged
 };
 
 // True when the tables now hold the file's records.

@@ -165,3 +165,54 @@ TEST_F(DataFileKindWindowTest, AtTheStartAFileOfTheOtherFormatAsksAndIsNeverOver
         EXPECT_EQ(dir.readBytes("notes.hyrc"), bytes);
     }
 }
+
+// A file saved as UTF-8 is converted to Shift-JIS only with consent, its original kept beside it, and a day
+// whose characters Shift-JIS lacks is named. A row nobody touched keeps its bytes through a typed save.
+TEST_F(DataFileKindWindowTest, AUtf8FileIsConvertedWithConsentAndKeptBeside)
+{
+    const std::string utf8 = "\xEF\xBB\xBF" + std::string("年,月,日,プレーン記事,画像パス\r\n")
+        + "2026,04,12,日本語のメモ\r\n2026,04,13,한국어\r\n";
+    for (const int answer : { int(msgbox::IdCancel), int(msgbox::IdOk) }) {
+        dlg.reset();
+        QFile::remove(dir.file("Hiyomi.CSV.utf8"));
+        dir.writeBytes("Hiyomi.CSV", utf8);
+        rec.boxes.clear();
+        rec.answers = { answer };
+        open();
+        ASSERT_FALSE(rec.boxes.empty());
+        const QString question = rec.boxes[0].text;
+        EXPECT_TRUE(question.contains(QStringLiteral("UTF-8")) && question.contains(dir.file("Hiyomi.CSV")))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("2026/04/13"))) << question.toStdString();
+        EXPECT_FALSE(question.contains(QStringLiteral("2026/04/12"))) << question.toStdString();
+        typeAtEnd(dayCell(20), QStringLiteral("typed"));
+        save();
+        if (answer == msgbox::IdCancel) {
+            EXPECT_TRUE(dayCell(12)->toPlainText().isEmpty());
+            EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), utf8);
+            EXPECT_FALSE(QFile::exists(dir.file("Hiyomi.CSV.utf8")));
+            continue;
+        }
+        EXPECT_EQ(dayCell(12)->toPlainText(), QStringLiteral(u"日本語のメモ"));
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV.utf8"), utf8);
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+            plainFile(
+                "2026,04,12," + sjisRaw("日本語のメモ") + "\r\n2026,04,13,???\r\n2026,04,20,typed\r\n"));
+    }
+}
+
+// In plain mode a row the user did not edit keeps its bytes through a save, even bytes its cell cannot give
+// back: one of the characters Shift-JIS spells twice, and a byte that is no Shift-JIS at all.
+TEST_F(DataFileKindWindowTest, AnUntouchedPlainRowKeepsItsBytes)
+{
+    const std::string rows = "2026,04,10,a\x87\x90z\r\n2026,04,11,b\xFFz\r\n";
+    open(rows);
+    typeAtEnd(dayCell(20), QStringLiteral("typed"));
+    save();
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(rows + "2026,04,20,typed\r\n"));
+
+    // An edited row takes what its cell holds.
+    typeAtEnd(dayCell(10), QStringLiteral("!"));
+    save();
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,10,a" + sjisRaw("≒") + "z!\r\n"), std::string::npos);
+}
