@@ -216,3 +216,17 @@ TEST_F(DataFileKindWindowTest, AnUntouchedPlainRowKeepsItsBytes)
     save();
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,10,a" + sjisRaw("≒") + "z!\r\n"), std::string::npos);
 }
+
+// Rich mode: a memo with plain text and no RTF shows its text, and typing adds to it.
+TEST_F(DataFileKindWindowTest, ARichMemoWithoutRtfShowsItsPlainText)
+{
+    dir.writeBytes("m.hyrc", richFile("2026,04," + std::string(words::kMemoDay) + ",memo text,,\r\n"));
+    startRich("m.hyrc");
+    EXPECT_EQ(memoCell()->toPlainText(), QStringLiteral("memo text"));
+
+    typeAtEnd(memoCell(), QStringLiteral(" more"));
+    save();
+    dlg.reset();
+    startRich("m.hyrc");
+    EXPECT_EQ(memoCell()->toPlainText(), QStringLiteral("memo text more"));
+}
