@@ -83,7 +83,7 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
 
     // The program folder is the current folder, so relative names resolve beside the program.
     m_appFolder = programinfo::programFolder();
-    m_appFolderBytes = cp932::encode(m_appFolder);
+    m_appFolderBytes = MainSettings::dataFolderFor(m_appFolder);
     QDir::setCurrent(m_appFolder);
 
     if (m_dlgScale.DoModal() == QDialog::Accepted)

@@ -955,14 +955,21 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
     fileio::createEmptyFile(fileio::pathFromModel(ctx.filePath));
 
     const QString folder = ctx.appFolder;
-    const QString defaultPath
-        = folder + QLatin1Char('/') + QString::fromLatin1(datafile::defaultFileName(rich));
+    const QString name = QString::fromLatin1(datafile::defaultFileName(rich));
+    QString defaultPath = folder + QLatin1Char('/') + name;
     if (!cp932::canHold(defaultPath)) {
+        // The settings file holds paths in Shift-JIS, and this folder name would come back from it with '?'
+        // in it: a path no save could reach. The program folder is the current folder of both programs, so
+        // the default file is named relative to it, whole.
+        defaultPath = QStringLiteral("./") + name;
         showBox(ctx,
             QStringLiteral(u"プログラムのフォルダ名に、設定ファイルに記録できない文字が含まれています。\n\n")
-                + defaultPath,
-            {}, msgbox::Icon::Warning);
-        return MissingRoad::FirstRun;
+                + folder
+                + QStringLiteral(u"\n\nデータファイルは、このフォルダを基準にした名前 %1 で記録します。\n"
+                                 u"このフォルダの外にあるデータファイルは、フォルダ名が Shift-JIS "
+                                 u"で表せる場所にあるものだけを使えます。")
+                      .arg(defaultPath),
+            {}, msgbox::Icon::Information);
     }
     ctx.filePath = cp932::encode(defaultPath);
     ctx.settings.writeString("Settings", "FilePath", ctx.filePath);

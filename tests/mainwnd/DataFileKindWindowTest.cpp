@@ -230,3 +230,34 @@ TEST_F(DataFileKindWindowTest, ARichMemoWithoutRtfShowsItsPlainText)
     startRich("m.hyrc");
     EXPECT_EQ(memoCell()->toPlainText(), QStringLiteral("memo text more"));
 }
+
+// A program folder whose name Shift-JIS cannot spell: the settings file names the data file relative to it,
+// so typed text is saved and both programs find the file again.
+TEST_F(DataFileKindWindowTest, AProgramFolderShiftJisCannotSpellKeepsItsDataFile)
+{
+    const QString folder = dir.file(QStringLiteral(u"andré"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    programinfo::overrideProgramFolder(folder);
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    EXPECT_TRUE(rec.texts().join("|").contains(folder)) << rec.texts().join("|").toStdString();
+    EXPECT_EQ(dlg->m_FilePath, "./Hiyomi.CSV");
+    const ProfileFile ini(folder + QStringLiteral("/Hiyomi.INI"));
+    EXPECT_EQ(ini.readString("Settings", "FilePath", {}, 1024), "./Hiyomi.CSV");
+
+    typeAtEnd(dayCell(20), QStringLiteral("typed"));
+    save();
+    QFile f(folder + QStringLiteral("/Hiyomi.CSV"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), plainFile("2026,04,20,typed\r\n"));
+    f.close();
+
+    dlg.reset();
+    rec.boxes.clear();
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+    EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("typed"));
+}
