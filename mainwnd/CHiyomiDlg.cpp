@@ -5,6 +5,7 @@
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
+#include "mainwnd/DataFileMode.h"
 #include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/MonthCells.h"
 #include "mainwnd/MonthRange.h"
@@ -86,7 +87,7 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
 
     // The program folder is the current folder, so relative names resolve beside the program.
     m_appFolder = programinfo::programFolder();
-    m_appFolderBytes = cp932::encode(m_appFolder);
+    m_appFolderBytes = MainSettings::dataFolderFor(m_appFolder);
     QDir::setCurrent(m_appFolder);
 
     if (m_dlgScale.DoModal() == QDialog::Accepted)
@@ -386,6 +387,7 @@ void CHiyomiDlg::FillMonthPage(int reload)
     m_hover.destroy();
     bool repaired = false;
     if (reload == 1) {
+        matchModeToDataFile(*this);
         ProfileFile ini(programinfo::settingsFilePath());
         ReloadContext ctx { m_FilePath, m_appFolder, ini, m_RichMode, RichColourState(), 0, this };
         ctx.richMode = m_RichMode;

@@ -2,6 +2,7 @@
 // save as, and the data list. The work itself is done by the records and specific-day models; these members
 // gather what they need, call them and bring the window up to date.
 #include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/DataFileMode.h"
 
 #include "dialogs/CDlgDeleteRecent.h"
 #include "dialogs/CDlgIchiran.h"
@@ -13,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "records/DataFileKind.h"
 #include "records/DataFileLoader.h"
 #include "records/RecentFiles.h"
 #include "tokuteibi/SectionReattach.h"
@@ -82,20 +84,41 @@ bool saveBeforeSwitch(CHiyomiDlg &d)
     return false;
 }
 
-// The mode a file opens in, by its extension (exact, with case): a .hyrc file in plain mode and a .CSV file
-// in rich mode ask first. False when the user cancelled.
+bool askToRich(CHiyomiDlg &d)
+{
+    return msgbox::show(kToRich, kModeCaption, msgbox::Buttons::OkCancel, msgbox::Icon::None, &d)
+        == msgbox::IdOk;
+}
+
+bool askToPlain(CHiyomiDlg &d)
+{
+    return msgbox::show(kToPlain, kModeCaption, msgbox::Buttons::OkCancel, msgbox::Icon::None, &d)
+        == msgbox::IdOk;
+}
+
+// The mode a file opens in. A file that says in its header which format it is opens in that format's mode; a
+// new, empty or unlabelled one goes by its extension (exact, with case): a .hyrc file in plain mode and a
+// .CSV file in rich mode. Either way the switch is asked first. False when the user cancelled.
 bool askMode(CHiyomiDlg &d, std::string_view path, int &mode)
 {
     mode = d.m_RichMode;
+    const datafilekind::Format format = datafilekind::formatOfFile(fileio::pathFromModel(path));
+    if (format == datafilekind::Format::Rich || format == datafilekind::Format::Plain) {
+        const int wanted = format == datafilekind::Format::Rich ? 1 : 0;
+        if (mode == wanted)
+            return true;
+        if (!(wanted == 1 ? askToRich(d) : askToPlain(d)))
+            return false;
+        mode = wanted;
+        return true;
+    }
     if (mode == 0 && endsWith(path, "hyrc")) {
-        if (msgbox::show(kToRich, kModeCaption, msgbox::Buttons::OkCancel, msgbox::Icon::None, &d)
-            != msgbox::IdOk)
+        if (!askToRich(d))
             return false;
         mode = 1;
     }
     if (mode == 1 && endsWith(path, "CSV")) {
-        if (msgbox::show(kToPlain, kModeCaption, msgbox::Buttons::OkCancel, msgbox::Icon::None, &d)
-            != msgbox::IdOk)
+        if (!askToPlain(d))
             return false;
         mode = 0;
     }
@@ -190,6 +213,19 @@ static void afterSwitch(CHiyomiDlg &d, bool loaded, bool reload)
     if (d.m_Yokugetsu == 1)
         d.OpenYokugetsu();
     d.NenrinRestart();
+}
+
+void matchModeToDataFile(CHiyomiDlg &d)
+{
+    const datafilekind::Format format = datafilekind::formatOfFile(fileio::pathFromModel(d.m_FilePath));
+    if (format != datafilekind::Format::Rich && format != datafilekind::Format::Plain)
+        return;
+    const int wanted = format == datafilekind::Format::Rich ? 1 : 0;
+    if (d.m_RichMode == wanted || !(wanted == 1 ? askToRich(d) : askToPlain(d)))
+        return;
+    d.m_RichMode = wanted;
+    d.m_settings.RichMode = wanted;
+    ProfileFile(programinfo::settingsFilePath()).writeInt("Settings", "RichMode", wanted);
 }
 
 void CHiyomiDlg::OnFileOpen()

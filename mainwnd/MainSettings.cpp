@@ -1,6 +1,7 @@
 #include "mainwnd/MainSettings.h"
 
 #include "page/ColourKeys.h"
+#include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 
 ColourSettings ColourSettings::defaults(bool dark)
@@ -31,6 +32,11 @@ MainSettings::MainSettings()
 std::string MainSettings::defaultFilePath(const std::string &appFolder, int richMode)
 {
     return appFolder + (richMode == 0 ? "/Hiyomi.CSV" : "/Hiyomi.hyrc");
+}
+
+std::string MainSettings::dataFolderFor(const QString &programFolder)
+{
+    return cp932::canHold(programFolder) ? cp932::encode(programFolder) : std::string(".");
 }
 
 void MainSettings::read(const ProfileFile &ini, const std::string &appFolder)

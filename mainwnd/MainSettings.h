@@ -4,6 +4,7 @@
 #include "page/ColourSet.h"
 #include "platform/Colorref.h"
 
+#include <QString>
 #include <array>
 #include <string>
 
@@ -48,6 +49,10 @@ struct MainSettings : StyleSettings
 
     // The data file path used when FilePath is absent: the program folder's Hiyomi.CSV or Hiyomi.hyrc.
     static std::string defaultFilePath(const std::string &appFolder, int richMode);
+    // The program folder as data-file paths name it: its CP932 bytes, or "." when its name holds a character
+    // CP932 lacks (the settings file cannot store such a name, and the program folder is the current folder
+    // for the whole run of both programs, so a path relative to it reaches the same file).
+    static std::string dataFolderFor(const QString &programFolder);
 
     // Reads every key above; missing keys give their defaults (FilePath the default of the mode).
     void read(const ProfileFile &ini, const std::string &appFolder);

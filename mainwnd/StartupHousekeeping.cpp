@@ -32,7 +32,7 @@ void startupHousekeeping()
     fileio::removeStaleTemporaries(ini.path());
     const int richMode = ini.readInt("Settings", "RichMode", 0);
     const std::string stored = ini.readString("Settings", "FilePath",
-        MainSettings::defaultFilePath(cp932::encode(folder), richMode), kFilePathLimit);
+        MainSettings::defaultFilePath(MainSettings::dataFolderFor(folder), richMode), kFilePathLimit);
     QString data = fileio::pathFromModel(stored);
     if (data.isEmpty())
         return;

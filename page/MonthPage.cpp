@@ -308,6 +308,16 @@ void buildCells(MonthPage &page, const SpecificDayExpansion &x, const MonthRecor
         if (rich) {
             memo.m_savedRich = datafile::markersToCrLf((*month.memo)[DayRecord::Rich]);
             memo.m_richHasContent = !(*month.memo)[DayRecord::Plain].empty();
+            // A memo written in plain mode (or by another program) has no RTF: it shows its plain text, as a
+            // day cell does, rather than an empty cell that typing would overwrite it from.
+            if (memo.m_savedRich.empty() && !memo.m_savedPlain.empty()
+                && !buildRichCell(memo, {}, memo.m_savedPlain, {}, documentFont)) {
+                if (!cellDocument) {
+                    cellDocument.emplace();
+                    cellDocument->setUndoRedoEnabled(false);
+                }
+                buildRichCell(memo, {}, memo.m_savedPlain, {}, *cellDocument);
+            }
         }
     }
 }

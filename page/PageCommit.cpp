@@ -118,9 +118,9 @@ struct PageTexts
     std::array<bool, MonthPage::kCells> asFilled {};
 };
 
-// The rows one page gives back: its days in order, the memo last. A rich cell nobody touched gives its
-// stored row's texts back as they were: written out of a cell, decorations the cells cannot show would be
-// lost.
+// The rows one page gives back: its days in order, the memo last. A cell nobody touched gives its stored
+// row's texts back as they were: written out of a cell, decorations the cells cannot show (and, in plain
+// mode, bytes the cell cannot hold) would be lost.
 void pageRows(const MonthPage &page, const PageTexts &texts, bool richMode, const RecordTable &old,
     const ShownRows &shown, std::vector<NewRow> &out)
 {
@@ -129,10 +129,11 @@ void pageRows(const MonthPage &page, const PageTexts &texts, bool richMode, cons
         const auto i = static_cast<std::size_t>(index);
         NewRow r;
         r.row = MakeDayRecord(page.m_shownYear, page.m_shownMonth + 1, day, page.m_imageLists[i]);
-        if (richMode && texts.asFilled[s] && shown[i] >= 0) {
+        if (texts.asFilled[s] && shown[i] >= 0) {
             const DayRecord &stored = old[shown[i]];
             r.row[DayRecord::Plain] = stored[DayRecord::Plain];
-            r.row[DayRecord::Rich] = stored[DayRecord::Rich];
+            if (richMode)
+                r.row[DayRecord::Rich] = stored[DayRecord::Rich];
         } else {
             r.row[DayRecord::Plain] = datafile::crLfToMarkers(texts.plain[s]);
             if (richMode && !texts.plain[s].empty())
@@ -188,9 +189,14 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     // receive (a NUL would end the file for the loader).
     PageTexts mainTexts;
     for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
+        // A plain cell that still reads as it was filled is untouched: its row keeps its stored bytes, which
+        // the cell's text need not give back (bytes that are no Shift-JIS, or one of the characters Shift-JIS
+        // spells twice).
+        mainTexts.asFilled[i] = richMode
+            ? cells.asFilled[i]
+            : cells.plain[i] == cp932::fromWidgetText(cp932::toWidgetText(page.m_cells[i].m_savedPlain));
         page.m_cells[i].m_savedPlain = cells.plain[i];
         page.m_cells[i].m_savedRich = cells.rich[i];
-        mainTexts.asFilled[i] = richMode && cells.asFilled[i];
         if (cells.hasStripped[i]) {
             mainTexts.plain[i] = cells.plainStripped[i];
             if (richMode)

@@ -6,6 +6,7 @@
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileKind.h"
 #include "records/OutsideChanges.h"
 #include "records/Words.h"
 
@@ -1007,14 +1008,21 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
     fileio::createEmptyFile(fileio::pathFromModel(ctx.filePath));
 
     const QString folder = ctx.appFolder;
-    const QString defaultPath
-        = folder + QLatin1Char('/') + QString::fromLatin1(datafile::defaultFileName(rich));
+    const QString name = QString::fromLatin1(datafile::defaultFileName(rich));
+    QString defaultPath = folder + QLatin1Char('/') + name;
     if (!cp932::canHold(defaultPath)) {
+        // The settings file holds paths in Shift-JIS, and this folder name would come back from it with '?'
+        // in it: a path no save could reach. The program folder is the current folder of both programs, so
+        // the default file is named relative to it, whole.
+        defaultPath = QStringLiteral("./") + name;
         showBox(ctx,
             QStringLiteral(u"プログラムのフォルダ名に、設定ファイルに記録できない文字が含まれています。\n\n")
-                + defaultPath,
-            {}, msgbox::Icon::Warning);
-        return MissingRoad::FirstRun;
+                + folder
+                + QStringLiteral(u"\n\nデータファイルは、このフォルダを基準にした名前 %1 で記録します。\n"
+                                 u"このフォルダの外にあるデータファイルは、フォルダ名が Shift-JIS "
+                                 u"で表せる場所にあるものだけを使えます。")
+                      .arg(defaultPath),
+            {}, msgbox::Icon::Information);
     }
     ctx.filePath = cp932::encode(defaultPath);
     ctx.settings.writeString("Settings", "FilePath", ctx.filePath);
@@ -1025,8 +1033,83 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
     return MissingRoad::FirstRun;
 }
 
+// A data file saved as UTF-8 (by an editor or a spreadsheet here): read as Shift-JIS it would be mojibake,
+// and the next save would turn every character it cannot hold into '?'. With the user's consent it is
+// converted to Shift-JIS in place, its original kept beside it; otherwise it is not read. Loaded means the
+// file now holds Shift-JIS and is to be read again.
+LoadResult convertUtf8(const LoadContext &ctx, const QString &path, string_view whole)
+{
+    constexpr int kDaysNamed = 10;
+    const datafilekind::Converted converted = datafilekind::fromUtf8(whole);
+    const QString keep = datafilekind::keepPathFor(path);
+    QString text = QStringLiteral(u"このデータファイルは文字コードが UTF-8 で保存されています。\n\n") + path
+        + QStringLiteral(
+            u"\n\nヒヨミ！のデータファイルは Shift-JIS なので、Shift-JIS に変換して読み込みます。\n"
+            u"元のファイルは\n")
+        + keep + QStringLiteral(u"\nとして残します。");
+    if (!converted.lossyDays.isEmpty()) {
+        text += QStringLiteral(
+                    u"\n\n次の日の記事には Shift-JIS で表せない文字があり、変換すると「?」になります：\n")
+            + converted.lossyDays.mid(0, kDaysNamed).join(QStringLiteral(u"、"));
+        if (converted.lossyDays.size() > kDaysNamed)
+            text += QStringLiteral(u" ほか ") + QString::number(converted.lossyDays.size() - kDaysNamed)
+                + QStringLiteral(u" 件");
+    }
+    text += QStringLiteral(
+        u"\n\n変換してよろしいですか？\n（キャンセルすると、このファイルは読み込みません）");
+    if (msgbox::show(text, QStringLiteral(u"文字コードの確認"), msgbox::Buttons::OkCancel,
+            msgbox::Icon::Question, ctx.parent)
+        != msgbox::IdOk) {
+        datafileguard::protect(ctx.filePath);
+        return LoadResult::NotShiftJis;
+    }
+    QString why;
+    if (!fileio::writeFileAtomic(keep, whole, &why)
+        || !fileio::writeFileAtomic(path, converted.bytes, &why)) {
+        showBox(ctx,
+            QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
+                + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why),
+            {}, msgbox::Icon::Warning);
+        datafileguard::protect(ctx.filePath);
+        return LoadResult::NotShiftJis;
+    }
+    return LoadResult::Loaded;
+}
+
+// A file the reader of this mode cannot read: one whose header is the other format's, or one that declares
+// neither format and holds no row the reader can place (a text file of some other kind). Read anyway, it
+// would give an empty page, and the next save would write that over it. Shows why and gives the result; a
+// file this reader can take gives Loaded.
+LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines &lines, bool rich)
+{
+    const datafilekind::Format format = datafilekind::formatOfHeader(lines.header);
+    if (format == (rich ? datafilekind::Format::Plain : datafilekind::Format::Rich)) {
+        const QString text = rich
+            ? QStringLiteral(u"このファイルはプレーンモード（CSV 形式）のデータファイルなので、\n"
+                             u"リッチモードでは読み込みませんでした。\n\n")
+            : QStringLiteral(u"このファイルはリッチモード（hyrc 形式）のデータファイルなので、\n"
+                             u"プレーンモードでは読み込みませんでした。\n\n");
+        showBox(ctx,
+            text + path
+                + QStringLiteral(u"\n\nメニューの「ファイルを開く／新規作成」で選ぶと、"
+                                 u"ファイルに合ったモードで開けます。"),
+            {}, msgbox::Icon::Warning);
+        return LoadResult::OtherFormat;
+    }
+    if (format == datafilekind::Format::Plain || format == datafilekind::Format::Rich)
+        return LoadResult::Loaded;
+    if (std::any_of(lines.data.begin(), lines.data.end(), datafilekind::isPlaceable))
+        return LoadResult::Loaded;
+    // Nothing but blank lines: nothing to lose either.
+    if (blank(lines.header) && std::all_of(lines.data.begin(), lines.data.end(), blank))
+        return LoadResult::Loaded;
+    showBox(ctx, QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path, {},
+        msgbox::Icon::Warning);
+    return LoadResult::NotDataFile;
+}
+
 LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx,
-    const RichColourState *colours)
+    const RichColourState *colours, bool checkEncoding = true)
 {
     const bool rich = colours != nullptr;
     const int columns = rich ? DayRecord::kColumns : DayRecord::Rich;
@@ -1080,6 +1163,13 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     }
     const string_view whole(bytes->data.get(), bytes->size);
 
+    if (checkEncoding && whole.find('\0') == string_view::npos && datafilekind::isUtf8(whole)) {
+        const LoadResult converted = convertUtf8(ctx, path, whole);
+        if (converted != LoadResult::Loaded)
+            return converted;
+        return load(records, mirror, recordCount, ctx, colours, false);
+    }
+
     // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
     Lines lines;
     const bool hasLineEnd = scanLines(whole, lines, rich);
@@ -1111,6 +1201,10 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::NoLineEnd;
+    }
+    if (const LoadResult format = checkFormat(ctx, path, lines, rich); format != LoadResult::Loaded) {
+        datafileguard::protect(ctx.filePath);
+        return format;
     }
     const Unread unread = lines.unread;
     const int n = static_cast<int>(lines.data.size());

@@ -36,6 +36,11 @@ enum class LoadResult {
     ReadFailed, // the file could not be read: message, tables unchanged
     NoLineEnd, // no line end anywhere: not a data file, message, tables unchanged
     RewriteFailed, // rich colour step could not rewrite the file: message, tables unchanged
+    OtherFormat, // the header is the other mode's (a plain file in rich mode, or the reverse): message,
+                 // tables unchanged
+    NotDataFile, // a header of neither format and no row the reader can place: message, tables unchanged
+    NotShiftJis, // UTF-8 text the user did not let us convert (or that could not be converted): tables
+                 // unchanged
 };
 
 // True when the tables now hold the file's records.
