@@ -8,6 +8,7 @@
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileWriter.h"
 #include "records/RecordOps.h"
 #include "records/WaitCursor.h"
 
@@ -189,6 +190,13 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
         for (int i = 0; i < end; ++i)
             records[i][DayRecord::Rich].clear();
         text = datafile::formatTable(records, false, 0);
+    }
+
+    // The converted file must still be one the loader takes (rich articles are far longer than plain ones).
+    if (!fitsLoaderLimit(text)) {
+        restore();
+        warn(ctx, tooLargeText(text.size()) + QStringLiteral("\n\n") + stopped);
+        return false;
     }
 
     // Never overwrite a file that happens to carry the new name: it is not ours.

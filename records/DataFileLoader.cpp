@@ -6,6 +6,7 @@
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileWriter.h"
 #include "records/Words.h"
 
 #include <QFile>
@@ -1091,8 +1092,13 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             const std::string to = colourEntry(colours->kijiCKongetsu);
             if (from != to)
                 rewritten = datafile::replaceAll(rewritten, from, to, datafile::Match::Characters);
-            bool written;
-            if (afterNul.empty()) {
+            bool written = true;
+            if (const std::size_t whole = rewritten.size() + afterNul.size();
+                static_cast<long long>(whole) > kMaxDataFileBytes) {
+                // Written, the file would be refused at the next load: it stays as it is, the tables take the
+                // new colour, and the user hears why.
+                showBox(ctx, tooLargeText(whole), {}, msgbox::Icon::Warning);
+            } else if (afterNul.empty()) {
                 written = fileio::writeFileAtomic(path, rewritten);
             } else {
                 std::string wholeFile = rewritten;

@@ -5,7 +5,10 @@
 #include "platform/MessageBox.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
 #include "records/WaitCursor.h"
+
+#include <QLocale>
 
 namespace {
 
@@ -51,6 +54,24 @@ bool writeWithBackup(const QString &target, std::string_view bytes, bool backup)
 
 } // namespace
 
+bool fitsLoaderLimit(std::string_view bytes)
+{
+    return static_cast<long long>(bytes.size()) <= kMaxDataFileBytes;
+}
+
+QString tooLargeText(std::size_t bytes)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::DefaultNumberOptions); // with thousands separators
+    return QStringLiteral(
+        u"データ量が多すぎるので、保存しませんでした。\n"
+        u"（このまま保存すると、次に開くときにデータファイルを読み込めなくなるためです）\n\n"
+        u"保存しようとしたデータ：%1バイト\n"
+        u"データファイルの上限：%2バイト\n\n"
+        u"記事の文字を減らしてから、もう一度保存してください。")
+        .arg(c.toString(static_cast<qulonglong>(bytes)), c.toString(kMaxDataFileBytes));
+}
+
 SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, bool backup, QWidget *parent)
 {
     if (datafileguard::isProtected(path)) {
@@ -61,6 +82,10 @@ SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, boo
     if (path.empty() || target.isEmpty()) {
         msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
+    }
+    if (!fitsLoaderLimit(bytes)) {
+        msgbox::show(tooLargeText(bytes.size()), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
+        return SaveResult::TooLarge;
     }
     if (!writeWithBackup(target, bytes, backup)) {
         msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
@@ -87,7 +112,9 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target) : m
         Outcome o;
         const std::string text
             = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &o.dropped);
-        o.written = write && writeWithBackup(path, text, target.backup);
+        if (!fitsLoaderLimit(text))
+            o.tooLarge = text.size();
+        o.written = write && o.tooLarge == 0 && writeWithBackup(path, text, target.backup);
         return o;
     });
 }
@@ -107,6 +134,10 @@ SaveResult PageSave::finish(QWidget *parent)
     if (m_protected) {
         msgbox::show(protectedText(m_path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Protected;
+    }
+    if (!m_noPath && o.tooLarge != 0) {
+        msgbox::show(tooLargeText(o.tooLarge), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
+        return SaveResult::TooLarge;
     }
     if (m_noPath || !o.written) {
         msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);

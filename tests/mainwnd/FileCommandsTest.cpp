@@ -451,3 +451,43 @@ TEST_F(FileCommandsTest, APageThatCannotBeSavedKeepsItsFile)
     EXPECT_TRUE(holds("C.CSV", "2026,04,14,precious"));
     EXPECT_EQ(dlg->m_dirty, 0);
 }
+
+// A page whose file would be too large for the next start is not written, by the save or by Save As: the page
+// stays modified, so the user can shorten the text and save again.
+TEST_F(FileCommandsTest, ASaveTheNextStartCouldNotReadIsRefusedAndThePageStaysModified)
+{
+    open("2026,04,10,kept,\r\n");
+    const std::string before = dir.readBytes("Hiyomi.CSV");
+    typeAndKeep(5, QStringLiteral("typed"));
+    QTextCursor paste = dayCell(5)->textCursor();
+    paste.movePosition(QTextCursor::End);
+    paste.insertText(QString(6'500'000, QLatin1Char('x')));
+    rec.boxes.clear();
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(
+        rec.boxes[0].text.startsWith(QStringLiteral(u"データ量が多すぎるので、保存しませんでした。")));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), before);
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    files.answers = { dir.file("New.CSV") };
+    dlg->OnFileSaveAs();
+    EXPECT_EQ(rec.boxes.size(), 2u);
+    EXPECT_FALSE(QFile::exists(dir.file("New.CSV")));
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    // Shortened, the text is saved, and the next start reads it back.
+    paste.setPosition(5);
+    paste.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    paste.removeSelectedText();
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(rec.boxes.size(), 2u);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile("2026,04,05,typed\r\n2026,04,10,kept\r\n"));
+    dlg.reset();
+    open();
+    EXPECT_EQ(dayCell(5)->toPlainText(), QStringLiteral("typed"));
+    EXPECT_EQ(rec.boxes.size(), 2u);
+}

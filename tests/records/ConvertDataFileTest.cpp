@@ -233,3 +233,24 @@ TEST_F(ConvertTest, RefusalsLeaveEverythingAsItWas)
     EXPECT_EQ(dir.readBytes("cal.hyrc"), "rich");
     EXPECT_FALSE(QFile::exists(dir.file("cal.CSV")));
 }
+
+// A rich file holds each article twice: a plain file the loader takes can convert to one it would refuse.
+TEST_F(ConvertTest, AConversionTheLoaderCouldNotReadBackIsAbandoned)
+{
+    records = tableOf({ row("2024", "01", "05", std::string(3'300'000, 'a')) });
+    const std::string plain = datafile::formatTable(records, false, 0);
+    ASSERT_LE(static_cast<long long>(plain.size()), kMaxDataFileBytes);
+    dir.writeBytes("cal.CSV", plain);
+    filePath = dir.modelPath("cal.CSV");
+    const RecordTable before = records;
+
+    EXPECT_FALSE(convert(1));
+    EXPECT_EQ(records, before);
+    EXPECT_EQ(filePath, dir.modelPath("cal.CSV"));
+    EXPECT_EQ(dir.readBytes("cal.CSV"), plain);
+    EXPECT_FALSE(QFile::exists(dir.file("cal.hyrc")));
+    EXPECT_FALSE(QFile::exists(dir.file("cal.CSV.rsv")));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral(u"データ量が多すぎるので")));
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral(u"リッチモードへの切り替えを中止しました。")));
+}

@@ -1,10 +1,14 @@
 #include "records/DataFileWriter.h"
 #include "platform/Cp932.h"
+#include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/records/RecordsTestSupport.h"
 
+#include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,4 +215,65 @@ TEST_F(WriterTest, SpecificDayWriterKeepsTableOrderWithoutBackup)
     EXPECT_EQ(dir.readBytes("d.hyrc"),
         sjis("年,月,日,プレーン記事,画像パス,リッチ記事255\n2020,01,01,a,特定日,\n2024,01,01,b,,\n"));
     EXPECT_FALSE(QFile::exists(dir.file("d.hyrc.bak")));
+}
+
+// Every writer stops where the loader does: a file of exactly the loader's limit is written and loads again,
+// one byte more is refused with a message and leaves the old file (and its backup) as they were.
+TEST_F(WriterTest, NoWriterLeavesAFileTheLoaderWouldRefuse)
+{
+    // A table whose file comes to `size` bytes: one long article.
+    const auto tableOfSize = [](long long size) {
+        RecordTable t = tableOf({ row("2024", "01", "05", ""), row("2024", "01", "06", "short") });
+        const std::size_t base = datafile::formatTable(t, false, 0).size();
+        t[0][DayRecord::Plain] = std::string(static_cast<std::size_t>(size) - base, 'a');
+        return t;
+    };
+    using Writer = std::function<SaveResult(const RecordTable &, const std::string &)>;
+    struct Case
+    {
+        const char *name;
+        Writer write;
+    };
+    const Case cases[] = {
+        { "page save",
+            [](const RecordTable &t, const std::string &p) {
+                return SaveDataFile(t, DataFileTarget { p, 0, true, 0 });
+            } },
+        { "mirror save",
+            [](const RecordTable &t, const std::string &p) {
+                return SaveMirrorDataFile(t, DataFileTarget { p, 0, true, 0 });
+            } },
+        { "specific-day write",
+            [](const RecordTable &t, const std::string &p) { return WriteDataFile(t, p, 0, 0); } },
+    };
+    for (const Case &c : cases) {
+        TempDir d;
+        MessageRecorder box;
+        const std::string path = d.modelPath("d.CSV");
+        const std::string old = sjis("年,月,日,プレーン記事,画像パス\n2024,01,01,old\n");
+        d.writeBytes("d.CSV", old);
+
+        const RecordTable over = tableOfSize(kMaxDataFileBytes + 1);
+        EXPECT_EQ(c.write(over, path), SaveResult::TooLarge) << c.name;
+        EXPECT_EQ(d.readBytes("d.CSV"), old) << c.name;
+        EXPECT_FALSE(QFile::exists(d.file("d.CSV.bak"))) << c.name;
+        ASSERT_EQ(box.boxes.size(), 1u) << c.name;
+        EXPECT_TRUE(
+            box.boxes[0].text.startsWith(QStringLiteral(u"データ量が多すぎるので、保存しませんでした。")))
+            << c.name;
+        EXPECT_TRUE(box.boxes[0].text.contains(QStringLiteral(u"6,400,001バイト"))) << c.name;
+
+        const RecordTable exact = tableOfSize(kMaxDataFileBytes);
+        EXPECT_EQ(c.write(exact, path), SaveResult::Saved) << c.name;
+        EXPECT_EQ(QFileInfo(d.file("d.CSV")).size(), kMaxDataFileBytes) << c.name;
+        RecordTable records, mirror;
+        int count = 0;
+        ProfileFile ini(d.file("Hiyomi.INI"));
+        std::string loadPath = path;
+        EXPECT_EQ(LoadPlainDataFile(records, mirror, count, LoadContext { loadPath, d.path(), ini }),
+            LoadResult::Loaded)
+            << c.name;
+        EXPECT_EQ(records, exact) << c.name;
+        EXPECT_EQ(box.boxes.size(), 1u) << c.name;
+    }
 }
