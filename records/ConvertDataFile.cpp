@@ -214,9 +214,13 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
         return false;
     }
 
-    if (!fileio::writeFileAtomic(newQ, text)) {
+    int errorNumber = 0;
+    if (!fileio::writeFileAtomic(newQ, text, nullptr, &errorNumber)) {
         restore();
-        warn(ctx, newQ + QStringLiteral(u"\nというファイルの作成に失敗したので、\n") + stopped);
+        const QString hint = writeFailureHint(errorNumber);
+        warn(ctx,
+            newQ + QStringLiteral(u"\nというファイルの作成に失敗したので、\n") + stopped
+                + (hint.isEmpty() ? QString() : QStringLiteral("\n\n") + hint));
         renameBack(ctx, oldPath);
         return false;
     }

@@ -1093,20 +1093,21 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             if (from != to)
                 rewritten = datafile::replaceAll(rewritten, from, to, datafile::Match::Characters);
             bool written = true;
+            int errorNumber = 0;
             if (const std::size_t whole = rewritten.size() + afterNul.size();
                 static_cast<long long>(whole) > kMaxDataFileBytes) {
                 // Written, the file would be refused at the next load: it stays as it is, the tables take the
                 // new colour, and the user hears why.
                 showBox(ctx, tooLargeText(whole), {}, msgbox::Icon::Warning);
             } else if (afterNul.empty()) {
-                written = fileio::writeFileAtomic(path, rewritten);
+                written = fileio::writeFileAtomic(path, rewritten, nullptr, &errorNumber);
             } else {
                 std::string wholeFile = rewritten;
                 wholeFile.append(afterNul);
-                written = fileio::writeFileAtomic(path, wholeFile);
+                written = fileio::writeFileAtomic(path, wholeFile, nullptr, &errorNumber);
             }
             if (!written) {
-                showBox(ctx, QStringLiteral(u"ファイルを開くことができません"), {}, msgbox::Icon::None);
+                showBox(ctx, cannotWriteText(errorNumber), {}, msgbox::Icon::None);
                 datafileguard::protect(ctx.filePath);
                 return LoadResult::RewriteFailed;
             }

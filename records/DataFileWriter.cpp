@@ -10,6 +10,8 @@
 
 #include <QLocale>
 
+#include <cerrno>
+
 namespace {
 
 const QString kCannotOpen = QStringLiteral(u"ファイルを開くことができません");
@@ -45,14 +47,42 @@ QString protectedText(std::string_view path)
 
 // The write itself, after the .bak copy when asked; a backup that cannot be made (no data file yet, say)
 // does not stop the save.
-bool writeWithBackup(const QString &target, std::string_view bytes, bool backup)
+bool writeWithBackup(const QString &target, std::string_view bytes, bool backup, int *errorNumber)
 {
     if (backup && fileio::isRegularFile(target))
         fileio::copyFile(target, target + QStringLiteral(".bak"));
-    return fileio::writeFileAtomic(target, bytes);
+    return fileio::writeFileAtomic(target, bytes, nullptr, errorNumber);
 }
 
 } // namespace
+
+QString writeFailureHint(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+        return QStringLiteral(u"ディスクの空き容量が足りないため、書き込めませんでした。\n"
+                              u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。");
+    case EDQUOT:
+        return QStringLiteral(u"ディスクの使用量の上限（クォータ）に達しているため、書き込めませんでした。\n"
+                              u"不要なファイルを削除してから、もう一度保存してください。");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral(
+            u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。\n"
+            u"アクセス権を確かめるか、「別のファイル名で保存」で別の場所に保存してください。");
+    case EROFS:
+        return QStringLiteral(u"読み取り専用のドライブにあるため、書き込めませんでした。\n"
+                              u"「別のファイル名で保存」で書き込みのできる場所に保存してください。");
+    default:
+        return QString();
+    }
+}
+
+QString cannotWriteText(int errorNumber)
+{
+    const QString why = writeFailureHint(errorNumber);
+    return why.isEmpty() ? kCannotOpen : kCannotOpen + QStringLiteral("\n\n") + why;
+}
 
 bool fitsLoaderLimit(std::string_view bytes)
 {
@@ -87,8 +117,9 @@ SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, boo
         msgbox::show(tooLargeText(bytes.size()), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
         return SaveResult::TooLarge;
     }
-    if (!writeWithBackup(target, bytes, backup)) {
-        msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+    int errorNumber = 0;
+    if (!writeWithBackup(target, bytes, backup, &errorNumber)) {
+        msgbox::show(cannotWriteText(errorNumber), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
     return SaveResult::Saved;
@@ -114,7 +145,7 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target) : m
             = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &o.dropped);
         if (!fitsLoaderLimit(text))
             o.tooLarge = text.size();
-        o.written = write && o.tooLarge == 0 && writeWithBackup(path, text, target.backup);
+        o.written = write && o.tooLarge == 0 && writeWithBackup(path, text, target.backup, &o.errorNumber);
         return o;
     });
 }
@@ -140,7 +171,7 @@ SaveResult PageSave::finish(QWidget *parent)
         return SaveResult::TooLarge;
     }
     if (m_noPath || !o.written) {
-        msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        msgbox::show(cannotWriteText(o.errorNumber), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
     return SaveResult::Saved;

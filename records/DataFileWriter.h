@@ -30,6 +30,12 @@ enum class SaveResult {
 // The loader refuses a data file over kMaxDataFileBytes, so no writer may leave one behind: the next start
 // would show an empty page with the saves locked.
 bool fitsLoaderLimit(std::string_view bytes);
+// What stopped a write, when its errno tells (a full disk, a quota, no permission, a read-only file system),
+// and what the user can do about it; empty for any other failure.
+QString writeFailureHint(int errorNumber);
+// "ファイルを開くことができません", followed by the hint above when there is one.
+QString cannotWriteText(int errorNumber);
+
 // Why a file of this many bytes was not written, and what the user can do about it.
 QString tooLargeText(std::size_t bytes);
 
@@ -57,6 +63,7 @@ private:
         bool dropped = false;
         bool written = false;
         std::size_t tooLarge = 0; // the size of a text the loader would refuse, which was not written
+        int errorNumber = 0; // why the write failed
     };
     std::string m_path;
     bool m_protected = false;

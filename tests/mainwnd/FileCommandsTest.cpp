@@ -2,6 +2,7 @@
 #include "dialogs/CDlgIchiran.h"
 #include "mainwnd/MainMenus.h"
 #include "platform/DataFileDialog.h"
+#include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <deque>
 
 namespace {
@@ -490,4 +492,33 @@ TEST_F(FileCommandsTest, ASaveTheNextStartCouldNotReadIsRefusedAndThePageStaysMo
     open();
     EXPECT_EQ(dayCell(5)->toPlainText(), QStringLiteral("typed"));
     EXPECT_EQ(rec.boxes.size(), 2u);
+}
+
+// A full disk is named as such, after the usual text; the page stays modified and is saved once there is
+// room.
+TEST_F(FileCommandsTest, ASaveOntoAFullDiskSaysSoAndKeepsTheText)
+{
+    open("2026,04,10,kept,\r\n");
+    const std::string before = dir.readBytes("Hiyomi.CSV");
+    typeAndKeep(5, QStringLiteral("typed"));
+    rec.boxes.clear();
+    fileio::failWritesForTesting(ENOSPC);
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    fileio::failWritesForTesting(0);
+
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text,
+        QStringLiteral(u"ファイルを開くことができません\n\n"
+                       u"ディスクの空き容量が足りないため、書き込めませんでした。\n"
+                       u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。"));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), before);
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile("2026,04,05,typed\r\n2026,04,10,kept\r\n"));
+    dlg.reset();
+    open();
+    EXPECT_EQ(dayCell(5)->toPlainText(), QStringLiteral("typed"));
 }

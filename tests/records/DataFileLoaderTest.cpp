@@ -1,5 +1,6 @@
 #include "records/DataFileLoader.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
@@ -405,6 +406,17 @@ TEST_F(LoaderTest, RichColourStepThatCannotWriteLeavesTablesAndFile)
     EXPECT_EQ(dir.readBytes("c.hyrc"), body);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral(u"ファイルを開くことができません"));
+
+    // A full disk is named as such.
+    datafileguard::clearAll();
+    fileio::failWritesForTesting(ENOSPC);
+    const LoadResult full = loadRich("c.hyrc", RichColourState { 1, 2, 0, 0 });
+    fileio::failWritesForTesting(0);
+    EXPECT_EQ(full, LoadResult::RewriteFailed);
+    EXPECT_EQ(dir.readBytes("c.hyrc"), body);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(
+        QStringLiteral(u"ファイルを開くことができません\n\nディスクの空き容量")));
 }
 
 TEST_F(LoaderTest, SaveThenLoadRoundTrips)

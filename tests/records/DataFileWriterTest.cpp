@@ -1,5 +1,6 @@
 #include "records/DataFileWriter.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -275,5 +278,57 @@ TEST_F(WriterTest, NoWriterLeavesAFileTheLoaderWouldRefuse)
             << c.name;
         EXPECT_EQ(records, exact) << c.name;
         EXPECT_EQ(box.boxes.size(), 1u) << c.name;
+    }
+}
+
+// A write that fails says, after the usual text, what stopped it when the system tells: the user can free
+// space or choose another place instead of guessing. The old file stays as it was.
+TEST_F(WriterTest, AFailedWriteSaysWhatStoppedIt)
+{
+    struct Case
+    {
+        int injected; // 0: a real folder nobody may write in
+        const char16_t *hint; // nullptr: the usual text alone
+    };
+    const Case cases[] = {
+        { ENOSPC, u"ディスクの空き容量が足りないため、書き込めませんでした。" },
+        { EDQUOT, u"ディスクの使用量の上限（クォータ）に達しているため、書き込めませんでした。" },
+        { EACCES, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
+        { EPERM, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
+        { EROFS, u"読み取り専用のドライブにあるため、書き込めませんでした。" },
+        { EIO, nullptr },
+        { 0, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
+    };
+    for (const Case &c : cases) {
+        TempDir d;
+        MessageRecorder box;
+        const std::string old = sjis("年,月,日,プレーン記事,画像パス\n2024,01,01,old\n");
+        d.writeBytes("d.CSV", old);
+        std::string path = d.modelPath("d.CSV");
+        if (c.injected == 0) {
+            if (::geteuid() == 0)
+                path = "/sys/Hiyomi.CSV"; // permission bits do not stop root; sysfs takes no new file
+            else
+                ::chmod(QFile::encodeName(d.path()).constData(), 0555);
+        }
+        fileio::failWritesForTesting(c.injected);
+        const RecordTable t = tableOf({ row("2024", "01", "05", "x") });
+        const SaveResult page = SaveDataFile(t, DataFileTarget { path, 0, false, 0 });
+        const SaveResult mirror = SaveMirrorDataFile(t, DataFileTarget { path, 0, false, 0 });
+        fileio::failWritesForTesting(0);
+        ::chmod(QFile::encodeName(d.path()).constData(), 0700);
+
+        EXPECT_EQ(page, SaveResult::Failed) << c.injected;
+        EXPECT_EQ(mirror, SaveResult::Failed) << c.injected;
+        EXPECT_EQ(d.readBytes("d.CSV"), old) << c.injected;
+        ASSERT_EQ(box.boxes.size(), 2u) << c.injected;
+        const QString expected
+            = c.hint ? kCannotOpen + QStringLiteral("\n\n") + QString::fromUtf16(c.hint) : kCannotOpen;
+        for (const auto &b : box.boxes) {
+            if (c.injected == 0 && b.text.contains(QStringLiteral(u"読み取り専用")))
+                continue; // sysfs mounted read-only says so instead
+            EXPECT_TRUE(b.text.startsWith(expected)) << c.injected << ": " << b.text.toStdString();
+            EXPECT_EQ(b.text.count(QStringLiteral("\n\n")), c.hint ? 1 : 0) << c.injected;
+        }
     }
 }
