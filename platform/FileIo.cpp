@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,14 +86,20 @@ QString followLinks(const QString &path)
 }
 
 // Flushes a folder's entries (a rename is a change of its folder, not of the file).
-bool syncFolder(const QString &folder, QString *error)
+bool syncFolder(const QString &folder, QString *error, int *errorNumber = nullptr)
 {
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errorNumber)
+            *errorNumber = errno;
         return fail(error, errnoText());
+    }
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL; // EINVAL: a file system that cannot sync folders
+    const int number = synced ? 0 : errno;
     const QString why = synced ? QString() : errnoText();
     ::close(fd);
+    if (errorNumber)
+        *errorNumber = number;
     return synced || fail(error, why);
 }
 
@@ -170,26 +178,44 @@ std::optional<std::string> readWholeFile(const QString &path, QString *error)
     return std::string(all.constData(), static_cast<std::size_t>(all.size()));
 }
 
-bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
+namespace {
+std::atomic<int> g_injectedWriteError { 0 };
+} // namespace
+
+void failWritesForTesting(int errorNumber)
 {
+    g_injectedWriteError = errorNumber;
+}
+
+bool writeFileAtomic(const QString &path, std::string_view data, QString *error, int *errorNumber)
+{
+    // Every failure below reports the errno of its own step: that is what tells a full disk from a
+    // read-only folder.
+    if (errorNumber)
+        *errorNumber = 0;
+    const auto failWith = [&](int number) {
+        if (errorNumber)
+            *errorNumber = number;
+        return fail(error, QString::fromLocal8Bit(std::strerror(number)));
+    };
     // A temporary file beside the target, every byte checked, flushed to disk, then renamed over the
     // target: a crash or a failed write (disk full, a size limit) leaves the old file as it was. Through a
     // link, the target is the file it names: renaming over the link would cut it off from that file.
     const QString resolved = followLinks(path);
     if (resolved.isEmpty())
-        return fail(error, errnoText());
+        return failWith(errno);
     const QFileInfo info(resolved);
     const QByteArray target = native(resolved);
     QByteArray temp = native(temporaryPattern(info));
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return fail(error, errnoText());
+        return failWith(errno);
     // Held until the rename, so that a start-up clean-up of interrupted writes leaves this one alone.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    const auto abandon = [&](const QString &why) {
+    const auto abandon = [&](int number) {
         ::close(fd);
         ::unlink(temp.constData());
-        return fail(error, why);
+        return failWith(number);
     };
 
     // Keep the target's permissions; a new file gets the usual ones for the user's umask.
@@ -204,22 +230,24 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd, mode) != 0)
-        return abandon(errnoText());
+        return abandon(errno);
 
     const char *p = data.data();
     std::size_t left = data.size();
+    if (const int injected = g_injectedWriteError.load(); injected != 0 && left > 0)
+        return abandon(injected);
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return abandon(errnoText());
+            return abandon(errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0)
-        return abandon(errnoText());
+        return abandon(errno);
     // Renaming over a large file frees its blocks and cached pages there and then, which costs the caller
     // milliseconds; while the old file is still open the kernel frees them at its last close instead, and
     // that close happens off the caller's thread.
@@ -227,14 +255,15 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error)
         ? ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)
         : -1;
     if (::rename(temp.constData(), target.constData()) != 0) {
+        const int number = errno;
         if (replaced >= 0)
             ::close(replaced);
-        return abandon(errnoText());
+        return abandon(number);
     }
     // The new file is in place; a close error now (nothing is left to write after the fsync) changes
     // nothing on disk.
     ::close(fd);
-    const bool synced = syncFolder(info.absolutePath(), error);
+    const bool synced = syncFolder(info.absolutePath(), error, errorNumber);
     if (replaced >= 0) {
         try {
             std::thread([replaced] { ::close(replaced); }).detach();

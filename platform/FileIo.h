@@ -23,7 +23,14 @@ std::optional<std::string> readWholeFile(const QString &path, QString *error = n
 // over the target, then flushes the folder, so a crash or a short write (disk full) leaves the old file and a
 // write reported done survives a power cut. The target's permissions are kept. A symbolic link is followed:
 // the file it names is written (in that file's folder) and the link stays a link.
-bool writeFileAtomic(const QString &path, std::string_view data, QString *error = nullptr);
+// *errorNumber gets the errno of the step that failed (ENOSPC, EACCES, ...), so the caller can tell the user
+// what to do about it.
+bool writeFileAtomic(
+    const QString &path, std::string_view data, QString *error = nullptr, int *errorNumber = nullptr);
+
+// For tests: makes the writing of data in writeFileAtomic fail with this errno (0 ends it), as a full disk
+// or an exhausted quota would, which a test cannot arrange without changing the machine.
+void failWritesForTesting(int errorNumber);
 
 // Removes the temporaries that interrupted writes of this file left beside it (and beside the file a link
 // names): only files of our own naming, owned by this user, that no write is using now.

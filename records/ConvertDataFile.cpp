@@ -8,6 +8,7 @@
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileWriter.h"
 #include "records/RecordOps.h"
 #include "records/WaitCursor.h"
 
@@ -191,6 +192,13 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
         text = datafile::formatTable(records, false, 0);
     }
 
+    // The converted file must still be one the loader takes (rich articles are far longer than plain ones).
+    if (!fitsLoaderLimit(text)) {
+        restore();
+        warn(ctx, tooLargeText(text.size()) + QStringLiteral("\n\n") + stopped);
+        return false;
+    }
+
     // Never overwrite a file that happens to carry the new name: it is not ours.
     if (fileio::exists(newQ)) {
         restore();
@@ -206,9 +214,13 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
         return false;
     }
 
-    if (!fileio::writeFileAtomic(newQ, text)) {
+    int errorNumber = 0;
+    if (!fileio::writeFileAtomic(newQ, text, nullptr, &errorNumber)) {
         restore();
-        warn(ctx, newQ + QStringLiteral(u"\nというファイルの作成に失敗したので、\n") + stopped);
+        const QString hint = writeFailureHint(errorNumber);
+        warn(ctx,
+            newQ + QStringLiteral(u"\nというファイルの作成に失敗したので、\n") + stopped
+                + (hint.isEmpty() ? QString() : QStringLiteral("\n\n") + hint));
         renameBack(ctx, oldPath);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileKind.h"
+#include "records/DataFileWriter.h"
 #include "records/OutsideChanges.h"
 #include "records/Words.h"
 
@@ -1239,16 +1240,22 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             const std::string to = colourEntry(colours->kijiCKongetsu);
             if (from != to)
                 rewritten = datafile::replaceAll(rewritten, from, to, datafile::Match::Characters);
-            bool written;
-            if (afterNul.empty()) {
-                written = fileio::writeFileAtomic(path, rewritten);
+            bool written = true;
+            int errorNumber = 0;
+            if (const std::size_t whole = rewritten.size() + afterNul.size();
+                static_cast<long long>(whole) > kMaxDataFileBytes) {
+                // Written, the file would be refused at the next load: it stays as it is, the tables take the
+                // new colour, and the user hears why.
+                showBox(ctx, tooLargeText(whole), {}, msgbox::Icon::Warning);
+            } else if (afterNul.empty()) {
+                written = fileio::writeFileAtomic(path, rewritten, nullptr, &errorNumber);
             } else {
                 std::string wholeFile = rewritten;
                 wholeFile.append(afterNul);
-                written = fileio::writeFileAtomic(path, wholeFile);
+                written = fileio::writeFileAtomic(path, wholeFile, nullptr, &errorNumber);
             }
             if (!written) {
-                showBox(ctx, QStringLiteral(u"ファイルを開くことができません"), {}, msgbox::Icon::None);
+                showBox(ctx, cannotWriteText(errorNumber), {}, msgbox::Icon::None);
                 datafileguard::protect(ctx.filePath);
                 return LoadResult::RewriteFailed;
             }

@@ -5,8 +5,13 @@
 #include "platform/MessageBox.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
 #include "records/OutsideChanges.h"
 #include "records/WaitCursor.h"
+
+#include <QLocale>
+
+#include <cerrno>
 
 namespace {
 
@@ -43,11 +48,12 @@ QString protectedText(std::string_view path)
 
 // The write itself, after the .bak copy when asked; a backup that cannot be made (no data file yet, say)
 // does not stop the save.
-bool writeWithBackup(const QString &target, std::string_view modelPath, std::string_view bytes, bool backup)
+bool writeWithBackup(
+    const QString &target, std::string_view modelPath, std::string_view bytes, bool backup, int *errorNumber)
 {
     if (backup && fileio::isRegularFile(target))
         fileio::copyFile(target, target + QStringLiteral(".bak"));
-    if (!fileio::writeFileAtomic(target, bytes))
+    if (!fileio::writeFileAtomic(target, bytes, nullptr, errorNumber))
         return false;
     // What we wrote is what the next write compares the file with.
     outsidechanges::remember(modelPath, bytes);
@@ -55,6 +61,52 @@ bool writeWithBackup(const QString &target, std::string_view modelPath, std::str
 }
 
 } // namespace
+
+QString writeFailureHint(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+        return QStringLiteral(u"ディスクの空き容量が足りないため、書き込めませんでした。\n"
+                              u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。");
+    case EDQUOT:
+        return QStringLiteral(u"ディスクの使用量の上限（クォータ）に達しているため、書き込めませんでした。\n"
+                              u"不要なファイルを削除してから、もう一度保存してください。");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral(
+            u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。\n"
+            u"アクセス権を確かめるか、「別のファイル名で保存」で別の場所に保存してください。");
+    case EROFS:
+        return QStringLiteral(u"読み取り専用のドライブにあるため、書き込めませんでした。\n"
+                              u"「別のファイル名で保存」で書き込みのできる場所に保存してください。");
+    default:
+        return QString();
+    }
+}
+
+QString cannotWriteText(int errorNumber)
+{
+    const QString why = writeFailureHint(errorNumber);
+    return why.isEmpty() ? kCannotOpen : kCannotOpen + QStringLiteral("\n\n") + why;
+}
+
+bool fitsLoaderLimit(std::string_view bytes)
+{
+    return static_cast<long long>(bytes.size()) <= kMaxDataFileBytes;
+}
+
+QString tooLargeText(std::size_t bytes)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::DefaultNumberOptions); // with thousands separators
+    return QStringLiteral(
+        u"データ量が多すぎるので、保存しませんでした。\n"
+        u"（このまま保存すると、次に開くときにデータファイルを読み込めなくなるためです）\n\n"
+        u"保存しようとしたデータ：%1バイト\n"
+        u"データファイルの上限：%2バイト\n\n"
+        u"記事の文字を減らしてから、もう一度保存してください。")
+        .arg(c.toString(static_cast<qulonglong>(bytes)), c.toString(kMaxDataFileBytes));
+}
 
 SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, bool backup, QWidget *parent)
 {
@@ -67,8 +119,13 @@ SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, boo
         msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
-    if (!writeWithBackup(target, path, bytes, backup)) {
-        msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+    if (!fitsLoaderLimit(bytes)) {
+        msgbox::show(tooLargeText(bytes.size()), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
+        return SaveResult::TooLarge;
+    }
+    int errorNumber = 0;
+    if (!writeWithBackup(target, path, bytes, backup, &errorNumber)) {
+        msgbox::show(cannotWriteText(errorNumber), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
     return SaveResult::Saved;
@@ -92,7 +149,10 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target) : m
         Outcome o;
         const std::string text
             = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &o.dropped);
-        o.written = write && writeWithBackup(path, target.path, text, target.backup);
+        if (!fitsLoaderLimit(text))
+            o.tooLarge = text.size();
+        o.written
+            = write && o.tooLarge == 0 && writeWithBackup(path, target.path, text, target.backup, &o.errorNumber);
         return o;
     });
 }
@@ -113,8 +173,12 @@ SaveResult PageSave::finish(QWidget *parent)
         msgbox::show(protectedText(m_path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Protected;
     }
+    if (!m_noPath && o.tooLarge != 0) {
+        msgbox::show(tooLargeText(o.tooLarge), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
+        return SaveResult::TooLarge;
+    }
     if (m_noPath || !o.written) {
-        msgbox::show(kCannotOpen, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        msgbox::show(cannotWriteText(o.errorNumber), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
     return SaveResult::Saved;

@@ -3,6 +3,7 @@
 #include "platform/Colorref.h"
 #include "records/RecordTable.h"
 
+#include <QString>
 #include <future>
 #include <string>
 #include <string_view>
@@ -23,7 +24,20 @@ enum class SaveResult {
     Saved, // the whole file was written
     Failed, // it could not be written; the old file is untouched and the user was told
     Protected, // the file did not load, so it was not overwritten; the user was told
+    TooLarge, // the file would be larger than the loader takes; nothing written, the user was told
 };
+
+// The loader refuses a data file over kMaxDataFileBytes, so no writer may leave one behind: the next start
+// would show an empty page with the saves locked.
+bool fitsLoaderLimit(std::string_view bytes);
+// What stopped a write, when its errno tells (a full disk, a quota, no permission, a read-only file system),
+// and what the user can do about it; empty for any other failure.
+QString writeFailureHint(int errorNumber);
+// "ファイルを開くことができません", followed by the hint above when there is one.
+QString cannotWriteText(int errorNumber);
+
+// Why a file of this many bytes was not written, and what the user can do about it.
+QString tooLargeText(std::size_t bytes);
 
 // The page save: writes the working table with the leading run of recurring and one-off rows moved behind
 // the others, at most 3000 rows, after the .bak copy when asked. Shows the wait cursor.
@@ -48,6 +62,8 @@ private:
     {
         bool dropped = false;
         bool written = false;
+        std::size_t tooLarge = 0; // the size of a text the loader would refuse, which was not written
+        int errorNumber = 0; // why the write failed
     };
     std::string m_path;
     bool m_protected = false;

@@ -374,3 +374,33 @@ TEST_F(AlbumCommandsTest, AChangeTheFileCouldNotTakeIsWrittenByTheEndSave)
     EXPECT_NE(file.find("2026,04,02,two"), std::string::npos) << file;
     EXPECT_NE(file.find("2026,04,20,," + path("x.png")), std::string::npos) << file;
 }
+
+// A stored list longer than an album takes (written by hand, or by another copy of the program) keeps every
+// path, in order, through a reorder and a delete.
+TEST_F(AlbumCommandsTest, AListPastAHundredKeepsEveryPathInTheFile)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 130; ++i)
+        paths.push_back(path(QStringLiteral("p%1.png").arg(i)));
+    const auto joined = [](const std::vector<std::string> &v) {
+        std::string s;
+        for (const std::string &p : v)
+            s += (s.empty() ? "" : ";") + p;
+        return s;
+    };
+    open("2026,04,10,ten," + joined(paths) + "\r\n");
+    clickNumber(10);
+    CDlgGazoBase *album = dlg->m_albums.m_pGazo1;
+    ASSERT_TRUE(album);
+
+    album->OnImageClick(1);
+    album->OnImageEarlier();
+    std::swap(paths[0], paths[1]);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile("2026,04,10,ten," + joined(paths) + "\r\n"));
+
+    album->OnImageClick(50);
+    album->OnImageDelete();
+    paths.erase(paths.begin() + 50);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile("2026,04,10,ten," + joined(paths) + "\r\n"));
+    EXPECT_EQ(dlg->m_records[0][DayRecord::Images], joined(paths));
+}

@@ -2,13 +2,16 @@
 #include "dialogs/CDlgIchiran.h"
 #include "mainwnd/MainMenus.h"
 #include "platform/DataFileDialog.h"
+#include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
+#include "records/DataFileLoader.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <deque>
 
 namespace {
@@ -450,4 +453,79 @@ TEST_F(FileCommandsTest, APageThatCannotBeSavedKeepsItsFile)
     dlg->OnFileSaveAs();
     EXPECT_TRUE(holds("C.CSV", "2026,04,14,precious"));
     EXPECT_EQ(dlg->m_dirty, 0);
+}
+
+// A page whose file would be too large for the next start is not written, by the save or by Save As: the page
+// stays modified, so the user can shorten the text and save again. The file is 14 bytes short of the loader's
+// limit: the line "2026,04,05,t" fits exactly, "2026,04,05,typed" does not.
+TEST_F(FileCommandsTest, ASaveTheNextStartCouldNotReadIsRefusedAndThePageStaysModified)
+{
+    const std::string kept = "2026,04,10,kept\r\n";
+    std::string longLine = "2020,01,05,";
+    longLine.resize(kMaxDataFileBytes - 14 - plainFile(kept).size() - 2, 'a');
+    longLine += "\r\n";
+    open(longLine + kept);
+    const std::string before = dir.readBytes("Hiyomi.CSV");
+    ASSERT_EQ(static_cast<long long>(before.size()), kMaxDataFileBytes - 14);
+    ASSERT_EQ(dlg->m_recordCount, 2);
+    typeAndKeep(5, QStringLiteral("typed"));
+    rec.boxes.clear();
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(
+        rec.boxes[0].text.startsWith(QStringLiteral(u"データ量が多すぎるので、保存しませんでした。")));
+    EXPECT_TRUE(dir.readBytes("Hiyomi.CSV") == before);
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    files.answers = { dir.file("New.CSV") };
+    dlg->OnFileSaveAs();
+    EXPECT_EQ(rec.boxes.size(), 2u);
+    EXPECT_FALSE(QFile::exists(dir.file("New.CSV")));
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    // Shortened, the text is saved, and the next start reads it back.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(dayCell(5), Qt::Key_Backspace);
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(rec.boxes.size(), 2u);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    const std::string saved = dir.readBytes("Hiyomi.CSV");
+    EXPECT_EQ(static_cast<long long>(saved.size()), kMaxDataFileBytes);
+    EXPECT_TRUE(saved == plainFile(longLine + "2026,04,05,t\r\n" + kept)); // no 6 MB dump on failure
+    dlg.reset();
+    open();
+    EXPECT_EQ(dayCell(5)->toPlainText(), QStringLiteral("t"));
+    EXPECT_EQ(dlg->m_recordCount, 3);
+    EXPECT_EQ(rec.boxes.size(), 2u);
+}
+
+// A full disk is named as such, after the usual text; the page stays modified and is saved once there is
+// room.
+TEST_F(FileCommandsTest, ASaveOntoAFullDiskSaysSoAndKeepsTheText)
+{
+    open("2026,04,10,kept,\r\n");
+    const std::string before = dir.readBytes("Hiyomi.CSV");
+    typeAndKeep(5, QStringLiteral("typed"));
+    rec.boxes.clear();
+    fileio::failWritesForTesting(ENOSPC);
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    fileio::failWritesForTesting(0);
+
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text,
+        QStringLiteral(u"ファイルを開くことができません\n\n"
+                       u"ディスクの空き容量が足りないため、書き込めませんでした。\n"
+                       u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。"));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), before);
+    EXPECT_EQ(dlg->m_dirty, 1);
+
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile("2026,04,05,typed\r\n2026,04,10,kept\r\n"));
+    dlg.reset();
+    open();
+    EXPECT_EQ(dayCell(5)->toPlainText(), QStringLiteral("typed"));
 }

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +63,62 @@ TEST(FileIo, ShortWriteFailsAndKeepsTheOldFile)
     EXPECT_FALSE(written);
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Hiyomi.CSV"});
+}
+
+// The caller learns what stopped a write: a full disk and a quota (injected: a test cannot fill a real one
+// without changing the machine), a short write and a folder nobody may create files in (real).
+TEST(FileIo, TheErrnoOfTheFailedStepIsCarriedOut)
+{
+    struct Case
+    {
+        const char *name;
+        int injected; // 0: a real failure
+        std::set<int> expected;
+    };
+    const Case cases[] = {
+        { "disk full", ENOSPC, { ENOSPC } },
+        { "quota", EDQUOT, { EDQUOT } },
+        { "short write", 0, { EFBIG } },
+        { "read-only folder", 0, { EACCES, EROFS } },
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        dir.writeBytes("Hiyomi.CSV", "old");
+        QString path = dir.file("Hiyomi.CSV");
+        int number = -1;
+        QString why;
+        bool written = true;
+        if (c.injected) {
+            fileio::failWritesForTesting(c.injected);
+            written = fileio::writeFileAtomic(path, "new", &why, &number);
+            fileio::failWritesForTesting(0);
+        } else if (c.expected.count(EFBIG)) {
+            FileSizeLimit limit(16);
+            ASSERT_TRUE(limit.active());
+            written = fileio::writeFileAtomic(path, std::string(1000, 'x'), &why, &number);
+        } else if (::geteuid() != 0) {
+            ::chmod(QFile::encodeName(dir.path()).constData(), 0555);
+            written = fileio::writeFileAtomic(path, "new", &why, &number);
+            ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        } else {
+            // Permission bits do not stop root; sysfs refuses a new file to anyone (read-only where it is
+            // mounted so).
+            written = fileio::writeFileAtomic(QStringLiteral("/sys/Hiyomi.CSV"), "new", &why, &number);
+        }
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_TRUE(c.expected.count(number)) << c.name << ": " << number;
+        EXPECT_FALSE(why.isEmpty()) << c.name;
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "old") << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Hiyomi.CSV" })
+            << c.name;
+    }
+
+    // A write that succeeds after one that failed says nothing went wrong.
+    TempDir dir;
+    int number = -1;
+    EXPECT_TRUE(fileio::writeFileAtomic(dir.file("Hiyomi.CSV"), "new", nullptr, &number));
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "new");
 }
 
 TEST(FileIo, CopyRenameCreate)

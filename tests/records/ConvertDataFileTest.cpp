@@ -1,5 +1,6 @@
 #include "records/ConvertDataFile.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
@@ -12,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <array>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,4 +234,49 @@ TEST_F(ConvertTest, RefusalsLeaveEverythingAsItWas)
     EXPECT_FALSE(convert(0));
     EXPECT_EQ(dir.readBytes("cal.hyrc"), "rich");
     EXPECT_FALSE(QFile::exists(dir.file("cal.CSV")));
+}
+
+// A rich file holds each article twice: a plain file the loader takes can convert to one it would refuse.
+TEST_F(ConvertTest, AConversionTheLoaderCouldNotReadBackIsAbandoned)
+{
+    records = tableOf({ row("2024", "01", "05", std::string(3'300'000, 'a')) });
+    const std::string plain = datafile::formatTable(records, false, 0);
+    ASSERT_LE(static_cast<long long>(plain.size()), kMaxDataFileBytes);
+    dir.writeBytes("cal.CSV", plain);
+    filePath = dir.modelPath("cal.CSV");
+    const RecordTable before = records;
+
+    EXPECT_FALSE(convert(1));
+    EXPECT_EQ(records, before);
+    EXPECT_EQ(filePath, dir.modelPath("cal.CSV"));
+    EXPECT_EQ(dir.readBytes("cal.CSV"), plain);
+    EXPECT_FALSE(QFile::exists(dir.file("cal.hyrc")));
+    EXPECT_FALSE(QFile::exists(dir.file("cal.CSV.rsv")));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral(u"データ量が多すぎるので")));
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral(u"リッチモードへの切り替えを中止しました。")));
+}
+
+// The new file cannot be written for lack of space: the message says so after its usual text, and the old
+// file is back under its name.
+TEST_F(ConvertTest, AFullDiskIsNamedWhenTheNewFileCannotBeWritten)
+{
+    records = tableOf({ row("2024", "01", "05", "x") });
+    const std::string plain = datafile::formatTable(records, false, 0);
+    dir.writeBytes("cal.CSV", plain);
+    filePath = dir.modelPath("cal.CSV");
+    fileio::failWritesForTesting(ENOSPC);
+    const bool converted = convert(1);
+    fileio::failWritesForTesting(0);
+
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(dir.readBytes("cal.CSV"), plain);
+    EXPECT_FALSE(QFile::exists(dir.file("cal.hyrc")));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+        dir.file("cal.hyrc")
+            + QStringLiteral(
+                u"\nというファイルの作成に失敗したので、\nリッチモードへの切り替えを中止しました。\n\n"
+                u"ディスクの空き容量が足りないため、書き込めませんでした。\n"
+                u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。"));
 }

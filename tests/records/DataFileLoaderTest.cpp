@@ -1,5 +1,6 @@
 #include "records/DataFileLoader.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
@@ -377,6 +378,26 @@ TEST_F(LoaderTest, RichColourStep)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The colour step lengthens the file; near the limit it would write one the next load refuses. The file is
+// then left as it was and still loads, the tables take the new colour, and the user is told.
+TEST_F(LoaderTest, RichColourStepNeverWritesAFileTheLoaderWouldRefuse)
+{
+    const COLORREF now = rgbColor(255, 255, 255);
+    const std::string line = "2024,01,05,a,,{\\rtf1{\\colortbl ;\\red0\\green0\\blue0;}\\cf1 ";
+    std::string file = sjis(richHead(0) + line);
+    file.append(static_cast<std::size_t>(kMaxDataFileBytes) - file.size() - 3, 'a');
+    file += "}\r\n";
+    ASSERT_EQ(static_cast<long long>(file.size()), kMaxDataFileBytes);
+    dir.writeBytes("big.hyrc", file);
+
+    ASSERT_EQ(loadRich("big.hyrc", RichColourState { 1, now, 0, 0 }), LoadResult::Loaded);
+    EXPECT_EQ(dir.readBytes("big.hyrc"), file);
+    EXPECT_EQ(records[0][DayRecord::Rich].rfind("{\\rtf1{\\colortbl ;\\red255\\green255\\blue255;}", 0), 0u);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(
+        boxes.boxes[0].text.startsWith(QStringLiteral(u"データ量が多すぎるので、保存しませんでした。")));
+}
+
 TEST_F(LoaderTest, RichColourStepThatCannotWriteLeavesTablesAndFile)
 {
     // A file-size limit below the file's size makes the rewrite fail, for root too (unlike permissions).
@@ -392,6 +413,17 @@ TEST_F(LoaderTest, RichColourStepThatCannotWriteLeavesTablesAndFile)
     EXPECT_EQ(dir.readBytes("c.hyrc"), body);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral(u"ファイルを開くことができません"));
+
+    // A full disk is named as such.
+    datafileguard::clearAll();
+    fileio::failWritesForTesting(ENOSPC);
+    const LoadResult full = loadRich("c.hyrc", RichColourState { 1, 2, 0, 0 });
+    fileio::failWritesForTesting(0);
+    EXPECT_EQ(full, LoadResult::RewriteFailed);
+    EXPECT_EQ(dir.readBytes("c.hyrc"), body);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(
+        QStringLiteral(u"ファイルを開くことができません\n\nディスクの空き容量")));
 }
 
 TEST_F(LoaderTest, SaveThenLoadRoundTrips)

@@ -1,11 +1,18 @@
 #include "records/DataFileWriter.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/records/RecordsTestSupport.h"
 
+#include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -211,4 +218,117 @@ TEST_F(WriterTest, SpecificDayWriterKeepsTableOrderWithoutBackup)
     EXPECT_EQ(dir.readBytes("d.hyrc"),
         sjis("年,月,日,プレーン記事,画像パス,リッチ記事255\n2020,01,01,a,特定日,\n2024,01,01,b,,\n"));
     EXPECT_FALSE(QFile::exists(dir.file("d.hyrc.bak")));
+}
+
+// Every writer stops where the loader does: a file of exactly the loader's limit is written and loads again,
+// one byte more is refused with a message and leaves the old file (and its backup) as they were.
+TEST_F(WriterTest, NoWriterLeavesAFileTheLoaderWouldRefuse)
+{
+    // A table whose file comes to `size` bytes: one long article.
+    const auto tableOfSize = [](long long size) {
+        RecordTable t = tableOf({ row("2024", "01", "05", ""), row("2024", "01", "06", "short") });
+        const std::size_t base = datafile::formatTable(t, false, 0).size();
+        t[0][DayRecord::Plain] = std::string(static_cast<std::size_t>(size) - base, 'a');
+        return t;
+    };
+    using Writer = std::function<SaveResult(const RecordTable &, const std::string &)>;
+    struct Case
+    {
+        const char *name;
+        Writer write;
+    };
+    const Case cases[] = {
+        { "page save",
+            [](const RecordTable &t, const std::string &p) {
+                return SaveDataFile(t, DataFileTarget { p, 0, true, 0 });
+            } },
+        { "mirror save",
+            [](const RecordTable &t, const std::string &p) {
+                return SaveMirrorDataFile(t, DataFileTarget { p, 0, true, 0 });
+            } },
+        { "specific-day write",
+            [](const RecordTable &t, const std::string &p) { return WriteDataFile(t, p, 0, 0); } },
+    };
+    for (const Case &c : cases) {
+        TempDir d;
+        MessageRecorder box;
+        const std::string path = d.modelPath("d.CSV");
+        const std::string old = sjis("年,月,日,プレーン記事,画像パス\n2024,01,01,old\n");
+        d.writeBytes("d.CSV", old);
+
+        const RecordTable over = tableOfSize(kMaxDataFileBytes + 1);
+        EXPECT_EQ(c.write(over, path), SaveResult::TooLarge) << c.name;
+        EXPECT_EQ(d.readBytes("d.CSV"), old) << c.name;
+        EXPECT_FALSE(QFile::exists(d.file("d.CSV.bak"))) << c.name;
+        ASSERT_EQ(box.boxes.size(), 1u) << c.name;
+        EXPECT_TRUE(
+            box.boxes[0].text.startsWith(QStringLiteral(u"データ量が多すぎるので、保存しませんでした。")))
+            << c.name;
+        EXPECT_TRUE(box.boxes[0].text.contains(QStringLiteral(u"6,400,001バイト"))) << c.name;
+
+        const RecordTable exact = tableOfSize(kMaxDataFileBytes);
+        EXPECT_EQ(c.write(exact, path), SaveResult::Saved) << c.name;
+        EXPECT_EQ(QFileInfo(d.file("d.CSV")).size(), kMaxDataFileBytes) << c.name;
+        RecordTable records, mirror;
+        int count = 0;
+        ProfileFile ini(d.file("Hiyomi.INI"));
+        std::string loadPath = path;
+        EXPECT_EQ(LoadPlainDataFile(records, mirror, count, LoadContext { loadPath, d.path(), ini }),
+            LoadResult::Loaded)
+            << c.name;
+        EXPECT_EQ(records, exact) << c.name;
+        EXPECT_EQ(box.boxes.size(), 1u) << c.name;
+    }
+}
+
+// A write that fails says, after the usual text, what stopped it when the system tells: the user can free
+// space or choose another place instead of guessing. The old file stays as it was.
+TEST_F(WriterTest, AFailedWriteSaysWhatStoppedIt)
+{
+    struct Case
+    {
+        int injected; // 0: a real folder nobody may write in
+        const char16_t *hint; // nullptr: the usual text alone
+    };
+    const Case cases[] = {
+        { ENOSPC, u"ディスクの空き容量が足りないため、書き込めませんでした。" },
+        { EDQUOT, u"ディスクの使用量の上限（クォータ）に達しているため、書き込めませんでした。" },
+        { EACCES, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
+        { EPERM, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
+        { EROFS, u"読み取り専用のドライブにあるため、書き込めませんでした。" },
+        { EIO, nullptr },
+        { 0, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
+    };
+    for (const Case &c : cases) {
+        TempDir d;
+        MessageRecorder box;
+        const std::string old = sjis("年,月,日,プレーン記事,画像パス\n2024,01,01,old\n");
+        d.writeBytes("d.CSV", old);
+        std::string path = d.modelPath("d.CSV");
+        if (c.injected == 0) {
+            if (::geteuid() == 0)
+                path = "/sys/Hiyomi.CSV"; // permission bits do not stop root; sysfs takes no new file
+            else
+                ::chmod(QFile::encodeName(d.path()).constData(), 0555);
+        }
+        fileio::failWritesForTesting(c.injected);
+        const RecordTable t = tableOf({ row("2024", "01", "05", "x") });
+        const SaveResult page = SaveDataFile(t, DataFileTarget { path, 0, false, 0 });
+        const SaveResult mirror = SaveMirrorDataFile(t, DataFileTarget { path, 0, false, 0 });
+        fileio::failWritesForTesting(0);
+        ::chmod(QFile::encodeName(d.path()).constData(), 0700);
+
+        EXPECT_EQ(page, SaveResult::Failed) << c.injected;
+        EXPECT_EQ(mirror, SaveResult::Failed) << c.injected;
+        EXPECT_EQ(d.readBytes("d.CSV"), old) << c.injected;
+        ASSERT_EQ(box.boxes.size(), 2u) << c.injected;
+        const QString expected
+            = c.hint ? kCannotOpen + QStringLiteral("\n\n") + QString::fromUtf16(c.hint) : kCannotOpen;
+        for (const auto &b : box.boxes) {
+            if (c.injected == 0 && b.text.contains(QStringLiteral(u"読み取り専用")))
+                continue; // sysfs mounted read-only says so instead
+            EXPECT_TRUE(b.text.startsWith(expected)) << c.injected << ": " << b.text.toStdString();
+            EXPECT_EQ(b.text.count(QStringLiteral("\n\n")), c.hint ? 1 : 0) << c.injected;
+        }
+    }
 }
