@@ -5,6 +5,7 @@
 #include "mainwnd/PageCellRule.h"
 #include "page/MonthPage.h"
 #include "platform/Cp932.h"
+#include "platform/InertTextEdit.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
 
@@ -26,7 +27,7 @@ void readCellFonts(MainSettings &settings, const ProfileFile &ini)
 
 QTextEdit *createHiddenRich(QWidget *window)
 {
-    auto *e = new QTextEdit(window);
+    auto *e = new InertTextEdit(window);
     e->setGeometry(0, 0, 0, 0);
     e->hide();
     return e;
@@ -34,7 +35,7 @@ QTextEdit *createHiddenRich(QWidget *window)
 
 QTextEdit *create(QWidget *window, int k, bool wrap)
 {
-    auto *c = new QTextEdit(window);
+    auto *c = new InertTextEdit(window);
     c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
     c->setFrameStyle(QFrame::NoFrame);
     c->setAcceptRichText(false);
