@@ -82,7 +82,15 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const QColor &article
     QPalette pal = c->palette();
     pal.setColor(QPalette::Text, article);
     c->setPalette(pal);
-    c->setTextColor(article);
+    // Decoration belongs to the text that had it: the caret's format would carry the last text's bold or
+    // underline over to the next day's text, and into plain mode. (With a selection the format would go to
+    // the selected text instead of the caret.)
+    QTextCursor caret = c->textCursor();
+    caret.clearSelection();
+    c->setTextCursor(caret);
+    QTextCharFormat fresh;
+    fresh.setForeground(article);
+    c->setCurrentCharFormat(fresh);
     if (richMode == 0) {
         c->setAcceptRichText(false);
         c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
