@@ -5,6 +5,7 @@
 #include "mainwnd/PageCellRule.h"
 #include "page/MonthPage.h"
 #include "platform/Cp932.h"
+#include "platform/InertTextEdit.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
 
@@ -26,7 +27,7 @@ void readCellFonts(MainSettings &settings, const ProfileFile &ini)
 
 QTextEdit *createHiddenRich(QWidget *window)
 {
-    auto *e = new QTextEdit(window);
+    auto *e = new InertTextEdit(window);
     e->setGeometry(0, 0, 0, 0);
     e->hide();
     return e;
@@ -34,7 +35,7 @@ QTextEdit *createHiddenRich(QWidget *window)
 
 QTextEdit *create(QWidget *window, int k, bool wrap)
 {
-    auto *c = new QTextEdit(window);
+    auto *c = new InertTextEdit(window);
     c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
     c->setFrameStyle(QFrame::NoFrame);
     c->setAcceptRichText(false);
@@ -81,7 +82,15 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const QColor &article
     QPalette pal = c->palette();
     pal.setColor(QPalette::Text, article);
     c->setPalette(pal);
-    c->setTextColor(article);
+    // Decoration belongs to the text that had it: the caret's format would carry the last text's bold or
+    // underline over to the next day's text, and into plain mode. (With a selection the format would go to
+    // the selected text instead of the caret.)
+    QTextCursor caret = c->textCursor();
+    caret.clearSelection();
+    c->setTextCursor(caret);
+    QTextCharFormat fresh;
+    fresh.setForeground(article);
+    c->setCurrentCharFormat(fresh);
     if (richMode == 0) {
         c->setAcceptRichText(false);
         c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));

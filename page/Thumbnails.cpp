@@ -30,8 +30,13 @@ QImage Thumbnails::loadPicture(const std::string &cp932Path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kDecodeSize || size.height() > kDecodeSize))
+    if (size.isValid() && (size.width() > kDecodeSize || size.height() > kDecodeSize)) {
+        // JPEG leaves out detail while it decodes; every other format decodes in full and then scales.
+        const bool decodesScaled = reader.format() == "jpeg" || reader.format() == "jpg";
+        if (!decodesScaled && qint64(size.width()) * size.height() > kWholeDecodePixels)
+            return QImage();
         reader.setScaledSize(size.scaled(kDecodeSize, kDecodeSize, Qt::KeepAspectRatio));
+    }
     return reader.read();
 }
 

@@ -13,6 +13,10 @@ public:
     static constexpr int kSlots = 32;
     // Pictures are decoded no larger than this, so a large photo costs little memory.
     static constexpr int kDecodeSize = 128;
+    // A format that cannot decode at a reduced size (PNG, GIF, BMP, ...) decodes the whole picture first,
+    // which for a very large one would hold the window for seconds at every month change. Above this many
+    // pixels, read from the file's header, such a picture is not decoded and its day shows the star.
+    static constexpr qint64 kWholeDecodePixels = 4096LL * 4096;
 
     // Loads every slot anew from the first path of its list (paths joined by ";", CP932 bytes). Does
     // nothing at all when markGazo is 0, so pictures already loaded stay.
@@ -27,7 +31,8 @@ public:
 
     // The first path of a list: the text before the first ";".
     static std::string firstPath(const std::string &list);
-    // Decodes one file: regular files only, scaled while decoding. A null image when it cannot.
+    // Decodes one file: regular files only, scaled while decoding. A null image when it cannot, or when
+    // its format decodes only whole and it has more than kWholeDecodePixels pixels.
     static QImage loadPicture(const std::string &cp932Path);
 
 private:

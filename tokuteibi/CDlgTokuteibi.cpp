@@ -6,6 +6,7 @@
 #include "platform/Choosers.h"
 #include "platform/Cp932.h"
 #include "platform/HelpViewer.h"
+#include "platform/InertTextEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
@@ -124,7 +125,7 @@ void CDlgTokuteibi::buildControls()
         return c;
     };
     auto article = [&](int x, int y) {
-        auto *t = new QTextEdit(this);
+        auto *t = new InertTextEdit(this);
         t->setAcceptRichText(false);
         t->setTabChangesFocus(true);
         layout.place(t, x, y, 110, 28);

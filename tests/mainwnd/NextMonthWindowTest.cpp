@@ -11,6 +11,9 @@
 #include <QInputMethodEvent>
 #include <QPainter>
 
+#include <cctype>
+#include <cstring>
+
 namespace {
 
 // Today is 15 April 2026, so the next-month window shows May 2026: 1 May is a Friday (slot 5), 31 days.
@@ -452,3 +455,65 @@ TEST_F(NextMonthWindowTest, ThePainterDrawsTheNextMonthWithoutToday)
 }
 
 } // namespace
+
+namespace {
+
+// Makes the whole text of a cell bold and underlined and leaves the caret at its start, as the decoration
+// command does.
+void decorate(QTextEdit *c)
+{
+    QTextCursor cur(c->document());
+    cur.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    f.setFontUnderline(true);
+    cur.mergeCharFormat(f);
+    QTextCursor start = c->textCursor();
+    start.setPosition(0);
+    c->setTextCursor(start);
+}
+
+// True when the RTF row that starts with prefix switches on bold or underline anywhere.
+bool rowDecorated(const std::string &file, const std::string &prefix)
+{
+    const std::size_t at = file.find(prefix);
+    if (at == std::string::npos)
+        return true;
+    const std::string row = file.substr(at, file.find("\r\n}", at) - at);
+    for (const char *word : { "\\b", "\\ul", "\\i", "\\strike" }) {
+        const std::size_t n = std::strlen(word);
+        for (std::size_t p = row.find(word); p != std::string::npos; p = row.find(word, p + 1)) {
+            const char next = p + n < row.size() ? row[p + n] : ' ';
+            if (!std::isalpha(static_cast<unsigned char>(next)) && next != '0')
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Decoration belongs to the text that has it: the cells of both windows start the next month's text from
+// the default format, however the text they showed before was decorated.
+TEST_F(NextMonthWindowTest, InRichModeADecoratedCellPassesNoDecorationToTheNextMonth)
+{
+    openRichWithNext();
+    const int mainSlot = dlg->m_page.m_firstColumn + 5; // 6 April
+    const int nextSlot = next()->m_page.m_firstColumn + 2; // 3 May
+    for (QTextEdit *c : { dlg->cell(mainSlot), next()->cell(nextSlot) }) {
+        typeAtEnd(c, QStringLiteral("deco"));
+        decorate(c);
+    }
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    ASSERT_TRUE(rowDecorated(dir.readBytes("Hiyomi.hyrc"), "2026,04,06,deco,,"));
+
+    stepAndReady(1); // May and June 2026; 1 June is a Monday (slot 1)
+    for (QTextEdit *c : { dlg->cell(mainSlot), next()->cell(nextSlot) }) {
+        c->setFocus(); // typed where the caret is, as after a click into the empty cell
+        QTest::keyClicks(c, QStringLiteral("x"));
+    }
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    const std::string saved = dir.readBytes("Hiyomi.hyrc");
+    EXPECT_FALSE(rowDecorated(saved, "2026,05,04,x,,")) << saved;
+    EXPECT_FALSE(rowDecorated(saved, "2026,06,07,x,,")) << saved;
+}

@@ -242,3 +242,32 @@ TEST_F(StyleCommandTest, TrayIconWithoutANotificationAreaHidesNothing)
     EXPECT_EQ(dlg->m_trayIconAdded, QSystemTrayIcon::isSystemTrayAvailable() ? 1 : 0);
     EXPECT_TRUE(dlg->isVisible());
 }
+
+// A cell decorated in rich mode shows its text undecorated once the page is plain, and typing there adds
+// plain text.
+TEST_F(StyleCommandTest, ASwitchToPlainModeLeavesNoDecorationOnTheCells)
+{
+    open();
+    runStyle([this](CDlgStyle &s) { check(s, CDlgStyle::IDC_MODE_BUTTON); });
+    ASSERT_EQ(dlg->m_RichMode, 1);
+    QTextEdit *c = dayCell(11);
+    typeAtEnd(c, QStringLiteral("deco"));
+    QTextCursor all(c->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    f.setFontUnderline(true);
+    all.mergeCharFormat(f);
+
+    rec.answers = { msgbox::IdYes };
+    runStyle([this](CDlgStyle &s) { check(s, CDlgStyle::IDC_MODE_BUTTON); });
+    ASSERT_EQ(dlg->m_RichMode, 0);
+    typeAtEnd(c, QStringLiteral("x"));
+    ASSERT_EQ(c->toPlainText(), QStringLiteral("decox"));
+    for (int at : { 1, 5 }) {
+        QTextCursor probe(c->document());
+        probe.setPosition(at);
+        EXPECT_NE(probe.charFormat().fontWeight(), QFont::Bold) << at;
+        EXPECT_FALSE(probe.charFormat().fontUnderline()) << at;
+    }
+}

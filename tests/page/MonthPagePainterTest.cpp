@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -286,6 +287,76 @@ TEST(Thumbnails, FirstPathOfEachListOrAStar)
     // Turned off, the pictures stay until the next load with thumbnails on.
     t.load(0, {}, {});
     EXPECT_FALSE(t.image(0).isNull());
+}
+
+// A PNG of the given size with a two-colour palette, all black: its pixels compress to almost nothing, so a
+// picture that declares hundreds of millions of pixels is a file of about a hundred kilobytes.
+std::string blackPng(quint32 width, quint32 height)
+{
+    auto crc = [](const std::string &bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](quint32 v) {
+        std::string s(4, '\0');
+        qToBigEndian(v, s.data());
+        return s;
+    };
+    auto chunk = [&](const char *type, const std::string &data) {
+        const std::string body = type + data;
+        return be32(static_cast<quint32>(data.size())) + body + be32(crc(body));
+    };
+    const std::string header = be32(width) + be32(height) + std::string("\x01\x03\x00\x00\x00", 5);
+    // Each row: filter byte 0, then a bit per pixel.
+    const QByteArray rows(static_cast<qsizetype>((width + 7) / 8 + 1) * height, '\0');
+    const QByteArray packed = qCompress(rows, 9).mid(4); // qCompress puts the length before the zlib stream
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header)
+        + chunk("PLTE", std::string("\x00\x00\x00\xff\xff\xff", 6))
+        + chunk("IDAT", std::string(packed.constData(), static_cast<std::size_t>(packed.size())))
+        + chunk("IEND", {});
+}
+
+// A picture whose format decodes only whole is judged by the size in its header: one over the budget is
+// not decoded at all (a PNG of tens of millions of pixels held the window for seconds at every month change)
+// and its day shows the star. JPEG decodes at a reduced size, so a large photo still gets its picture.
+TEST(Thumbnails, AVeryLargePictureIsDecodedOnlyWhereItsFormatCanDecodeItScaled)
+{
+    TempDir dir;
+    dir.writeBytes("huge.png", blackPng(30000, 30000));
+    dir.writeBytes("big.png", blackPng(5000, 5000)); // inside the decoder's own memory limit
+    QImage photo(6000, 3000, QImage::Format_Grayscale8); // 18 million pixels, over the budget
+    photo.fill(0x80);
+    ASSERT_TRUE(photo.save(dir.file("photo.jpg"), "JPEG"));
+    dir.writeBytes("edge.png", blackPng(4096, 4096)); // just inside the budget
+
+    struct Case
+    {
+        const char *file;
+        QSize thumbnail; // 0 x 0: no picture, the day shows the star
+    };
+    const Case cases[] = {
+        { "huge.png", QSize(0, 0) },
+        { "big.png", QSize(0, 0) },
+        { "photo.jpg", QSize(128, 64) },
+        { "edge.png", QSize(128, 128) },
+    };
+    std::array<int, 32> flags {};
+    std::array<std::string, 32> lists;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        flags[i] = 1;
+        lists[i] = dir.modelPath(cases[i].file);
+    }
+    Thumbnails t;
+    t.load(1, flags, lists);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].thumbnail) << cases[i].file;
+        EXPECT_EQ(t.path(static_cast<int>(i)), dir.modelPath(cases[i].file));
+    }
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+#include "tests/mainwnd/MainWindowFixture.h"
+
+#include "mainwnd/CDlgYokugetsu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// While it runs, watches whether anyone opens a FIFO for reading: its write end opens without blocking only
+// then. It closes that write end again at once, so a reader that was let in sees the end of the data
+// instead of waiting for good.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QString &path)
+        : m_path(path.toStdString())
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++m_opens;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~FifoWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int opens() const { return m_opens; }
+
+private:
+    std::string m_path;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_opens { 0 };
+    std::thread m_thread;
+};
+
+class CellPasteTest : public MainWindowTest
+{
+protected:
+    void openRich()
+    {
+        writeIni("[Settings]\nYokugetsu=1\nRichMode=1\n");
+        dir.writeBytes("Hiyomi.hyrc", std::string(words::kRichHeader) + "0\r\n");
+        open();
+        ASSERT_NE(dlg->m_pYokugetsu, nullptr);
+        dlg->m_pYokugetsu->OnTimer(CDlgYokugetsu::TIMER_CELLS_READY);
+    }
+    // Day 3 of the next-month window (May 2026 starts on a Friday, slot 5).
+    QTextEdit *nextDay(int day)
+    {
+        return dlg->m_pYokugetsu->cell(dlg->m_pYokugetsu->m_page.m_firstColumn + day - 1);
+    }
+
+    static void putOnClipboard(const QString &html, const QString &text)
+    {
+        auto *mime = new QMimeData;
+        mime->setHtml(html);
+        mime->setText(text);
+        QApplication::clipboard()->setMimeData(mime);
+    }
+    static void pressCtrlV(QTextEdit *c)
+    {
+        c->setFocus();
+        c->moveCursor(QTextCursor::End);
+        QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents(); // a layout or a repaint that would ask for the image
+        c->viewport()->repaint();
+    }
+};
+
+// Text copied from a web page can carry an image that names a local file; a cell takes the text and its
+// formats and never reads the file: a FIFO would block the window for good, /dev/zero would never end.
+TEST_F(CellPasteTest, HtmlWithAnImagePastedIntoACellKeepsTheTextAndReadsNoNamedFile)
+{
+    const QString fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0) << errno;
+    FifoWatch watch(fifo); // for the whole test: a cell that read the FIFO again later would wait for good
+    openRich();
+    struct Case
+    {
+        const char *what;
+        QTextEdit *cell;
+        QString image;
+    };
+    const Case cases[] = {
+        { "main window, FIFO", dayCell(6), fifo },
+        { "main window, /dev/zero", dayCell(7), QStringLiteral("/dev/zero") },
+        { "next-month window, FIFO", nextDay(3), fifo },
+        { "next-month window, /dev/zero", nextDay(4), QStringLiteral("/dev/zero") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString url = QUrl::fromLocalFile(c.image).toString();
+        putOnClipboard(QStringLiteral("<p>hello <b>bold</b> <img src=\"%1\"> world</p>").arg(url),
+            QStringLiteral("hello bold  world"));
+        pressCtrlV(c.cell);
+        EXPECT_EQ(watch.opens(), 0);
+        EXPECT_EQ(c.cell->toPlainText(), QStringLiteral("hello bold  world"));
+        QTextCursor probe(c.cell->document());
+        probe.setPosition(8);
+        EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+    }
+    EXPECT_EQ(dlg->m_dirty, 1);
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    const std::string saved = dir.readBytes("Hiyomi.hyrc");
+    for (const char *date : { "2026,04,06", "2026,04,07", "2026,05,03", "2026,05,04" }) {
+        const std::string row = std::string(date) + ",hello bold  world,,{\\rtf";
+        EXPECT_NE(saved.find(row), std::string::npos) << row << "\n" << saved;
+    }
+    EXPECT_NE(saved.find("\\b"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include "tokuteibi/CDlgTokuteibi.h"
+
+#include "tests/common/MessageRecorder.h"
+#include "tests/common/TempDir.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// Text offered first as markdown (as some editors copy it) can name an image; an article field takes the
+// plain text and reads no file. The FIFO's write end is opened and closed again while the test runs, so a
+// field that did open it for reading would see the end of the data instead of waiting for good.
+TEST(TokuteibiArticle, PastedMarkdownWithAnImageReadsNoNamedFile)
+{
+    TempDir dir;
+    MessageRecorder boxes;
+    const QString fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    std::atomic<bool> stop { false };
+    std::atomic<int> opens { 0 };
+    std::thread watch([&] {
+        const std::string path = fifo.toStdString();
+        while (!stop) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ++opens;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    CDlgTokuteibi dlg;
+    dlg.m_appFolder = dir.path();
+    dlg.show();
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("text/markdown"),
+        QStringLiteral("hello ![x](%1)").arg(QUrl::fromLocalFile(fifo).toString()).toUtf8());
+    mime->setText(QStringLiteral("hello"));
+    QApplication::clipboard()->setMimeData(mime);
+    QTextEdit *field = dlg.dateArticle();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    field->viewport()->repaint();
+    dlg.hide();
+    stop = true;
+    watch.join();
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("hello"));
+}
