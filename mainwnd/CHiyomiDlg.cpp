@@ -34,7 +34,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
