@@ -69,6 +69,7 @@ CDlgYokugetsu::CDlgYokugetsu(CHiyomiDlg *owner)
     // Moves without a button pressed reach the window too: the day numbers show their popup.
     setMouseTracking(true);
     g_pYokugetsu = this;
+    connect(&m_thumbnails, &Thumbnails::pictureArrived, this, [this] { update(); });
 
     // The cell fonts come from the file rather than from the main window, so a change the style dialog
     // has written shows the next time this window is built.

@@ -83,6 +83,8 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     setWindowIcon(hiyomiIcon());
     // Logging off or shutting the desktop down saves a modified page, as the end of the program does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { OnEndSession(); });
+    // A large picture decoded on a worker thread shows once it arrives.
+    connect(&m_thumbnails, &Thumbnails::pictureArrived, this, [this] { update(); });
 
     // The program folder is the current folder, so relative names resolve beside the program.
     m_appFolder = programinfo::programFolder();

@@ -64,6 +64,19 @@ std::string stripPlain(const std::string &text, const PageCell &cell, bool richF
     return text.substr(pos);
 }
 
+// Removes a selection that starts at the top. The block left is the first one's, with its format; the
+// paragraph that moves up into it keeps the format it had, so an empty one is written again in its own face
+// and not in the format of the lines removed (nor in the default face of the document doing this).
+void removeFromTop(QTextCursor &selection)
+{
+    const QTextBlock moving = selection.document()->findBlock(selection.selectionEnd());
+    const QTextCharFormat kept = moving.charFormat();
+    const bool whole = moving.position() == selection.selectionEnd();
+    selection.removeSelectedText();
+    if (whole)
+        selection.setBlockCharFormat(kept);
+}
+
 // Takes the protected rich lines off the top of a cell's RTF.
 std::string stripRich(const std::string &rtfText, const PageCell &cell, QTextDocument &doc)
 {
@@ -76,7 +89,7 @@ std::string stripRich(const std::string &rtfText, const PageCell &cell, QTextDoc
     c.setPosition(0);
     c.setPosition(length, QTextCursor::KeepAnchor);
     if (cp932::fromWidgetText(c.selectedText()) == cell.m_richPrefixPlain) {
-        c.removeSelectedText();
+        removeFromTop(c);
     } else {
         for (const std::string &line : splitLines(cell.m_richPrefixPlain)) {
             const QTextBlock block = doc.begin();
@@ -85,7 +98,7 @@ std::string stripRich(const std::string &rtfText, const PageCell &cell, QTextDoc
             QTextCursor b(&doc);
             b.setPosition(block.position());
             b.setPosition(block.next().position(), QTextCursor::KeepAnchor);
-            b.removeSelectedText();
+            removeFromTop(b);
         }
     }
     return rtf::write(doc);

@@ -144,6 +144,7 @@ void RtfReader::read(QTextCursor &cursor, bool wholeDocument)
 {
     m_cursor = &cursor;
     m_blockFormat = wholeDocument ? QTextBlockFormat() : cursor.blockFormat();
+    m_wholeDocument = wholeDocument;
     run();
     flushText(false);
     flushRun();
@@ -161,6 +162,7 @@ void RtfReader::read(QTextCursor &cursor, bool wholeDocument)
 bool RtfReader::read(rtf::RunText &target, bool wholeDocument)
 {
     m_runs = &target;
+    m_wholeDocument = wholeDocument;
     run();
     flushText(false);
     flushRun();
@@ -540,8 +542,18 @@ void RtfReader::paragraph()
 {
     flushText(false);
     flushRun();
-    if (m_pendingPar)
+    if (m_pendingPar) {
         insertBlock(top().chars);
+    } else if (m_wholeDocument) {
+        // The first paragraph, when it ends empty, takes the format of its mark as every later empty one
+        // does; left without one, it would be written again in the face of whatever document read it.
+        if (m_runs) {
+            if (m_runs->lastBlockIsEmpty())
+                m_runs->setLastBlockFormat(runFormatOf(top().chars));
+        } else if (m_cursor->block().length() == 1) {
+            m_cursor->setBlockCharFormat(formatOf(top().chars));
+        }
+    }
     m_pendingPar = true;
     m_parState = top().chars;
 }

@@ -126,5 +126,6 @@ private:
     std::string m_runBytes;
     bool m_wroteText = false;
     bool m_pendingPar = false; // a \par not yet made: the last one may be the document's end
+    bool m_wholeDocument = false;
     CharState m_parState;
 };

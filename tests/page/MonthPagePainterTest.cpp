@@ -5,6 +5,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -321,9 +324,10 @@ std::string blackPng(quint32 width, quint32 height)
         + chunk("IEND", {});
 }
 
-// A picture whose format decodes only whole is judged by the size in its header: one over the budget is
-// not decoded at all (a PNG of tens of millions of pixels held the window for seconds at every month change)
-// and its day shows the star. JPEG decodes at a reduced size, so a large photo still gets its picture.
+// A picture whose format decodes only whole is judged by the size in its header: one beyond what the image
+// reader allocates is not decoded at all and its day shows the star; a large one within it is decoded on a
+// worker thread (a PNG of tens of millions of pixels held the window for seconds at every month change).
+// JPEG and small pictures decode at once, so the first paint shows them.
 TEST(Thumbnails, AVeryLargePictureIsDecodedOnlyWhereItsFormatCanDecodeItScaled)
 {
     TempDir dir;
@@ -337,13 +341,14 @@ TEST(Thumbnails, AVeryLargePictureIsDecodedOnlyWhereItsFormatCanDecodeItScaled)
     struct Case
     {
         const char *file;
-        QSize thumbnail; // 0 x 0: no picture, the day shows the star
+        QSize atOnce; // 0 x 0: no picture yet, the day shows the star
+        QSize decoded; // once the workers are done
     };
     const Case cases[] = {
-        { "huge.png", QSize(0, 0) },
-        { "big.png", QSize(0, 0) },
-        { "photo.jpg", QSize(128, 64) },
-        { "edge.png", QSize(128, 128) },
+        { "huge.png", QSize(0, 0), QSize(0, 0) },
+        { "big.png", QSize(0, 0), QSize(128, 128) },
+        { "photo.jpg", QSize(128, 64), QSize(128, 64) },
+        { "edge.png", QSize(128, 128), QSize(128, 128) },
     };
     std::array<int, 32> flags {};
     std::array<std::string, 32> lists;
@@ -351,12 +356,69 @@ TEST(Thumbnails, AVeryLargePictureIsDecodedOnlyWhereItsFormatCanDecodeItScaled)
         flags[i] = 1;
         lists[i] = dir.modelPath(cases[i].file);
     }
+    QSemaphore gate;
+    Thumbnails::setBeforeWorkerDecodeForTesting([&gate] { gate.acquire(); });
     Thumbnails t;
     t.load(1, flags, lists);
+    EXPECT_EQ(t.pendingCount(), 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].thumbnail) << cases[i].file;
+        EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].atOnce) << cases[i].file;
         EXPECT_EQ(t.path(static_cast<int>(i)), dir.modelPath(cases[i].file));
     }
+    gate.release();
+    EXPECT_TRUE(QTest::qWaitFor([&t] { return t.pendingCount() == 0; }, 20000));
+    Thumbnails::setBeforeWorkerDecodeForTesting({});
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].decoded) << cases[i].file;
+}
+
+// The load returns while the worker still decodes (held here on a semaphore), and a load of another month
+// before the decode ends drops the old month's picture when it arrives.
+TEST(Thumbnails, AWorkerPictureArrivesLaterAndNeverOnAnotherMonth)
+{
+    TempDir dir;
+    dir.writeBytes("big.png", blackPng(5000, 5000));
+    QImage small(300, 200, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(small.save(dir.file("small.png")));
+    std::array<int, 32> flags {};
+    flags[4] = 1;
+    std::array<std::string, 32> april;
+    april[4] = dir.modelPath("big.png");
+    std::array<std::string, 32> may;
+    may[4] = dir.modelPath("small.png");
+
+    QSemaphore gate;
+    QSemaphore started;
+    Thumbnails::setBeforeWorkerDecodeForTesting([&] {
+        started.release();
+        gate.acquire();
+    });
+    Thumbnails t;
+    QSignalSpy arrived(&t, &Thumbnails::pictureArrived);
+    t.load(1, flags, april);
+    ASSERT_TRUE(started.tryAcquire(1, 20000)); // the decode is running, and the load has returned
+    EXPECT_TRUE(t.image(4).isNull());
+    EXPECT_EQ(t.pendingCount(), 1);
+    gate.release();
+    ASSERT_TRUE(arrived.wait(20000));
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).toInt(), 4);
+    EXPECT_EQ(t.image(4).size(), QSize(128, 128));
+
+    // April again, and on to May while April's picture still decodes.
+    t.load(1, flags, april);
+    ASSERT_TRUE(started.tryAcquire(1, 20000));
+    t.load(1, flags, may);
+    EXPECT_EQ(t.image(4).size(), QSize(128, 85));
+    EXPECT_EQ(t.pendingCount(), 0);
+    gate.release();
+    t.waitForWorkers();
+    QCoreApplication::processEvents(); // April's picture arrives now, and is dropped
+    Thumbnails::setBeforeWorkerDecodeForTesting({});
+    EXPECT_EQ(arrived.count(), 1);
+    EXPECT_EQ(t.image(4).size(), QSize(128, 85));
+    EXPECT_EQ(t.path(4), dir.modelPath("small.png"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
+#include "platform/RtfRunText.h"
 
 #include <QInputMethodEvent>
 #include <QTest>
@@ -184,6 +185,26 @@ TEST(RtfReader, EmptyDocumentKeepsTheFormatForTyping)
     rtf::readInto(doc, R"({\rtf1{\fonttbl{\f0\fcharset128 X;}}{\colortbl ;\red0\green64\blue0;}\cf1\f0\fs18\par})");
     EXPECT_TRUE(doc.isEmpty());
     EXPECT_EQ(runOf(u""_qs, doc.begin().charFormat()), run(u"", "X", 9, QColor(0, 64, 0)));
+}
+
+// A paragraph left empty at the top keeps the format the text gave it, as every later empty paragraph does:
+// written again it names the text's face, never the face of the document that read it.
+TEST(RtfReader, AnEmptyFirstParagraphKeepsItsFormat)
+{
+    const std::string stored
+        = R"({\rtf1{\fonttbl{\f0\fcharset128 X;}}{\colortbl ;\red0\green64\blue0;}\cf1\f0\fs18\par x\par})";
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(u"Elsewhere"_qs));
+    rtf::readInto(doc, stored);
+    ASSERT_EQ(doc.toPlainText(), u"\nx"_qs);
+    EXPECT_EQ(runOf(u""_qs, doc.begin().charFormat()), run(u"", "X", 9, QColor(0, 64, 0)));
+    const std::string written = rtf::write(doc);
+    EXPECT_EQ(written.find("Elsewhere"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\cf1\\f0\\fs18\\par\r\n"), std::string::npos) << written;
+    // The page builder's own text reads it alike.
+    rtf::RunText text;
+    ASSERT_TRUE(text.readInto(stored));
+    EXPECT_EQ(text.write(QFont(u"Elsewhere"_qs)), written);
 }
 
 TEST(RtfReader, PlainTextIsReadAsText)

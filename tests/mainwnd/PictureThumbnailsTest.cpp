@@ -1,0 +1,112 @@
+#include "mainwnd/CDlgYokugetsu.h"
+#include "tests/mainwnd/MainWindowFixture.h"
+
+#include <QSemaphore>
+#include <algorithm>
+
+namespace {
+
+// Thumbnails on (MarkGazo=1) and the next-month window open; today is 15 April 2026, so it shows May.
+class PictureThumbnailsTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // A large PNG decodes only whole, so it goes to a worker thread; held there until the test lets go.
+        Thumbnails::setBeforeWorkerDecodeForTesting([this] {
+            started.release();
+            gate.acquire();
+        });
+        QImage big(5000, 5000, QImage::Format_Indexed8);
+        big.setColorTable({ qRgb(255, 0, 255) });
+        big.fill(0);
+        ASSERT_TRUE(big.save(dir.file("big.png")));
+    }
+    void TearDown() override
+    {
+        gate.release(100);
+        if (dlg)
+            dlg->m_thumbnails.waitForWorkers();
+        MainWindowTest::TearDown();
+        Thumbnails::setBeforeWorkerDecodeForTesting({});
+    }
+    void openOn(const std::string &records)
+    {
+        writeIni("[Settings]\nYokugetsu=1\nMarkGazo=1\n");
+        open(records);
+        if (dlg->m_pYokugetsu)
+            dlg->m_pYokugetsu->OnTimer(CDlgYokugetsu::TIMER_CELLS_READY);
+    }
+    // Pixels of the picture's colour on a window as it paints now.
+    static int picturePixels(QWidget *w)
+    {
+        const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+            n += static_cast<int>(std::count(line, line + shot.width(), qRgb(255, 0, 255)));
+        }
+        return n;
+    }
+
+    QSemaphore gate;
+    QSemaphore started;
+};
+
+// Counts the paint events a window gets while its thumbnails hold a picture in a slot.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *w, const Thumbnails &t, int slot)
+        : m_thumbnails(t)
+        , m_slot(slot)
+    {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint && !m_thumbnails.image(m_slot).isNull() ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+
+private:
+    const Thumbnails &m_thumbnails;
+    int m_slot;
+};
+
+TEST_F(PictureThumbnailsTest, ALargePictureShowsOnBothWindowsOnceDecodedAndNeverOnTheNextMonth)
+{
+    const std::string big = dir.modelPath("big.png");
+    openOn(std::string("2026,04,15,,") + big + "\r\n2026,05,20,," + big + "\r\n");
+    CDlgYokugetsu *next = dlg->m_pYokugetsu;
+    ASSERT_NE(next, nullptr);
+    next->show();
+    // Both decodes are under way and both windows are up: nothing waited for them.
+    ASSERT_TRUE(started.tryAcquire(2, 20000));
+    EXPECT_EQ(picturePixels(dlg.get()), 0);
+    EXPECT_EQ(picturePixels(next), 0);
+    QCoreApplication::processEvents();
+    // Each window paints itself again once its picture has arrived.
+    PaintCounter mainPaints(dlg.get(), dlg->m_thumbnails, 14);
+    PaintCounter nextPaints(next, next->m_thumbnails, 19);
+    gate.release(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainPaints.paints > 0 && nextPaints.paints > 0; }, 20000));
+    EXPECT_GT(picturePixels(dlg.get()), 100);
+    EXPECT_GT(picturePixels(next), 100);
+
+    // On to May, whose picture starts decoding for the main window, and on to June, which has no picture,
+    // before that decode ends.
+    dlg->StepMonthForward();
+    ASSERT_TRUE(started.tryAcquire(1, 20000));
+    dlg->StepMonthForward();
+    ready();
+    EXPECT_EQ(dlg->m_page.m_shownMonth, 5);
+    gate.release();
+    dlg->m_thumbnails.waitForWorkers();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picturePixels(dlg.get()), 0);
+}
+
+} // namespace
