@@ -7,13 +7,6 @@
 // Which file it is: the window takes a data file's format and encoding from its bytes, not from its name.
 namespace {
 
-const QString kToRichQuestion
-    = QStringLiteral(u"現在プレーンモードですが\nhyrc ファイルが選択されたのでリッチモードで開きます\n\n"
-                     u"その後、プレーンモードを続けるには\n「スタイル設定」でプレーンモードに戻してください\n"
-                     u"その場合、この hyrc ファイルの文字装飾情報はなくなります");
-const QString kToPlainQuestion
-    = QStringLiteral(u"現在リッチモードですが\nCSV ファイルが選択されたのでプレーンモードで開きます\n\n"
-                     u"その後、リッチモードを続けるには\n「スタイル設定」でリッチモードに切り替えてください");
 
 std::string richFile(const std::string &lines)
 {

@@ -16,13 +16,6 @@
 
 namespace {
 
-const QString kToRichQuestion
-    = QStringLiteral(u"現在プレーンモードですが\nhyrc ファイルが選択されたのでリッチモードで開きます\n\n"
-                     u"その後、プレーンモードを続けるには\n「スタイル設定」でプレーンモードに戻してください\n"
-                     u"その場合、この hyrc ファイルの文字装飾情報はなくなります");
-const QString kToPlainQuestion
-    = QStringLiteral(u"現在リッチモードですが\nCSV ファイルが選択されたのでプレーンモードで開きます\n\n"
-                     u"その後、リッチモードを続けるには\n「スタイル設定」でリッチモードに切り替えてください");
 
 // Answers the data-file dialog from a script of paths (an empty one = cancelled) and records each request.
 class DialogScript

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,30 @@
 const QString kNotHere = QStringLiteral(u"ここには記入できません");
 const QString kProtected
     = QStringLiteral(u"この行は編集できません\n（特定日の記事は「特定日登録」で編集してください）");
+
+// The questions the window asks when a data file's format is not the current mode's.
+const QString kToRichQuestion
+    = QStringLiteral(u"現在プレーンモードですが\nhyrc ファイルが選択されたのでリッチモードで開きます\n\n"
+                     u"その後、プレーンモードを続けるには\n「スタイル設定」でプレーンモードに戻してください\n"
+                     u"その場合、この hyrc ファイルの文字装飾情報はなくなります");
+const QString kToPlainQuestion
+    = QStringLiteral(u"現在リッチモードですが\nCSV ファイルが選択されたのでプレーンモードで開きます\n\n"
+                     u"その後、リッチモードを続けるには\n「スタイル設定」でリッチモードに切り替えてください");
+
+// Makes the whole text of a cell bold and underlined and leaves the caret at its start, as the decoration
+// command does.
+inline void decorate(QTextEdit *c)
+{
+    QTextCursor cur(c->document());
+    cur.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    f.setFontUnderline(true);
+    cur.mergeCharFormat(f);
+    QTextCursor start = c->textCursor();
+    start.setPosition(0);
+    c->setTextCursor(start);
+}
 
 inline std::string plainFile(const std::string &lines)
 {

@@ -458,21 +458,6 @@ TEST_F(NextMonthWindowTest, ThePainterDrawsTheNextMonthWithoutToday)
 
 namespace {
 
-// Makes the whole text of a cell bold and underlined and leaves the caret at its start, as the decoration
-// command does.
-void decorate(QTextEdit *c)
-{
-    QTextCursor cur(c->document());
-    cur.select(QTextCursor::Document);
-    QTextCharFormat f;
-    f.setFontWeight(QFont::Bold);
-    f.setFontUnderline(true);
-    cur.mergeCharFormat(f);
-    QTextCursor start = c->textCursor();
-    start.setPosition(0);
-    c->setTextCursor(start);
-}
-
 // True when the RTF row that starts with prefix switches on bold or underline anywhere.
 bool rowDecorated(const std::string &file, const std::string &prefix)
 {

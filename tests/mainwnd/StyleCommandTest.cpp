@@ -252,12 +252,7 @@ TEST_F(StyleCommandTest, ASwitchToPlainModeLeavesNoDecorationOnTheCells)
     ASSERT_EQ(dlg->m_RichMode, 1);
     QTextEdit *c = dayCell(11);
     typeAtEnd(c, QStringLiteral("deco"));
-    QTextCursor all(c->document());
-    all.select(QTextCursor::Document);
-    QTextCharFormat f;
-    f.setFontWeight(QFont::Bold);
-    f.setFontUnderline(true);
-    all.mergeCharFormat(f);
+    decorate(c);
 
     rec.answers = { msgbox::IdYes };
     runStyle([this](CDlgStyle &s) { check(s, CDlgStyle::IDC_MODE_BUTTON); });
