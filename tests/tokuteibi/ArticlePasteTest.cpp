@@ -1,5 +1,6 @@
 #include "tokuteibi/CDlgTokuteibi.h"
 
+#include "tests/common/FifoWatch.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
 
@@ -10,12 +11,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 // Text offered first as markdown (as some editors copy it) can name an image; an article field takes the
 // plain text and reads no file. The FIFO's write end is opened and closed again while the test runs, so a
@@ -26,19 +22,7 @@ TEST(TokuteibiArticle, PastedMarkdownWithAnImageReadsNoNamedFile)
     MessageRecorder boxes;
     const QString fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    std::atomic<bool> stop { false };
-    std::atomic<int> opens { 0 };
-    std::thread watch([&] {
-        const std::string path = fifo.toStdString();
-        while (!stop) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                ++opens;
-                ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    FifoWatch watch(fifo);
 
     CDlgTokuteibi dlg;
     dlg.m_appFolder = dir.path();
@@ -54,8 +38,6 @@ TEST(TokuteibiArticle, PastedMarkdownWithAnImageReadsNoNamedFile)
     QApplication::processEvents();
     field->viewport()->repaint();
     dlg.hide();
-    stop = true;
-    watch.join();
-    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(watch.opens(), 0);
     EXPECT_EQ(field->toPlainText(), QStringLiteral("hello"));
 }
