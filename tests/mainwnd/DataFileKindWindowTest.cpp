@@ -1,8 +1,10 @@
 #include "platform/DataFileDialog.h"
 #include "platform/ProfileFile.h"
+#include "tests/common/FifoWatch.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <deque>
+#include <sys/stat.h>
 
 // Which file it is: the window takes a data file's format and encoding from its bytes, not from its name.
 namespace {
@@ -294,4 +296,38 @@ TEST_F(DataFileKindWindowTest, AProgramFolderShiftJisCannotSpellKeepsItsDataFile
     ready();
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
     EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("typed"));
+}
+
+// A FIFO where the data file should be, named at the start or chosen with Ctrl+O: the window neither waits on
+// it nor takes it for a file; it says the file cannot be read, and the pipe stays a pipe.
+TEST_F(DataFileKindWindowTest, AFifoAsTheDataFileHoldsNeitherTheStartNorTheOpenCommand)
+{
+    const QString fifo = dir.file("pipe.CSV");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto stillAFifo = [&] {
+        struct stat st;
+        return ::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    FifoWatchdog watchdog(fifo);
+
+    start(0, "pipe.CSV");
+    EXPECT_FALSE(watchdog.released());
+    EXPECT_TRUE(rec.texts().join("|").contains(QStringLiteral(u"通常のファイルではありません")))
+        << rec.texts().join("|").toStdString();
+    typeAtEnd(dayCell(20), QStringLiteral("typed"));
+    save();
+    EXPECT_TRUE(stillAFifo());
+
+    dlg.reset();
+    QFile::remove(dir.file("Hiyomi.INI"));
+    open("2026,04,10,mine\r\n");
+    rec.boxes.clear();
+    answers = { fifo };
+    QTest::keyClick(dayCell(20), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_FALSE(watchdog.released());
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(dayCell(10)->toPlainText(), QStringLiteral("mine"));
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_TRUE(rec.boxes.back().text.contains(QStringLiteral(u"を引き続き使います")));
+    EXPECT_TRUE(stillAFifo());
 }
