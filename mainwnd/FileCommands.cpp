@@ -100,11 +100,13 @@ bool isGone(const std::string &path)
 void offerToDropGoneEntry(CHiyomiDlg &d, int k)
 {
     const std::string path = d.m_recentFiles[static_cast<std::size_t>(k)];
-    const QString text = QStringLiteral(u"ファイルが見つかりません。移動または削除された可能性があります。\n\n")
+    const QString text
+        = QStringLiteral(u"ファイルが見つかりません。移動または削除された可能性があります。\n\n")
         + cp932::decode(path) + QStringLiteral(u"\n\n現在のファイル\n") + cp932::decode(d.m_FilePath)
-        + QStringLiteral(u"\nを引き続き使います。\n"
-                         u"ファイルを移動したときは、「ファイルを開く／新規作成」で移動先のファイルを選んでください。"
-                         u"\n\nこのファイルを「最近使ったファイル」の一覧から削除しますか？");
+        + QStringLiteral(
+            u"\nを引き続き使います。\n"
+            u"ファイルを移動したときは、「ファイルを開く／新規作成」で移動先のファイルを選んでください。"
+            u"\n\nこのファイルを「最近使ったファイル」の一覧から削除しますか？");
     if (msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Warning, &d) != msgbox::IdYes)
         return;
     std::array<bool, recentfiles::kEntries> checked {};

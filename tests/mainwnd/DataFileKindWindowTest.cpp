@@ -145,7 +145,8 @@ TEST_F(DataFileKindWindowTest, OpeningAFileGoesByWhatItHolds)
         restart();
         EXPECT_TRUE(rec.boxes.empty()) << c.name << ": " << rec.texts().join("|").toStdString();
         EXPECT_EQ(dlg->m_FilePath, dir.modelPath(c.file)) << c.name;
-        EXPECT_EQ(dlg->windowTitle().toStdString(), (QStringLiteral(u"ヒヨミ！ - ") + dir.file(c.file)).toStdString())
+        EXPECT_EQ(dlg->windowTitle().toStdString(),
+            (QStringLiteral(u"ヒヨミ！ - ") + dir.file(c.file)).toStdString())
             << c.name;
         EXPECT_EQ(dlg->m_RichMode, c.modeAfter) << c.name;
         EXPECT_EQ(dayCell(12)->toPlainText(), c.day12) << c.name;
@@ -169,10 +170,11 @@ TEST_F(DataFileKindWindowTest, AtTheStartAFileOfTheOtherFormatAsksAndIsNeverOver
         QString day12; // after OK
     };
     const Case cases[] = {
-        { "plain notes.hyrc in rich mode", 1, "notes.hyrc", plainFile("2026,04,12,kept\r\n"), kToPlainQuestion,
-            QStringLiteral("kept") },
-        { "rich mine.csv in plain mode", 0, "mine.csv", richFile("2026,04,12,bold,,{\\rtf1 {\\b bold}\\par}\r\n"),
-            kToRichQuestion, QStringLiteral("bold") },
+        { "plain notes.hyrc in rich mode", 1, "notes.hyrc", plainFile("2026,04,12,kept\r\n"),
+            kToPlainQuestion, QStringLiteral("kept") },
+        { "rich mine.csv in plain mode", 0, "mine.csv",
+            richFile("2026,04,12,bold,,{\\rtf1 {\\b bold}\\par}\r\n"), kToRichQuestion,
+            QStringLiteral("bold") },
     };
     for (const Case &c : cases) {
         for (const int answer : { int(msgbox::IdOk), int(msgbox::IdCancel) }) {

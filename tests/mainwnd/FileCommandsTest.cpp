@@ -286,7 +286,8 @@ TEST_F(FileCommandsTest, ARecentEntryWhoseFileIsGoneKeepsTheCurrentFileAndCanBeD
 
         ASSERT_EQ(rec.boxes.size(), 1u) << rec.texts().join("|").toStdString();
         const msgbox::Request &box = rec.boxes[0];
-        EXPECT_TRUE(box.text.startsWith(QStringLiteral(u"ファイルが見つかりません。"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral(u"ファイルが見つかりません。")))
+            << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(dir.file("gone.CSV")));
         EXPECT_TRUE(box.text.contains(QStringLiteral(u"「最近使ったファイル」")));
         EXPECT_EQ(box.buttons, msgbox::Buttons::YesNo);
