@@ -468,7 +468,6 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
 {
     SKIP_WITHOUT_PRIVATE_QUEUE();
     const QString queue = qEnvironmentVariable("HIYOMI_CUPS_QUEUE");
-    const QDir out(qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
 
     open("2026,04,20," + denseText() + ",\r\n2026,05,10," + denseText() + ",\r\n2026,06,03," + denseText()
         + ",\r\n");
@@ -479,6 +478,7 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
         QStringList systemJobOptions; // as the dialog's page list and page set would leave them
         std::vector<int> months;
         double marginsMm; // set under the printer's properties
+        const char *queue = nullptr; // another of the scheduler's queues
     };
     const Case cases[] = {
         { { 2, 3 }, 2, {}, { 5, 5, 6, 6 }, 0 },
@@ -491,20 +491,24 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
         // Two pages a sheet under the printer's properties once put April and May on one sheet, each at half
         // size and turned.
         { { 1, 2 }, 1, { "number-up", "2", "number-up-layout", "btlr" }, { 4, 5 }, 0 },
+        // So did a queue that puts two pages on a sheet by default.
+        { { 1, 2 }, 1, {}, { 4, 5 }, 0, "HiyomiTwoUp" },
     };
     for (const Case &c : cases) {
         const std::string label = std::to_string(c.range.first) + "-" + std::to_string(c.range.second) + " x"
             + std::to_string(c.copies) + " " + c.systemJobOptions.join(' ').toStdString() + " margins "
-            + std::to_string(c.marginsMm);
+            + std::to_string(c.marginsMm) + (c.queue ? std::string(" on ") + c.queue : std::string());
+        const QDir out(c.queue ? qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR") + QLatin1Char('-') + QLatin1String(c.queue)
+                               : qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
         const QStringList before = out.entryList(QDir::Files);
         rec.boxes.clear();
-        answer.printerName = queue;
+        answer.printerName = c.queue ? QString::fromLatin1(c.queue) : queue;
         answer.range = c.range;
         answer.copies = c.copies;
         answer.systemJobOptions = c.systemJobOptions;
         answer.marginsMm = QMarginsF(c.marginsMm, c.marginsMm, c.marginsMm, c.marginsMm);
         dlg->OnPrintPage();
-        ASSERT_TRUE(rec.boxes.empty()) << label << ": queue " << queue.toStdString()
+        ASSERT_TRUE(rec.boxes.empty()) << label << ": queue " << answer.printerName.toStdString()
                                        << " not usable: " << rec.texts().join(' ').toStdString();
         const QString pdf = waitForJobFile(out, before);
         ASSERT_FALSE(pdf.isEmpty()) << label << ": no PDF in " << out.path().toStdString();
