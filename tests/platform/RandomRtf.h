@@ -24,14 +24,15 @@ inline void appendBalancedTokens(std::string &rtf, const std::vector<std::string
     rtf.append(static_cast<std::size_t>(depth), '}');
 }
 
-// A face name of up to `most` characters picked at random among those that RTF or CP932 treat specially:
-// the name's own ';', backslash and braces, Shift-JIS characters whose second byte is a backslash,
-// half-width kana, western characters, characters CP932 has no form for (a surrogate pair among them) and
-// control characters. It never starts or ends with white space, which a face name cannot keep.
+// A face name of up to `most` characters picked at random among those that RTF, CP932 or the data files
+// treat specially: the name's own ';', ':' (the data files' line break is ":::"), backslash and braces,
+// Shift-JIS characters whose second byte is a backslash, half-width kana, western characters, characters
+// CP932 has no form for (a surrogate pair among them) and control characters. It never starts or ends with
+// white space, which a face name cannot keep.
 inline QString randomFaceName(std::size_t most, const std::function<std::size_t(std::size_t)> &pick)
 {
     static const char16_t *const kPieces[] = {
-        u"a", u"Z", u"1", u" ", u";", u"\\", u"{", u"}", u"?", u"ソ", u"表", u"ゴ", u"\uFF71", u"\u00E9", u"€",
+        u"a", u"Z", u"1", u" ", u";", u":", u"\\", u"{", u"}", u"?", u"ソ", u"表", u"ゴ", u"\uFF71", u"\u00E9", u"€",
         u"Ω", u"〜", u"\U0001F600", u"\u0001", u"\u00A0",
     };
     QString name;

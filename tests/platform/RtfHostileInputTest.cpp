@@ -194,6 +194,7 @@ TEST(RtfWriterRoundTrip, RandomFaceNamesComeBackAsTheyWere)
         }
         const std::string written = rtf::write(doc);
         SCOPED_TRACE(written);
+        ASSERT_EQ(written.find(":::"), std::string::npos); // the data files' line break
         QTextDocument back;
         rtf::readInto(back, written);
         QStringList backFaces;
