@@ -3,10 +3,16 @@
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
+#include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/RecordOps.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <map>
@@ -105,6 +111,118 @@ const std::vector<DayRecord> &rowsOf(const Groups &g, const std::string &key)
     static const std::vector<DayRecord> none;
     const auto it = g.find(key);
     return it == g.end() ? none : it->second;
+}
+
+// The paths of an image list, in order ("a.jpg;b.jpg"; ";" never hides in a CP932 trail byte).
+std::vector<std::string> imagePaths(const std::string &list)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t semi = list.find(';', start);
+        const std::size_t end = semi == std::string::npos ? list.size() : semi;
+        if (end > start)
+            out.push_back(list.substr(start, end - start));
+        if (semi == std::string::npos)
+            break;
+        start = semi + 1;
+    }
+    return out;
+}
+
+// One date's images when both sides changed them: this program's lists as they are, then the other side's
+// paths they lack, except those this program took out itself (the common ancestor had them). Nothing either
+// side added is lost.
+std::vector<std::string> unitedImages(
+    const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
+{
+    const auto holds = [](const std::vector<std::string> &v, const std::string &p) {
+        return std::find(v.begin(), v.end(), p) != v.end();
+    };
+    std::vector<std::string> out;
+    for (const DayRecord &r : mine)
+        for (std::string &p : imagePaths(r[DayRecord::Images]))
+            out.push_back(std::move(p));
+    std::vector<std::string> before;
+    for (const DayRecord &r : was)
+        for (std::string &p : imagePaths(r[DayRecord::Images]))
+            before.push_back(std::move(p));
+    for (const DayRecord &r : other)
+        for (std::string &p : imagePaths(r[DayRecord::Images]))
+            if (!holds(out, p) && !holds(before, p))
+                out.push_back(std::move(p));
+    return out;
+}
+
+std::string joinedPaths(const std::vector<std::string> &paths)
+{
+    std::string list;
+    for (const std::string &p : paths) {
+        if (!list.empty())
+            list += ';';
+        list += p;
+    }
+    return list;
+}
+
+// A row's article as a document: its RTF, or its plain text where it has none.
+void readArticle(QTextDocument &doc, const DayRecord &r)
+{
+    const std::string rich = datafile::markersToCrLf(r[DayRecord::Rich]);
+    if (rtf::looksLikeRtf(rich))
+        rtf::readInto(doc, rich);
+    else
+        doc.setPlainText(cp932::toWidgetText(rich.empty() ? datafile::markersToCrLf(r[DayRecord::Plain]) : rich));
+}
+
+// Both articles in one: the first, a line break, then the second. Plain rows join their texts with the data
+// file's line-break marker; rich rows join their documents, each paragraph keeping its own format, and the
+// plain column is then the joined document's text, so the two columns tell the same story.
+void joinArticles(DayRecord &into, const DayRecord &second)
+{
+    if (second[DayRecord::Plain].empty() && second[DayRecord::Rich].empty())
+        return;
+    if (into[DayRecord::Plain].empty() && into[DayRecord::Rich].empty()) {
+        into[DayRecord::Plain] = second[DayRecord::Plain];
+        into[DayRecord::Rich] = second[DayRecord::Rich];
+        return;
+    }
+    if (into[DayRecord::Plain] == second[DayRecord::Plain] && into[DayRecord::Rich] == second[DayRecord::Rich])
+        return;
+    if (into[DayRecord::Rich].empty() && second[DayRecord::Rich].empty()) {
+        into[DayRecord::Plain] += datafile::kLineBreakMarker;
+        into[DayRecord::Plain] += second[DayRecord::Plain];
+        return;
+    }
+    QTextDocument doc;
+    readArticle(doc, into);
+    QTextDocument tail;
+    readArticle(tail, second);
+    QTextCursor end(&doc);
+    end.movePosition(QTextCursor::End);
+    end.insertBlock(tail.begin().blockFormat(), tail.begin().charFormat());
+    end.insertFragment(QTextDocumentFragment(&tail));
+    into[DayRecord::Rich] = datafile::crLfToMarkers(cp932::normaliseLineBreaks(rtf::write(doc)));
+    into[DayRecord::Plain] = datafile::crLfToMarkers(cp932::fromWidgetText(doc.toPlainText()));
+}
+
+// What a date becomes when both sides' texts are kept. A day or a memo is one row holding both texts, this
+// program's first, so the page and the popup show both and the next save keeps both where they are; its
+// images are both sides' images. Specific-day rows, where one date may hold several, stay rows of their own.
+std::vector<DayRecord> keptBoth(
+    const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
+{
+    std::vector<DayRecord> all = mine;
+    for (const DayRecord &r : other)
+        if (std::find(mine.begin(), mine.end(), r) == mine.end())
+            all.push_back(r);
+    if (all.size() < 2 || isRecurringRow(all.front()) || isOneOffRow(all.front()))
+        return all;
+    DayRecord row = all.front();
+    for (std::size_t i = 1; i < all.size(); ++i)
+        joinArticles(row, all[i]);
+    row[DayRecord::Images] = joinedPaths(unitedImages(was, mine, other));
+    return { row };
 }
 
 // How the box names a date: "2026年12月13日", "2026年12月のメモ"; a recurring row by its own words.
@@ -215,14 +333,9 @@ RecordTable merge(
             case Keep::Theirs:
                 result[key] = other;
                 break;
-            case Keep::Both: {
-                std::vector<DayRecord> both = mine;
-                for (const DayRecord &r : other)
-                    if (std::find(mine.begin(), mine.end(), r) == mine.end())
-                        both.push_back(r);
-                result[key] = std::move(both);
+            case Keep::Both:
+                result[key] = keptBoth(was, mine, other);
                 break;
-            }
             }
         }
     };
