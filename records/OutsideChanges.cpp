@@ -269,11 +269,14 @@ Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRec
 {
     const DayRecord &any = ours.empty() ? theirs.front() : ours.front();
     const QString text = dateName(any)
-        + QStringLiteral(u" の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。\n\n"
-                         u"ヒヨミ！の内容：\n")
-        + articleText(ours) + QStringLiteral(u"\n\nファイルの内容：\n") + articleText(theirs)
-        + QStringLiteral(u"\n\nヒヨミ！の内容を残しますか？\n"
-                         u"（「はい」でヒヨミ！の内容を、「いいえ」でファイルの内容を残します）");
+        + QStringLiteral(u"の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。"
+                         u"残せるのはどちらか一方だけです。\n\n"
+                         u"ヒヨミ！で入力した内容：\n")
+        + articleText(ours) + QStringLiteral(u"\n\nファイルにある内容（ほかのプログラムが保存したもの）：\n")
+        + articleText(theirs)
+        + QStringLiteral(u"\n\nヒヨミ！で入力した内容を残しますか？\n"
+                         u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。\n"
+                         u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。");
     const int answer = msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent);
     return answer == msgbox::IdYes ? Keep::Ours : Keep::Theirs;
 }

@@ -126,9 +126,14 @@ TEST_F(OutsideChanges, ADayBothSidesChangedIsAskedAboutByItsDate)
         ASSERT_EQ(boxes.boxes.size(), 2u);
         const msgbox::Request &asked = boxes.boxes[0];
         EXPECT_EQ(asked.buttons, msgbox::Buttons::YesNo);
-        EXPECT_TRUE(asked.text.contains(QStringLiteral(u"2026年12月13日"))) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral(u"2026年12月13日の記事が"))) << asked.text.toStdString();
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"ヒヨミ側")));
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"ファイル側")));
+        // Each answer says which text goes, in full-width punctuation.
+        EXPECT_TRUE(asked.text.contains(QStringLiteral(u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。")));
+        EXPECT_TRUE(asked.text.contains(QStringLiteral(u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。")));
+        for (const QChar c : { u'(', u')', u':', u'!', u',' })
+            EXPECT_FALSE(asked.text.contains(c)) << int(c.unicode());
     }
 }
 
