@@ -1,6 +1,7 @@
 #include "records/OutsideChanges.h"
 
 #include "platform/Cp932.h"
+#include "platform/EndRequest.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/RtfCodec.h"
@@ -267,6 +268,9 @@ QString articleText(const std::vector<DayRecord> &rows)
 
 Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent)
 {
+    // A request to end the program stands: nobody is there to answer, so neither text may go.
+    if (endrequest::standing())
+        return Keep::Both;
     const DayRecord &any = ours.empty() ? theirs.front() : ours.front();
     const QString text = dateName(any)
         + QStringLiteral(u"の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。"
@@ -277,7 +281,12 @@ Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRec
         + QStringLiteral(u"\n\nヒヨミ！で入力した内容を残しますか？\n"
                          u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。\n"
                          u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。");
+    const unsigned long requestsBefore = endrequest::count();
     const int answer = msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent);
+    // The box was closed by a request to end the program, or the session ended while it was up: that is no
+    // answer, and both texts are kept.
+    if (endrequest::count() != requestsBefore || endrequest::standing())
+        return Keep::Both;
     return answer == msgbox::IdYes ? Keep::Ours : Keep::Theirs;
 }
 

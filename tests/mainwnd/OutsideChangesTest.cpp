@@ -75,6 +75,23 @@ TEST_F(MainWindowTest, AnEndSignalKeepsBothTextsOfADayInItsCellWithoutABox)
         plainFile(sjis("2026,04,01,一\n2026,04,13,元+more:::ファイル側!\n2026,04,20,二十\n")));
 }
 
+// The session ends while the question about a date both sides changed is up: whatever the box then returns
+// (the session closing it returns "no"), nobody answered it, and both texts are kept.
+TEST_F(MainWindowTest, TheSessionsEndWhileTheBothChangedQuestionIsUpKeepsBothTexts)
+{
+    open(sjis("2026,04,13,元\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
+    typeAtEnd(dayCell(13), QStringLiteral("+more"));
+    rec.answers = { msgbox::IdNo };
+    rec.whileUp = [this](const msgbox::Request &r) {
+        if (r.buttons == msgbox::Buttons::YesNo)
+            dlg->OnEndSession();
+    };
+    QTest::keyClick(dayCell(13), Qt::Key_F5);
+    rec.whileUp = nullptr;
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more:::ファイル側\n")));
+}
+
 TEST_F(MainWindowTest, ARichPageSaveKeepsAnotherProgramsRowsAndTheUntouchedRowsBytes)
 {
     const std::string rtf = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs18 ";
