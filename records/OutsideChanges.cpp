@@ -131,6 +131,16 @@ std::vector<std::string> imagePaths(const std::string &list)
     return out;
 }
 
+// Every image path of a side's rows, in order.
+std::vector<std::string> imagesOf(const std::vector<DayRecord> &rows)
+{
+    std::vector<std::string> paths;
+    for (const DayRecord &r : rows)
+        for (std::string &p : imagePaths(r[DayRecord::Images]))
+            paths.push_back(std::move(p));
+    return paths;
+}
+
 // One date's images when both sides changed them: this program's lists as they are, then the other side's
 // paths they lack, except those this program took out itself (the common ancestor had them). Nothing either
 // side added is lost.
@@ -140,18 +150,11 @@ std::vector<std::string> unitedImages(
     const auto holds = [](const std::vector<std::string> &v, const std::string &p) {
         return std::find(v.begin(), v.end(), p) != v.end();
     };
-    std::vector<std::string> out;
-    for (const DayRecord &r : mine)
-        for (std::string &p : imagePaths(r[DayRecord::Images]))
+    std::vector<std::string> out = imagesOf(mine);
+    const std::vector<std::string> before = imagesOf(was);
+    for (std::string &p : imagesOf(other))
+        if (!holds(out, p) && !holds(before, p))
             out.push_back(std::move(p));
-    std::vector<std::string> before;
-    for (const DayRecord &r : was)
-        for (std::string &p : imagePaths(r[DayRecord::Images]))
-            before.push_back(std::move(p));
-    for (const DayRecord &r : other)
-        for (std::string &p : imagePaths(r[DayRecord::Images]))
-            if (!holds(out, p) && !holds(before, p))
-                out.push_back(std::move(p));
     return out;
 }
 
@@ -226,6 +229,49 @@ std::vector<DayRecord> keptBoth(
     return { row };
 }
 
+// The most images an album holds.
+constexpr std::size_t kAlbumImages = 100;
+
+// A day or memo both sides changed, where at most one side changed the text and both changed the images
+// (an album here, an album on another machine): nothing needs asking. The date keeps the changed text and
+// both sides' images. Not when the lists together pass what an album holds: the question then shows them.
+std::optional<std::vector<DayRecord>> textApartFromImages(
+    const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
+{
+    if (was.size() > 1 || mine.size() > 1 || other.size() > 1 || (mine.empty() && other.empty()))
+        return std::nullopt;
+    const DayRecord &any = mine.empty() ? other.front() : mine.front();
+    if (isRecurringRow(any) || isOneOffRow(any))
+        return std::nullopt;
+    // The text columns of a side; a side without the row has no text.
+    const auto textOf = [](const std::vector<DayRecord> &rows) {
+        return rows.empty() ? std::pair<std::string, std::string>()
+                            : std::pair(rows.front()[DayRecord::Plain], rows.front()[DayRecord::Rich]);
+    };
+    const auto mineText = textOf(mine);
+    const auto otherText = textOf(other);
+    const auto wasText = textOf(was);
+    std::pair<std::string, std::string> text;
+    if (mineText == otherText || mineText == wasText)
+        text = otherText;
+    else if (otherText == wasText)
+        text = mineText;
+    else
+        return std::nullopt;
+    const std::vector<std::string> paths = unitedImages(was, mine, other);
+    if (paths.size() > kAlbumImages)
+        return std::nullopt;
+    std::vector<DayRecord> out;
+    if (paths.empty() && text.first.empty() && text.second.empty())
+        return out; // nothing left of the date: no row, as an emptied album leaves none
+    DayRecord row = any;
+    row[DayRecord::Plain] = text.first;
+    row[DayRecord::Rich] = text.second;
+    row[DayRecord::Images] = joinedPaths(paths);
+    out.push_back(std::move(row));
+    return out;
+}
+
 // How the box names a date: "2026年12月13日", "2026年12月のメモ"; a recurring row by its own words.
 QString dateName(const DayRecord &r)
 {
@@ -266,18 +312,41 @@ QString articleText(const std::vector<DayRecord> &rows)
     return text;
 }
 
+// A side's images as the box shows them: how many, a few paths, then how many more.
+QString imagesText(const std::vector<DayRecord> &rows)
+{
+    constexpr std::size_t kShown = 5;
+    const std::vector<std::string> paths = imagesOf(rows);
+    if (paths.empty())
+        return QStringLiteral(u"画像：なし");
+    QString text = QStringLiteral(u"画像：%1枚").arg(paths.size());
+    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i)
+        text += QLatin1Char('\n') + cp932::decode(paths[i]);
+    if (paths.size() > kShown)
+        text += QStringLiteral(u"\nほか%1枚").arg(paths.size() - kShown);
+    return text;
+}
+
 Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent)
 {
     // A request to end the program stands: nobody is there to answer, so neither text may go.
     if (endrequest::standing())
         return Keep::Both;
+    // Where the images differ too (an album changed on both sides), the box shows both lists.
+    const bool imagesDiffer = imagesOf(ours) != imagesOf(theirs);
+    const auto side = [&](const std::vector<DayRecord> &rows) {
+        QString text = articleText(rows);
+        if (imagesDiffer && !rows.empty())
+            text += QLatin1Char('\n') + imagesText(rows);
+        return text;
+    };
     const DayRecord &any = ours.empty() ? theirs.front() : ours.front();
     const QString text = dateName(any)
         + QStringLiteral(u"の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。"
                          u"残せるのはどちらか一方だけです。\n\n"
                          u"ヒヨミ！で入力した内容：\n")
-        + articleText(ours) + QStringLiteral(u"\n\nファイルにある内容（ほかのプログラムが保存したもの）：\n")
-        + articleText(theirs)
+        + side(ours) + QStringLiteral(u"\n\nファイルにある内容（ほかのプログラムが保存したもの）：\n")
+        + side(theirs)
         + QStringLiteral(u"\n\nヒヨミ！で入力した内容を残しますか？\n"
                          u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。\n"
                          u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。");
@@ -305,6 +374,16 @@ datafileguard::Reason reasonOf(ParseResult r)
 }
 
 } // namespace
+
+std::string unitedImageList(const std::string &was, const std::string &mine, const std::string &other)
+{
+    const auto rowOf = [](const std::string &list) {
+        DayRecord r;
+        r[DayRecord::Images] = list;
+        return std::vector<DayRecord> { r };
+    };
+    return joinedPaths(unitedImages(rowOf(was), rowOf(mine), rowOf(other)));
+}
 
 void remember(std::string_view path, std::string_view bytes)
 {
@@ -337,6 +416,8 @@ RecordTable merge(
             result[key] = other;
         } else if (other == was) {
             result[key] = mine;
+        } else if (auto album = textApartFromImages(was, mine, other)) {
+            result[key] = std::move(*album);
         } else {
             switch (decide(mine, other)) {
             case Keep::Ours:

@@ -472,9 +472,10 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
             const auto keptLines = [&](const std::vector<DayRecord> &side) {
                 for (const DayRecord &r : side)
                     for (const std::string &l : piecesOf(r[DayRecord::Plain], ":::"))
-                        if (!l.empty())
+                        if (!l.empty()) {
                             EXPECT_TRUE(contains(got.front()[DayRecord::Plain], l, ":::"))
                                 << l << " lost from " << got.front()[DayRecord::Plain];
+                        }
             };
             const auto keptImages = [&](const std::vector<DayRecord> &side, bool onlyAdded) {
                 for (const DayRecord &r : side)
@@ -487,7 +488,25 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
                     }
             };
             const auto asked = answered.find(nameOf(key));
-            ASSERT_NE(asked, answered.end()) << "a date both sides changed is not asked about";
+            if (asked == answered.end()) {
+                // Not asked: both changed the images, at most one the text. That text stays, with every image
+                // the user's side holds and every one the other side added.
+                ASSERT_TRUE(day);
+                ASSERT_LE(got.size(), 1u);
+                const auto textOf = [](const std::vector<DayRecord> &rows) {
+                    return rows.empty() ? std::string() : rows.front()[DayRecord::Plain];
+                };
+                const bool mineChangedText = textOf(mine) != textOf(was);
+                const bool otherChangedText = textOf(other) != textOf(was);
+                EXPECT_FALSE(mineChangedText && otherChangedText && textOf(mine) != textOf(other))
+                    << "both texts changed, and nobody was asked";
+                EXPECT_EQ(textOf(got), mineChangedText ? textOf(mine) : textOf(other));
+                if (!got.empty()) {
+                    keptImages(mine, false);
+                    keptImages(other, true);
+                }
+                continue;
+            }
             switch (asked->second) {
             case outsidechanges::Keep::Ours:
                 EXPECT_EQ(got, mine);
@@ -508,9 +527,10 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
                 keptLines(other);
                 keptImages(mine, false);
                 keptImages(other, true);
-                if (!mine.empty() && !other.empty() && !mine.front()[DayRecord::Plain].empty())
+                if (!mine.empty() && !other.empty() && !mine.front()[DayRecord::Plain].empty()) {
                     EXPECT_EQ(got.front()[DayRecord::Plain].rfind(mine.front()[DayRecord::Plain], 0), 0u)
                         << "the user's text comes first";
+                }
                 if (!got.front()[DayRecord::Rich].empty()) {
                     QTextDocument doc;
                     rtf::readInto(doc, datafile::markersToCrLf(got.front()[DayRecord::Rich]));
@@ -520,6 +540,64 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
                 }
                 break;
             }
+        }
+    }
+}
+
+namespace {
+
+std::string numbered(const char *prefix, int from, int n)
+{
+    std::string list;
+    for (int i = from; i < from + n; ++i)
+        list += (list.empty() ? "" : ";") + std::string(prefix) + std::to_string(i) + ".jpg";
+    return list;
+}
+
+} // namespace
+
+// An album changed here and on another machine: the date keeps both sides' images without a question (the
+// user's list first, the user's own removals kept), and a text only one side changed. Lists that together
+// pass what an album holds are asked about instead, and the question shows them.
+TEST_F(OutsideChanges, AnAlbumChangedOnBothSidesKeepsBothSidesImages)
+{
+    struct Case
+    {
+        const char *name;
+        std::string base;
+        std::string theirs;
+        std::string handedOver;
+        std::string expected; // empty: asked, and answered "keep the file's"
+    };
+    const std::string many = numbered("p", 0, 60);
+    const Case cases[] = {
+        { "images only", "2026,12,13,朝,a.jpg\n", "2026,12,13,朝,a.jpg;b.jpg\n", "a.jpg;c.jpg",
+            "2026,12,13,朝,a.jpg;c.jpg;b.jpg\n" },
+        { "their text too", "2026,12,13,朝,a.jpg\n", "2026,12,13,昼,a.jpg;b.jpg\n", "a.jpg;c.jpg",
+            "2026,12,13,昼,a.jpg;c.jpg;b.jpg\n" },
+        { "the user took one out", "2026,12,13,朝,a.jpg;d.jpg\n", "2026,12,13,朝,a.jpg;d.jpg;b.jpg\n",
+            "a.jpg;c.jpg", "2026,12,13,朝,a.jpg;c.jpg;b.jpg\n" },
+        { "more than an album holds", "2026,12,13,朝," + many + "\n",
+            "2026,12,13,朝," + many + ";" + numbered("q", 0, 30) + "\n", many + ";" + numbered("r", 0, 30), "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        boxes.boxes.clear();
+        start(c.base);
+        theyWrite(c.theirs);
+        boxes.answers = { msgbox::IdNo };
+        ImageListHandOver h { c.handedOver, 13, 11, 2026 };
+        ASSERT_EQ(SetDayImageList(records, mirror, count, h, DataFileTarget { filePath, 0, false, 0 }).save,
+            SaveResult::Saved);
+        EXPECT_EQ(file(), expect(c.expected.empty() ? c.theirs : c.expected));
+        EXPECT_EQ(records, mirror);
+        const auto asked = std::find_if(boxes.boxes.begin(), boxes.boxes.end(),
+            [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::YesNo; });
+        ASSERT_EQ(asked != boxes.boxes.end(), c.expected.empty());
+        if (asked != boxes.boxes.end()) {
+            EXPECT_TRUE(asked->text.contains(QStringLiteral(u"画像：90枚\np0.jpg"))) << asked->text.toStdString();
+            EXPECT_TRUE(asked->text.contains(QStringLiteral(u"ほか85枚")));
         }
     }
 }
