@@ -105,7 +105,8 @@ void CHiyomiDlg::OnAlbumHandOver(CDlgGazoBase *, const ImageListHandOver &list)
 void CHiyomiDlg::ReloadAlbumLists()
 {
     for (CDlgGazoBase *w : findChildren<CDlgGazoBase *>(Qt::FindDirectChildrenOnly)) {
-        const std::string now = numberboxes::imageListOf(m_recordsMirror, w->m_year, w->m_month + 1, w->m_day);
+        const std::string now
+            = numberboxes::imageListOf(m_recordsMirror, w->m_year, w->m_month + 1, w->m_day);
         if (w->m_album.imageList() != now)
             w->reloadImageList(now);
     }
@@ -115,12 +116,14 @@ bool CHiyomiDlg::SetDayImageList()
 {
     // Another program changed the file while the page holds typed text: the page is saved first, with
     // those changes taken in, so the cells never hold texts the file no longer has.
-    const std::string before = numberboxes::imageListOf(m_recordsMirror, m_albumYear, m_albumMonth + 1, m_albumDay);
+    const std::string before
+        = numberboxes::imageListOf(m_recordsMirror, m_albumYear, m_albumMonth + 1, m_albumDay);
     if (m_dirty == 1 && outsidechanges::changedSince(m_FilePath))
         SaveIfModified();
     // That save may have brought the file's images of the date in: the album's change goes on top of them
     // instead of writing the list the album started from over them.
-    const std::string after = numberboxes::imageListOf(m_recordsMirror, m_albumYear, m_albumMonth + 1, m_albumDay);
+    const std::string after
+        = numberboxes::imageListOf(m_recordsMirror, m_albumYear, m_albumMonth + 1, m_albumDay);
     if (after != before)
         m_albumImageList = outsidechanges::unitedImageList(before, m_albumImageList, after);
     ImageListHandOver h;

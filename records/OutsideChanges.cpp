@@ -144,8 +144,8 @@ std::vector<std::string> imagesOf(const std::vector<DayRecord> &rows)
 // One date's images when both sides changed them: this program's lists as they are, then the other side's
 // paths they lack, except those this program took out itself (the common ancestor had them). Nothing either
 // side added is lost.
-std::vector<std::string> unitedImages(
-    const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
+std::vector<std::string> unitedImages(const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine,
+    const std::vector<DayRecord> &other)
 {
     const auto holds = [](const std::vector<std::string> &v, const std::string &p) {
         return std::find(v.begin(), v.end(), p) != v.end();
@@ -176,7 +176,8 @@ void readArticle(QTextDocument &doc, const DayRecord &r)
     if (rtf::looksLikeRtf(rich))
         rtf::readInto(doc, rich);
     else
-        doc.setPlainText(cp932::toWidgetText(rich.empty() ? datafile::markersToCrLf(r[DayRecord::Plain]) : rich));
+        doc.setPlainText(
+            cp932::toWidgetText(rich.empty() ? datafile::markersToCrLf(r[DayRecord::Plain]) : rich));
 }
 
 // Both articles in one: the first, a line break, then the second. Plain rows join their texts with the data
@@ -191,7 +192,8 @@ void joinArticles(DayRecord &into, const DayRecord &second)
         into[DayRecord::Rich] = second[DayRecord::Rich];
         return;
     }
-    if (into[DayRecord::Plain] == second[DayRecord::Plain] && into[DayRecord::Rich] == second[DayRecord::Rich])
+    if (into[DayRecord::Plain] == second[DayRecord::Plain]
+        && into[DayRecord::Rich] == second[DayRecord::Rich])
         return;
     if (into[DayRecord::Rich].empty() && second[DayRecord::Rich].empty()) {
         into[DayRecord::Plain] += datafile::kLineBreakMarker;
@@ -213,8 +215,8 @@ void joinArticles(DayRecord &into, const DayRecord &second)
 // What a date becomes when both sides' texts are kept. A day or a memo is one row holding both texts, this
 // program's first, so the page and the popup show both and the next save keeps both where they are; its
 // images are both sides' images. Specific-day rows, where one date may hold several, stay rows of their own.
-std::vector<DayRecord> keptBoth(
-    const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
+std::vector<DayRecord> keptBoth(const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine,
+    const std::vector<DayRecord> &other)
 {
     std::vector<DayRecord> all = mine;
     for (const DayRecord &r : other)
@@ -235,8 +237,8 @@ constexpr std::size_t kAlbumImages = 100;
 // A day or memo both sides changed, where at most one side changed the text and both changed the images
 // (an album here, an album on another machine): nothing needs asking. The date keeps the changed text and
 // both sides' images. Not when the lists together pass what an album holds: the question then shows them.
-std::optional<std::vector<DayRecord>> textApartFromImages(
-    const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
+std::optional<std::vector<DayRecord>> textApartFromImages(const std::vector<DayRecord> &was,
+    const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
 {
     if (was.size() > 1 || mine.size() > 1 || other.size() > 1 || (mine.empty() && other.empty()))
         return std::nullopt;

@@ -405,9 +405,9 @@ TEST_F(AlbumCommandsTest, AListPastAHundredKeepsEveryPathInTheFile)
     EXPECT_EQ(dlg->m_records[0][DayRecord::Images], joined(paths));
 }
 
-// Another machine added a photo to a date whose album is open here. A photo added in the album keeps the other
-// machine's too, without a question; so does one added after the page's save asked about the day's text and
-// kept the file's version. The album shows what is stored, and its next reorder keeps every photo.
+// Another machine added a photo to a date whose album is open here. A photo added in the album keeps the
+// other machine's too, without a question; so does one added after the page's save asked about the day's text
+// and kept the file's version. The album shows what is stored, and its next reorder keeps every photo.
 TEST_F(AlbumCommandsTest, AnAlbumKeepsThePhotosAnotherMachineAddedMeanwhile)
 {
     const struct
@@ -429,14 +429,16 @@ TEST_F(AlbumCommandsTest, AnAlbumKeepsThePhotosAnotherMachineAddedMeanwhile)
         ASSERT_TRUE(album);
         if (c.typed)
             typeAtEnd(dayCell(15), QString::fromLatin1(c.typed));
-        dir.writeBytes("Hiyomi.CSV", plainFile("2026,04,15," + std::string(c.theirText) + ",a.png;b.png\r\n"));
+        dir.writeBytes(
+            "Hiyomi.CSV", plainFile("2026,04,15," + std::string(c.theirText) + ",a.png;b.png\r\n"));
         rec.boxes.clear();
         rec.answers = { msgbox::IdNo };
         dropOn(album, { "c.png" });
 
         const std::string stored = "a.png;" + path("c.png") + ";b.png";
         EXPECT_EQ(album->m_album.imageList(), stored);
-        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile("2026,04,15," + std::string(c.storedText) + "," + stored + "\r\n"));
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+            plainFile("2026,04,15," + std::string(c.storedText) + "," + stored + "\r\n"));
         const bool asked = std::any_of(rec.boxes.begin(), rec.boxes.end(),
             [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::YesNo; });
         EXPECT_EQ(asked, c.typed != nullptr);

@@ -290,7 +290,8 @@ TEST_F(ShutdownTest, AnEndRequestWhileTheBothChangedQuestionIsUpKeepsBothTexts)
         EXPECT_TRUE(asked) << "the question was not up when the request came";
         const std::string both = sjisRaw("2026,04,13,元+mine:::ファイル側");
         if (!c.saveFails) {
-            EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,01,一\n2026,04,13,元+mine:::ファイル側\n")));
+            EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+                plainFile(sjis("2026,04,01,一\n2026,04,13,元+mine:::ファイル側\n")));
             continue;
         }
         QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.CSV"));

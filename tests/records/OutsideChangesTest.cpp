@@ -1,14 +1,14 @@
 // Another program (an editor, a spreadsheet, a sync tool) changes the data file while the calendar is open:
 // the next write takes its changes in instead of writing over them.
 #include "records/OutsideChanges.h"
+#include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
-#include "records/RecordOps.h"
 #include "records/DayImageList.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
-#include "platform/RtfCodec.h"
 #include "tests/records/DataFileFixture.h"
 #include "tests/records/RecordsTestSupport.h"
 
@@ -126,12 +126,15 @@ TEST_F(OutsideChanges, ADayBothSidesChangedIsAskedAboutByItsDate)
         ASSERT_EQ(boxes.boxes.size(), 2u);
         const msgbox::Request &asked = boxes.boxes[0];
         EXPECT_EQ(asked.buttons, msgbox::Buttons::YesNo);
-        EXPECT_TRUE(asked.text.startsWith(QStringLiteral(u"2026年12月13日の記事が"))) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral(u"2026年12月13日の記事が")))
+            << asked.text.toStdString();
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"ヒヨミ側")));
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"ファイル側")));
         // Each answer says which text goes, in full-width punctuation.
-        EXPECT_TRUE(asked.text.contains(QStringLiteral(u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。")));
-        EXPECT_TRUE(asked.text.contains(QStringLiteral(u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。")));
+        EXPECT_TRUE(asked.text.contains(
+            QStringLiteral(u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。")));
+        EXPECT_TRUE(asked.text.contains(
+            QStringLiteral(u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。")));
         for (const QChar c : { u'(', u')', u':', u'!', u',' })
             EXPECT_FALSE(asked.text.contains(c)) << int(c.unicode());
     }
@@ -157,8 +160,9 @@ TEST_F(OutsideChanges, WithNobodyToAskBothTextsOfTheDayAreKeptInOneRowWithoutABo
         { "a memo, a later day stays after it", "2026,12,ﾒﾓ,元\n2026,12,20,x\n",
             "2026,12,ﾒﾓ,ファイル側\n2026,12,20,x\n", "ヒヨミ側",
             "2026,12,ﾒﾓ,ヒヨミ側:::ファイル側\n2026,12,20,x\n" },
-        { "both sides' images, the user's first", "2026,12,13,元,a.jpg\n", "2026,12,13,ファイル側,a.jpg;c.jpg\n",
-            "ヒヨミ側", "2026,12,13,ヒヨミ側:::ファイル側,a.jpg;b.jpg;c.jpg\n" },
+        { "both sides' images, the user's first", "2026,12,13,元,a.jpg\n",
+            "2026,12,13,ファイル側,a.jpg;c.jpg\n", "ヒヨミ側",
+            "2026,12,13,ヒヨミ側:::ファイル側,a.jpg;b.jpg;c.jpg\n" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,8 +200,7 @@ TEST_F(OutsideChanges, BothRichTextsAreJoinedInOneRowWhosePlainColumnAgrees)
     dir.writeBytes("Hiyomi.hyrc", head + line("2026,12,13", sjisRaw("元"), base));
     ASSERT_EQ(loadRich("Hiyomi.hyrc", RichColourState {}), LoadResult::Loaded);
     dir.writeBytes("Hiyomi.hyrc",
-        head
-            + line("2026,12,13", sjisRaw("雨:::傘"), rtfOf(QStringLiteral(u"雨\n傘"), false, Qt::red)));
+        head + line("2026,12,13", sjisRaw("雨:::傘"), rtfOf(QStringLiteral(u"雨\n傘"), false, Qt::red)));
     records[0][DayRecord::Plain] = sjisRaw("朝");
     records[0][DayRecord::Rich] = rtfOf(QStringLiteral(u"朝"), true, Qt::black);
 
@@ -423,7 +426,8 @@ std::vector<std::string> piecesOf(const std::string &s, std::string_view separat
 
 std::string nameOf(const DayRecord &r)
 {
-    return r[DayRecord::Year] + "-" + r[DayRecord::Month] + "-" + r[DayRecord::Day] + (isOneOffRow(r) ? "*" : "");
+    return r[DayRecord::Year] + "-" + r[DayRecord::Month] + "-" + r[DayRecord::Day]
+        + (isOneOffRow(r) ? "*" : "");
 }
 
 bool contains(const std::string &haystack, const std::string &needle, std::string_view separator)
@@ -437,7 +441,7 @@ bool contains(const std::string &haystack, const std::string &needle, std::strin
 TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate)
 {
     const unsigned seed = qEnvironmentVariableIsSet("MERGE_SEED") ? unsigned(qgetenv("MERGE_SEED").toULong())
-                                                                : std::random_device {}();
+                                                                  : std::random_device {}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     RandomTables gen { std::mt19937(seed) };
     for (int round = 0; round < 400; ++round) {
@@ -447,8 +451,8 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
         const RecordTable ours = gen.changed(base);
         const RecordTable theirs = gen.changed(base);
         std::map<std::string, outsidechanges::Keep> answered;
-        const RecordTable out = outsidechanges::merge(base, ours, theirs,
-            [&](const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other) {
+        const RecordTable out = outsidechanges::merge(
+            base, ours, theirs, [&](const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other) {
                 const auto keep = outsidechanges::Keep(gen.pick(3));
                 answered[nameOf(mine.empty() ? other.front() : mine.front())] = keep;
                 return keep;
@@ -578,7 +582,8 @@ TEST_F(OutsideChanges, AnAlbumChangedOnBothSidesKeepsBothSidesImages)
         { "the user took one out", "2026,12,13,朝,a.jpg;d.jpg\n", "2026,12,13,朝,a.jpg;d.jpg;b.jpg\n",
             "a.jpg;c.jpg", "2026,12,13,朝,a.jpg;c.jpg;b.jpg\n" },
         { "more than an album holds", "2026,12,13,朝," + many + "\n",
-            "2026,12,13,朝," + many + ";" + numbered("q", 0, 30) + "\n", many + ";" + numbered("r", 0, 30), "" },
+            "2026,12,13,朝," + many + ";" + numbered("q", 0, 30) + "\n", many + ";" + numbered("r", 0, 30),
+            "" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -596,7 +601,8 @@ TEST_F(OutsideChanges, AnAlbumChangedOnBothSidesKeepsBothSidesImages)
             [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::YesNo; });
         ASSERT_EQ(asked != boxes.boxes.end(), c.expected.empty());
         if (asked != boxes.boxes.end()) {
-            EXPECT_TRUE(asked->text.contains(QStringLiteral(u"画像：90枚\np0.jpg"))) << asked->text.toStdString();
+            EXPECT_TRUE(asked->text.contains(QStringLiteral(u"画像：90枚\np0.jpg")))
+                << asked->text.toStdString();
             EXPECT_TRUE(asked->text.contains(QStringLiteral(u"ほか85枚")));
         }
     }
