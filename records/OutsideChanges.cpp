@@ -234,10 +234,11 @@ std::vector<DayRecord> keptBoth(const std::vector<DayRecord> &was, const std::ve
 // The most images an album holds.
 constexpr std::size_t kAlbumImages = 100;
 
-// A day or memo both sides changed, where at most one side changed the text and both changed the images
-// (an album here, an album on another machine): nothing needs asking. The date keeps the changed text and
-// both sides' images. Not when the lists together pass what an album holds: the question then shows them.
-std::optional<std::vector<DayRecord>> textApartFromImages(const std::vector<DayRecord> &was,
+// A day or memo both sides changed, where at most one side changed the text: nothing needs asking. The text
+// is the side's that changed it; the images are the side's that changed them, or, where both did (an album
+// here, an album on another machine), both sides' images. Not when those together pass what an album holds:
+// the question then shows the lists.
+std::optional<std::vector<DayRecord>> mergedByColumn(const std::vector<DayRecord> &was,
     const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
 {
     if (was.size() > 1 || mine.size() > 1 || other.size() > 1 || (mine.empty() && other.empty()))
@@ -245,31 +246,44 @@ std::optional<std::vector<DayRecord>> textApartFromImages(const std::vector<DayR
     const DayRecord &any = mine.empty() ? other.front() : mine.front();
     if (isRecurringRow(any) || isOneOffRow(any))
         return std::nullopt;
-    // The text columns of a side; a side without the row has no text.
-    const auto textOf = [](const std::vector<DayRecord> &rows) {
-        return rows.empty() ? std::pair<std::string, std::string>()
-                            : std::pair(rows.front()[DayRecord::Plain], rows.front()[DayRecord::Rich]);
+    // A side without the row has neither text nor images.
+    const auto column = [](const std::vector<DayRecord> &rows, int c) {
+        return rows.empty() ? std::string() : rows.front()[c];
     };
-    const auto mineText = textOf(mine);
-    const auto otherText = textOf(other);
-    const auto wasText = textOf(was);
-    std::pair<std::string, std::string> text;
-    if (mineText == otherText || mineText == wasText)
-        text = otherText;
-    else if (otherText == wasText)
-        text = mineText;
-    else
+    // Each column three ways: what only one side changed is taken from that side.
+    const auto settled = [&](int c) -> std::optional<std::string> {
+        const std::string m = column(mine, c);
+        const std::string o = column(other, c);
+        if (m == o || m == column(was, c))
+            return o;
+        if (o == column(was, c))
+            return m;
         return std::nullopt;
-    const std::vector<std::string> paths = unitedImages(was, mine, other);
-    if (paths.size() > kAlbumImages)
+    };
+    const auto plain = settled(DayRecord::Plain);
+    const auto rich = settled(DayRecord::Rich);
+    // The two text columns are one text: both from the same side, or it is asked about.
+    const bool oneText = plain && rich
+        && ((*plain == column(mine, DayRecord::Plain) && *rich == column(mine, DayRecord::Rich))
+            || (*plain == column(other, DayRecord::Plain) && *rich == column(other, DayRecord::Rich)));
+    if (!oneText)
         return std::nullopt;
+    std::string images;
+    if (const auto one = settled(DayRecord::Images)) {
+        images = *one;
+    } else {
+        const std::vector<std::string> paths = unitedImages(was, mine, other);
+        if (paths.size() > kAlbumImages)
+            return std::nullopt;
+        images = joinedPaths(paths);
+    }
     std::vector<DayRecord> out;
-    if (paths.empty() && text.first.empty() && text.second.empty())
+    if (images.empty() && plain->empty() && rich->empty())
         return out; // nothing left of the date: no row, as an emptied album leaves none
     DayRecord row = any;
-    row[DayRecord::Plain] = text.first;
-    row[DayRecord::Rich] = text.second;
-    row[DayRecord::Images] = joinedPaths(paths);
+    row[DayRecord::Plain] = *plain;
+    row[DayRecord::Rich] = *rich;
+    row[DayRecord::Images] = images;
     out.push_back(std::move(row));
     return out;
 }
@@ -418,7 +432,7 @@ RecordTable merge(
             result[key] = other;
         } else if (other == was) {
             result[key] = mine;
-        } else if (auto album = textApartFromImages(was, mine, other)) {
+        } else if (auto album = mergedByColumn(was, mine, other)) {
             result[key] = std::move(*album);
         } else {
             switch (decide(mine, other)) {

@@ -34,10 +34,10 @@ using Decide = std::function<Keep(const std::vector<DayRecord> &ours, const std:
 
 // A three-way merge of record tables, row key by row key (the year, month and day columns, a one-off
 // specific-day row apart from the day's own row; rows sharing a key go together): what only one side changed
-// is taken from that side, what both changed alike is kept, and decide settles the rest. A day whose images
-// both changed, and whose text at most one side changed, is not asked about: it keeps that text and both
-// sides' images (up to what an album holds). The result keeps theirs' order, with the rows only ours has
-// placed after the row that precedes them in ours.
+// is taken from that side, what both changed alike is kept, and decide settles the rest. A day or memo whose
+// text at most one side changed is not asked about: its text and its images each come from the side that
+// changed them, and images both sides changed are united (up to what an album holds). The result keeps
+// theirs' order, with the rows only ours has placed after the row that precedes them in ours.
 RecordTable merge(
     const RecordTable &base, const RecordTable &ours, const RecordTable &theirs, const Decide &decide);
 

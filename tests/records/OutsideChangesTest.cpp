@@ -493,19 +493,28 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
             };
             const auto asked = answered.find(nameOf(key));
             if (asked == answered.end()) {
-                // Not asked: both changed the images, at most one the text. That text stays, with every image
-                // the user's side holds and every one the other side added.
+                // Not asked: at most one side changed the text. Text and images each come from the side that
+                // changed them; images both changed keep every one the user's side holds and every one the
+                // other side added.
                 ASSERT_TRUE(day);
                 ASSERT_LE(got.size(), 1u);
-                const auto textOf = [](const std::vector<DayRecord> &rows) {
-                    return rows.empty() ? std::string() : rows.front()[DayRecord::Plain];
+                const auto columnOf = [](const std::vector<DayRecord> &rows, int c) {
+                    return rows.empty() ? std::string() : rows.front()[c];
                 };
-                const bool mineChangedText = textOf(mine) != textOf(was);
-                const bool otherChangedText = textOf(other) != textOf(was);
-                EXPECT_FALSE(mineChangedText && otherChangedText && textOf(mine) != textOf(other))
+                const auto changed = [&](const std::vector<DayRecord> &side, int c) {
+                    return columnOf(side, c) != columnOf(was, c);
+                };
+                EXPECT_FALSE(changed(mine, DayRecord::Plain) && changed(other, DayRecord::Plain)
+                    && columnOf(mine, DayRecord::Plain) != columnOf(other, DayRecord::Plain))
                     << "both texts changed, and nobody was asked";
-                EXPECT_EQ(textOf(got), mineChangedText ? textOf(mine) : textOf(other));
-                if (!got.empty()) {
+                EXPECT_EQ(columnOf(got, DayRecord::Plain),
+                    changed(mine, DayRecord::Plain) ? columnOf(mine, DayRecord::Plain)
+                                                    : columnOf(other, DayRecord::Plain));
+                if (!changed(mine, DayRecord::Images)) {
+                    EXPECT_EQ(columnOf(got, DayRecord::Images), columnOf(other, DayRecord::Images));
+                } else if (!changed(other, DayRecord::Images)) {
+                    EXPECT_EQ(columnOf(got, DayRecord::Images), columnOf(mine, DayRecord::Images));
+                } else if (!got.empty()) {
                     keptImages(mine, false);
                     keptImages(other, true);
                 }
@@ -605,5 +614,33 @@ TEST_F(OutsideChanges, AnAlbumChangedOnBothSidesKeepsBothSidesImages)
                 << asked->text.toStdString();
             EXPECT_TRUE(asked->text.contains(QStringLiteral(u"ほか85枚")));
         }
+    }
+}
+
+// The user changed a day's text, the other program its images (an album on another machine, a photo taken
+// out or added): each change is taken from its side, and nothing is asked.
+TEST_F(OutsideChanges, TextHereAndImagesThereAreBothTakenWithoutAsking)
+{
+    struct Case
+    {
+        const char *name;
+        const char *theirs;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "they took one out", "2026,12,13,朝,a.jpg\n", "2026,12,13,昼,a.jpg\n" },
+        { "they added one", "2026,12,13,朝,a.jpg;b.jpg;c.jpg\n", "2026,12,13,昼,a.jpg;b.jpg;c.jpg\n" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        boxes.boxes.clear();
+        start("2026,12,13,朝,a.jpg;b.jpg\n");
+        theyWrite(c.theirs);
+        setPlain(0, "昼");
+        ASSERT_EQ(save(), SaveResult::Saved);
+        EXPECT_EQ(file(), expect(c.expected));
+        ASSERT_EQ(boxes.boxes.size(), 1u); // only that the changes were taken in
+        EXPECT_EQ(boxes.boxes[0].buttons, msgbox::Buttons::Ok);
     }
 }
