@@ -432,8 +432,8 @@ RecordTable merge(
             result[key] = other;
         } else if (other == was) {
             result[key] = mine;
-        } else if (auto album = mergedByColumn(was, mine, other)) {
-            result[key] = std::move(*album);
+        } else if (auto byColumn = mergedByColumn(was, mine, other)) {
+            result[key] = std::move(*byColumn);
         } else {
             switch (decide(mine, other)) {
             case Keep::Ours:
