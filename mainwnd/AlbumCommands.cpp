@@ -89,21 +89,25 @@ bool CHiyomiDlg::OnAlbumNumberClick(QPoint p)
     return false;
 }
 
-void CHiyomiDlg::OnAlbumHandOver(CDlgGazoBase *from, const ImageListHandOver &list)
+void CHiyomiDlg::OnAlbumHandOver(CDlgGazoBase *, const ImageListHandOver &list)
 {
     m_albumImageList = list.imageList;
     m_albumDay = list.day;
     m_albumMonth = list.month;
     m_albumYear = list.year;
-    const bool stored = SetDayImageList();
+    SetDayImageList();
+    // The list stored may be another one than handed over: the table could not take it, or the file's images
+    // of the date were taken in beside it. Every album, the one that handed it over included, shows what is
+    // stored now, so its next change builds on it instead of writing an old list over it.
+    ReloadAlbumLists();
+}
 
-    // Every other album of the date shows what is stored now, so its next change builds on it instead of
-    // overwriting it; a change the table could not take goes back in the window that made it too.
-    const std::string now = numberboxes::imageListOf(m_recordsMirror, list.year, list.month + 1, list.day);
+void CHiyomiDlg::ReloadAlbumLists()
+{
     for (CDlgGazoBase *w : findChildren<CDlgGazoBase *>(Qt::FindDirectChildrenOnly)) {
-        if (w->m_year != list.year || w->m_month != list.month || w->m_day != list.day)
-            continue;
-        if (w != from || !stored)
+        const std::string now
+            = numberboxes::imageListOf(m_recordsMirror, w->m_year, w->m_month + 1, w->m_day);
+        if (w->m_album.imageList() != now)
             w->reloadImageList(now);
     }
 }
@@ -112,8 +116,16 @@ bool CHiyomiDlg::SetDayImageList()
 {
     // Another program changed the file while the page holds typed text: the page is saved first, with
     // those changes taken in, so the cells never hold texts the file no longer has.
+    const std::string before
+        = numberboxes::imageListOf(m_recordsMirror, m_albumYear, m_albumMonth + 1, m_albumDay);
     if (m_dirty == 1 && outsidechanges::changedSince(m_FilePath))
         SaveIfModified();
+    // That save may have brought the file's images of the date in: the album's change goes on top of them
+    // instead of writing the list the album started from over them.
+    const std::string after
+        = numberboxes::imageListOf(m_recordsMirror, m_albumYear, m_albumMonth + 1, m_albumDay);
+    if (after != before)
+        m_albumImageList = outsidechanges::unitedImageList(before, m_albumImageList, after);
     ImageListHandOver h;
     h.imageList = m_albumImageList;
     h.day = m_albumDay;

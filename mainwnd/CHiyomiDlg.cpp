@@ -17,6 +17,7 @@
 #include "page/PageReload.h"
 #include "platform/ArticleSizes.h"
 #include "platform/Cp932.h"
+#include "platform/EndRequest.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
@@ -1273,6 +1274,8 @@ void CHiyomiDlg::closeEvent(QCloseEvent *event)
 
 void CHiyomiDlg::OnEndSession()
 {
+    // A question up now (a save is under way below this call) gets no answer from the user.
+    endrequest::note(false);
     if (m_dirty == 1) {
         m_dirty = 0;
         m_endingSession = true;

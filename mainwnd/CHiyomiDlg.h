@@ -336,6 +336,8 @@ private:
     QRect dayNumberRect(int day) const;
     void runShutdownSave();
     void OnAlbumHandOver(CDlgGazoBase *from, const ImageListHandOver &list);
+    // Every open album shows its date's list as stored now (after another program's images came in).
+    void ReloadAlbumLists();
 
     std::array<QTextEdit *, kCells> m_cells {};
     QTextEdit *m_hiddenRich = nullptr;

@@ -24,4 +24,6 @@ void CHiyomiDlg::ShowOutsideChanges()
     FillMonthPage(0);
     if (m_pYokugetsu)
         RecreateYokugetsu();
+    // The file may have brought images into a date whose album is open.
+    ReloadAlbumLists();
 }

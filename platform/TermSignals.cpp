@@ -1,5 +1,7 @@
 #include "platform/TermSignals.h"
 
+#include "platform/EndRequest.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -87,6 +89,8 @@ TermSignals::TermSignals(QObject *parent)
 
 TermSignals::~TermSignals()
 {
+    if (m_requested)
+        endrequest::withdraw();
     if (m_boxesReplaced)
         msgbox::setHandler(std::move(m_previousBoxes));
     if (!m_notifier)
@@ -113,6 +117,8 @@ void TermSignals::onRequest()
         m_boxesReplaced = true;
     }
     m_requested = true;
+    // A question up now is closed below without an answer from anyone: it must not count as "no".
+    endrequest::note(true);
     if (m_end) {
         scheduleEnd();
     } else {

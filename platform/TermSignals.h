@@ -15,6 +15,7 @@ class QSocketNotifier;
 //
 // From the first request on nobody is taken to be there: every message box's text goes to standard error
 // instead (until the object goes), and every box, dialog or menu that is open is answered as Esc answers it.
+// The request is noted (EndRequest.h), so a question that must not take that for an answer can tell.
 class TermSignals : public QObject
 {
     Q_OBJECT

@@ -1,12 +1,19 @@
 #include "records/OutsideChanges.h"
 
 #include "platform/Cp932.h"
+#include "platform/EndRequest.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
+#include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/RecordOps.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <map>
@@ -107,6 +114,180 @@ const std::vector<DayRecord> &rowsOf(const Groups &g, const std::string &key)
     return it == g.end() ? none : it->second;
 }
 
+// The paths of an image list, in order ("a.jpg;b.jpg"; ";" never hides in a CP932 trail byte).
+std::vector<std::string> imagePaths(const std::string &list)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t semi = list.find(';', start);
+        const std::size_t end = semi == std::string::npos ? list.size() : semi;
+        if (end > start)
+            out.push_back(list.substr(start, end - start));
+        if (semi == std::string::npos)
+            break;
+        start = semi + 1;
+    }
+    return out;
+}
+
+// Every image path of a side's rows, in order.
+std::vector<std::string> imagesOf(const std::vector<DayRecord> &rows)
+{
+    std::vector<std::string> paths;
+    for (const DayRecord &r : rows)
+        for (std::string &p : imagePaths(r[DayRecord::Images]))
+            paths.push_back(std::move(p));
+    return paths;
+}
+
+// One date's images when both sides changed them: this program's lists as they are, then the other side's
+// paths they lack, except those this program took out itself (the common ancestor had them). Nothing either
+// side added is lost.
+std::vector<std::string> unitedImages(const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine,
+    const std::vector<DayRecord> &other)
+{
+    const auto holds = [](const std::vector<std::string> &v, const std::string &p) {
+        return std::find(v.begin(), v.end(), p) != v.end();
+    };
+    std::vector<std::string> out = imagesOf(mine);
+    const std::vector<std::string> before = imagesOf(was);
+    for (std::string &p : imagesOf(other))
+        if (!holds(out, p) && !holds(before, p))
+            out.push_back(std::move(p));
+    return out;
+}
+
+std::string joinedPaths(const std::vector<std::string> &paths)
+{
+    std::string list;
+    for (const std::string &p : paths) {
+        if (!list.empty())
+            list += ';';
+        list += p;
+    }
+    return list;
+}
+
+// A row's article as a document: its RTF, or its plain text where it has none.
+void readArticle(QTextDocument &doc, const DayRecord &r)
+{
+    const std::string rich = datafile::markersToCrLf(r[DayRecord::Rich]);
+    if (rtf::looksLikeRtf(rich))
+        rtf::readInto(doc, rich);
+    else
+        doc.setPlainText(
+            cp932::toWidgetText(rich.empty() ? datafile::markersToCrLf(r[DayRecord::Plain]) : rich));
+}
+
+// Both articles in one: the first, a line break, then the second. Plain rows join their texts with the data
+// file's line-break marker; rich rows join their documents, each paragraph keeping its own format, and the
+// plain column is then the joined document's text, so the two columns tell the same story.
+void joinArticles(DayRecord &into, const DayRecord &second)
+{
+    if (second[DayRecord::Plain].empty() && second[DayRecord::Rich].empty())
+        return;
+    if (into[DayRecord::Plain].empty() && into[DayRecord::Rich].empty()) {
+        into[DayRecord::Plain] = second[DayRecord::Plain];
+        into[DayRecord::Rich] = second[DayRecord::Rich];
+        return;
+    }
+    if (into[DayRecord::Plain] == second[DayRecord::Plain]
+        && into[DayRecord::Rich] == second[DayRecord::Rich])
+        return;
+    if (into[DayRecord::Rich].empty() && second[DayRecord::Rich].empty()) {
+        into[DayRecord::Plain] += datafile::kLineBreakMarker;
+        into[DayRecord::Plain] += second[DayRecord::Plain];
+        return;
+    }
+    QTextDocument doc;
+    readArticle(doc, into);
+    QTextDocument tail;
+    readArticle(tail, second);
+    QTextCursor end(&doc);
+    end.movePosition(QTextCursor::End);
+    end.insertBlock(tail.begin().blockFormat(), tail.begin().charFormat());
+    end.insertFragment(QTextDocumentFragment(&tail));
+    into[DayRecord::Rich] = datafile::crLfToMarkers(cp932::normaliseLineBreaks(rtf::write(doc)));
+    into[DayRecord::Plain] = datafile::crLfToMarkers(cp932::fromWidgetText(doc.toPlainText()));
+}
+
+// What a date becomes when both sides' texts are kept. A day or a memo is one row holding both texts, this
+// program's first, so the page and the popup show both and the next save keeps both where they are; its
+// images are both sides' images. Specific-day rows, where one date may hold several, stay rows of their own.
+std::vector<DayRecord> keptBoth(const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine,
+    const std::vector<DayRecord> &other)
+{
+    std::vector<DayRecord> all = mine;
+    for (const DayRecord &r : other)
+        if (std::find(mine.begin(), mine.end(), r) == mine.end())
+            all.push_back(r);
+    if (all.size() < 2 || isRecurringRow(all.front()) || isOneOffRow(all.front()))
+        return all;
+    DayRecord row = all.front();
+    for (std::size_t i = 1; i < all.size(); ++i)
+        joinArticles(row, all[i]);
+    row[DayRecord::Images] = joinedPaths(unitedImages(was, mine, other));
+    return { row };
+}
+
+// The most images an album holds.
+constexpr std::size_t kAlbumImages = 100;
+
+// A day or memo both sides changed, where at most one side changed the text: nothing needs asking. The text
+// is the side's that changed it; the images are the side's that changed them, or, where both did (an album
+// here, an album on another machine), both sides' images. Not when those together pass what an album holds:
+// the question then shows the lists.
+std::optional<std::vector<DayRecord>> mergedByColumn(const std::vector<DayRecord> &was,
+    const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
+{
+    if (was.size() > 1 || mine.size() > 1 || other.size() > 1 || (mine.empty() && other.empty()))
+        return std::nullopt;
+    const DayRecord &any = mine.empty() ? other.front() : mine.front();
+    if (isRecurringRow(any) || isOneOffRow(any))
+        return std::nullopt;
+    // A side without the row has neither text nor images.
+    const auto column = [](const std::vector<DayRecord> &rows, int c) {
+        return rows.empty() ? std::string() : rows.front()[c];
+    };
+    // Each column three ways: what only one side changed is taken from that side.
+    const auto settled = [&](int c) -> std::optional<std::string> {
+        const std::string m = column(mine, c);
+        const std::string o = column(other, c);
+        if (m == o || m == column(was, c))
+            return o;
+        if (o == column(was, c))
+            return m;
+        return std::nullopt;
+    };
+    const auto plain = settled(DayRecord::Plain);
+    const auto rich = settled(DayRecord::Rich);
+    // The two text columns are one text: both from the same side, or it is asked about.
+    const bool oneText = plain && rich
+        && ((*plain == column(mine, DayRecord::Plain) && *rich == column(mine, DayRecord::Rich))
+            || (*plain == column(other, DayRecord::Plain) && *rich == column(other, DayRecord::Rich)));
+    if (!oneText)
+        return std::nullopt;
+    std::string images;
+    if (const auto one = settled(DayRecord::Images)) {
+        images = *one;
+    } else {
+        const std::vector<std::string> paths = unitedImages(was, mine, other);
+        if (paths.size() > kAlbumImages)
+            return std::nullopt;
+        images = joinedPaths(paths);
+    }
+    std::vector<DayRecord> out;
+    if (images.empty() && plain->empty() && rich->empty())
+        return out; // nothing left of the date: no row, as an emptied album leaves none
+    DayRecord row = any;
+    row[DayRecord::Plain] = *plain;
+    row[DayRecord::Rich] = *rich;
+    row[DayRecord::Images] = images;
+    out.push_back(std::move(row));
+    return out;
+}
+
 // How the box names a date: "2026年12月13日", "2026年12月のメモ"; a recurring row by its own words.
 QString dateName(const DayRecord &r)
 {
@@ -147,16 +328,50 @@ QString articleText(const std::vector<DayRecord> &rows)
     return text;
 }
 
+// A side's images as the box shows them: how many, a few paths, then how many more.
+QString imagesText(const std::vector<DayRecord> &rows)
+{
+    constexpr std::size_t kShown = 5;
+    const std::vector<std::string> paths = imagesOf(rows);
+    if (paths.empty())
+        return QStringLiteral(u"画像：なし");
+    QString text = QStringLiteral(u"画像：%1枚").arg(paths.size());
+    for (std::size_t i = 0; i < paths.size() && i < kShown; ++i)
+        text += QLatin1Char('\n') + cp932::decode(paths[i]);
+    if (paths.size() > kShown)
+        text += QStringLiteral(u"\nほか%1枚").arg(paths.size() - kShown);
+    return text;
+}
+
 Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent)
 {
+    // A request to end the program stands: nobody is there to answer, so neither text may go.
+    if (endrequest::standing())
+        return Keep::Both;
+    // Where the images differ too (an album changed on both sides), the box shows both lists.
+    const bool imagesDiffer = imagesOf(ours) != imagesOf(theirs);
+    const auto side = [&](const std::vector<DayRecord> &rows) {
+        QString text = articleText(rows);
+        if (imagesDiffer && !rows.empty())
+            text += QLatin1Char('\n') + imagesText(rows);
+        return text;
+    };
     const DayRecord &any = ours.empty() ? theirs.front() : ours.front();
     const QString text = dateName(any)
-        + QStringLiteral(u" の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。\n\n"
-                         u"ヒヨミ！の内容：\n")
-        + articleText(ours) + QStringLiteral(u"\n\nファイルの内容：\n") + articleText(theirs)
-        + QStringLiteral(u"\n\nヒヨミ！の内容を残しますか？\n"
-                         u"（「はい」でヒヨミ！の内容を、「いいえ」でファイルの内容を残します）");
+        + QStringLiteral(u"の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。"
+                         u"残せるのはどちらか一方だけです。\n\n"
+                         u"ヒヨミ！で入力した内容：\n")
+        + side(ours) + QStringLiteral(u"\n\nファイルにある内容（ほかのプログラムが保存したもの）：\n")
+        + side(theirs)
+        + QStringLiteral(u"\n\nヒヨミ！で入力した内容を残しますか？\n"
+                         u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。\n"
+                         u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。");
+    const unsigned long requestsBefore = endrequest::count();
     const int answer = msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent);
+    // The box was closed by a request to end the program, or the session ended while it was up: that is no
+    // answer, and both texts are kept.
+    if (endrequest::count() != requestsBefore || endrequest::standing())
+        return Keep::Both;
     return answer == msgbox::IdYes ? Keep::Ours : Keep::Theirs;
 }
 
@@ -175,6 +390,16 @@ datafileguard::Reason reasonOf(ParseResult r)
 }
 
 } // namespace
+
+std::string unitedImageList(const std::string &was, const std::string &mine, const std::string &other)
+{
+    const auto rowOf = [](const std::string &list) {
+        DayRecord r;
+        r[DayRecord::Images] = list;
+        return std::vector<DayRecord> { r };
+    };
+    return joinedPaths(unitedImages(rowOf(was), rowOf(mine), rowOf(other)));
+}
 
 void remember(std::string_view path, std::string_view bytes)
 {
@@ -207,6 +432,8 @@ RecordTable merge(
             result[key] = other;
         } else if (other == was) {
             result[key] = mine;
+        } else if (auto byColumn = mergedByColumn(was, mine, other)) {
+            result[key] = std::move(*byColumn);
         } else {
             switch (decide(mine, other)) {
             case Keep::Ours:
@@ -215,14 +442,9 @@ RecordTable merge(
             case Keep::Theirs:
                 result[key] = other;
                 break;
-            case Keep::Both: {
-                std::vector<DayRecord> both = mine;
-                for (const DayRecord &r : other)
-                    if (std::find(mine.begin(), mine.end(), r) == mine.end())
-                        both.push_back(r);
-                result[key] = std::move(both);
+            case Keep::Both:
+                result[key] = keptBoth(was, mine, other);
                 break;
-            }
             }
         }
     };

@@ -28,20 +28,26 @@ void clearAll();
 enum class Keep {
     Ours, // the text typed in this program
     Theirs, // the file's text
-    Both, // both rows, this program's first
+    Both, // both: a day's one row holds both texts, this program's first, and both sides' images
 };
 using Decide = std::function<Keep(const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs)>;
 
 // A three-way merge of record tables, row key by row key (the year, month and day columns, a one-off
 // specific-day row apart from the day's own row; rows sharing a key go together): what only one side changed
-// is taken from that side, what both changed alike is kept, and decide settles the rest. The result keeps
+// is taken from that side, what both changed alike is kept, and decide settles the rest. A day or memo whose
+// text at most one side changed is not asked about: its text and its images each come from the side that
+// changed them, and images both sides changed are united (up to what an album holds). The result keeps
 // theirs' order, with the rows only ours has placed after the row that precedes them in ours.
 RecordTable merge(
     const RecordTable &base, const RecordTable &ours, const RecordTable &theirs, const Decide &decide);
 
+// One date's image list ("a.jpg;b.jpg") when this program and another both changed it since `was`: this
+// program's list, then the other's paths it lacks, except those this program took out itself.
+std::string unitedImageList(const std::string &was, const std::string &mine, const std::string &other);
+
 enum class Conflicts {
     Ask, // a box naming the date asks which text to keep
-    KeepBoth, // no box may wait (the program is being ended): both rows are kept
+    KeepBoth, // no box may wait (the program is being ended): both texts are kept
 };
 
 enum class Outcome {

@@ -404,3 +404,50 @@ TEST_F(AlbumCommandsTest, AListPastAHundredKeepsEveryPathInTheFile)
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile("2026,04,10,ten," + joined(paths) + "\r\n"));
     EXPECT_EQ(dlg->m_records[0][DayRecord::Images], joined(paths));
 }
+
+// Another machine added a photo to a date whose album is open here. A photo added in the album keeps the
+// other machine's too, without a question; so does one added after the page's save asked about the day's text
+// and kept the file's version. The album shows what is stored, and its next reorder keeps every photo.
+TEST_F(AlbumCommandsTest, AnAlbumKeepsThePhotosAnotherMachineAddedMeanwhile)
+{
+    const struct
+    {
+        const char *name;
+        const char *typed; // into the day's cell before the drop; null: nothing typed
+        const char *theirText;
+        const char *storedText;
+    } cases[] = {
+        { "images only", nullptr, "", "" },
+        { "text asked about, the file's kept", "+mine", "theirs", "theirs" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.file("Hiyomi.CSV"));
+        open("2026,04,15,,a.png\r\n");
+        clickNumber(15);
+        CDlgGazoBase *album = dlg->m_albums.m_pGazo1;
+        ASSERT_TRUE(album);
+        if (c.typed)
+            typeAtEnd(dayCell(15), QString::fromLatin1(c.typed));
+        dir.writeBytes(
+            "Hiyomi.CSV", plainFile("2026,04,15," + std::string(c.theirText) + ",a.png;b.png\r\n"));
+        rec.boxes.clear();
+        rec.answers = { msgbox::IdNo };
+        dropOn(album, { "c.png" });
+
+        const std::string stored = "a.png;" + path("c.png") + ";b.png";
+        EXPECT_EQ(album->m_album.imageList(), stored);
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+            plainFile("2026,04,15," + std::string(c.storedText) + "," + stored + "\r\n"));
+        const bool asked = std::any_of(rec.boxes.begin(), rec.boxes.end(),
+            [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::YesNo; });
+        EXPECT_EQ(asked, c.typed != nullptr);
+
+        album->OnImageClick(2);
+        album->OnImageEarlier();
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+            plainFile("2026,04,15," + std::string(c.storedText) + ",a.png;b.png;" + path("c.png") + "\r\n"));
+        dlg->m_albums.closeAll();
+        dlg.reset();
+    }
+}

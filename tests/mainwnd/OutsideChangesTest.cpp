@@ -52,15 +52,44 @@ TEST_F(MainWindowTest, AMonthStepAsksAboutADayBothSidesChanged)
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,ファイル側\n")));
 }
 
-TEST_F(MainWindowTest, AnEndSignalKeepsBothTextsOfADayWithoutABox)
+// An end nobody watches keeps both texts of a date both sides changed, in the date's one row, the user's text
+// first: the next start shows both in the day's cell, and a save after it keeps the row where the date is.
+TEST_F(MainWindowTest, AnEndSignalKeepsBothTextsOfADayInItsCellWithoutABox)
+{
+    open(sjis("2026,04,01,一\n2026,04,13,元\n2026,04,20,二十\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,01,一\n2026,04,13,ファイル側\n2026,04,20,二十\n")));
+    typeAtEnd(dayCell(13), QStringLiteral("+more"));
+    dlg->EndUnattended();
+
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+        plainFile(sjis("2026,04,01,一\n2026,04,13,元+more:::ファイル側\n2026,04,20,二十\n")));
+    EXPECT_TRUE(rec.boxes.empty());
+
+    dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    ready();
+    EXPECT_EQ(dayCell(13)->toPlainText(), QStringLiteral(u"元+more\nファイル側"));
+    typeAtEnd(dayCell(13), QStringLiteral("!"));
+    QTest::keyClick(dayCell(13), Qt::Key_F5);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+        plainFile(sjis("2026,04,01,一\n2026,04,13,元+more:::ファイル側!\n2026,04,20,二十\n")));
+}
+
+// The session ends while the question about a date both sides changed is up: whatever the box then returns
+// (the session closing it returns "no"), nobody answered it, and both texts are kept.
+TEST_F(MainWindowTest, TheSessionsEndWhileTheBothChangedQuestionIsUpKeepsBothTexts)
 {
     open(sjis("2026,04,13,元\n"));
     dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
     typeAtEnd(dayCell(13), QStringLiteral("+more"));
-    dlg->EndUnattended();
-
-    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more\n2026,04,13,ファイル側\n")));
-    EXPECT_TRUE(rec.boxes.empty());
+    rec.answers = { msgbox::IdNo };
+    rec.whileUp = [this](const msgbox::Request &r) {
+        if (r.buttons == msgbox::Buttons::YesNo)
+            dlg->OnEndSession();
+    };
+    QTest::keyClick(dayCell(13), Qt::Key_F5);
+    rec.whileUp = nullptr;
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more:::ファイル側\n")));
 }
 
 TEST_F(MainWindowTest, ARichPageSaveKeepsAnotherProgramsRowsAndTheUntouchedRowsBytes)

@@ -4,6 +4,7 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -249,6 +250,58 @@ TEST_F(ShutdownTest, AnEndRequestClosesAnOpenDialogFirst)
     }));
     EXPECT_TRUE(dialogOpen);
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,09,style"), std::string::npos);
+}
+
+// An end request while the question about a date both sides changed is up (the user walked away from it) is
+// no answer: both texts are kept in the date's row. When the save that follows fails, the rescue copy holds
+// both.
+TEST_F(ShutdownTest, AnEndRequestWhileTheBothChangedQuestionIsUpKeepsBothTexts)
+{
+    const struct
+    {
+        const char *name;
+        bool saveFails;
+    } cases[] = { { "the save works", false }, { "the save fails", true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,01,一\n2026,04,13,元\n")));
+        StderrCapture err;
+        bool asked = false;
+        ASSERT_TRUE(runProgram([&] {
+            typeInDay(13, QStringLiteral("+mine"));
+            dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,01,一\n2026,04,13,ファイル側\n")));
+            // Real boxes from here on, as a user sees them.
+            msgbox::setHandler({});
+            QTimer::singleShot(300, [&] {
+                const QWidget *box = QApplication::activeModalWidget();
+                for (const QLabel *l : box ? box->findChildren<QLabel *>() : QList<QLabel *>())
+                    asked = asked || l->text().contains(QStringLiteral(u"両方で変更されています"));
+                if (c.saveFails) {
+                    // Read already: the write that follows cannot go over a folder.
+                    QFile::remove(dir.file("Hiyomi.CSV"));
+                    QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV"));
+                }
+                ::raise(SIGTERM);
+            });
+            QTest::keyClick(g_pHiyomiDlg->cell(g_pHiyomiDlg->m_page.m_firstColumn + 12), Qt::Key_F5);
+        })) << "a box kept the run from ending";
+        EXPECT_TRUE(asked) << "the question was not up when the request came";
+        const std::string both = sjisRaw("2026,04,13,元+mine:::ファイル側");
+        if (!c.saveFails) {
+            EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+                plainFile(sjis("2026,04,01,一\n2026,04,13,元+mine:::ファイル側\n")));
+            continue;
+        }
+        QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.CSV"));
+        const QStringList copies = QDir(state.filePath("Hiyomi")).entryList({ QStringLiteral("*.CSV") });
+        ASSERT_EQ(copies.size(), 1) << err.text().toStdString();
+        QFile f(state.filePath("Hiyomi/" + copies[0]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const std::string bytes = f.readAll().toStdString();
+        EXPECT_NE(bytes.find(both + "\r\n"), std::string::npos) << bytes;
+    }
 }
 
 // When the clock passes the last month the page can show, the page stays at that month, as every command

@@ -1,4 +1,5 @@
 #include "platform/TermSignals.h"
+#include "platform/EndRequest.h"
 #include "tests/common/MessageRecorder.h"
 
 #include <QApplication>
@@ -30,7 +31,10 @@ TEST(TermSignals, EachRequestArrivesInTheEventLoopAndTheFormerHandlingReturns)
             EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains(s); }, 2000)) << s;
         }
         EXPECT_TRUE(term.requested());
+        // A question asked from here on, or up while the request came, can tell nobody answered it.
+        EXPECT_TRUE(endrequest::standing());
     }
+    EXPECT_FALSE(endrequest::standing());
     for (int i = 0; i < 3; ++i) {
         struct sigaction after = {};
         ASSERT_EQ(::sigaction(requests[i], nullptr, &after), 0);

@@ -1,15 +1,26 @@
 // Another program (an editor, a spreadsheet, a sync tool) changes the data file while the calendar is open:
 // the next write takes its changes in instead of writing over them.
 #include "records/OutsideChanges.h"
+#include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
 #include "records/DayImageList.h"
+#include "records/RecordOps.h"
+#include "records/Words.h"
 #include "tests/records/DataFileFixture.h"
 #include "tests/records/RecordsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <map>
+#include <random>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -115,20 +126,100 @@ TEST_F(OutsideChanges, ADayBothSidesChangedIsAskedAboutByItsDate)
         ASSERT_EQ(boxes.boxes.size(), 2u);
         const msgbox::Request &asked = boxes.boxes[0];
         EXPECT_EQ(asked.buttons, msgbox::Buttons::YesNo);
-        EXPECT_TRUE(asked.text.contains(QStringLiteral(u"2026年12月13日"))) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral(u"2026年12月13日の記事が")))
+            << asked.text.toStdString();
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"ヒヨミ側")));
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"ファイル側")));
+        // Each answer says which text goes, in full-width punctuation.
+        EXPECT_TRUE(asked.text.contains(
+            QStringLiteral(u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。")));
+        EXPECT_TRUE(asked.text.contains(
+            QStringLiteral(u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。")));
+        for (const QChar c : { u'(', u')', u':', u'!', u',' })
+            EXPECT_FALSE(asked.text.contains(c)) << int(c.unicode());
     }
 }
 
-TEST_F(OutsideChanges, WithNobodyToAskBothTextsOfTheDayAreKeptWithoutABox)
+// Both texts kept is one row, the user's text first, then a line break and the file's: the page and the
+// popup show the one row of a date, and the next save keeps it where the date is. Both sides' images stay.
+TEST_F(OutsideChanges, WithNobodyToAskBothTextsOfTheDayAreKeptInOneRowWithoutABox)
 {
-    start("2026,12,13,元\n");
-    theyWrite("2026,12,13,ファイル側\n");
-    setPlain(0, "ヒヨミ側");
-    ASSERT_EQ(save(outsidechanges::Conflicts::KeepBoth), SaveResult::Saved);
-    EXPECT_EQ(file(), expect("2026,12,13,ヒヨミ側\n2026,12,13,ファイル側\n"));
-    EXPECT_TRUE(boxes.boxes.empty());
+    struct Case
+    {
+        const char *name;
+        const char *base;
+        const char *theirs;
+        const char *ours; // the user's row of 2026-12-13
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "two texts", "2026,12,13,元\n", "2026,12,13,ファイル側\n", "ヒヨミ側",
+            "2026,12,13,ヒヨミ側:::ファイル側\n" },
+        { "texts of two lines", "2026,12,13,元\n", "2026,12,13,雨:::傘\n", "朝:::昼",
+            "2026,12,13,朝:::昼:::雨:::傘\n" },
+        { "a memo, a later day stays after it", "2026,12,ﾒﾓ,元\n2026,12,20,x\n",
+            "2026,12,ﾒﾓ,ファイル側\n2026,12,20,x\n", "ヒヨミ側",
+            "2026,12,ﾒﾓ,ヒヨミ側:::ファイル側\n2026,12,20,x\n" },
+        { "both sides' images, the user's first", "2026,12,13,元,a.jpg\n",
+            "2026,12,13,ファイル側,a.jpg;c.jpg\n", "ヒヨミ側",
+            "2026,12,13,ヒヨミ側:::ファイル側,a.jpg;b.jpg;c.jpg\n" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        start(c.base);
+        theyWrite(c.theirs);
+        setPlain(0, c.ours);
+        if (std::string_view(c.name).starts_with("both sides' images"))
+            records[0][DayRecord::Images] = "a.jpg;b.jpg";
+        ASSERT_EQ(save(outsidechanges::Conflicts::KeepBoth), SaveResult::Saved);
+        EXPECT_EQ(file(), expect(c.expected));
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+// In a rich file the kept row's RTF holds both documents, the user's first, each paragraph in its own format,
+// and its plain column is the joined document's text.
+TEST_F(OutsideChanges, BothRichTextsAreJoinedInOneRowWhosePlainColumnAgrees)
+{
+    const auto rtfOf = [](const QString &text, bool bold, QColor colour) {
+        QTextDocument doc;
+        QTextCharFormat f;
+        f.setFontFamilies({ QStringLiteral("Arial") });
+        f.setFontPointSize(9);
+        f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        f.setForeground(colour);
+        QTextCursor(&doc).insertText(text, f);
+        return datafile::crLfToMarkers(rtf::write(doc));
+    };
+    const auto line = [](const std::string &date, const std::string &plain, const std::string &rich) {
+        return date + "," + plain + ",," + rich + "\r\n";
+    };
+    const std::string head = std::string(words::kRichHeader) + "0\r\n";
+    const std::string base = rtfOf(QStringLiteral(u"元"), false, Qt::black);
+    dir.writeBytes("Hiyomi.hyrc", head + line("2026,12,13", sjisRaw("元"), base));
+    ASSERT_EQ(loadRich("Hiyomi.hyrc", RichColourState {}), LoadResult::Loaded);
+    dir.writeBytes("Hiyomi.hyrc",
+        head + line("2026,12,13", sjisRaw("雨:::傘"), rtfOf(QStringLiteral(u"雨\n傘"), false, Qt::red)));
+    records[0][DayRecord::Plain] = sjisRaw("朝");
+    records[0][DayRecord::Rich] = rtfOf(QStringLiteral(u"朝"), true, Qt::black);
+
+    outsidechanges::bringIn(records, filePath, true, outsidechanges::Conflicts::KeepBoth);
+    ASSERT_EQ(SaveDataFile(records, DataFileTarget { filePath, 1, false, 0 }), SaveResult::Saved);
+    ASSERT_EQ(loadRich("Hiyomi.hyrc", RichColourState {}), LoadResult::Loaded);
+    ASSERT_EQ(records.count(), 1);
+    EXPECT_EQ(records[0][DayRecord::Plain], sjisRaw("朝:::雨:::傘"));
+    QTextDocument doc;
+    rtf::readInto(doc, datafile::markersToCrLf(records[0][DayRecord::Rich]));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral(u"朝\n雨\n傘"));
+    const QTextBlock first = doc.begin();
+    EXPECT_EQ(first.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    for (QTextBlock b = first.next(); b.isValid(); b = b.next()) {
+        SCOPED_TRACE(b.text().toStdString());
+        const QTextCharFormat f = b.begin().fragment().charFormat();
+        EXPECT_EQ(f.fontWeight(), QFont::Normal);
+        EXPECT_EQ(f.foreground().color(), QColor(Qt::red));
+    }
 }
 
 TEST_F(OutsideChanges, ARewriteOfTheSameSizeWithinTheSameSecondIsSeen)
@@ -202,3 +293,354 @@ TEST_F(OutsideChanges, TheAlbumWriteTakesTheChangesIntoBothTables)
 }
 
 } // namespace
+
+namespace {
+
+// Random three-way merges: a common ancestor, the user's table and the other program's table, each changed
+// at random from it (texts, images, rows removed and added; days, a memo, a yearly row, a one-off row), in
+// plain or rich rows, and a random answer for each date both changed. Every rule of which side wins holds,
+// and a date whose texts are both kept loses no line and no image of either side.
+struct RandomTables
+{
+    std::mt19937 rng;
+    bool rich = false;
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+    static std::vector<DayRecord> keys()
+    {
+        std::vector<DayRecord> k;
+        for (const char *d : { "01", "02", "13", "31" })
+            k.push_back(row("2026", "12", d));
+        k.push_back(row("2026", "12", "ﾒﾓ"));
+        k.push_back(row("2027", "01", "05"));
+        k.push_back(row("毎年", "05", "05", "節句"));
+        k.push_back(row("2026", "12", "13", "", "特定日"));
+        return k;
+    }
+    std::string text()
+    {
+        static const char *const words[] = { "朝", "昼から雨", "a", "表計算", "12:30", "ﾒﾓ" };
+        std::string t = sjisRaw(words[pick(6)]);
+        if (pick(3) == 0)
+            t += ":::" + sjisRaw(words[pick(6)]);
+        return t;
+    }
+    std::string images()
+    {
+        std::string list;
+        for (int i = 0, n = pick(4); i < n; ++i)
+            list += (list.empty() ? "" : ";") + std::string("p") + char('0' + pick(6)) + ".jpg";
+        return list;
+    }
+    DayRecord randomRow(const DayRecord &key)
+    {
+        DayRecord r = key;
+        r[DayRecord::Plain].clear();
+        r[DayRecord::Rich].clear();
+        if (!isRecurringRow(key) && !isOneOffRow(key)) {
+            r[DayRecord::Plain] = pick(5) == 0 ? std::string() : text();
+            r[DayRecord::Images] = images();
+            if (r[DayRecord::Plain].empty() && r[DayRecord::Images].empty())
+                r[DayRecord::Images] = "p9.jpg";
+        } else {
+            r[DayRecord::Plain] = text();
+        }
+        if (rich && !r[DayRecord::Plain].empty()) {
+            QTextDocument doc;
+            QTextCharFormat f;
+            f.setFontWeight(pick(2) ? QFont::Bold : QFont::Normal);
+            QTextCursor(&doc).insertText(
+                cp932::toWidgetText(datafile::markersToCrLf(r[DayRecord::Plain])), f);
+            r[DayRecord::Rich] = datafile::crLfToMarkers(rtf::write(doc));
+        }
+        return r;
+    }
+    RecordTable base()
+    {
+        RecordTable t;
+        int n = 0;
+        for (const DayRecord &k : keys())
+            if (pick(3) != 0)
+                t[n++] = randomRow(k);
+        return t;
+    }
+    // A side's change: each row kept, changed (text, images or both) or removed; keys it lacks added.
+    RecordTable changed(const RecordTable &from)
+    {
+        std::vector<DayRecord> rows;
+        for (int i = 0; i < from.count(); ++i) {
+            DayRecord r = from[i];
+            switch (pick(5)) {
+            case 0:
+                continue; // removed
+            case 1: {
+                const DayRecord other = randomRow(r);
+                r[DayRecord::Plain] = other[DayRecord::Plain];
+                r[DayRecord::Rich] = other[DayRecord::Rich];
+                break;
+            }
+            case 2:
+                if (!isOneOffRow(r) && !isRecurringRow(r))
+                    r[DayRecord::Images] = images();
+                break;
+            default:
+                break;
+            }
+            rows.push_back(r);
+        }
+        for (const DayRecord &k : keys()) {
+            const bool there = std::any_of(rows.begin(), rows.end(), [&](const DayRecord &r) {
+                return r[DayRecord::Year] == k[DayRecord::Year] && r[DayRecord::Month] == k[DayRecord::Month]
+                    && r[DayRecord::Day] == k[DayRecord::Day] && isOneOffRow(r) == isOneOffRow(k);
+            });
+            if (!there && pick(4) == 0)
+                rows.push_back(randomRow(k));
+        }
+        RecordTable t;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            t[int(i)] = rows[i];
+        return t;
+    }
+};
+
+std::vector<DayRecord> rowsOfKey(const RecordTable &t, const DayRecord &key)
+{
+    std::vector<DayRecord> out;
+    for (int i = 0; i < t.count(); ++i)
+        if (t[i][DayRecord::Year] == key[DayRecord::Year] && t[i][DayRecord::Month] == key[DayRecord::Month]
+            && t[i][DayRecord::Day] == key[DayRecord::Day] && isOneOffRow(t[i]) == isOneOffRow(key))
+            out.push_back(t[i]);
+    return out;
+}
+
+std::vector<std::string> piecesOf(const std::string &s, std::string_view separator)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t hit; (hit = s.find(separator, at)) != std::string::npos; at = hit + separator.size())
+        out.push_back(s.substr(at, hit - at));
+    out.push_back(s.substr(at));
+    return out;
+}
+
+std::string nameOf(const DayRecord &r)
+{
+    return r[DayRecord::Year] + "-" + r[DayRecord::Month] + "-" + r[DayRecord::Day]
+        + (isOneOffRow(r) ? "*" : "");
+}
+
+bool contains(const std::string &haystack, const std::string &needle, std::string_view separator)
+{
+    const auto pieces = piecesOf(haystack, separator);
+    return std::find(pieces.begin(), pieces.end(), needle) != pieces.end();
+}
+
+} // namespace
+
+TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate)
+{
+    const unsigned seed = qEnvironmentVariableIsSet("MERGE_SEED") ? unsigned(qgetenv("MERGE_SEED").toULong())
+                                                                  : std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomTables gen { std::mt19937(seed) };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        gen.rich = round % 2 == 1;
+        const RecordTable base = gen.base();
+        const RecordTable ours = gen.changed(base);
+        const RecordTable theirs = gen.changed(base);
+        std::map<std::string, outsidechanges::Keep> answered;
+        const RecordTable out = outsidechanges::merge(
+            base, ours, theirs, [&](const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other) {
+                const auto keep = outsidechanges::Keep(gen.pick(3));
+                answered[nameOf(mine.empty() ? other.front() : mine.front())] = keep;
+                return keep;
+            });
+
+        for (const DayRecord &key : RandomTables::keys()) {
+            const auto was = rowsOfKey(base, key);
+            const auto mine = rowsOfKey(ours, key);
+            const auto other = rowsOfKey(theirs, key);
+            const auto got = rowsOfKey(out, key);
+            SCOPED_TRACE(nameOf(key));
+            if (mine == other || mine == was) {
+                EXPECT_EQ(got, other);
+                continue;
+            }
+            if (other == was) {
+                EXPECT_EQ(got, mine);
+                continue;
+            }
+            const bool day = !isRecurringRow(key) && !isOneOffRow(key);
+            const auto keptLines = [&](const std::vector<DayRecord> &side) {
+                for (const DayRecord &r : side)
+                    for (const std::string &l : piecesOf(r[DayRecord::Plain], ":::"))
+                        if (!l.empty()) {
+                            EXPECT_TRUE(contains(got.front()[DayRecord::Plain], l, ":::"))
+                                << l << " lost from " << got.front()[DayRecord::Plain];
+                        }
+            };
+            const auto keptImages = [&](const std::vector<DayRecord> &side, bool onlyAdded) {
+                for (const DayRecord &r : side)
+                    for (const std::string &p : piecesOf(r[DayRecord::Images], ";")) {
+                        if (p.empty())
+                            continue;
+                        if (onlyAdded && !was.empty() && contains(was.front()[DayRecord::Images], p, ";"))
+                            continue;
+                        EXPECT_TRUE(contains(got.front()[DayRecord::Images], p, ";")) << p << " lost";
+                    }
+            };
+            const auto asked = answered.find(nameOf(key));
+            if (asked == answered.end()) {
+                // Not asked: at most one side changed the text. Text and images each come from the side that
+                // changed them; images both changed keep every one the user's side holds and every one the
+                // other side added.
+                ASSERT_TRUE(day);
+                ASSERT_LE(got.size(), 1u);
+                const auto columnOf = [](const std::vector<DayRecord> &rows, int c) {
+                    return rows.empty() ? std::string() : rows.front()[c];
+                };
+                const auto changed = [&](const std::vector<DayRecord> &side, int c) {
+                    return columnOf(side, c) != columnOf(was, c);
+                };
+                EXPECT_FALSE(changed(mine, DayRecord::Plain) && changed(other, DayRecord::Plain)
+                    && columnOf(mine, DayRecord::Plain) != columnOf(other, DayRecord::Plain))
+                    << "both texts changed, and nobody was asked";
+                EXPECT_EQ(columnOf(got, DayRecord::Plain),
+                    changed(mine, DayRecord::Plain) ? columnOf(mine, DayRecord::Plain)
+                                                    : columnOf(other, DayRecord::Plain));
+                if (!changed(mine, DayRecord::Images)) {
+                    EXPECT_EQ(columnOf(got, DayRecord::Images), columnOf(other, DayRecord::Images));
+                } else if (!changed(other, DayRecord::Images)) {
+                    EXPECT_EQ(columnOf(got, DayRecord::Images), columnOf(mine, DayRecord::Images));
+                } else if (!got.empty()) {
+                    keptImages(mine, false);
+                    keptImages(other, true);
+                }
+                continue;
+            }
+            switch (asked->second) {
+            case outsidechanges::Keep::Ours:
+                EXPECT_EQ(got, mine);
+                break;
+            case outsidechanges::Keep::Theirs:
+                EXPECT_EQ(got, other);
+                break;
+            case outsidechanges::Keep::Both:
+                if (!day) {
+                    for (const DayRecord &r : mine)
+                        EXPECT_NE(std::find(got.begin(), got.end(), r), got.end());
+                    for (const DayRecord &r : other)
+                        EXPECT_NE(std::find(got.begin(), got.end(), r), got.end());
+                    break;
+                }
+                ASSERT_EQ(got.size(), 1u) << "a date kept twice shows one text only";
+                keptLines(mine);
+                keptLines(other);
+                keptImages(mine, false);
+                keptImages(other, true);
+                if (!mine.empty() && !other.empty() && !mine.front()[DayRecord::Plain].empty()) {
+                    EXPECT_EQ(got.front()[DayRecord::Plain].rfind(mine.front()[DayRecord::Plain], 0), 0u)
+                        << "the user's text comes first";
+                }
+                if (!got.front()[DayRecord::Rich].empty()) {
+                    QTextDocument doc;
+                    rtf::readInto(doc, datafile::markersToCrLf(got.front()[DayRecord::Rich]));
+                    EXPECT_EQ(datafile::crLfToMarkers(cp932::fromWidgetText(doc.toPlainText())),
+                        got.front()[DayRecord::Plain])
+                        << "the plain column and the RTF disagree";
+                }
+                break;
+            }
+        }
+    }
+}
+
+namespace {
+
+std::string numbered(const char *prefix, int from, int n)
+{
+    std::string list;
+    for (int i = from; i < from + n; ++i)
+        list += (list.empty() ? "" : ";") + std::string(prefix) + std::to_string(i) + ".jpg";
+    return list;
+}
+
+} // namespace
+
+// An album changed here and on another machine: the date keeps both sides' images without a question (the
+// user's list first, the user's own removals kept), and a text only one side changed. Lists that together
+// pass what an album holds are asked about instead, and the question shows them.
+TEST_F(OutsideChanges, AnAlbumChangedOnBothSidesKeepsBothSidesImages)
+{
+    struct Case
+    {
+        const char *name;
+        std::string base;
+        std::string theirs;
+        std::string handedOver;
+        std::string expected; // empty: asked, and answered "keep the file's"
+    };
+    const std::string many = numbered("p", 0, 60);
+    const Case cases[] = {
+        { "images only", "2026,12,13,朝,a.jpg\n", "2026,12,13,朝,a.jpg;b.jpg\n", "a.jpg;c.jpg",
+            "2026,12,13,朝,a.jpg;c.jpg;b.jpg\n" },
+        { "their text too", "2026,12,13,朝,a.jpg\n", "2026,12,13,昼,a.jpg;b.jpg\n", "a.jpg;c.jpg",
+            "2026,12,13,昼,a.jpg;c.jpg;b.jpg\n" },
+        { "the user took one out", "2026,12,13,朝,a.jpg;d.jpg\n", "2026,12,13,朝,a.jpg;d.jpg;b.jpg\n",
+            "a.jpg;c.jpg", "2026,12,13,朝,a.jpg;c.jpg;b.jpg\n" },
+        { "more than an album holds", "2026,12,13,朝," + many + "\n",
+            "2026,12,13,朝," + many + ";" + numbered("q", 0, 30) + "\n", many + ";" + numbered("r", 0, 30),
+            "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        boxes.boxes.clear();
+        start(c.base);
+        theyWrite(c.theirs);
+        boxes.answers = { msgbox::IdNo };
+        ImageListHandOver h { c.handedOver, 13, 11, 2026 };
+        ASSERT_EQ(SetDayImageList(records, mirror, count, h, DataFileTarget { filePath, 0, false, 0 }).save,
+            SaveResult::Saved);
+        EXPECT_EQ(file(), expect(c.expected.empty() ? c.theirs : c.expected));
+        EXPECT_EQ(records, mirror);
+        const auto asked = std::find_if(boxes.boxes.begin(), boxes.boxes.end(),
+            [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::YesNo; });
+        ASSERT_EQ(asked != boxes.boxes.end(), c.expected.empty());
+        if (asked != boxes.boxes.end()) {
+            EXPECT_TRUE(asked->text.contains(QStringLiteral(u"画像：90枚\np0.jpg")))
+                << asked->text.toStdString();
+            EXPECT_TRUE(asked->text.contains(QStringLiteral(u"ほか85枚")));
+        }
+    }
+}
+
+// The user changed a day's text, the other program its images (an album on another machine, a photo taken
+// out or added): each change is taken from its side, and nothing is asked.
+TEST_F(OutsideChanges, TextHereAndImagesThereAreBothTakenWithoutAsking)
+{
+    struct Case
+    {
+        const char *name;
+        const char *theirs;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "they took one out", "2026,12,13,朝,a.jpg\n", "2026,12,13,昼,a.jpg\n" },
+        { "they added one", "2026,12,13,朝,a.jpg;b.jpg;c.jpg\n", "2026,12,13,昼,a.jpg;b.jpg;c.jpg\n" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        boxes.boxes.clear();
+        start("2026,12,13,朝,a.jpg;b.jpg\n");
+        theyWrite(c.theirs);
+        setPlain(0, "昼");
+        ASSERT_EQ(save(), SaveResult::Saved);
+        EXPECT_EQ(file(), expect(c.expected));
+        ASSERT_EQ(boxes.boxes.size(), 1u); // only that the changes were taken in
+        EXPECT_EQ(boxes.boxes[0].buttons, msgbox::Buttons::Ok);
+    }
+}
