@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace rescue {
 namespace {
 
@@ -49,18 +51,25 @@ QString writeCopy(
     const QString extension = extensionFor(target.richMode);
     QStringList reasons;
     for (const QString &folder : folders(target)) {
-        if (!QDir().mkpath(folder)) {
-            reasons << folder + QStringLiteral(u"：フォルダーを作成できません");
+        // The copy holds the user's notes: the state folder is the user's alone, and so is every copy, in
+        // there or beside the data file. The data file's folder is the user's own choice and stays as it is.
+        QString why;
+        if (folder == stateFolder() && !fileio::makePrivateFolder(folder, &why)) {
+            reasons << folder + QStringLiteral(u"：フォルダを作成できません。") + why;
             continue;
         }
         // Two ends within one second keep both copies.
-        QString path = folder + QLatin1Char('/') + stem + extension;
-        for (int n = 2; fileio::exists(path); ++n)
-            path = folder + QLatin1Char('/') + stem + QStringLiteral("-%1").arg(n) + extension;
-        QString why;
-        if (fileio::writeFileAtomic(path, bytes, &why))
-            return path;
-        reasons << path + QStringLiteral(u"：") + why;
+        for (int n = 1; n < 100; ++n) {
+            const QString path = folder + QLatin1Char('/') + stem
+                + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + extension;
+            int number = 0;
+            if (fileio::writeNewFile(path, bytes, &why, &number))
+                return path;
+            if (number != EEXIST || n == 99) {
+                reasons << path + QStringLiteral(u"：") + why;
+                break;
+            }
+        }
     }
     if (error)
         *error = reasons.join(QLatin1Char('\n'));

@@ -845,8 +845,9 @@ LoadResult convertUtf8(const LoadContext &ctx, const QString &path, string_view 
         return LoadResult::NotShiftJis;
     }
     QString why;
-    if (!fileio::writeFileAtomic(keep, whole, &why)
-        || !fileio::writeFileAtomic(path, converted.bytes, &why)) {
+    // The kept original is a new file, the user's alone like the notes it holds, and never put in place of
+    // something that took its name since the box named it.
+    if (!fileio::writeNewFile(keep, whole, &why) || !fileio::writeFileAtomic(path, converted.bytes, &why)) {
         showBox(ctx,
             QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
                 + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why),
