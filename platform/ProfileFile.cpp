@@ -7,6 +7,7 @@
 #include "platform/ProgramInfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -550,7 +551,7 @@ public:
                 const std::lock_guard lock(g_givenUpMutex);
                 g_givenUp.insert(local.toStdString());
             }
-            tellHolder(lockPath, lockholder::describe(m_fd));
+            tellHolder(path, lockholder::find(m_fd));
         }
     }
     ~WriteLock()
@@ -573,14 +574,27 @@ private:
         const std::lock_guard lock(g_givenUpMutex);
         g_givenUp.erase(local.toStdString());
     }
-    static void tellHolder(const QString &lockPath, const QString &holder)
+    // Says which program keeps the settings file and what the user can do about it. The program's name is
+    // whatever that program called itself: shown escaped, so no line break or direction mark in it can
+    // reshape the box.
+    static void tellHolder(const QString &path, const std::optional<lockholder::Holder> &holder)
     {
+        QString who;
+        if (!holder)
+            who = QStringLiteral(u"ほかのプログラム");
+        else if (holder->name.isEmpty())
+            who = QStringLiteral(u"ほかのプログラム（番号 %1）").arg(holder->pid);
+        else
+            who = QStringLiteral(u"ほかのプログラム「%1」（番号 %2）")
+                      .arg(holder->name, QString::number(holder->pid));
         const QString text
             = QStringLiteral(
-                u"設定ファイルのロック %1 がほかのプロセスに使われたままのため、設定を保存できません。\n%2")
-                  .arg(lockPath,
-                      holder.isEmpty() ? QStringLiteral(u"使っているプロセスは分かりません。")
-                                       : QStringLiteral(u"使っているプロセス：%1").arg(holder));
+                  u"設定ファイルを%1が使ったままになっているため、設定を保存できませんでした。\n\n%2\n\n")
+                  .arg(who, QDir::toNativeSeparators(path))
+            + (holder ? QStringLiteral(u"そのプログラムを終了してから、設定をもう一度変更してください。")
+                      : QStringLiteral(
+                          u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！や devidid "
+                          u"があれば終了してから、設定をもう一度変更してください。"));
         // A box only where boxes can be: a write from a worker thread says it on standard error.
         if (QCoreApplication::instance()
             && QThread::currentThread() == QCoreApplication::instance()->thread())
