@@ -2,7 +2,18 @@
 // start of the data file it belongs to.
 #include "mainwnd/RescueCopy.h"
 
+#include "platform/MessageBox.h"
+#include "platform/ShellOpen.h"
+#include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +128,123 @@ TEST(RescueCopy, ACopyIsTheUsersAloneAndTakesNoTakenName)
         EXPECT_EQ(QFileInfo(first).isSymLink(), linked);
     }
     ::umask(oldMask);
+}
+
+DataFileTarget targetFor(const TempDir &dir, const char *name)
+{
+    DataFileTarget t;
+    t.path = dir.modelPath(QString::fromLatin1(name));
+    return t;
+}
+
+// The start of a data file names only its own copies (and those of no recorded data file): the data file,
+// the folder, the newest few by name and how many more, and what to do; "Yes" opens the folder. Another data
+// file's copies wait for that file's start; a copy is named once.
+TEST(RescueCopy, TheStartBoxNamesAFewCopiesOfItsOwnDataFileAndOpensTheirFolder)
+{
+    TempDir data;
+    QTemporaryDir home;
+    StateHome env(home.path());
+    const QString folder = home.path() + QStringLiteral("/Hiyomi");
+    const DataFileTarget a = targetFor(data, "A.CSV"), b = targetFor(data, "B.CSV");
+    for (int k = 0; k < 5; ++k)
+        ASSERT_FALSE(rescue::writeCopy(oneDay(), a, kEnd.addSecs(k)).isEmpty());
+    ASSERT_FALSE(rescue::writeCopy(oneDay(), b, kEnd.addSecs(60)).isEmpty());
+    // A copy whose data file is not recorded is named at any start.
+    {
+        QFile f(folder + QStringLiteral("/Hiyomi-rescue-20260101-000000.CSV"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::vector<QUrl> opened;
+    const shellopen::Handler previous = shellopen::setHandler([&opened](const QUrl &u) {
+        opened.push_back(u);
+        return true;
+    });
+
+    struct Step
+    {
+        const char *name;
+        const DataFileTarget &target;
+        int answer;
+        QStringList says;
+        QStringList saysNot;
+        bool opens;
+    };
+    const Step steps[] = {
+        { "B's start", b, msgbox::IdNo,
+            { data.file("B.CSV"), folder, QStringLiteral("Hiyomi-rescue-20260415-100100.CSV"),
+                QStringLiteral(u"（記録がありません）"),
+                QStringLiteral("Hiyomi-rescue-20260101-000000.CSV") },
+            { data.file("A.CSV"), QStringLiteral("Hiyomi-rescue-20260415-100000"), QStringLiteral(u"ほか") },
+            false },
+        { "A's start", a, msgbox::IdYes,
+            { data.file("A.CSV"), folder, QStringLiteral("Hiyomi-rescue-20260415-100004.CSV"),
+                QStringLiteral("Hiyomi-rescue-20260415-100003.CSV"),
+                QStringLiteral("Hiyomi-rescue-20260415-100002.CSV"), QStringLiteral(u"ほか 2 件"),
+                QStringLiteral(u"テキストエディタ") },
+            { data.file("B.CSV"), QStringLiteral("Hiyomi-rescue-20260415-100000.CSV"),
+                QStringLiteral(u"記録がありません") },
+            true },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        MessageRecorder rec;
+        rec.answers = { step.answer };
+        opened.clear();
+        rescue::showUnshown(step.target, nullptr);
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        const QString said = rec.boxes[0].text;
+        EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::YesNo);
+        for (const QString &s : step.says)
+            EXPECT_TRUE(said.contains(s)) << s.toStdString() << "\n" << said.toStdString();
+        for (const QString &s : step.saysNot)
+            EXPECT_FALSE(said.contains(s)) << s.toStdString() << "\n" << said.toStdString();
+        EXPECT_EQ(
+            opened, step.opens ? std::vector<QUrl> { QUrl::fromLocalFile(folder) } : std::vector<QUrl> {});
+    }
+    MessageRecorder again;
+    rescue::showUnshown(a, nullptr);
+    rescue::showUnshown(b, nullptr);
+    EXPECT_TRUE(again.boxes.empty()) << again.texts().join("|").toStdString();
+    shellopen::setHandler(previous);
+}
+
+// The real box with a hundred and fifty copies fits on the screen, its buttons in reach.
+TEST(RescueCopy, TheBoxOfManyCopiesFitsTheScreen)
+{
+    TempDir data;
+    QTemporaryDir home;
+    StateHome env(home.path());
+    const DataFileTarget target = targetFor(data, "Hiyomi.CSV");
+    for (int k = 0; k < 151; ++k)
+        ASSERT_FALSE(rescue::writeCopy(oneDay(), target, kEnd.addSecs(k)).isEmpty());
+    const msgbox::Handler previous = msgbox::setHandler({});
+    const shellopen::Handler previousOpen = shellopen::setHandler([](const QUrl &) { return true; });
+    QRect box, screen, button; // button: around all the box's buttons
+    bool seen = false;
+    QTimer::singleShot(300, [&] {
+        auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!mb)
+            return;
+        seen = true;
+        box = mb->frameGeometry();
+        screen = mb->screen()->availableGeometry();
+        for (QAbstractButton *b : mb->buttons())
+            button |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+        QAbstractButton *no = mb->button(QMessageBox::No);
+        QTest::mouseClick(no ? no : mb->buttons().front(), Qt::LeftButton);
+    });
+    // Should the box not be found, the watchdog closes whatever is modal so the run goes on.
+    QTimer::singleShot(3000, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    rescue::showUnshown(target, nullptr);
+    msgbox::setHandler(previous);
+    shellopen::setHandler(previousOpen);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(screen.contains(box)) << box.height() << " px high on a screen of " << screen.height();
+    EXPECT_TRUE(screen.contains(button));
 }
 
 } // namespace
