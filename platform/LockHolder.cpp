@@ -63,8 +63,9 @@ QString visibleName(const QByteArray &raw)
             out += QStringLiteral("\\t");
         else if (c < 0x20 || (c >= 0x7F && c < 0xA0))
             out += hexByte(uint(c));
-        else if (invisible(c))
-            out += QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        else if (invisible(c)) // bracketed, so letters after it do not read as more hex digits
+            out += QStringLiteral("<U+%1>").arg(
+                QString::number(uint(c), 16).rightJustified(4, QLatin1Char('0')).toUpper());
         else
             out += QString::fromUcs4(&c, 1);
     }

@@ -20,7 +20,7 @@ std::optional<Holder> find(int fd);
 
 // A name another program chose for itself, made safe to show in a box: every character it holds stays
 // visible and in its place. A line break, a tab and other control characters become \n, \t, \xNN; a
-// direction or other invisible format character becomes U+202E notation; a backslash doubles; bytes that are
+// direction or other invisible format character becomes <U+202E>; a backslash doubles; bytes that are
 // not UTF-8 become \xNN.
 QString visibleName(const QByteArray &raw);
 

@@ -293,7 +293,7 @@ TEST(ProfileFileLock, TheHoldersNameIsShownEscaped)
         { "right-to-left override",
             "\xE2\x80\xAE"
             "fdp.exe",
-            QStringLiteral(u"「U+202Efdp.exe」") },
+            QStringLiteral(u"「<U+202E>fdp.exe」") },
         { "bell, tab and backslash",
             "a\x07"
             "b\tc\\d",
