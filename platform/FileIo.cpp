@@ -32,9 +32,10 @@ bool fail(QString *error, const QString &why)
     return false;
 }
 
+// Why a call failed, in the user's words (what the caller shows is read by the user).
 QString errnoText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemerror::text(errno);
 }
 
 QByteArray native(const QString &path)
@@ -149,7 +150,7 @@ bool exists(const QString &path)
 bool nameTaken(const QString &path)
 {
     struct stat st;
-    return !path.isEmpty() && (::lstat(native(path).constData(), &st) == 0 || errno != ENOENT);
+    return !path.isEmpty() && ::lstat(native(path).constData(), &st) == 0;
 }
 
 bool isRegularFile(const QString &path)
@@ -170,16 +171,17 @@ std::optional<std::string> readWholeFile(const QString &path, QString *error)
 {
     QFile f(path);
     if (!QFileInfo(path).isFile()) {
-        fail(error, QStringLiteral("not a regular file"));
+        fail(error, QStringLiteral(u"通常のファイルではありません。"));
         return std::nullopt;
     }
+    errno = 0;
     if (!f.open(QIODevice::ReadOnly)) {
-        fail(error, f.errorString());
+        fail(error, systemerror::text(errno != 0 ? errno : EIO));
         return std::nullopt;
     }
     const QByteArray all = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        fail(error, f.errorString());
+        fail(error, systemerror::text(EIO));
         return std::nullopt;
     }
     return std::string(all.constData(), static_cast<std::size_t>(all.size()));
@@ -241,7 +243,7 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error,
     const auto failWith = [&](int number) {
         if (errorNumber)
             *errorNumber = number;
-        return fail(error, QString::fromLocal8Bit(std::strerror(number)));
+        return fail(error, systemerror::text(number));
     };
     // A temporary file beside the target, every byte checked, flushed to disk, then renamed over the
     // target: a crash or a failed write (disk full, a size limit) leaves the old file as it was. Through a
@@ -340,9 +342,13 @@ bool writeNewFile(const QString &path, std::string_view data, QString *error, in
     };
     if (path.isEmpty())
         return failWith(ENOENT);
-    // The rename below refuses a taken name as well; asking first spares a temporary.
-    if (nameTaken(path))
+    // The rename below refuses a taken name as well; asking first spares a temporary, and a name that
+    // cannot be looked at says why.
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) == 0)
         return failWith(EEXIST);
+    if (errno != ENOENT)
+        return failWith(errno);
     const QFileInfo info(path);
     QByteArray temp = native(temporaryPattern(info));
     const int fd = ::mkstemp(temp.data()); // the user's alone from the start, whatever the umask

@@ -5,6 +5,7 @@
 #include "platform/LockHolder.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
+#include "platform/SystemErrorText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -235,9 +236,10 @@ std::string cutToLimit(std::string_view value, std::size_t limit)
 
 // --- Reading the file, once per change -------------------------------------------------------------------
 
+// Why the file cannot be read, in the user's words: it is shown in the box at the start.
 QString errnoText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemerror::text(errno);
 }
 
 // What tells one state of the file from another. Every change of a file, and the making of a new one, sets
@@ -405,7 +407,7 @@ Loaded load(const QString &path)
         return unreadable(errnoText());
     }
     if (!S_ISREG(st.st_mode))
-        return unreadable(QStringLiteral(u"通常のファイルではありません"));
+        return unreadable(QStringLiteral(u"通常のファイルではありません。"));
     SnapshotCache &cache = SnapshotCache::instance();
     SnapshotCache::Hit hit = cache.find(path, Fingerprint::of(st));
     if (hit.snap && hit.settled)
@@ -425,7 +427,7 @@ Loaded load(const QString &path)
     if (::fstat(fd, &st) != 0)
         return give_up(errnoText());
     if (!S_ISREG(st.st_mode))
-        return give_up(QStringLiteral(u"通常のファイルではありません"));
+        return give_up(QStringLiteral(u"通常のファイルではありません。"));
     const Fingerprint fp = Fingerprint::of(st);
 
     if (hit.snap && static_cast<std::size_t>(st.st_size) == hit.snap->data.size() && holdsBytes(fd, hit.snap->data)) {

@@ -1,4 +1,6 @@
 #include "platform/FileIo.h"
+#include "platform/ProfileFile.h"
+#include "platform/SystemErrorText.h"
 
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/TempDir.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +152,29 @@ TEST(FileIo, ModelPathsAreCp932)
     const std::string model = dir.modelPath(QStringLiteral(u"日記.CSV"));
     ASSERT_TRUE(fileio::writeFileAtomic(fileio::pathFromModel(model), "x"));
     EXPECT_EQ(dir.readBytes(QStringLiteral(u"日記.CSV")), "x");
+}
+
+// What a failed file operation says reaches the user's boxes: it is Japanese, not the system's English. The
+// settings file's reason for being unreadable is told the same way.
+TEST(FileIo, AFailureIsToldInTheUsersWords)
+{
+    TempDir dir;
+    dir.writeBytes("plain", "x"); // a path through a plain file: ENOTDIR, for root too
+    const QString through = dir.file("plain/x.CSV");
+    const QString expected = systemerror::text(ENOTDIR);
+    QString why;
+    EXPECT_FALSE(fileio::writeFileAtomic(through, "x", &why));
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(fileio::writeNewFile(through, "x", &why));
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(fileio::createEmptyFile(through, &why));
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(fileio::readWholeFile(through, &why).has_value());
+    EXPECT_EQ(why, QStringLiteral(u"通常のファイルではありません。"));
+    QString reason;
+    EXPECT_EQ(ProfileFile(dir.file("plain/Hiyomi.INI")).status(&reason), ProfileFile::Status::Unreadable);
+    EXPECT_EQ(reason, expected);
+    EXPECT_NE(expected, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
 }
 
 } // namespace
