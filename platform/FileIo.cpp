@@ -394,7 +394,8 @@ bool makePrivateFolder(const QString &path, QString *error)
 
 bool createEmptyFile(const QString &path, QString *error)
 {
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Never in place of anything: a file that appeared since the caller looked, or a link, stays as it is.
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(error, errnoText());
     ::close(fd);

@@ -56,7 +56,7 @@ bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
 // Renames, failing when the target exists.
 bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr);
 
-// Creates the file empty (truncating one that exists).
+// Creates a new empty file; fails (EEXIST) when anything has the name, a link included.
 bool createEmptyFile(const QString &path, QString *error = nullptr);
 
 bool removeFile(const QString &path, QString *error = nullptr);
