@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace rescue {
 namespace {
@@ -25,6 +27,16 @@ constexpr std::size_t kNamedCopies = 3;
 QString extensionFor(int richMode)
 {
     return richMode == 1 ? QStringLiteral(".hyrc") : QStringLiteral(".CSV");
+}
+
+// A copy's place in time: the moment in its name, then the number a second copy of that moment got
+// ("...-100000.CSV" is 1, "...-100000-2.CSV" is 2).
+std::pair<QString, int> momentOf(const QString &name)
+{
+    const QString stem = name.left(name.lastIndexOf(QLatin1Char('.')));
+    const qsizetype moment = kPrefix.size() + 15; // "YYYYMMDD-HHMMSS"
+    const int n = stem.size() > moment ? stem.mid(moment + 1).toInt() : 1;
+    return { stem.left(moment), n };
 }
 
 } // namespace
@@ -115,11 +127,13 @@ std::vector<Copy> takeUnshown(const QStringList &folders, const QString &dataFil
     std::vector<Copy> out;
     for (const QString &folder : folders) {
         const QDir d(folder);
-        // Named after the moment they were written: the name order is the time order. A link is no copy
-        // this program wrote.
-        const QStringList names
+        // Named after the moment they were written, newest first. A link is no copy this program wrote.
+        QStringList names
             = d.entryList({ kPrefix + QStringLiteral("*.CSV"), kPrefix + QStringLiteral("*.hyrc") },
-                QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::Reversed);
+                QDir::Files | QDir::NoSymLinks);
+        std::sort(names.begin(), names.end(),
+            [](const QString &a, const QString &b) { return momentOf(a) > momentOf(b); });
+        const std::size_t first = out.size();
         for (const QString &name : names) {
             const QString path = d.filePath(name);
             if (fileio::nameTaken(path + kShownSuffix))
@@ -133,6 +147,9 @@ std::vector<Copy> takeUnshown(const QStringList &folders, const QString &dataFil
             out.push_back(copy);
             fileio::writeNewFile(path + kShownSuffix, {});
         }
+        // The copies of no recorded data file after the others, so each kind is named together.
+        std::stable_partition(out.begin() + std::ptrdiff_t(first), out.end(),
+            [](const Copy &c) { return !c.dataFile.isEmpty(); });
     }
     return out;
 }

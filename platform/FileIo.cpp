@@ -376,7 +376,9 @@ bool makePrivateFolder(const QString &path, QString *error)
     QString p;
     for (const QString &part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         p += QLatin1Char('/') + part;
-        if (::mkdir(native(p).constData(), S_IRWXU) != 0 && errno != EEXIST)
+        struct stat st;
+        if (::stat(native(p).constData(), &st) != 0 && ::mkdir(native(p).constData(), S_IRWXU) != 0
+            && errno != EEXIST)
             return fail(error, errnoText());
     }
     struct stat st;

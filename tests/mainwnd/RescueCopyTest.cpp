@@ -147,7 +147,8 @@ TEST(RescueCopy, TheStartBoxNamesAFewCopiesOfItsOwnDataFileAndOpensTheirFolder)
     StateHome env(home.path());
     const QString folder = home.path() + QStringLiteral("/Hiyomi");
     const DataFileTarget a = targetFor(data, "A.CSV"), b = targetFor(data, "B.CSV");
-    for (int k = 0; k < 5; ++k)
+    // Five ends of A, three of them within one second.
+    for (int k : { 0, 0, 0, 1, 1 })
         ASSERT_FALSE(rescue::writeCopy(oneDay(), a, kEnd.addSecs(k)).isEmpty());
     ASSERT_FALSE(rescue::writeCopy(oneDay(), b, kEnd.addSecs(60)).isEmpty());
     // A copy whose data file is not recorded is named at any start.
@@ -178,12 +179,12 @@ TEST(RescueCopy, TheStartBoxNamesAFewCopiesOfItsOwnDataFileAndOpensTheirFolder)
             { data.file("A.CSV"), QStringLiteral("Hiyomi-rescue-20260415-100000"), QStringLiteral(u"ほか") },
             false },
         { "A's start", a, msgbox::IdYes,
-            { data.file("A.CSV"), folder, QStringLiteral("Hiyomi-rescue-20260415-100004.CSV"),
-                QStringLiteral("Hiyomi-rescue-20260415-100003.CSV"),
-                QStringLiteral("Hiyomi-rescue-20260415-100002.CSV"), QStringLiteral(u"ほか 2 件"),
+            { data.file("A.CSV"), folder,
+                QStringLiteral(u"Hiyomi-rescue-20260415-100001-2.CSV\n　Hiyomi-rescue-20260415-100001.CSV\n"
+                               u"　Hiyomi-rescue-20260415-100000-3.CSV\n　ほか 2 件"),
                 QStringLiteral(u"テキストエディタ") },
             { data.file("B.CSV"), QStringLiteral("Hiyomi-rescue-20260415-100000.CSV"),
-                QStringLiteral(u"記録がありません") },
+                QStringLiteral("Hiyomi-rescue-20260415-100000-2.CSV"), QStringLiteral(u"記録がありません") },
             true },
     };
     for (const Step &step : steps) {
