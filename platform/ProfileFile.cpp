@@ -595,8 +595,8 @@ private:
                   .arg(who, QDir::toNativeSeparators(path))
             + (holder ? QStringLiteral(u"そのプログラムを終了してから、設定をもう一度変更してください。")
                       : QStringLiteral(
-                          u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！や devidid "
-                          u"があれば終了してから、設定をもう一度変更してください。"));
+                          u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！やdevididが"
+                          u"あれば終了してから、設定をもう一度変更してください。"));
         // A box only where boxes can be: a write from a worker thread says it on standard error.
         if (QCoreApplication::instance()
             && QThread::currentThread() == QCoreApplication::instance()->thread())
