@@ -201,33 +201,6 @@ bool CHiyomiDlg::OnInitDialog()
     return true;
 }
 
-void CHiyomiDlg::checkDataFileExtension(ProfileFile &ini)
-{
-    const QString path = cp932::decode(m_FilePath);
-    QString ending, name;
-    if (m_RichMode == 0)
-        ending = QStringLiteral("CSV"), name = QStringLiteral("Hiyomi.CSV");
-    else if (m_RichMode == 1)
-        ending = QStringLiteral("hyrc"), name = QStringLiteral("Hiyomi.hyrc");
-    else
-        return;
-    if (path.endsWith(ending, Qt::CaseSensitive))
-        return;
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString fileName = slash < 0 ? path : path.mid(slash + 1);
-    const QString text = QStringLiteral(u"設定されているファイル ") + fileName
-        + (m_RichMode == 0 ? QStringLiteral(
-               u" は、\nプレーンモード用のデータファイルではありません。\nHiyomi.CSV として起動します。")
-                           : QStringLiteral(u" は、\nリッチモード用のデータファイルではありません。\nHiyomi."
-                                            u"hyrc として起動します。"));
-    msgbox::show(text, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
-    // A path without a folder part stays in the program folder, never the root of the file system.
-    const QString folder = slash < 0 ? m_appFolder : path.left(slash);
-    m_FilePath = cp932::encode(folder + QLatin1Char('/') + name);
-    ini.writeString("Settings", "FilePath", m_FilePath);
-    setWindowTitle(titleFor(m_FilePath));
-}
-
 void CHiyomiDlg::readRecentFiles(const ProfileFile &ini)
 {
     for (auto &r : m_recentFiles)

@@ -21,9 +21,12 @@
 #include "tokuteibi/TokuteibiSection.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +85,35 @@ bool saveBeforeSwitch(CHiyomiDlg &d)
     msgbox::show(QStringLiteral(u"入力した内容を保存できなかったので、ファイルを切り替えませんでした。"), {},
         msgbox::Buttons::Ok, msgbox::Icon::Warning, &d);
     return false;
+}
+
+// True when nothing is at the path any more: the file was moved, renamed or deleted since it was used. Any
+// other reason a look fails (a folder that cannot be entered) is the loader's to report.
+bool isGone(const std::string &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(fileio::pathFromModel(path)).constData(), &st) != 0 && errno == ENOENT;
+}
+
+// A recent entry whose file is gone: the current file stays as it is (nothing is created at the old path,
+// no first-run greeting), and the user may drop the entry.
+void offerToDropGoneEntry(CHiyomiDlg &d, int k)
+{
+    const std::string path = d.m_recentFiles[static_cast<std::size_t>(k)];
+    const QString text
+        = QStringLiteral(u"ファイルが見つかりません。移動または削除された可能性があります。\n\n")
+        + cp932::decode(path) + QStringLiteral(u"\n\n現在のファイル\n") + cp932::decode(d.m_FilePath)
+        + QStringLiteral(
+            u"\nを引き続き使います。\n"
+            u"ファイルを移動したときは、「ファイルを開く／新規作成」で移動先のファイルを選んでください。"
+            u"\n\nこのファイルを「最近使ったファイル」の一覧から削除しますか？");
+    if (msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Warning, &d) != msgbox::IdYes)
+        return;
+    std::array<bool, recentfiles::kEntries> checked {};
+    checked[static_cast<std::size_t>(k)] = true;
+    ProfileFile ini(programinfo::settingsFilePath());
+    const recentfiles::List shown = d.m_recentFiles;
+    recentfiles::removeChecked(shown, recentfiles::count(shown), checked, ini, &d.m_recentFiles);
 }
 
 bool askToRich(CHiyomiDlg &d)
@@ -281,6 +313,10 @@ void CHiyomiDlg::OnRecentFile(int id)
         return;
     if (!tokuteibi::isUsableDataFilePath(std::string_view(path))) {
         refusePath(*this, cp932::decode(path));
+        return;
+    }
+    if (isGone(path)) {
+        offerToDropGoneEntry(*this, k);
         return;
     }
     int mode = m_RichMode;

@@ -1,9 +1,56 @@
-// The main window's side of a first start: the page the first-run greeting stands over.
+// The main window's side of the start: which data file it opens, and the page the first-run greeting stands
+// over.
 #include "mainwnd/CHiyomiDlg.h"
 #include "page/MonthPage.h"
+#include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "records/DataFileKind.h"
 
 #include <QFileInfo>
+
+namespace {
+
+QString titleFor(const std::string &path)
+{
+    return QStringLiteral(u"ヒヨミ！ - ") + cp932::decode(path);
+}
+
+} // namespace
+
+void CHiyomiDlg::checkDataFileExtension(ProfileFile &ini)
+{
+    const QString path = cp932::decode(m_FilePath);
+    // A file whose header says what it holds is read as that, whatever its name, as the open command reads
+    // it; when it is the other mode's format the mode question follows before the load. The name decides
+    // only for a file that is missing, empty or holds no header of either format.
+    const datafilekind::Format format = datafilekind::formatOfFile(path);
+    if (format == datafilekind::Format::Plain || format == datafilekind::Format::Rich)
+        return;
+    QString ending, name;
+    if (m_RichMode == 0)
+        ending = QStringLiteral("CSV"), name = QStringLiteral("Hiyomi.CSV");
+    else if (m_RichMode == 1)
+        ending = QStringLiteral("hyrc"), name = QStringLiteral("Hiyomi.hyrc");
+    else
+        return;
+    if (path.endsWith(ending, Qt::CaseSensitive))
+        return;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString fileName = slash < 0 ? path : path.mid(slash + 1);
+    const QString text = QStringLiteral(u"設定されているファイル ") + fileName
+        + (m_RichMode == 0 ? QStringLiteral(
+               u" は、\nプレーンモード用のデータファイルではありません。\nHiyomi.CSV として起動します。")
+                           : QStringLiteral(u" は、\nリッチモード用のデータファイルではありません。\nHiyomi."
+                                            u"hyrc として起動します。"));
+    msgbox::show(text, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);
+    // A path without a folder part stays in the program folder, never the root of the file system.
+    const QString folder = slash < 0 ? m_appFolder : path.left(slash);
+    m_FilePath = cp932::encode(folder + QLatin1Char('/') + name);
+    ini.writeString("Settings", "FilePath", m_FilePath);
+    setWindowTitle(titleFor(m_FilePath));
+}
 
 void CHiyomiDlg::fillPageBeforeFirstLoad()
 {

@@ -2,6 +2,8 @@
 
 #include "page/PrintPagePainter.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -35,10 +37,32 @@ const auto kSystemJobOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 // its reverse-order box: our loop prints the months forward, as the pages are numbered.
 const char *const kSheetChoiceWidgets[]
     = { "pagesRadioButton", "pagesLineEdit", "pageSetLabel", "pageSetCombo", "reverse" };
-const char *const kSheetChoiceOptions[] = { "page-ranges", "page-set" };
+const char *const kSheetChoiceOptions[] = { "page-ranges", "page-set", "number-up", "number-up-layout" };
+// Pages per sheet (and their order on it) under the printer's properties: the print system would shrink
+// and turn our pages to put several on one sheet.
+const char kPagesPerSheetGroup[] = "pagesPerSheetButtonGroup";
+
+// The dialog makes its printer-properties window only when it is first opened, and again for another
+// printer, so the pages-per-sheet group is hidden as each such window is readied for showing.
+class PagesPerSheetHider : public QObject
+{
+public:
+    PagesPerSheetHider() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PagesPerSheetHider() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish && object->isWidgetType()
+            && object->objectName() == QLatin1String(kPagesPerSheetGroup))
+            static_cast<QWidget *>(object)->hide();
+        return false;
+    }
+};
 
 bool runDialog(QPrinter &printer, const Request &request)
 {
+    const PagesPerSheetHider pagesPerSheet;
     QPrintDialog dlg(&printer, request.parent);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -61,8 +85,6 @@ void dropSheetChoices(QPrinter &printer)
 {
     QPrintEngine *engine = printer.printEngine();
     const QStringList options = engine->property(kSystemJobOptions).toStringList();
-    if (options.isEmpty())
-        return;
     QStringList kept;
     for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
         const QString &name = options[i];
@@ -70,7 +92,9 @@ void dropSheetChoices(QPrinter &printer)
                 [&name](const char *o) { return name == QLatin1String(o); }))
             kept << name << options[i + 1];
     }
-    if (kept.size() != options.size())
+    // One page a sheet, stated: a queue may hold several pages a sheet as its own default.
+    kept << QStringLiteral("number-up") << QStringLiteral("1");
+    if (kept != options)
         engine->setProperty(kSystemJobOptions, kept);
 }
 

@@ -34,7 +34,8 @@ struct Pages
 // pages means the shown month only. The copies are printed by our own loop, so the printer is set to one
 // copy, not collated; otherwise the print system would multiply every sheet we send once more. For the
 // same reason no page list or odd/even page set is left on the job: the print system would pick from the
-// sheets we send (each copy a sheet of its own), not from the months.
+// sheets we send (each copy a sheet of its own), not from the months; and the job asks for one page a
+// sheet, so no page is shrunk and turned to share its sheet.
 Pages takeChoice(QPrinter &printer, int lastPage);
 
 inline constexpr int kMaxCopies = 999;

@@ -8,7 +8,9 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <atomic>
+#include <new>
 
 #include <cerrno>
 #include <cstdio>
@@ -169,22 +171,54 @@ qint64 size(const QString &path)
 
 std::optional<std::string> readWholeFile(const QString &path, QString *error)
 {
-    QFile f(path);
-    if (!QFileInfo(path).isFile()) {
-        fail(error, QStringLiteral(u"通常のファイルではありません。"));
+    return readRegularFile(path, std::string::npos, error);
+}
+
+std::optional<std::string> readRegularFile(const QString &path, std::size_t maxBytes, QString *error)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        fail(error, errnoText());
         return std::nullopt;
     }
-    errno = 0;
-    if (!f.open(QIODevice::ReadOnly)) {
-        fail(error, systemerror::text(errno != 0 ? errno : EIO));
+    struct stat st;
+    const bool examined = ::fstat(fd, &st) == 0;
+    if (!examined || !S_ISREG(st.st_mode)) {
+        fail(error, examined ? QStringLiteral(u"通常のファイルではありません。") : errnoText());
+        ::close(fd);
         return std::nullopt;
     }
-    const QByteArray all = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        fail(error, systemerror::text(EIO));
+    std::string data;
+    try {
+        data.resize(std::min<std::size_t>(maxBytes, static_cast<std::size_t>(st.st_size)));
+        std::size_t have = 0;
+        for (;;) {
+            if (have == data.size()) {
+                // A file that grew since it was measured is read to its end (within the limit).
+                if (have >= maxBytes)
+                    break;
+                data.resize(std::min<std::size_t>(maxBytes, have + 65536));
+            }
+            const ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                fail(error, errnoText());
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (n == 0)
+                break;
+            have += static_cast<std::size_t>(n);
+        }
+        data.resize(have);
+    } catch (const std::bad_alloc &) {
+        fail(error, systemerror::text(ENOMEM));
+        ::close(fd);
         return std::nullopt;
     }
-    return std::string(all.constData(), static_cast<std::size_t>(all.size()));
+    ::close(fd);
+    return data;
 }
 
 namespace {

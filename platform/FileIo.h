@@ -22,6 +22,12 @@ qint64 size(const QString &path);
 
 std::optional<std::string> readWholeFile(const QString &path, QString *error = nullptr);
 
+// At most maxBytes from the start of a file. The name is opened without blocking and read only when what was
+// opened is a regular file: a FIFO or a device under a name the user gave can neither hold the caller nor
+// feed it without end. readWholeFile reads the same way.
+std::optional<std::string> readRegularFile(
+    const QString &path, std::size_t maxBytes, QString *error = nullptr);
+
 // Writes to a temporary file in the target's folder, checks every byte, flushes it to disk and renames it
 // over the target, then flushes the folder, so a crash or a short write (disk full) leaves the old file and a
 // write reported done survives a power cut. The target's permissions are kept. A symbolic link is followed:

@@ -280,15 +280,17 @@ void RtfWriter::writeHeader()
         m_needSpace = false;
         // Every byte of a double-byte character is written as \'xx, so a trail byte can never be read as
         // a backslash, a brace or the ';' that ends the name. A western face's name is read in Windows-1252:
-        // its other characters go as \uN.
+        // its other characters go as \uN. A ';' of the name itself goes as \uN too: as a byte, escaped or
+        // not, it ends the name, and the rest would be lost at every save. A ':' goes as \'3a, as in the
+        // text, so that no ":::" stands in the RTF for the data files to take for a line break.
         const bool cp932 = isCp932Charset(m_faces[i].charset);
         for (QChar ch : m_faces[i].name) {
             const char16_t c = ch.unicode();
             const unsigned bytes = c < 0x80 ? c : cp932 ? rtf::codepage::encode932(c) : encode1252(c);
-            if (c < 0x20 || bytes == 0) {
+            if (c < 0x20 || c == ';' || bytes == 0) {
                 writeUnicode(c);
             } else if (c < 0x80) {
-                if (c == '\\' || c == '{' || c == '}' || c == ';')
+                if (c == '\\' || c == '{' || c == '}' || c == ':')
                     writeHexByte(static_cast<unsigned char>(c));
                 else
                     m_out += static_cast<char>(c);

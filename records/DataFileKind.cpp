@@ -4,7 +4,6 @@
 #include "platform/FileIo.h"
 #include "records/Words.h"
 
-#include <QFile>
 #include <QStringList>
 
 namespace datafilekind {
@@ -13,7 +12,7 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // Enough of a file to hold its header line in either encoding.
-constexpr qint64 kHeaderProbe = 4096;
+constexpr std::size_t kHeaderProbe = 4096;
 
 bool isDigit(char c)
 {
@@ -131,11 +130,11 @@ bool isUtf8(std::string_view bytes)
 
 Format formatOfFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened as the loader opens it: a FIFO under the name would otherwise hold the window for good.
+    const std::optional<std::string> probe = fileio::readRegularFile(path, kHeaderProbe);
+    if (!probe)
         return Format::Empty;
-    const QByteArray probe = f.read(kHeaderProbe);
-    std::string_view bytes(probe.constData(), static_cast<std::size_t>(probe.size()));
+    std::string_view bytes(*probe);
     if (bytes.substr(0, kBom.size()) == kBom)
         bytes.remove_prefix(kBom.size());
     const std::string_view header = firstLine(bytes);

@@ -25,7 +25,7 @@ Format formatOfHeader(std::string_view header);
 bool isPlaceable(std::string_view line);
 
 // The format a file declares in its first line, whether the file is Shift-JIS or UTF-8 (with or without a
-// byte-order mark). Empty when it cannot be read or holds nothing.
+// byte-order mark). Empty when it cannot be read, is no regular file or holds nothing.
 Format formatOfFile(const QString &path);
 
 // True for text saved as UTF-8: a byte-order mark before valid UTF-8, or bytes that are valid UTF-8, hold

@@ -89,6 +89,19 @@ using datafilelines::Lines;
 using datafilelines::scanLines;
 using datafilelines::Unread;
 
+// Cuts the text into lines; a text that is nothing but a header of either format, without the line end an
+// editor may leave off, is a data file without rows. False when the text has no line end and is no header.
+bool scanDataLines(string_view whole, Lines &lines, bool rich)
+{
+    if (scanLines(whole, lines, rich))
+        return true;
+    const datafilekind::Format format = datafilekind::formatOfHeader(lines.text);
+    if (format != datafilekind::Format::Plain && format != datafilekind::Format::Rich)
+        return false;
+    lines.header = lines.text;
+    return true;
+}
+
 // Bytes [off, off + len) of a line, as many as there are.
 string_view take(string_view line, long long off, long long len = -1)
 {
@@ -968,7 +981,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
     // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
     Lines lines;
-    const bool hasLineEnd = scanLines(whole, lines, rich);
+    const bool hasLineEnd = scanDataLines(whole, lines, rich);
     string_view text = lines.text;
     const string_view afterNul = whole.substr(text.size());
 
@@ -1056,7 +1069,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             outsidechanges::remember(
                 ctx.filePath, afterNul.empty() ? rewritten : rewritten + std::string(afterNul));
             // The rewritten text has no NUL; what lay behind one is still unread, as before.
-            scanLines(rewritten, lines, rich);
+            scanDataLines(rewritten, lines, rich);
             bytes.reset();
         }
     }
@@ -1088,7 +1101,7 @@ LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &reco
 ParseResult ReadDataFileBytes(std::string_view bytes, bool rich, RecordTable &records)
 {
     Lines lines;
-    const bool hasLineEnd = scanLines(bytes, lines, rich);
+    const bool hasLineEnd = scanDataLines(bytes, lines, rich);
     records.clear();
     if (lines.text.empty())
         return lines.unread == Unread::Nothing ? ParseResult::Complete : ParseResult::Truncated;

@@ -14,6 +14,7 @@
 #include "records/RecordOps.h"
 #include "records/StorableText.h"
 #include "records/Words.h"
+#include "tokuteibi/ListColumns.h"
 #include "tokuteibi/PeriodLabel.h"
 #include "tokuteibi/TemplateLayout.h"
 #include "tokuteibi/TokuteibiSection.h"
@@ -43,8 +44,6 @@ using E = TokuteibiEntry;
 
 constexpr int kFirstYear = 2013;
 constexpr int kLastYear = 2035;
-// Room for the header's margins and sort arrow beside a column's text.
-constexpr int kColumnPadding = 14;
 
 const char16_t *const kWeekdayNames[7]
     = { u"日曜日", u"月曜日", u"火曜日", u"水曜日", u"木曜日", u"金曜日", u"土曜日" };
@@ -389,13 +388,10 @@ void CDlgTokuteibi::OnInitDialog()
     ShowDateEntry();
     ShowWeekdayEntry();
 
-    const int avg = QFontMetrics(QApplication::font()).averageCharWidth();
     const int dateWidths[] = { 2, 5, 5, 5, 15, 5, 19 };
-    for (int c = 0; c < 7; ++c)
-        m_dateList->setColumnWidth(c, avg * dateWidths[c] + kColumnPadding);
+    listcolumns::fitToTexts(m_dateList, dateWidths, 4);
     const int weekdayWidths[] = { 2, 5, 6, 15, 5, 19 };
-    for (int c = 0; c < 6; ++c)
-        m_weekdayEntryList->setColumnWidth(c, avg * weekdayWidths[c] + kColumnPadding);
+    listcolumns::fitToTexts(m_weekdayEntryList, weekdayWidths, 3);
 
     m_TokuteibiUpward = m_model.settings().readInt("Settings", "TokuteibiUpward", 0);
     showDateListOrder();

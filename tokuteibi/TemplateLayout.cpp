@@ -37,3 +37,12 @@ QLabel *TemplateLayout::label(const QString &text, int x, int y, int width, int 
     place(l, x, y, width, height);
     return l;
 }
+
+QLabel *TemplateLayout::wrappedLabel(const QString &text, int x, int y, int width, int height) const
+{
+    auto *l = new QLabel(text, m_dialog);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setGeometry(m_units.rect(x, y, width, height));
+    return l;
+}

@@ -19,6 +19,8 @@ public:
     // button) is widened to its text rather than cut off.
     void place(QWidget *control, int x, int y, int width, int height) const;
     QLabel *label(const QString &text, int x, int y, int width, int height = 8) const;
+    // A caption that our fonts draw wider than any room beside it: it keeps its box and wraps within it.
+    QLabel *wrappedLabel(const QString &text, int x, int y, int width, int height) const;
 
 private:
     static QFont dialogFont();

@@ -1,8 +1,10 @@
 #include "platform/DataFileDialog.h"
 #include "platform/ProfileFile.h"
+#include "tests/common/FifoWatch.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <deque>
+#include <sys/stat.h>
 
 // Which file it is: the window takes a data file's format and encoding from its bytes, not from its name.
 namespace {
@@ -32,9 +34,17 @@ protected:
         datafiledialog::setHandler(std::move(m_previous));
         MainWindowTest::TearDown();
     }
-    void startRich(const QString &name)
+    void start(int mode, const QString &name)
     {
-        writeIni("[Settings]\nRichMode=1\nFilePath=" + dir.file(name).toStdString() + "\n");
+        writeIni("[Settings]\nRichMode=" + std::to_string(mode) + "\nFilePath=" + dir.file(name).toStdString()
+            + "\n");
+        restart();
+    }
+    void startRich(const QString &name) { start(1, name); }
+    // A new window on the settings as they stand, as the next start of the program.
+    void restart()
+    {
+        dlg.reset();
         dlg = std::make_unique<CHiyomiDlg>();
         dlg->show();
         ready();
@@ -53,6 +63,7 @@ private:
 
 // A file is read by the reader of the format its header names, whatever its name; where that format is not
 // the current mode's, the mode question comes first, and Cancel leaves the window and the file as they were.
+// The next start takes the file as the open command did: the header decides there too, not the name.
 TEST_F(DataFileKindWindowTest, OpeningAFileGoesByWhatItHolds)
 {
     const std::string plainRows = "2025,01,01,old\r\n2026,04,12," + sjisRaw("桜") + "\r\n";
@@ -77,6 +88,8 @@ TEST_F(DataFileKindWindowTest, OpeningAFileGoesByWhatItHolds)
         { "plain notes.hyrc in plain mode", false, "notes.hyrc", plainFile(plainRows), QString(), 0, 0,
             QStringLiteral(u"桜") },
         { "rich x.CSV in plain mode", false, "x.CSV", richFile(richRows), kToRichQuestion, msgbox::IdOk, 1,
+            QStringLiteral("bold") },
+        { "rich x.CSV in rich mode", true, "x.CSV", richFile(richRows), QString(), 0, 1,
             QStringLiteral("bold") },
     };
     for (const Case &c : cases) {
@@ -127,35 +140,67 @@ TEST_F(DataFileKindWindowTest, OpeningAFileGoesByWhatItHolds)
             EXPECT_EQ(after.rfind(words::kRichHeader, 0), 0u) << c.name;
             EXPECT_NE(after.find(richRows), std::string::npos) << c.name;
         }
+
+        rec.boxes.clear();
+        restart();
+        EXPECT_TRUE(rec.boxes.empty()) << c.name << ": " << rec.texts().join("|").toStdString();
+        EXPECT_EQ(dlg->m_FilePath, dir.modelPath(c.file)) << c.name;
+        EXPECT_EQ(dlg->windowTitle().toStdString(),
+            (QStringLiteral(u"ヒヨミ！ - ") + dir.file(c.file)).toStdString())
+            << c.name;
+        EXPECT_EQ(dlg->m_RichMode, c.modeAfter) << c.name;
+        EXPECT_EQ(dayCell(12)->toPlainText(), c.day12) << c.name;
+        EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("typed")) << c.name;
+        EXPECT_EQ(dir.readBytes(c.file), after) << c.name;
     }
 }
 
-// At the start the window's mode comes from the settings; a file of the other format asks the same question.
-// Refused, the file is not read and no save can write the empty page over it.
+// At the start the window's mode comes from the settings; a file of the other format asks the same question,
+// naming the format the file holds whatever its name. Refused, the file is not read and no save can write
+// the empty page over it.
 TEST_F(DataFileKindWindowTest, AtTheStartAFileOfTheOtherFormatAsksAndIsNeverOverwritten)
 {
-    const std::string bytes = plainFile("2026,04,12,kept\r\n");
-    for (const int answer : { int(msgbox::IdOk), int(msgbox::IdCancel) }) {
-        dlg.reset();
-        QFile::remove(dir.file("Hiyomi.INI"));
-        dir.writeBytes("notes.hyrc", bytes);
-        rec.boxes.clear();
-        rec.answers = { answer };
-        startRich("notes.hyrc");
-        ASSERT_FALSE(rec.boxes.empty()) << answer;
-        EXPECT_EQ(rec.boxes[0].text, kToPlainQuestion) << answer;
-        if (answer == msgbox::IdOk) {
-            EXPECT_EQ(dlg->m_RichMode, 0);
-            EXPECT_EQ(storedMode(), 0);
-            EXPECT_EQ(dayCell(12)->toPlainText(), QStringLiteral("kept"));
-            continue;
+    struct Case
+    {
+        const char *name;
+        int mode; // at the start
+        const char *file;
+        std::string bytes;
+        QString question;
+        QString day12; // after OK
+    };
+    const Case cases[] = {
+        { "plain notes.hyrc in rich mode", 1, "notes.hyrc", plainFile("2026,04,12,kept\r\n"),
+            kToPlainQuestion, QStringLiteral("kept") },
+        { "rich mine.csv in plain mode", 0, "mine.csv",
+            richFile("2026,04,12,bold,,{\\rtf1 {\\b bold}\\par}\r\n"), kToRichQuestion,
+            QStringLiteral("bold") },
+    };
+    for (const Case &c : cases) {
+        for (const int answer : { int(msgbox::IdOk), int(msgbox::IdCancel) }) {
+            SCOPED_TRACE(std::string(c.name) + (answer == msgbox::IdOk ? ", OK" : ", cancelled"));
+            dlg.reset();
+            QFile::remove(dir.file("Hiyomi.INI"));
+            dir.writeBytes(c.file, c.bytes);
+            rec.boxes.clear();
+            rec.answers = { answer };
+            start(c.mode, c.file);
+            ASSERT_FALSE(rec.boxes.empty());
+            EXPECT_EQ(rec.boxes[0].text, c.question);
+            EXPECT_EQ(dlg->m_FilePath, dir.modelPath(c.file));
+            if (answer == msgbox::IdOk) {
+                EXPECT_EQ(dlg->m_RichMode, 1 - c.mode);
+                EXPECT_EQ(storedMode(), 1 - c.mode);
+                EXPECT_EQ(dayCell(12)->toPlainText(), c.day12);
+                continue;
+            }
+            EXPECT_EQ(dlg->m_RichMode, c.mode);
+            ASSERT_EQ(rec.boxes.size(), 2u);
+            EXPECT_TRUE(rec.boxes[1].text.contains(dir.file(c.file))) << rec.boxes[1].text.toStdString();
+            typeAtEnd(dayCell(20), QStringLiteral("typed"));
+            save();
+            EXPECT_EQ(dir.readBytes(c.file), c.bytes);
         }
-        EXPECT_EQ(dlg->m_RichMode, 1);
-        ASSERT_EQ(rec.boxes.size(), 2u);
-        EXPECT_TRUE(rec.boxes[1].text.contains(dir.file("notes.hyrc"))) << rec.boxes[1].text.toStdString();
-        typeAtEnd(dayCell(20), QStringLiteral("typed"));
-        save();
-        EXPECT_EQ(dir.readBytes("notes.hyrc"), bytes);
     }
 }
 
@@ -253,4 +298,38 @@ TEST_F(DataFileKindWindowTest, AProgramFolderShiftJisCannotSpellKeepsItsDataFile
     ready();
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
     EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("typed"));
+}
+
+// A FIFO where the data file should be, named at the start or chosen with Ctrl+O: the window neither waits on
+// it nor takes it for a file; it says the file cannot be read, and the pipe stays a pipe.
+TEST_F(DataFileKindWindowTest, AFifoAsTheDataFileHoldsNeitherTheStartNorTheOpenCommand)
+{
+    const QString fifo = dir.file("pipe.CSV");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto stillAFifo = [&] {
+        struct stat st;
+        return ::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    FifoWatchdog watchdog(fifo);
+
+    start(0, "pipe.CSV");
+    EXPECT_FALSE(watchdog.released());
+    EXPECT_TRUE(rec.texts().join("|").contains(QStringLiteral(u"通常のファイルではありません")))
+        << rec.texts().join("|").toStdString();
+    typeAtEnd(dayCell(20), QStringLiteral("typed"));
+    save();
+    EXPECT_TRUE(stillAFifo());
+
+    dlg.reset();
+    QFile::remove(dir.file("Hiyomi.INI"));
+    open("2026,04,10,mine\r\n");
+    rec.boxes.clear();
+    answers = { fifo };
+    QTest::keyClick(dayCell(20), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_FALSE(watchdog.released());
+    EXPECT_EQ(dlg->m_FilePath, dataPath());
+    EXPECT_EQ(dayCell(10)->toPlainText(), QStringLiteral("mine"));
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_TRUE(rec.boxes.back().text.contains(QStringLiteral(u"を引き続き使います")));
+    EXPECT_TRUE(stillAFifo());
 }

@@ -254,21 +254,62 @@ TEST_F(FileCommandsTest, RecentEntriesOpenAndMoveToTheFront)
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
 }
 
-TEST_F(FileCommandsTest, AMissingRecentFileWithSpecificDaysKeepsTheCurrentFile)
+// A recent entry whose file was moved or deleted: the user hears that it is not found and may drop the entry;
+// the current file stays current with its page, and nothing appears at the old path, with or without
+// specific days registered for it.
+TEST_F(FileCommandsTest, ARecentEntryWhoseFileIsGoneKeepsTheCurrentFileAndCanBeDropped)
 {
-    const std::string gone = dir.modelPath("gone.CSV");
-    writeIni(
-        "[Recent File]\n0=" + dataPath() + "\n1=" + gone + "\n[Tokuteibi@" + gone + "]\n00=毎年/01/01/\n");
-    open("2026,04,10,mine,\r\n");
-    dlg->OnRecentFile(mainmenus::ID_RECENT_FILE0 + 1);
-    EXPECT_EQ(dlg->m_FilePath, dataPath());
-    EXPECT_EQ(stored("FilePath"), dataPath());
-    EXPECT_EQ(dlg->m_recentFiles[0], dataPath());
-    ASSERT_EQ(rec.boxes.size(), 2u);
-    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"ファイルエラー"));
-    EXPECT_TRUE(rec.boxes[1].text.contains(QStringLiteral(u"を引き続き使います")));
-    EXPECT_EQ(dayCell(10)->toPlainText(), QStringLiteral("mine"));
-    EXPECT_FALSE(QFile::exists(dir.file("gone.CSV")));
+    struct Case
+    {
+        const char *name;
+        bool registered; // specific days are kept under the gone path
+        int answer;
+    };
+    const Case cases[] = {
+        { "dropped", false, msgbox::IdYes },
+        { "kept in the list", false, msgbox::IdNo },
+        { "with specific days, dropped", true, msgbox::IdYes },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.reset();
+        QFile::remove(dir.file("Hiyomi.CSV"));
+        const std::string gone = dir.modelPath("gone.CSV");
+        const std::string other = dir.modelPath("other.CSV");
+        writeIni("[Recent File]\n0=" + dataPath() + "\n1=" + gone + "\n2=" + other + "\n"
+            + (c.registered ? "[Tokuteibi@" + gone + "]\n00=毎年/01/01/\n" : ""));
+        open("2026,04,10,mine\r\n");
+        typeAndKeep(11, QStringLiteral("typed"));
+        rec.boxes.clear();
+        rec.answers = { c.answer };
+        dlg->OnMenuCommand(mainmenus::ID_RECENT_FILE0 + 1);
+
+        ASSERT_EQ(rec.boxes.size(), 1u) << rec.texts().join("|").toStdString();
+        const msgbox::Request &box = rec.boxes[0];
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral(u"ファイルが見つかりません。")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(dir.file("gone.CSV")));
+        EXPECT_TRUE(box.text.contains(QStringLiteral(u"「最近使ったファイル」")));
+        EXPECT_EQ(box.buttons, msgbox::Buttons::YesNo);
+
+        EXPECT_EQ(dlg->m_FilePath, dataPath());
+        EXPECT_EQ(stored("FilePath"), dataPath());
+        EXPECT_EQ(dlg->windowTitle(), title("Hiyomi.CSV"));
+        EXPECT_EQ(dayCell(10)->toPlainText(), QStringLiteral("mine"));
+        EXPECT_FALSE(QFile::exists(dir.file("gone.CSV")));
+        const std::array<std::string, 10> kept { dataPath(), gone, other };
+        const std::array<std::string, 10> dropped { dataPath(), other };
+        const auto &expected = c.answer == msgbox::IdYes ? dropped : kept;
+        EXPECT_EQ(dlg->m_recentFiles, expected);
+        EXPECT_EQ(recentfiles::read(ini()), expected);
+        EXPECT_EQ(!ini().readSection("Tokuteibi@" + gone).empty(), c.registered);
+
+        // The page goes on saving into its own file.
+        QTest::keyClick(dlg.get(), Qt::Key_F5);
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile("2026,04,10,mine\r\n2026,04,11,typed\r\n"));
+        EXPECT_FALSE(QFile::exists(dir.file("gone.CSV")));
+        EXPECT_EQ(rec.boxes.size(), 1u) << rec.texts().join("|").toStdString();
+    }
 }
 
 TEST_F(FileCommandsTest, SaveAsWritesTheNewFileAndCarriesTheSpecificDays)

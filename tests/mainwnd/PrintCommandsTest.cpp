@@ -364,19 +364,32 @@ TEST_F(PrintCommandsTest, QueuesThatDoNotPrintAreReported)
 
 // The real dialog offers the choices the page loop honours, all pages or a range of months and copies, and
 // not the page list or the odd/even page set that the print system would apply to our sheets, nor collated
-// copies or reverse order, which the loop does not print.
+// copies or reverse order, which the loop does not print; nor, under the printer's properties, pages per
+// sheet, which would shrink and turn our pages.
 TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
 {
     printjob::setChoiceHandler({});
     QPrinter printer(QPrinter::HighResolution);
     std::map<std::string, bool> hidden;
-    const auto look = [&hidden] {
+    const auto lookAtProperties = [&hidden] {
+        QWidget *d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        for (const char *name : { "pagesPerSheetButtonGroup", "pagesPerSheetCombo", "pageSizeCombo" })
+            if (QWidget *w = d->findChild<QWidget *>(QLatin1String(name)))
+                hidden[name] = !w->isVisible();
+        qobject_cast<QDialog *>(d)->reject();
+    };
+    const auto look = [&hidden, lookAtProperties] {
         QWidget *d = QApplication::activeModalWidget();
         ASSERT_NE(d, nullptr);
         for (const char *name : { "pagesRadioButton", "pagesLineEdit", "pageSetCombo", "pageSetLabel",
-                 "printAll", "printRange", "from", "to", "copies", "collate", "reverse" })
+                 "printAll", "printRange", "from", "to", "copies", "collate", "reverse", "properties" })
             if (QWidget *w = d->findChild<QWidget *>(QLatin1String(name)))
                 hidden[name] = w->isHidden();
+        if (auto *properties = d->findChild<QPushButton *>(QStringLiteral("properties"))) {
+            QTimer::singleShot(0, lookAtProperties);
+            properties->click();
+        }
         qobject_cast<QDialog *>(d)->reject();
     };
     // Looked at once the dialog runs and has settled.
@@ -384,7 +397,9 @@ TEST_F(PrintCommandsTest, PrintDialogOffersOnlyMonthRangesAndCopies)
     EXPECT_FALSE(printjob::choosePrinter(printer, { 12, nullptr }));
     const std::map<std::string, bool> expected = { { "pagesRadioButton", true }, { "pagesLineEdit", true },
         { "pageSetCombo", true }, { "pageSetLabel", true }, { "printAll", false }, { "printRange", false },
-        { "from", false }, { "to", false }, { "copies", false }, { "collate", true }, { "reverse", true } };
+        { "from", false }, { "to", false }, { "copies", false }, { "collate", true }, { "reverse", true },
+        { "properties", false }, { "pagesPerSheetButtonGroup", true }, { "pagesPerSheetCombo", true },
+        { "pageSizeCombo", false } };
     EXPECT_EQ(hidden, expected);
 }
 
@@ -454,7 +469,6 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
 {
     SKIP_WITHOUT_PRIVATE_QUEUE();
     const QString queue = qEnvironmentVariable("HIYOMI_CUPS_QUEUE");
-    const QDir out(qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
 
     open("2026,04,20," + denseText() + ",\r\n2026,05,10," + denseText() + ",\r\n2026,06,03," + denseText()
         + ",\r\n");
@@ -465,6 +479,7 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
         QStringList systemJobOptions; // as the dialog's page list and page set would leave them
         std::vector<int> months;
         double marginsMm; // set under the printer's properties
+        const char *queue = nullptr; // another of the scheduler's queues
     };
     const Case cases[] = {
         { { 2, 3 }, 2, {}, { 5, 5, 6, 6 }, 0 },
@@ -474,20 +489,27 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
         { { 1, 3 }, 1, { "page-ranges", "2,4", "page-set", "even" }, { 4, 5, 6 }, 0 },
         // Margins of 25 mm once moved the page an inch and cut its Saturday column and memo row.
         { { 1, 1 }, 1, {}, { 4 }, 25 },
+        // Two pages a sheet under the printer's properties once put April and May on one sheet, each at half
+        // size and turned.
+        { { 1, 2 }, 1, { "number-up", "2", "number-up-layout", "btlr" }, { 4, 5 }, 0 },
+        // So did a queue that puts two pages on a sheet by default.
+        { { 1, 2 }, 1, {}, { 4, 5 }, 0, "HiyomiTwoUp" },
     };
     for (const Case &c : cases) {
         const std::string label = std::to_string(c.range.first) + "-" + std::to_string(c.range.second) + " x"
             + std::to_string(c.copies) + " " + c.systemJobOptions.join(' ').toStdString() + " margins "
-            + std::to_string(c.marginsMm);
+            + std::to_string(c.marginsMm) + (c.queue ? std::string(" on ") + c.queue : std::string());
+        const QDir out(c.queue ? qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR") + QLatin1Char('-') + QLatin1String(c.queue)
+                               : qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
         const QStringList before = out.entryList(QDir::Files);
         rec.boxes.clear();
-        answer.printerName = queue;
+        answer.printerName = c.queue ? QString::fromLatin1(c.queue) : queue;
         answer.range = c.range;
         answer.copies = c.copies;
         answer.systemJobOptions = c.systemJobOptions;
         answer.marginsMm = QMarginsF(c.marginsMm, c.marginsMm, c.marginsMm, c.marginsMm);
         dlg->OnPrintPage();
-        ASSERT_TRUE(rec.boxes.empty()) << label << ": queue " << queue.toStdString()
+        ASSERT_TRUE(rec.boxes.empty()) << label << ": queue " << answer.printerName.toStdString()
                                        << " not usable: " << rec.texts().join(' ').toStdString();
         const QString pdf = waitForJobFile(out, before);
         ASSERT_FALSE(pdf.isEmpty()) << label << ": no PDF in " << out.path().toStdString();

@@ -171,6 +171,8 @@ TEST(FileIo, AFailureIsToldInTheUsersWords)
     EXPECT_FALSE(fileio::createEmptyFile(through, &why));
     EXPECT_EQ(why, expected);
     EXPECT_FALSE(fileio::readWholeFile(through, &why).has_value());
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(fileio::readWholeFile(dir.path(), &why).has_value());
     EXPECT_EQ(why, QStringLiteral(u"通常のファイルではありません。"));
     QString reason;
     EXPECT_EQ(ProfileFile(dir.file("plain/Hiyomi.INI")).status(&reason), ProfileFile::Status::Unreadable);

@@ -412,6 +412,8 @@ TEST(RtfWriter, TextSurvivesTheDataFilesLineBreakMarker)
 {
     QTextDocument doc;
     fillRichCell(doc);
+    // A face name holding the marker as well.
+    QTextCursor(&doc).insertText(u"zone"_qs, format(u"Time:::Zone"_qs, 9));
     std::string rtf = rtf::write(doc);
     EXPECT_EQ(rtf.find(":::"), std::string::npos);
     // Stored: every CR LF becomes ":::"; read: every ":::" becomes CR LF again.
@@ -436,6 +438,7 @@ TEST(RtfWriter, TextSurvivesTheDataFilesLineBreakMarker)
     QTextDocument back;
     rtf::readInto(back, loaded);
     EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    EXPECT_EQ(runsOf(back), runsOf(doc));
 }
 
 TEST(RtfWriter, EmptyDocumentIsOneParagraphMark)

@@ -145,6 +145,11 @@ TEST(RtfWriterRoundTrip, FaceNamesAndControlCharactersComeBackAsTheyWere)
         { u"Wave〜😀"_qs, 0, u"x"_qs },
         { u"ＭＳ ゴシック"_qs, 128, u"a\u0001b\u0008c\u000Bd\u000Ce\u001Bf\u001F"_qs },
         { u"Arial"_qs, 0, u"\u0007bell\ttab"_qs },
+        // A name's own ';' once ended the name, so each save cut it further.
+        { u"Semi;Colon"_qs, 0, u"x"_qs },
+        { u";ＭＳ;明朝;"_qs, 128, u"x"_qs },
+        { u"表\\ソ{〜}😀;"_qs, 128, u"x"_qs },
+        { u"€;{é}\\"_qs, 0, u"x"_qs },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.face.toStdString());
@@ -162,6 +167,44 @@ TEST(RtfWriterRoundTrip, FaceNamesAndControlCharactersComeBackAsTheyWere)
         EXPECT_EQ(g.property(QTextFormat::FontFamilies).toStringList(), QStringList { c.face }) << written;
         EXPECT_EQ(g.property(rtf::kCharsetProperty).toInt(), c.charset);
         EXPECT_EQ(rtf::write(back), written);
+    }
+}
+
+// Any face name a document can hold, in any charset, several in one text: written and read it is the same
+// name, and written again the same bytes, with and without a document.
+TEST(RtfWriterRoundTrip, RandomFaceNamesComeBackAsTheyWere)
+{
+    std::mt19937 random(20261213);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const int charsets[] = { 0, 1, 2, 128 };
+    for (int round = 0; round < 400; ++round) {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        QStringList faces;
+        for (std::size_t run = 0, runs = 1 + pick(3); run < runs; ++run) {
+            QTextCharFormat f;
+            QString face = randomFaceName(8, pick);
+            while (faces.contains(face)) // runs of one format would read back as one fragment
+                face += u'x';
+            faces << face;
+            f.setFontFamilies({ face });
+            f.setProperty(rtf::kCharsetProperty, charsets[pick(std::size(charsets))]);
+            f.setFontPointSize(9);
+            cursor.insertText(QString(QChar(u'a' + static_cast<char16_t>(run))), f);
+        }
+        const std::string written = rtf::write(doc);
+        SCOPED_TRACE(written);
+        ASSERT_EQ(written.find(":::"), std::string::npos); // the data files' line break
+        QTextDocument back;
+        rtf::readInto(back, written);
+        QStringList backFaces;
+        for (const Fragment &f : fragmentsOf(back))
+            backFaces << f.face;
+        ASSERT_EQ(backFaces, faces);
+        ASSERT_EQ(rtf::write(back), written);
+        rtf::RunText kept;
+        ASSERT_TRUE(kept.readInto(written));
+        ASSERT_EQ(kept.write(QTextDocument().defaultFont()), written);
     }
 }
 
@@ -254,7 +297,8 @@ TEST(RtfReaderKeepsOut, RandomRtfReadsBackAsItWasWritten)
     static const std::vector<std::string> tokens = {
         "text", "\\'00", "\\u0?", "\\u-4?", "\\u65532?", "\\'82\\'a0", "\\'82", "\\'01", "\\u1?", "\\par ",
         "\\b ", "\\f0 ", "\\f1 ", "\\f2 ", "{", "}", "\\uc0 ", "\\uc2 ", "\\u12354?", "\\tab ", "\\line ",
-        std::string("\0", 1), " ", ";", "\\'3b",
+        std::string("\0", 1), " ", ";", "\\'3b", "\\u59?", "\\u92?", "\\u123?", "\\u125?", "\\u-10179?\\u-8704?",
+        "\\'83\\'5c",
     };
     std::mt19937 random(20261213);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };

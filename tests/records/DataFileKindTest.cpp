@@ -1,11 +1,13 @@
 #include "records/DataFileKind.h"
 #include "records/DataFileGuard.h"
 #include "records/Words.h"
+#include "tests/common/FifoWatch.h"
 #include "tests/records/DataFileFixture.h"
 #include "tests/records/RecordsTestSupport.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,4 +111,19 @@ TEST_F(DataFileKindTest, TheFormatOfAFileComesFromItsHeaderInEitherEncoding)
         EXPECT_EQ(datafilekind::formatOfFile(dir.file("k.dat")), c.format) << c.name;
     }
     EXPECT_EQ(datafilekind::formatOfFile(dir.file("missing.dat")), datafilekind::Format::Empty);
+}
+
+// The probe opens a name the user gave as the loader does: a FIFO there (or a device) is no data file and is
+// neither waited on nor read.
+TEST_F(DataFileKindTest, AFifoOrADeviceIsNoDataFileAndIsNotWaitedOn)
+{
+    const QString fifo = dir.file("pipe.CSV");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        FifoWatchdog watchdog(fifo);
+        EXPECT_EQ(datafilekind::formatOfFile(fifo), datafilekind::Format::Empty);
+        EXPECT_FALSE(watchdog.released());
+    }
+    EXPECT_EQ(datafilekind::formatOfFile(QStringLiteral("/dev/zero")), datafilekind::Format::Empty);
+    EXPECT_EQ(datafilekind::formatOfFile(dir.path()), datafilekind::Format::Empty);
 }

@@ -122,6 +122,53 @@ TEST_F(LoaderTest, EmptyFileAndHeaderOnlyEmptyTheTables)
     EXPECT_EQ(count, 1);
 }
 
+// An editor may leave off the last line end: a file that is its header alone is still a data file, empty, and
+// one of the other format is refused as that format, not as "no data file".
+TEST_F(LoaderTest, AHeaderWithoutItsLineEndIsADataFileWithoutRows)
+{
+    const std::string plainHeader = sjisRaw("年,月,日,プレーン記事,画像パス");
+    const std::string richHeader = sjisRaw("年,月,日,プレーン記事,画像パス,リッチ記事");
+    struct Case
+    {
+        const char *name;
+        bool rich;
+        std::string bytes;
+        LoadResult result;
+        std::string after; // the file afterwards
+    };
+    const Case cases[] = {
+        { "plain", false, plainHeader, LoadResult::Loaded, plainHeader },
+        { "rich", true, richHeader + "7", LoadResult::Loaded, richHeader + "7" },
+        { "rich, colour step", true, richHeader + "0", LoadResult::Loaded, richHeader + "7" },
+        { "rich in plain mode", false, richHeader + "7", LoadResult::OtherFormat, richHeader + "7" },
+        { "plain in rich mode", true, plainHeader, LoadResult::OtherFormat, plainHeader },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.boxes.clear();
+        datafileguard::clearAll();
+        records = tableOf({ row("2024", "01", "01", "old") });
+        mirror = records;
+        dir.writeBytes("h.dat", c.bytes);
+        EXPECT_EQ(c.rich ? loadRich("h.dat", RichColourState { 1, 7, 0, 0 }) : loadPlain("h.dat"), c.result);
+        EXPECT_EQ(dir.readBytes("h.dat"), c.after);
+        if (c.result == LoadResult::Loaded) {
+            EXPECT_EQ(records.count(), 0);
+            EXPECT_EQ(mirror.count(), 0);
+            EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+            EXPECT_FALSE(datafileguard::isProtected(filePath));
+            RecordTable read = tableOf({ row("2024", "01", "01", "old") });
+            EXPECT_EQ(ReadDataFileBytes(c.bytes, c.rich, read), ParseResult::Complete);
+            EXPECT_EQ(read.count(), 0);
+        } else {
+            EXPECT_EQ(records.count(), 1);
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral(u"このファイルは")))
+                << boxes.boxes[0].text.toStdString();
+        }
+    }
+}
+
 TEST_F(LoaderTest, ABlankLineDoesNotHideTheRowsAfterIt)
 {
     dir.writeText("b.CSV", std::string(kPlainHead) + "2024,01,05,x\n\n2024,01,06,y\n");

@@ -1,16 +1,21 @@
-// Both specific-day dialogs at the default fonts: every caption and every item of a drop-down list fits the
-// room its control gives it, and no control lies over another.
+// Both specific-day dialogs at the default fonts: every caption, every item of a drop-down list and every
+// text of a list fits the room its control gives it, no control lies over another, and a control placed in a
+// group box stays inside its frame.
 #include "records/DataFileGuard.h"
+#include "platform/ProfileFile.h"
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
 #include "tokuteibi/CDlgTekiyoJogai.h"
 #include "tokuteibi/CDlgTokuteibi.h"
+#include "tokuteibi/TokuteibiSection.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,7 +24,12 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -53,7 +63,13 @@ QStringList faults(QWidget *dialog)
                 out << name(w, text) + QStringLiteral(" needs %1 px, has %2").arg(need).arg(room);
         };
         if (auto *l = qobject_cast<QLabel *>(w)) {
-            fits(l->text(), l->contentsRect().width());
+            if (!l->wordWrap())
+                fits(l->text(), l->contentsRect().width());
+            else if (l->heightForWidth(l->contentsRect().width()) > l->contentsRect().height())
+                out << name(w, l->text())
+                        + QStringLiteral(" needs %1 px of height, has %2")
+                              .arg(l->heightForWidth(l->contentsRect().width()))
+                              .arg(l->contentsRect().height());
         } else if (auto *c = qobject_cast<QComboBox *>(w)) {
             QStyleOptionComboBox opt;
             opt.initFrom(c);
@@ -87,12 +103,42 @@ QStringList faults(QWidget *dialog)
                 qobject_cast<QCheckBox *>(b) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
                 &opt, b);
             fits(b->text(), contents.width());
+        } else if (auto *t = qobject_cast<QTreeWidget *>(w)) {
+            // The item view draws a text one focus-frame margin and a pixel in from each side of its cell.
+            const int margins = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+            for (int c = 0; c < t->columnCount(); ++c) {
+                // The article column cuts its texts, which can be of any length.
+                if (t->headerItem()->text(c) == QStringLiteral(u"記　　事"))
+                    continue;
+                for (int i = 0; i < t->topLevelItemCount(); ++i)
+                    fits(t->topLevelItem(i)->text(c), t->columnWidth(c) - margins);
+            }
         }
         if (!qobject_cast<QGroupBox *>(w)) {
             if (!dialog->rect().contains(w->geometry()))
                 out << name(w, w->property("text").toString()) + QStringLiteral(" leaves the dialog");
             placed.push_back(w);
         }
+    }
+    // A control that starts inside a group box's frame ends inside it.
+    for (QWidget *g : controls) {
+        auto *group = qobject_cast<QGroupBox *>(g);
+        if (!group || group->isHidden())
+            continue;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(group);
+        opt.text = group->title();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect inside = group->style()
+                                 ->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, group)
+                                 .translated(group->pos());
+        for (QWidget *w : placed)
+            if (inside.contains(w->geometry().topLeft()) && !inside.contains(w->geometry()))
+                out << name(w, w->property("text").toString())
+                        + QStringLiteral(" runs %1 px past %2")
+                              .arg(std::max(w->geometry().right() - inside.right(),
+                                  w->geometry().bottom() - inside.bottom()))
+                              .arg(name(group, group->title()));
     }
     for (std::size_t i = 0; i < placed.size(); ++i)
         for (std::size_t j = i + 1; j < placed.size(); ++j)
@@ -102,34 +148,63 @@ QStringList faults(QWidget *dialog)
     return out;
 }
 
-} // namespace
-
-TEST(DialogTextFit, SpecificDayDialogShowsEveryTextWhole)
+// A dialog as a user opens it: the specific-day dialog with the days of its section listed, or the period
+// dialog for one day.
+struct DialogCase
 {
+    const char *name;
+    std::vector<const char *> days; // values of the specific-day section
+    bool periodDialog = false;
+};
+
+std::unique_ptr<QDialog> openDialog(const DialogCase &c, TempDir &dir, RecordTable &mirror)
+{
+    if (c.periodDialog) {
+        auto dlg = std::make_unique<CDlgTekiyoJogai>();
+        dlg->m_appFolder = dir.path();
+        dlg->m_FilePath = dir.modelPath("Hiyomi.CSV");
+        dlg->m_targetLabel = sjisRaw("毎年 毎月 15日");
+        dlg->m_monthIndex = -1;
+        dlg->m_dayIndex = 14;
+        dlg->show();
+        return dlg;
+    }
     datafileguard::clearAll();
-    TempDir dir;
     dir.writeText("Hiyomi.CSV", "年,月,日,プレーン記事,画像パス\n");
-    MessageRecorder boxes;
-    RecordTable mirror;
-    CDlgTokuteibi dlg;
-    dlg.m_appFolder = dir.path();
-    dlg.m_FilePath = dir.modelPath("Hiyomi.CSV");
-    dlg.m_recordsMirror = &mirror;
-    dlg.show();
-    EXPECT_EQ(faults(&dlg).join(QLatin1Char('\n')).toStdString(), "");
-    dlg.hide();
+    auto dlg = std::make_unique<CDlgTokuteibi>();
+    dlg->m_appFolder = dir.path();
+    dlg->m_FilePath = dir.modelPath("Hiyomi.CSV");
+    dlg->m_recordsMirror = &mirror;
+    ProfileFile ini = dlg->m_model.settings();
+    int key = 0;
+    for (const char *day : c.days)
+        ini.writeString(tokuteibi::sectionName(dlg->m_FilePath), tokuteibi::keyName(key++), sjisRaw(day));
+    tokuteibi::readSection(ini, dlg->m_FilePath, dlg->m_tokuteibiTable, dlg->m_jogaiTable);
+    dlg->show();
+    // The lists take their widths once their items are in.
+    QCoreApplication::processEvents();
+    return dlg;
 }
 
-TEST(DialogTextFit, PeriodDialogShowsEveryTextWhole)
+} // namespace
+
+TEST(DialogTextFit, EveryTextIsWhole)
 {
-    TempDir dir;
-    CDlgTekiyoJogai dlg;
-    dlg.m_appFolder = dir.path();
-    dlg.m_FilePath = dir.modelPath("Hiyomi.CSV");
-    dlg.m_targetLabel = sjisRaw("毎年 毎月 15日");
-    dlg.m_monthIndex = -1;
-    dlg.m_dayIndex = 14;
-    dlg.show();
-    EXPECT_EQ(faults(&dlg).join(QLatin1Char('\n')).toStdString(), "");
-    dlg.hide();
+    const DialogCase cases[] = {
+        { "specific-day dialog, nothing registered", {} },
+        // Periods up to the last year once lost their end ("2026/01/01-2118/…") in both lists.
+        { "specific-day dialog, the widest texts of its lists",
+            { "毎年/05/03/#20260101-21181231", "毎年/毎月/32d/255#20130101-21181231;20260503",
+                "毎年/毎月/01u/", "毎年/第２/03/#20260101-21181231", "毎年/毎週/06/16711680#20130101-21181231" } },
+        { "period dialog", {}, true },
+    };
+    for (const DialogCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MessageRecorder boxes;
+        RecordTable mirror;
+        const std::unique_ptr<QDialog> dlg = openDialog(c, dir, mirror);
+        EXPECT_EQ(faults(dlg.get()).join(QLatin1Char('\n')).toStdString(), "");
+        dlg->hide();
+    }
 }
