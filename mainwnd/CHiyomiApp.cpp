@@ -30,8 +30,8 @@ int CHiyomiApp::InitInstance()
     case InstanceLock::Outcome::Failed:
         // No folder took the lock file: a second copy could not be told apart, so none starts.
         msgbox::show(
-            QStringLiteral(u"起動の確認に使うファイル %1 を作成できないため、ヒヨミ！ を起動できません。\n"
-                           u"このフォルダーに書き込めるか確かめてください。")
+            QStringLiteral(u"起動の確認に使うファイル %1 を作成できないため、ヒヨミ！を起動できません。\n"
+                           u"このフォルダに書き込めるか確かめてください。")
                 .arg(lock.lockPath()),
             QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Error);
         return 0;

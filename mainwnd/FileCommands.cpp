@@ -285,7 +285,8 @@ void CHiyomiDlg::OnFileOpen()
         QString why;
         if (!fileio::createEmptyFile(chosen, &why)) {
             msgbox::show(QStringLiteral(u"データファイルを作成できませんでした。\n\n") + chosen
-                    + (why.isEmpty() ? QString() : QStringLiteral("\n") + why),
+                    + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why)
+                    + QStringLiteral(u"\n\n書き込みのできるフォルダを選んで、もう一度作成してください。"),
                 {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
             return;
         }

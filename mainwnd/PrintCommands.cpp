@@ -18,7 +18,8 @@ const QString kStartFailed = QStringLiteral(u"プリンターが始動しませ�
 const QString kPageFailed = QStringLiteral(u"ページ印刷に失敗しました");
 // The job is in the queue but nothing comes out until the printer is resumed: the user has to know why.
 const QString kQueueStopped
-    = QStringLiteral(u"プリンターが停止しています。\n印刷はプリンターが再開されるまで待機します。");
+    = QStringLiteral(u"プリンタが停止しています。\n印刷はプリンタが再開されるまで待機します。"
+                     u"プリンタの状態を確かめて、再開してください。");
 
 // Copies a table's rows up to its first empty one into an emptied table.
 template <typename Table> void copyDense(Table &to, const Table &from, int rows)

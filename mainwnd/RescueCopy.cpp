@@ -2,10 +2,16 @@
 
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
+#include "platform/ShellOpen.h"
 #include "records/DataFileFormat.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
 
 namespace rescue {
 namespace {
@@ -13,10 +19,24 @@ namespace {
 const QString kPrefix = QStringLiteral("Hiyomi-rescue-");
 // Beside each copy once a start has named it, so it is named only once.
 const QString kShownSuffix = QStringLiteral(".shown");
+// Beside each copy: the data file it was the page of (its absolute path, UTF-8).
+const QString kFromSuffix = QStringLiteral(".from");
+// The copies a box names one by one; the rest of a folder's are counted.
+constexpr std::size_t kNamedCopies = 3;
 
 QString extensionFor(int richMode)
 {
     return richMode == 1 ? QStringLiteral(".hyrc") : QStringLiteral(".CSV");
+}
+
+// A copy's place in time: the moment in its name, then the number a second copy of that moment got
+// ("...-100000.CSV" is 1, "...-100000-2.CSV" is 2).
+std::pair<QString, int> momentOf(const QString &name)
+{
+    const QString stem = name.left(name.lastIndexOf(QLatin1Char('.')));
+    const qsizetype moment = kPrefix.size() + 15; // "YYYYMMDD-HHMMSS"
+    const int n = stem.size() > moment ? stem.mid(moment + 1).toInt() : 1;
+    return { stem.left(moment), n };
 }
 
 } // namespace
@@ -49,18 +69,28 @@ QString writeCopy(
     const QString extension = extensionFor(target.richMode);
     QStringList reasons;
     for (const QString &folder : folders(target)) {
-        if (!QDir().mkpath(folder)) {
-            reasons << folder + QStringLiteral(u"：フォルダーを作成できません");
+        // The copy holds the user's notes: the state folder is the user's alone, and so is every copy, in
+        // there or beside the data file. The data file's folder is the user's own choice and stays as it is.
+        QString why;
+        if (folder == stateFolder() && !fileio::makePrivateFolder(folder, &why)) {
+            reasons << folder + QStringLiteral(u"：フォルダを作成できません。") + why;
             continue;
         }
         // Two ends within one second keep both copies.
-        QString path = folder + QLatin1Char('/') + stem + extension;
-        for (int n = 2; fileio::exists(path); ++n)
-            path = folder + QLatin1Char('/') + stem + QStringLiteral("-%1").arg(n) + extension;
-        QString why;
-        if (fileio::writeFileAtomic(path, bytes, &why))
-            return path;
-        reasons << path + QStringLiteral(u"：") + why;
+        for (int n = 1; n < 100; ++n) {
+            const QString path = folder + QLatin1Char('/') + stem
+                + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + extension;
+            int number = 0;
+            if (fileio::writeNewFile(path, bytes, &why, &number)) {
+                // Without it the copy is still named at the next start, as of an unknown data file.
+                fileio::writeNewFile(path + kFromSuffix, dataFileOf(target).toUtf8().toStdString());
+                return path;
+            }
+            if (number != EEXIST || n == 99) {
+                reasons << path + QStringLiteral(u"：") + why;
+                break;
+            }
+        }
     }
     if (error)
         *error = reasons.join(QLatin1Char('\n'));
@@ -73,43 +103,100 @@ void keepUnsavedPage(const RecordTable &records, const DataFileTarget &target, c
     const QString path = writeCopy(records, target, now, &error);
     if (!path.isEmpty())
         msgbox::show(
-            QStringLiteral(u"入力した内容を保存できなかったため、次のファイルに残しました。\n%1").arg(path),
+            QStringLiteral(u"入力した内容を保存できなかったため、次の控えのファイルに残しました。\n%1\n\n"
+                           u"次にこのデータファイルで起動したときにも、控えのことをお知らせします。")
+                .arg(path),
             {}, msgbox::Buttons::Ok, msgbox::Icon::Warning);
     else
-        msgbox::show(QStringLiteral(u"入力した内容を保存できず、控えのファイルも作成できませんでした。\n%1")
-                         .arg(error),
+        msgbox::show(
+            QStringLiteral(u"入力した内容を保存できず、控えのファイルも作成できませんでした。\n%1\n\n"
+                           u"ディスクの空き容量と、フォルダに書き込めるかどうかを確かめてください。")
+                .arg(error),
             {}, msgbox::Buttons::Ok, msgbox::Icon::Error);
 }
 
-QStringList takeUnshown(const QStringList &folders)
+QString dataFileOf(const DataFileTarget &target)
 {
-    QStringList out;
+    if (target.path.empty())
+        return {};
+    return QDir::cleanPath(QFileInfo(fileio::pathFromModel(target.path)).absoluteFilePath());
+}
+
+std::vector<Copy> takeUnshown(const QStringList &folders, const QString &dataFile)
+{
+    std::vector<Copy> out;
     for (const QString &folder : folders) {
         const QDir d(folder);
-        // Named after the moment they were written: the name order is the time order.
-        const QStringList names
+        // Named after the moment they were written, newest first. A link is no copy this program wrote.
+        QStringList names
             = d.entryList({ kPrefix + QStringLiteral("*.CSV"), kPrefix + QStringLiteral("*.hyrc") },
-                QDir::Files, QDir::Name);
+                QDir::Files | QDir::NoSymLinks);
+        std::sort(names.begin(), names.end(),
+            [](const QString &a, const QString &b) { return momentOf(a) > momentOf(b); });
+        const std::size_t first = out.size();
         for (const QString &name : names) {
             const QString path = d.filePath(name);
-            if (fileio::exists(path + kShownSuffix))
+            if (fileio::nameTaken(path + kShownSuffix))
                 continue;
-            out << path;
-            fileio::createEmptyFile(path + kShownSuffix);
+            Copy copy { path, {} };
+            if (const auto from = fileio::readWholeFile(path + kFromSuffix))
+                copy.dataFile = QString::fromUtf8(from->data(), qsizetype(from->size()));
+            // Another data file's copies wait for that file's start.
+            if (!copy.dataFile.isEmpty() && copy.dataFile != dataFile)
+                continue;
+            out.push_back(copy);
+            fileio::writeNewFile(path + kShownSuffix, {});
         }
+        // The copies of no recorded data file after the others, so each kind is named together.
+        std::stable_partition(out.begin() + std::ptrdiff_t(first), out.end(),
+            [](const Copy &c) { return !c.dataFile.isEmpty(); });
     }
     return out;
 }
 
+QString unshownText(const std::vector<Copy> &copies)
+{
+    QString text
+        = QStringLiteral(u"前回の終了時に保存できなかった入力内容を、控えのファイルに残してあります。");
+    // One paragraph for each folder and data file; the copies of each newest first, a few by name.
+    for (std::size_t i = 0; i < copies.size();) {
+        const QString folder = QFileInfo(copies[i].path).absolutePath();
+        std::size_t end = i;
+        while (end < copies.size() && copies[end].dataFile == copies[i].dataFile
+            && QFileInfo(copies[end].path).absolutePath() == folder)
+            ++end;
+        text += QStringLiteral(u"\n\nデータファイル：")
+            + (copies[i].dataFile.isEmpty() ? QStringLiteral(u"（記録がありません）") : copies[i].dataFile)
+            + QStringLiteral(u"\n控えのフォルダ：") + folder;
+        for (std::size_t k = i; k < end && k < i + kNamedCopies; ++k)
+            text += QStringLiteral(u"\n　") + QFileInfo(copies[k].path).fileName();
+        if (end - i > kNamedCopies)
+            text += QStringLiteral(u"\n　ほか %1 件").arg(end - i - kNamedCopies);
+        i = end;
+    }
+    text += QStringLiteral(
+        u"\n\n控えのファイルはデータファイルと同じ形式のテキストで、新しいものから並べています。"
+        u"テキストエディタなどで開いて、残したい記事をカレンダーに写してください。"
+        u"\n\n控えのフォルダを開きますか？");
+    return text;
+}
+
 void showUnshown(const DataFileTarget &target, QWidget *parent)
 {
-    const QStringList copies = takeUnshown(folders(target));
-    if (copies.isEmpty())
+    const std::vector<Copy> copies = takeUnshown(folders(target), dataFileOf(target));
+    if (copies.empty())
         return;
-    msgbox::show(
-        QStringLiteral(u"前回の終了時に保存できなかった入力内容を、次のファイルに残してあります。\n%1")
-            .arg(copies.join(QLatin1Char('\n'))),
-        {}, msgbox::Buttons::Ok, msgbox::Icon::Information, parent);
+    if (msgbox::show(unshownText(copies), {}, msgbox::Buttons::YesNo, msgbox::Icon::Information, parent)
+        != msgbox::IdYes)
+        return;
+    QStringList opened;
+    for (const Copy &c : copies) {
+        const QString folder = QFileInfo(c.path).absolutePath();
+        if (!opened.contains(folder)) {
+            opened << folder;
+            shellopen::open(QUrl::fromLocalFile(folder));
+        }
+    }
 }
 
 } // namespace rescue

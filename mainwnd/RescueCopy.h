@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class QWidget;
 
@@ -22,8 +23,8 @@ QString stateFolder();
 QStringList folders(const DataFileTarget &target);
 
 // Writes the whole table as "Hiyomi-rescue-YYYYMMDD-HHMMSS.CSV" (".hyrc" for a rich file) into the first
-// of folders() that takes it, never over another copy. Returns its path, or an empty string (and the
-// reasons in *error) when no folder took it.
+// of folders() that takes it, never over another copy, with the data file's path beside it. Returns its path,
+// or an empty string (and the reasons in *error) when no folder took it.
 QString writeCopy(
     const RecordTable &records, const DataFileTarget &target, const QDateTime &now, QString *error = nullptr);
 
@@ -31,10 +32,25 @@ QString writeCopy(
 // written). An unattended end sends what it says to standard error.
 void keepUnsavedPage(const RecordTable &records, const DataFileTarget &target, const QDateTime &now);
 
-// The copies in these folders that no start has shown yet, oldest first; they count as shown from now on.
-QStringList takeUnshown(const QStringList &folders);
+// The data file a target names, as an absolute path (what a copy records as its origin).
+QString dataFileOf(const DataFileTarget &target);
 
-// At a start: one box naming the copies not shown before, if there are any.
+struct Copy
+{
+    QString path;
+    QString dataFile; // the data file it was the page of; empty when that is not recorded
+};
+
+// The copies in these folders that no start has shown yet and that belong to dataFile (or to no recorded
+// data file), each folder's newest first; they count as shown from now on. Other data files' copies wait.
+std::vector<Copy> takeUnshown(const QStringList &folders, const QString &dataFile);
+
+// The box's text: for each folder and data file, the data file, the folder, a few copies by name and how
+// many more; then what the copies are, what to do with them, and the question whether to open the folder.
+QString unshownText(const std::vector<Copy> &copies);
+
+// At a start: one box naming the copies of this data file not shown before, if there are any; "Yes" opens
+// the folders that hold them.
 void showUnshown(const DataFileTarget &target, QWidget *parent);
 
 } // namespace rescue

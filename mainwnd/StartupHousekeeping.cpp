@@ -23,8 +23,10 @@ void startupHousekeeping()
     QString reason;
     if (ini.status(&reason) == ProfileFile::Status::Unreadable) {
         msgbox::show(
-            QStringLiteral(u"設定ファイルを読み込めません。\n%1\n（%2）\n\n"
-                           u"既定の設定で起動します。このファイルは読み込めるようになるまで書き換えません。")
+            QStringLiteral(
+                u"設定ファイルを読み込めません。\n%1\n\n理由：%2\n\n"
+                u"既定の設定で起動します。このファイルは読み込めるようになるまで書き換えません。\n"
+                u"ファイルのアクセス権などを確かめて読めるようにしてから、ヒヨミ！を起動し直してください。")
                 .arg(QDir::toNativeSeparators(ini.path()), reason),
             QStringLiteral(u"設定ファイルエラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning);
     }

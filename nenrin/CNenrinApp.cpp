@@ -29,7 +29,7 @@ bool CNenrinApp::InitInstance()
     case InstanceLock::Outcome::Failed:
         msgbox::show(
             QStringLiteral(u"起動の確認に使うファイル %1 を作成できないため、devididを起動できません。\n"
-                           u"このフォルダーに書き込めるか確かめてください。")
+                           u"このフォルダに書き込めるか確かめてください。")
                 .arg(m_instance.lockPath()),
             QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Error);
         return false;

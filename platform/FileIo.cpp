@@ -1,6 +1,7 @@
 #include "platform/FileIo.h"
 
 #include "platform/Cp932.h"
+#include "platform/SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,9 +34,10 @@ bool fail(QString *error, const QString &why)
     return false;
 }
 
+// Why a call failed, in the user's words (what the caller shows is read by the user).
 QString errnoText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemerror::text(errno);
 }
 
 QByteArray native(const QString &path)
@@ -147,6 +149,12 @@ bool exists(const QString &path)
     return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0;
 }
 
+bool nameTaken(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::lstat(native(path).constData(), &st) == 0;
+}
+
 bool isRegularFile(const QString &path)
 {
     struct stat st;
@@ -176,7 +184,7 @@ std::optional<std::string> readRegularFile(const QString &path, std::size_t maxB
     struct stat st;
     const bool examined = ::fstat(fd, &st) == 0;
     if (!examined || !S_ISREG(st.st_mode)) {
-        fail(error, examined ? QStringLiteral("not a regular file") : errnoText());
+        fail(error, examined ? QStringLiteral(u"通常のファイルではありません。") : errnoText());
         ::close(fd);
         return std::nullopt;
     }
@@ -205,7 +213,7 @@ std::optional<std::string> readRegularFile(const QString &path, std::size_t maxB
         }
         data.resize(have);
     } catch (const std::bad_alloc &) {
-        fail(error, QStringLiteral("out of memory"));
+        fail(error, systemerror::text(ENOMEM));
         ::close(fd);
         return std::nullopt;
     }
@@ -215,6 +223,44 @@ std::optional<std::string> readRegularFile(const QString &path, std::size_t maxB
 
 namespace {
 std::atomic<int> g_injectedWriteError { 0 };
+
+// Writes every byte and flushes them to disk; 0, or the errno of the step that failed.
+int writeAllAndSync(int fd, std::string_view data)
+{
+    const char *p = data.data();
+    std::size_t left = data.size();
+    if (const int injected = g_injectedWriteError.load(); injected != 0 && left > 0)
+        return injected;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Renames, failing with EEXIST when anything has the target's name; 0 or the errno.
+int renameWithoutReplacing(const QByteArray &src, const QByteArray &dst)
+{
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without RENAME_NOREPLACE: a hard link fails when the target exists.
+    if (::link(src.constData(), dst.constData()) != 0)
+        return errno;
+    if (::unlink(src.constData()) != 0) {
+        const int number = errno;
+        ::unlink(dst.constData());
+        return number;
+    }
+    return 0;
+}
 } // namespace
 
 void failWritesForTesting(int errorNumber)
@@ -231,7 +277,7 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error,
     const auto failWith = [&](int number) {
         if (errorNumber)
             *errorNumber = number;
-        return fail(error, QString::fromLocal8Bit(std::strerror(number)));
+        return fail(error, systemerror::text(number));
     };
     // A temporary file beside the target, every byte checked, flushed to disk, then renamed over the
     // target: a crash or a failed write (disk full, a size limit) leaves the old file as it was. Through a
@@ -267,22 +313,8 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error,
     if (::fchmod(fd, mode) != 0)
         return abandon(errno);
 
-    const char *p = data.data();
-    std::size_t left = data.size();
-    if (const int injected = g_injectedWriteError.load(); injected != 0 && left > 0)
-        return abandon(injected);
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon(errno);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return abandon(errno);
+    if (const int number = writeAllAndSync(fd, data); number != 0)
+        return abandon(number);
     // Renaming over a large file frees its blocks and cached pages there and then, which costs the caller
     // milliseconds; while the old file is still open the kernel frees them at its last close instead, and
     // that close happens off the caller's thread.
@@ -329,26 +361,77 @@ bool copyFile(const QString &from, const QString &to, QString *error)
 
 bool renameNoReplace(const QString &from, const QString &to, QString *error)
 {
-    const QByteArray src = native(from);
-    const QByteArray dst = native(to);
-    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return fail(error, errnoText());
-    // File systems without RENAME_NOREPLACE: a hard link fails when the target exists.
-    if (::link(src.constData(), dst.constData()) != 0)
-        return fail(error, errnoText());
-    if (::unlink(src.constData()) != 0) {
-        const QString why = errnoText();
-        ::unlink(dst.constData());
-        return fail(error, why);
+    const int number = renameWithoutReplacing(native(from), native(to));
+    return number == 0 || fail(error, systemerror::text(number));
+}
+
+bool writeNewFile(const QString &path, std::string_view data, QString *error, int *errorNumber)
+{
+    if (errorNumber)
+        *errorNumber = 0;
+    const auto failWith = [&](int number) {
+        if (errorNumber)
+            *errorNumber = number;
+        return fail(error, systemerror::text(number));
+    };
+    if (path.isEmpty())
+        return failWith(ENOENT);
+    // The rename below refuses a taken name as well; asking first spares a temporary, and a name that
+    // cannot be looked at says why.
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) == 0)
+        return failWith(EEXIST);
+    if (errno != ENOENT)
+        return failWith(errno);
+    const QFileInfo info(path);
+    QByteArray temp = native(temporaryPattern(info));
+    const int fd = ::mkstemp(temp.data()); // the user's alone from the start, whatever the umask
+    if (fd < 0)
+        return failWith(errno);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const auto abandon = [&](int number) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return failWith(number);
+    };
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        return abandon(errno);
+    if (const int number = writeAllAndSync(fd, data); number != 0)
+        return abandon(number);
+    if (const int number = renameWithoutReplacing(temp, native(path)); number != 0)
+        return abandon(number);
+    ::close(fd);
+    return syncFolder(info.absolutePath(), error, errorNumber);
+}
+
+bool makePrivateFolder(const QString &path, QString *error)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QString p;
+    for (const QString &part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        p += QLatin1Char('/') + part;
+        struct stat st;
+        if (::stat(native(p).constData(), &st) != 0 && ::mkdir(native(p).constData(), S_IRWXU) != 0
+            && errno != EEXIST)
+            return fail(error, errnoText());
     }
+    struct stat st;
+    if (::stat(native(clean).constData(), &st) != 0)
+        return fail(error, errnoText());
+    if (!S_ISDIR(st.st_mode))
+        return fail(error, systemerror::text(ENOTDIR));
+    // A folder an earlier version made open to everyone is closed now; one that belongs to someone else is
+    // not ours to change.
+    if (st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0
+        && ::chmod(native(clean).constData(), st.st_mode & S_IRWXU) != 0)
+        return fail(error, errnoText());
     return true;
 }
 
 bool createEmptyFile(const QString &path, QString *error)
 {
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Never in place of anything: a file that appeared since the caller looked, or a link, stays as it is.
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(error, errnoText());
     ::close(fd);

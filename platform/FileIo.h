@@ -13,6 +13,9 @@ namespace fileio {
 QString pathFromModel(std::string_view cp932Path);
 
 bool exists(const QString &path);
+// True when anything has the name, a symbolic link included, even one to nothing: a name for a new file
+// must not be one that a write would follow elsewhere.
+bool nameTaken(const QString &path);
 bool isRegularFile(const QString &path);
 // Size in bytes, or -1 when the file cannot be examined.
 qint64 size(const QString &path);
@@ -34,6 +37,17 @@ std::optional<std::string> readRegularFile(
 bool writeFileAtomic(
     const QString &path, std::string_view data, QString *error = nullptr, int *errorNumber = nullptr);
 
+// Creates a new file holding data, readable and writable by the user alone (it holds the user's notes), and
+// never in place of anything: a name already taken, a link included, fails with EEXIST. The bytes go to a
+// temporary beside it first and take the name only when whole and on disk, so the name never shows half a
+// file.
+bool writeNewFile(
+    const QString &path, std::string_view data, QString *error = nullptr, int *errorNumber = nullptr);
+
+// Creates the folder, and the folders above it that are missing, for the user alone (0700); the folder
+// itself, when it is there already and the user's own, is made the user's alone as well.
+bool makePrivateFolder(const QString &path, QString *error = nullptr);
+
 // For tests: makes the writing of data in writeFileAtomic fail with this errno (0 ends it), as a full disk
 // or an exhausted quota would, which a test cannot arrange without changing the machine.
 void failWritesForTesting(int errorNumber);
@@ -48,7 +62,7 @@ bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
 // Renames, failing when the target exists.
 bool renameNoReplace(const QString &from, const QString &to, QString *error = nullptr);
 
-// Creates the file empty (truncating one that exists).
+// Creates a new empty file; fails (EEXIST) when anything has the name, a link included.
 bool createEmptyFile(const QString &path, QString *error = nullptr);
 
 bool removeFile(const QString &path, QString *error = nullptr);

@@ -17,6 +17,8 @@ int showReal(const Request &r)
 {
     QMessageBox box(r.parent);
     box.setWindowTitle(r.caption);
+    // Every text is plain: a path or a program's name in it that looks like markup is shown as written.
+    box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
     switch (r.icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;

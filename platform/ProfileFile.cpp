@@ -5,8 +5,10 @@
 #include "platform/LockHolder.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
+#include "platform/SystemErrorText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -234,9 +236,10 @@ std::string cutToLimit(std::string_view value, std::size_t limit)
 
 // --- Reading the file, once per change -------------------------------------------------------------------
 
+// Why the file cannot be read, in the user's words: it is shown in the box at the start.
 QString errnoText()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemerror::text(errno);
 }
 
 // What tells one state of the file from another. Every change of a file, and the making of a new one, sets
@@ -404,7 +407,7 @@ Loaded load(const QString &path)
         return unreadable(errnoText());
     }
     if (!S_ISREG(st.st_mode))
-        return unreadable(QStringLiteral(u"通常のファイルではありません"));
+        return unreadable(QStringLiteral(u"通常のファイルではありません。"));
     SnapshotCache &cache = SnapshotCache::instance();
     SnapshotCache::Hit hit = cache.find(path, Fingerprint::of(st));
     if (hit.snap && hit.settled)
@@ -424,7 +427,7 @@ Loaded load(const QString &path)
     if (::fstat(fd, &st) != 0)
         return give_up(errnoText());
     if (!S_ISREG(st.st_mode))
-        return give_up(QStringLiteral(u"通常のファイルではありません"));
+        return give_up(QStringLiteral(u"通常のファイルではありません。"));
     const Fingerprint fp = Fingerprint::of(st);
 
     if (hit.snap && static_cast<std::size_t>(st.st_size) == hit.snap->data.size() && holdsBytes(fd, hit.snap->data)) {
@@ -550,7 +553,7 @@ public:
                 const std::lock_guard lock(g_givenUpMutex);
                 g_givenUp.insert(local.toStdString());
             }
-            tellHolder(lockPath, lockholder::describe(m_fd));
+            tellHolder(path, lockholder::find(m_fd));
         }
     }
     ~WriteLock()
@@ -573,14 +576,27 @@ private:
         const std::lock_guard lock(g_givenUpMutex);
         g_givenUp.erase(local.toStdString());
     }
-    static void tellHolder(const QString &lockPath, const QString &holder)
+    // Says which program keeps the settings file and what the user can do about it. The program's name is
+    // whatever that program called itself: shown escaped, so no line break or direction mark in it can
+    // reshape the box.
+    static void tellHolder(const QString &path, const std::optional<lockholder::Holder> &holder)
     {
+        QString who;
+        if (!holder)
+            who = QStringLiteral(u"ほかのプログラム");
+        else if (holder->name.isEmpty())
+            who = QStringLiteral(u"ほかのプログラム（番号 %1）").arg(holder->pid);
+        else
+            who = QStringLiteral(u"ほかのプログラム「%1」（番号 %2）")
+                      .arg(holder->name, QString::number(holder->pid));
         const QString text
             = QStringLiteral(
-                u"設定ファイルのロック %1 がほかのプロセスに使われたままのため、設定を保存できません。\n%2")
-                  .arg(lockPath,
-                      holder.isEmpty() ? QStringLiteral(u"使っているプロセスは分かりません。")
-                                       : QStringLiteral(u"使っているプロセス：%1").arg(holder));
+                  u"設定ファイルを%1が使ったままになっているため、設定を保存できませんでした。\n\n%2\n\n")
+                  .arg(who, QDir::toNativeSeparators(path))
+            + (holder ? QStringLiteral(u"そのプログラムを終了してから、設定をもう一度変更してください。")
+                      : QStringLiteral(
+                          u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！やdevididが"
+                          u"あれば終了してから、設定をもう一度変更してください。"));
         // A box only where boxes can be: a write from a worker thread says it on standard error.
         if (QCoreApplication::instance()
             && QThread::currentThread() == QCoreApplication::instance()->thread())

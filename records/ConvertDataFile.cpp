@@ -199,8 +199,9 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
         return false;
     }
 
-    // Never overwrite a file that happens to carry the new name: it is not ours.
-    if (fileio::exists(newQ)) {
+    // Never overwrite a file that happens to carry the new name: it is not ours. A link under that name,
+    // even one to nothing, is not written through into another folder either.
+    if (fileio::nameTaken(newQ)) {
         restore();
         warn(ctx, newQ + QStringLiteral(u"\nというファイルが既に存在するので、\n") + stopped);
         return false;

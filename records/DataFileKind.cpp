@@ -174,7 +174,8 @@ Converted fromUtf8(std::string_view bytes)
 QString keepPathFor(const QString &path)
 {
     QString candidate = path + QStringLiteral(".utf8");
-    for (int k = 2; fileio::exists(candidate); ++k)
+    // A link counts, even one to nothing: the original is never written through a name into another folder.
+    for (int k = 2; fileio::nameTaken(candidate); ++k)
         candidate = path + QStringLiteral(".utf8.") + QString::number(k);
     return candidate;
 }

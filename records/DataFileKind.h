@@ -42,8 +42,8 @@ struct Converted
 };
 Converted fromUtf8(std::string_view bytes);
 
-// A name beside the file, free at the moment of the call, for keeping its original bytes: path + ".utf8",
-// or path + ".utf8.2", ".utf8.3", ...
+// A name beside the file that nothing has at the moment of the call (no file, folder or link), for keeping
+// its original bytes: path + ".utf8", or path + ".utf8.2", ".utf8.3", ...
 QString keepPathFor(const QString &path);
 
 } // namespace datafilekind

@@ -4,6 +4,7 @@
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/SystemErrorText.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileKind.h"
@@ -767,15 +768,25 @@ std::optional<FileBytes> readFile(const QByteArray &native, int &error)
 QString reasonText(int error)
 {
     if (error == kNotRegular)
-        return QStringLiteral(u"通常のファイルではありません");
-    return QString::fromLocal8Bit(std::strerror(error));
+        return QStringLiteral(u"通常のファイルではありません。");
+    return systemerror::text(error);
 }
 
 // The message of a data file that exists (or may exist) but cannot be read.
 QString unreadableText(const QString &path, int error)
 {
     return QStringLiteral(u"データファイルを読み込むことができません。\n\n") + path
-        + QStringLiteral(u"\n\n理由：") + reasonText(error);
+        + QStringLiteral(u"\n\n理由：") + reasonText(error)
+        + QStringLiteral(
+            u"\n\nファイルのアクセス権などを確かめて読めるようにしてから、もう一度開いてください。");
+}
+
+// The message of a file that is no data file: what it is, and how to open one that is.
+QString notDataFileText(const QString &path)
+{
+    return QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path
+        + QStringLiteral(u"\n\nメニューの「ファイルを開く／新規作成」で、ヒヨミ！のデータファイル"
+                         u"（.CSV または .hyrc）を選んでください。");
 }
 
 enum class MissingRoad { FirstRun, Registered };
@@ -846,11 +857,12 @@ LoadResult convertUtf8(const LoadContext &ctx, const QString &path, string_view 
                     u"\n\n次の日の記事には Shift-JIS で表せない文字があり、変換すると「?」になります：\n")
             + converted.lossyDays.mid(0, kDaysNamed).join(QStringLiteral(u"、"));
         if (converted.lossyDays.size() > kDaysNamed)
-            text += QStringLiteral(u" ほか ") + QString::number(converted.lossyDays.size() - kDaysNamed)
-                + QStringLiteral(u" 件");
+            text += QStringLiteral(u" ほか %1 件").arg(converted.lossyDays.size() - kDaysNamed);
     }
     text += QStringLiteral(
-        u"\n\n変換してよろしいですか？\n（キャンセルすると、このファイルは読み込みません）");
+        u"\n\n変換してよろしいですか？\n"
+        u"（キャンセルすると、このファイルは読み込みません。ヒヨミ！で開くには、テキストエディタなどで"
+        u"文字コードを Shift-JIS にして保存し直してください）");
     if (msgbox::show(text, QStringLiteral(u"文字コードの確認"), msgbox::Buttons::OkCancel,
             msgbox::Icon::Question, ctx.parent)
         != msgbox::IdOk) {
@@ -858,11 +870,15 @@ LoadResult convertUtf8(const LoadContext &ctx, const QString &path, string_view 
         return LoadResult::NotShiftJis;
     }
     QString why;
-    if (!fileio::writeFileAtomic(keep, whole, &why)
-        || !fileio::writeFileAtomic(path, converted.bytes, &why)) {
+    // The kept original is a new file, the user's alone like the notes it holds, and never put in place of
+    // something that took its name since the box named it.
+    if (!fileio::writeNewFile(keep, whole, &why) || !fileio::writeFileAtomic(path, converted.bytes, &why)) {
         showBox(ctx,
             QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
-                + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why),
+                + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why)
+                + QStringLiteral(
+                    u"\n\nこのフォルダに書き込めるか、ディスクの空き容量が足りているかを確かめてから、"
+                    u"もう一度開いてください。"),
             {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::NotShiftJis;
@@ -897,8 +913,7 @@ LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines 
     // Nothing but blank lines: nothing to lose either.
     if (blank(lines.header) && std::all_of(lines.data.begin(), lines.data.end(), blank))
         return LoadResult::Loaded;
-    showBox(ctx, QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path, {},
-        msgbox::Icon::Warning);
+    showBox(ctx, notDataFileText(path), {}, msgbox::Icon::Warning);
     return LoadResult::NotDataFile;
 }
 
@@ -991,8 +1006,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     }
 
     if (!hasLineEnd) {
-        showBox(ctx, QStringLiteral(u"データファイルの形式ではないので、読み込みませんでした。\n\n") + path,
-            {}, msgbox::Icon::Warning);
+        showBox(ctx, notDataFileText(path), {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::NoLineEnd;
     }

@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
+#include "platform/SystemErrorText.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
@@ -69,7 +70,7 @@ QString writeFailureHint(int errorNumber)
         return QStringLiteral(u"ディスクの空き容量が足りないため、書き込めませんでした。\n"
                               u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。");
     case EDQUOT:
-        return QStringLiteral(u"ディスクの使用量の上限（クォータ）に達しているため、書き込めませんでした。\n"
+        return QStringLiteral(u"ディスクの使用量が、使える上限に達しているため、書き込めませんでした。\n"
                               u"不要なファイルを削除してから、もう一度保存してください。");
     case EACCES:
     case EPERM:
@@ -79,8 +80,13 @@ QString writeFailureHint(int errorNumber)
     case EROFS:
         return QStringLiteral(u"読み取り専用のドライブにあるため、書き込めませんでした。\n"
                               u"「別のファイル名で保存」で書き込みのできる場所に保存してください。");
-    default:
+    case 0:
         return QString();
+    default:
+        // What the system said, in the user's words, and the way that works whatever the cause.
+        return systemerror::text(errorNumber)
+            + QStringLiteral(u"\nしばらくしてからもう一度保存するか、「別のファイル名で保存」で別の場所に保存"
+                             u"してください。");
     }
 }
 

@@ -62,6 +62,12 @@ TEST(HelpPages, PagesSayWhatTheProgramDoes)
         { "Style.htm", QStringLiteral(u"年間カレンダー devidid"), QStringLiteral("Nenrin") },
         // A conversion keeps the previous file under its name with ".rsv" added.
         { "Style.htm", QStringLiteral("Hiyomi.CSV.rsv"), QStringLiteral(u"元のファイルはそのまま残ります") },
+        // A UTF-8 data file is converted with consent, its original kept; another program's change is taken
+        // in before a save.
+        { "Hiyomi.htm", QStringLiteral(u"「ファイル名.utf8」"), QStringLiteral(u"フォルダー") },
+        { "Hiyomi.htm", QStringLiteral(u"ほかのプログラムが変えた記事を取り込んで"),
+            QStringLiteral(u"プリンター") },
+        { "Style.htm", QStringLiteral(u"同じフォルダに"), QStringLiteral(u"フォルダー") },
     };
     for (const Case &c : cases) {
         const QString page = helpPage(c.page);
@@ -69,4 +75,29 @@ TEST(HelpPages, PagesSayWhatTheProgramDoes)
         EXPECT_TRUE(page.contains(c.says)) << c.page << ": " << c.says.toStdString();
         EXPECT_FALSE(page.contains(c.saysNot)) << c.page << ": " << c.saysNot.toStdString();
     }
+}
+
+// Where a page names a command with its key, 「label」（Ctrl+K）, the label is the menu's own for that key.
+TEST(HelpPages, ACommandNamedWithItsKeyIsNamedAsTheMenuDoes)
+{
+    std::map<QString, QString> labels; // key -> the menu's label
+    for (const mainmenus::MenuItem &item : mainmenus::contextMenu(false, std::array<std::string, 10> {})) {
+        const qsizetype tab = item.text.indexOf(QLatin1Char('\t'));
+        if (tab >= 0)
+            labels[item.text.mid(tab + 1).trimmed()] = item.text.left(tab).trimmed();
+    }
+    const QRegularExpression named(QStringLiteral(u"「([^」]*)」（(Ctrl\\+[A-Z])）"));
+    int checked = 0;
+    for (const char *name :
+        { "Hiyomi.htm", "Ichiran.htm", "Style.htm", "Tokuteibi.htm", "Tekiyokikan.htm", "DailyAlbum.htm" }) {
+        const QString page = helpPage(name);
+        ASSERT_FALSE(page.isEmpty()) << name;
+        for (auto it = named.globalMatch(page); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            ASSERT_TRUE(labels.count(m.captured(2))) << name << ": " << m.captured(2).toStdString();
+            EXPECT_EQ(m.captured(1), labels[m.captured(2)]) << name;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 4);
 }

@@ -340,7 +340,8 @@ TEST_F(PrintCommandsTest, QueuesThatDoNotPrintAreReported)
         QString message;
     };
     const QString stopped
-        = QStringLiteral(u"プリンターが停止しています。\n印刷はプリンターが再開されるまで待機します。");
+        = QStringLiteral(u"プリンタが停止しています。\n印刷はプリンタが再開されるまで待機します。"
+                         u"プリンタの状態を確かめて、再開してください。");
     // A queue after cupsreject, and one after cupsdisable.
     const Case cases[] = {
         { QStringLiteral("HiyomiRejects"), QStringLiteral(u"プリンターが始動しません") },

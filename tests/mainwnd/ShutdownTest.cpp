@@ -227,10 +227,11 @@ TEST_F(ShutdownTest, AFailedSaveOnAnEndRequestKeepsTheTextInARescueCopyNamedAtTh
             rec.boxes.clear();
             ASSERT_TRUE(runProgram([] { g_pHiyomiDlg->reject(); }));
             const QString said = rec.texts().join("|");
-            EXPECT_EQ(said.contains(copy), run == 0) << said.toStdString();
+            EXPECT_EQ(said.contains(QFileInfo(copy).fileName()), run == 0) << said.toStdString();
+            EXPECT_EQ(said.contains(where), run == 0) << said.toStdString();
         }
-        QFile::remove(copy);
-        QFile::remove(copy + QStringLiteral(".shown"));
+        for (const char *suffix : { "", ".shown", ".from" })
+            QFile::remove(copy + QLatin1String(suffix));
     }
 }
 

@@ -45,6 +45,10 @@ TEST_F(StartupHousekeepingTest, UnreadableSettingsAreReportedOnce)
     EXPECT_TRUE(rec.boxes[0].text.startsWith(QStringLiteral(u"設定ファイルを読み込めません。\n")))
         << rec.boxes[0].text.toStdString();
     EXPECT_TRUE(rec.boxes[0].text.contains(dir.file("Hiyomi.INI")));
+    // Why, in the user's words, and what to do.
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"理由：通常のファイルではありません。")))
+        << rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(rec.boxes[0].text.endsWith(QStringLiteral(u"ヒヨミ！を起動し直してください。")));
     EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"設定ファイルエラー"));
     EXPECT_EQ(rec.boxes[0].icon, msgbox::Icon::Warning);
 }

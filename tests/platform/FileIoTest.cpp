@@ -1,13 +1,17 @@
 #include "platform/FileIo.h"
+#include "platform/ProfileFile.h"
+#include "platform/SystemErrorText.h"
 
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,12 +139,12 @@ TEST(FileIo, CopyRenameCreate)
     EXPECT_FALSE(fileio::exists(dir.file("a")));
     EXPECT_EQ(dir.readBytes("a.rsv"), "AAA");
 
-    ASSERT_TRUE(fileio::createEmptyFile(dir.file("b")));
-    EXPECT_EQ(fileio::size(dir.file("b")), 0);
-    EXPECT_TRUE(fileio::isRegularFile(dir.file("b")));
+    ASSERT_TRUE(fileio::createEmptyFile(dir.file("c")));
+    EXPECT_EQ(fileio::size(dir.file("c")), 0);
+    EXPECT_TRUE(fileio::isRegularFile(dir.file("c")));
     EXPECT_FALSE(fileio::isRegularFile(dir.path()));
-    ASSERT_TRUE(fileio::removeFile(dir.file("b")));
-    EXPECT_FALSE(fileio::removeFile(dir.file("b")));
+    ASSERT_TRUE(fileio::removeFile(dir.file("c")));
+    EXPECT_FALSE(fileio::removeFile(dir.file("c")));
 }
 
 TEST(FileIo, ModelPathsAreCp932)
@@ -149,6 +153,61 @@ TEST(FileIo, ModelPathsAreCp932)
     const std::string model = dir.modelPath(QStringLiteral(u"日記.CSV"));
     ASSERT_TRUE(fileio::writeFileAtomic(fileio::pathFromModel(model), "x"));
     EXPECT_EQ(dir.readBytes(QStringLiteral(u"日記.CSV")), "x");
+}
+
+// What a failed file operation says reaches the user's boxes: it is Japanese, not the system's English. The
+// settings file's reason for being unreadable is told the same way.
+TEST(FileIo, AFailureIsToldInTheUsersWords)
+{
+    TempDir dir;
+    dir.writeBytes("plain", "x"); // a path through a plain file: ENOTDIR, for root too
+    const QString through = dir.file("plain/x.CSV");
+    const QString expected = systemerror::text(ENOTDIR);
+    QString why;
+    EXPECT_FALSE(fileio::writeFileAtomic(through, "x", &why));
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(fileio::writeNewFile(through, "x", &why));
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(fileio::createEmptyFile(through, &why));
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(fileio::readWholeFile(through, &why).has_value());
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(fileio::readWholeFile(dir.path(), &why).has_value());
+    EXPECT_EQ(why, QStringLiteral(u"通常のファイルではありません。"));
+    QString reason;
+    EXPECT_EQ(ProfileFile(dir.file("plain/Hiyomi.INI")).status(&reason), ProfileFile::Status::Unreadable);
+    EXPECT_EQ(reason, expected);
+    EXPECT_NE(expected, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+}
+
+// A new file never takes a name something has: a file that is there keeps its bytes, and a link, even one to
+// nothing in another folder, is neither followed nor replaced.
+TEST(FileIo, ANewFileNeverTakesATakenName)
+{
+    TempDir dir, other;
+    dir.writeBytes("file", "kept");
+    const QString missing = other.file("missing");
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(missing).constData(), QFile::encodeName(dir.file("link")).constData()),
+        0);
+    for (const char *name : { "file", "link" }) {
+        SCOPED_TRACE(name);
+        const QString path = dir.file(QString::fromLatin1(name));
+        QString why;
+        int number = 0;
+        EXPECT_FALSE(fileio::createEmptyFile(path, &why));
+        EXPECT_EQ(why, systemerror::text(EEXIST));
+        EXPECT_FALSE(fileio::writeNewFile(path, "new", &why, &number));
+        EXPECT_EQ(number, EEXIST);
+        EXPECT_TRUE(fileio::nameTaken(path));
+    }
+    EXPECT_EQ(dir.readBytes("file"), "kept");
+    EXPECT_TRUE(QFileInfo(dir.file("link")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    // Nothing was left behind either.
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (QStringList { "file", "link" }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/common/MessageRecorder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +73,25 @@ TEST(MessageBox, ReturnAndSpaceGiveTheNamedDefault)
     msgbox::show(QStringLiteral("x"), {}, msgbox::Buttons::YesNo, msgbox::Icon::None, nullptr, msgbox::IdNo);
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].defaultAnswer, msgbox::IdNo);
+}
+
+// A box shows its text as written: names from outside (another program's, a file's) that look like markup
+// are not taken for it, so they can neither hide themselves nor reshape the box.
+TEST(MessageBox, TextThatLooksLikeMarkupIsShownAsWritten)
+{
+    const QString text = QStringLiteral(u"ほかのプログラム「<h1>x</h1>」が使ったままです。");
+    QString shown;
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            if (label->text() == text && label->textFormat() == Qt::PlainText)
+                shown = label->text();
+        box->accept();
+    });
+    msgbox::show(text, QStringLiteral("t"));
+    EXPECT_EQ(shown, text);
 }
 
 TEST(ProgramInfo, SettingsFileLivesInTheProgramFolder)

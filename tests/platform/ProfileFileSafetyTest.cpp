@@ -17,6 +17,7 @@
 #include <linux/capability.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -226,7 +227,7 @@ TEST(ProfileFileChanges, LookUpsFollowTheFilesRules)
 namespace {
 
 // A peer that hangs in the middle of a write keeps the settings file's lock. A write waits a bounded time,
-// then gives up without touching the file and says which lock and which process (here this one, through a
+// then gives up without touching the file and says which file and which program (here this one, through a
 // descriptor of its own); later writes neither wait again nor say it again, and the first write after the
 // peer let go goes through. Should a write wait on regardless, the holder lets go after a few seconds, so
 // the test fails instead of hanging.
@@ -259,8 +260,8 @@ TEST(ProfileFileLock, AHeldLockIsWaitedForABoundedTimeAndItsHolderNamed)
     EXPECT_EQ(dir.readBytes("Hiyomi.INI"), "[Settings]\r\nA=1\r\n");
     ASSERT_EQ(rec.boxes.size(), 1u) << rec.texts().join("|").toStdString();
     const QString said = rec.boxes[0].text;
-    EXPECT_TRUE(said.contains(path + ".lock")) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("pid %1").arg(::getpid()))) << said.toStdString();
+    EXPECT_TRUE(said.contains(path)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral(u"（番号 %1）").arg(::getpid()))) << said.toStdString();
 
     ::flock(holder, LOCK_UN);
     EXPECT_TRUE(ini.writeString("Settings", "D", "4"));
@@ -272,6 +273,70 @@ TEST(ProfileFileLock, AHeldLockIsWaitedForABoundedTimeAndItsHolderNamed)
     cv.notify_one();
     watchdog.join();
     ::close(holder);
+    ProfileFile::setLockWaitMs(previousWait);
+}
+
+// The program holding the settings file named itself: a line break, a control character, a right-to-left
+// override or bytes that are no UTF-8 in its name show as visible escapes, so the box keeps its lines and its
+// reading order, and it still says what to do. The box speaks of programs, not of locks and processes.
+TEST(ProfileFileLock, TheHoldersNameIsShownEscaped)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray comm; // at most 15 bytes, as the kernel keeps a name
+        QString shown;
+    };
+    const Case cases[] = {
+        { "plain", "Nenrin", QStringLiteral(u"「Nenrin」") },
+        { "line break", "two\nlines", QStringLiteral(u"「two\\nlines」") },
+        { "right-to-left override",
+            "\xE2\x80\xAE"
+            "fdp.exe",
+            QStringLiteral(u"「<U+202E>fdp.exe」") },
+        { "bell, tab and backslash",
+            "a\x07"
+            "b\tc\\d",
+            QStringLiteral(u"「a\\x07b\\tc\\\\d」") },
+        { "not UTF-8",
+            "\xFF\xFE"
+            "ab",
+            QStringLiteral(u"「\\xFF\\xFEab」") },
+    };
+    char ownName[32] = {};
+    ASSERT_EQ(::prctl(PR_GET_NAME, ownName), 0);
+    const int previousWait = ProfileFile::setLockWaitMs(50);
+    QString plainBox;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir; // a folder of its own: a lock once given up is not waited for again
+        const QString path = dir.file("Hiyomi.INI");
+        const int holder = ::open(native(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        ASSERT_EQ(::prctl(PR_SET_NAME, c.comm.constData()), 0);
+        MessageRecorder rec;
+        EXPECT_FALSE(ProfileFile(path).writeString("Settings", "A", "1"));
+        ::prctl(PR_SET_NAME, ownName);
+        ::close(holder);
+
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        const QString said = rec.boxes[0].text;
+        EXPECT_TRUE(said.contains(c.shown)) << said.toStdString();
+        EXPECT_TRUE(said.contains(path)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral(u"終了してから"))) << said.toStdString();
+        for (const QString &jargon :
+            { QStringLiteral(u"ロック"), QStringLiteral(u"プロセス"), QStringLiteral("pid") })
+            EXPECT_FALSE(said.contains(jargon)) << said.toStdString();
+        for (const QChar ch : said)
+            EXPECT_TRUE(ch == u'\n'
+                || (ch.category() != QChar::Other_Control && ch.category() != QChar::Other_Format))
+                << "U+" << std::hex << int(ch.unicode());
+        // Every box has the lines of the plain name's box.
+        if (plainBox.isEmpty())
+            plainBox = said;
+        EXPECT_EQ(said.count(QLatin1Char('\n')), plainBox.count(QLatin1Char('\n'))) << said.toStdString();
+    }
     ProfileFile::setLockWaitMs(previousWait);
 }
 

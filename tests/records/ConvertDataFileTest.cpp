@@ -10,11 +10,13 @@
 #include "tests/records/RecordsTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <array>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -197,17 +199,26 @@ TEST_F(ConvertTest, RefusalsLeaveEverythingAsItWas)
         const char *name;
         const char *existing; // a file beside the data file
         const char *messageStart;
+        bool link = false; // the name is taken by a link to nothing in another folder
     };
     const Case cases[] = {
         { "stale .rsv", "cal.CSV.rsv",
             "データファイルのリネイムに失敗したので、\nリッチモードへの切り替えを中止しました。\n\n" },
         { "target exists", "cal.hyrc", "" },
+        { "target is a link to nothing", "cal.hyrc", "", true },
     };
     for (const Case &c : cases) {
-        TempDir d;
+        TempDir d, other;
         MessageRecorder box;
         d.writeText("cal.CSV", "plain data");
-        d.writeText(c.existing, "unrelated");
+        const QString missing = other.file("missing.hyrc");
+        if (c.link) {
+            ASSERT_EQ(::symlink(QFile::encodeName(missing).constData(),
+                          QFile::encodeName(d.file(c.existing)).constData()),
+                0);
+        } else {
+            d.writeText(c.existing, "unrelated");
+        }
         filePath = d.modelPath("cal.CSV");
         recent = { filePath };
         records = tableOf({ row("2024", "01", "05", "x") });
@@ -218,7 +229,12 @@ TEST_F(ConvertTest, RefusalsLeaveEverythingAsItWas)
         EXPECT_EQ(records, before) << c.name;
         EXPECT_EQ(filePath, d.modelPath("cal.CSV")) << c.name;
         EXPECT_EQ(d.readBytes("cal.CSV"), "plain data") << c.name;
-        EXPECT_EQ(d.readBytes(c.existing), "unrelated") << c.name;
+        if (c.link) {
+            EXPECT_TRUE(QFileInfo(d.file(c.existing)).isSymLink()) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(missing)) << c.name;
+        } else {
+            EXPECT_EQ(d.readBytes(c.existing), "unrelated") << c.name;
+        }
         EXPECT_FALSE(QFile::exists(ini.path())) << c.name;
         ASSERT_EQ(box.boxes.size(), 1u) << c.name;
         EXPECT_EQ(box.boxes[0].icon, msgbox::Icon::Warning);

@@ -459,7 +459,9 @@ TEST_F(LoaderTest, RichColourStepThatCannotWriteLeavesTablesAndFile)
     EXPECT_EQ(records.count(), 1);
     EXPECT_EQ(dir.readBytes("c.hyrc"), body);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral(u"ファイルを開くことができません"));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        QStringLiteral(u"ファイルを開くことができません\n\nファイルが大きすぎます。")))
+        << boxes.boxes[0].text.toStdString();
 
     // A full disk is named as such.
     datafileguard::clearAll();

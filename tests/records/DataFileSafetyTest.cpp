@@ -2,6 +2,7 @@
 // of damaged rows: the ways a data file could lose records between a load and the next save.
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
+#include "platform/SystemErrorText.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
@@ -151,7 +152,11 @@ TEST_F(DataFileSafety, AFileThatCannotBeReachedIsAFailedLoadNotAMissingOne)
         EXPECT_TRUE(text.startsWith(QStringLiteral(u"データファイルを読み込むことができません。")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(dir.file(c.name)));
-        EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(c.error)))) << text.toStdString();
+        // Why, in the user's words rather than the system's English, and what to do.
+        EXPECT_TRUE(text.contains(QStringLiteral(u"理由：") + systemerror::text(c.error)))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(u"もう一度開いてください。"))) << text.toStdString();
         EXPECT_EQ(save(c.name, false), SaveResult::Protected);
     }
 

@@ -176,7 +176,7 @@ TEST_F(WriterTest, FailedWriteIsReportedAndNothingIsSaved)
     EXPECT_EQ(SaveDataFile(t, DataFileTarget {}), SaveResult::Failed);
     ASSERT_EQ(boxes.boxes.size(), 3u);
     for (const auto &b : boxes.boxes) {
-        EXPECT_EQ(b.text, kCannotOpen);
+        EXPECT_TRUE(b.text.startsWith(kCannotOpen)) << b.text.toStdString();
         EXPECT_EQ(b.icon, msgbox::Icon::None);
         EXPECT_EQ(b.buttons, msgbox::Buttons::Ok);
     }
@@ -292,11 +292,14 @@ TEST_F(WriterTest, AFailedWriteSaysWhatStoppedIt)
     };
     const Case cases[] = {
         { ENOSPC, u"ディスクの空き容量が足りないため、書き込めませんでした。" },
-        { EDQUOT, u"ディスクの使用量の上限（クォータ）に達しているため、書き込めませんでした。" },
+        { EDQUOT, u"ディスクの使用量が、使える上限に達しているため、書き込めませんでした。" },
         { EACCES, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
         { EPERM, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
         { EROFS, u"読み取り専用のドライブにあるため、書き込めませんでした。" },
-        { EIO, nullptr },
+        // Any other cause in the user's words, and the way out that works whatever it is.
+        { EIO,
+            u"ディスクの読み書きに失敗しました。\nしばらくしてからもう一度保存するか、「別のファイル名で保存"
+            u"」で" },
         { 0, u"このファイル、またはそのフォルダに書き込む権限がないため、書き込めませんでした。" },
     };
     for (const Case &c : cases) {
