@@ -18,6 +18,7 @@
 #include "platform/ArticleSizes.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/IdleDelete.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -109,8 +110,9 @@ CHiyomiDlg::~CHiyomiDlg()
 {
     for (auto &t : m_timers)
         t.second->stop();
-    // The next-month window is a top-level window of its own: it goes with this one.
+    // The next-month window is a top-level window of its own: it goes with this one, now.
     DestroyYokugetsu();
+    idledelete::flush();
 }
 
 void CHiyomiDlg::overrideNow(const QDateTime &now)

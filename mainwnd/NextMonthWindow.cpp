@@ -2,6 +2,7 @@
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/WindowPlacement.h"
+#include "platform/IdleDelete.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 
@@ -105,7 +106,11 @@ void CHiyomiDlg::DestroyYokugetsu()
         return;
     m_pYokugetsu = nullptr;
     w->OnDestroy();
-    delete w;
+    // A box of the window's own (a refusal, a question of one of its albums) may be up, with the window's
+    // code waiting under it for the answer: the window goes from the screen and from the page now, and
+    // is deleted once that box has closed.
+    w->retire();
+    idledelete::later(w);
 }
 
 void CHiyomiDlg::RecreateYokugetsu()

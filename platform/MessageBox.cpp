@@ -13,6 +13,20 @@ Handler &currentHandler()
     return h;
 }
 
+int &upCount()
+{
+    static int n = 0;
+    return n;
+}
+
+struct UpScope
+{
+    UpScope() { ++upCount(); }
+    ~UpScope() { --upCount(); }
+    UpScope(const UpScope &) = delete;
+    UpScope &operator=(const UpScope &) = delete;
+};
+
 int showReal(const Request &r)
 {
     QMessageBox box(r.parent);
@@ -61,9 +75,15 @@ int show(const QString &text, const QString &caption, Buttons buttons, Icon icon
 {
     Request r { text, caption.isEmpty() ? programinfo::programName() : caption, buttons, icon, parent,
         defaultAnswer };
+    const UpScope up;
     if (currentHandler())
         return currentHandler()(r);
     return showReal(r);
+}
+
+int boxesUp()
+{
+    return upCount();
 }
 
 int showApp(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent,

@@ -35,6 +35,9 @@ int show(const QString &text, const QString &caption = {}, Buttons buttons = But
 int showApp(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok,
     Icon icon = Icon::None, QWidget *parent = nullptr, int defaultAnswer = 0);
 
+// How many boxes are up now (a box's loop runs timers, which must not end the window under it).
+int boxesUp();
+
 using Handler = std::function<int(const Request &)>;
 
 // Replaces the handler (an empty one restores the real boxes); returns the previous one.
