@@ -315,9 +315,12 @@ void CHiyomiDlg::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     update();
     // The buttons are rebuilt at the new size a moment later.
+    // A button whose click is still waiting under a box (a failed save) goes once that box has closed.
     if (m_btnRight || m_btnLeft) {
-        delete m_btnRight;
-        delete m_btnLeft;
+        idledelete::later(m_btnRight);
+        idledelete::later(m_btnLeft);
+        m_btnRight = nullptr;
+        m_btnLeft = nullptr;
         m_leftReady = m_rightReady = 0;
         SetTimer(TIMER_SHAPE_ARROWS, 150);
     }
@@ -583,14 +586,8 @@ bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
 
 void CHiyomiDlg::destroySaveButtons()
 {
-    if (m_btnSave)
-        m_btnSave->deleteLater();
-    if (m_btnSaveNow)
-        m_btnSaveNow->deleteLater();
-    if (m_btnSave)
-        m_btnSave->hide();
-    if (m_btnSaveNow)
-        m_btnSaveNow->hide();
+    idledelete::later(m_btnSave);
+    idledelete::later(m_btnSaveNow);
     m_btnSave = nullptr;
     m_btnSaveNow = nullptr;
     m_saveReady = m_saveNowReady = 0;
