@@ -73,8 +73,12 @@ void CHiyomiDlg::OpenYokugetsu()
             placeWindow(w, [ini, work, scale](const QMargins &frame) {
                 return yokugetsuPlacement(ini, work, scale, frame);
             });
-            w->show();
-            w->raise();
+            // Built again while the windows are hidden in the tray or minimised (a save from the tray menu
+            // that took in another program's change, a new month), it stays down with the main window.
+            if (isVisible() && !isMinimized()) {
+                w->show();
+                w->raise();
+            }
         } else {
             delete w;
             for (std::string &s : m_pendingPlain)

@@ -2,6 +2,7 @@
 
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
+#include "mainwnd/MainMenus.h"
 #include "page/MonthPagePainter.h"
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
@@ -321,6 +322,33 @@ TEST_F(NextMonthWindowTest, ARefusalBoxUpAtMidnightKeepsItsWindowUntilTheBoxClos
     EXPECT_EQ(old->m_owner, nullptr);
     QTest::qWait(200);
     EXPECT_TRUE(old.isNull());
+}
+
+// A save from the tray menu that takes in another program's change builds the window again; with the
+// windows hidden in the tray it stays hidden with them, and comes back with them.
+TEST_F(NextMonthWindowTest, AWindowBuiltAgainWhileTheWindowsAreHiddenStaysHidden)
+{
+    openWithNext("2026,05,03,a\r\n");
+    typeAtEnd(nextDay(4), QStringLiteral("x"));
+    dlg->OnMenuCommand(mainmenus::ID_TRAY_HIDE);
+    ASSERT_FALSE(dlg->isVisible());
+    ASSERT_FALSE(next()->isVisible());
+    dir.writeBytes("Hiyomi.CSV", plainFile("2026,05,03,a\r\n2026,05,09,other\r\n"));
+
+    dlg->OnMenuCommand(mainmenus::ID_FILE_SAVE);
+    EXPECT_TRUE(fileHas("2026,05,03,a\r\n2026,05,04,x\r\n2026,05,09,other\r\n")) << file();
+    ASSERT_NE(next(), nullptr);
+    EXPECT_EQ(nextDay(9)->toPlainText(), QStringLiteral("other"));
+    EXPECT_FALSE(next()->isVisible());
+    EXPECT_FALSE(dlg->isVisible());
+
+    // Built again while the main window is minimised, it stays down with it too.
+    dlg->OnMenuCommand(mainmenus::ID_TRAY_SHOW);
+    EXPECT_TRUE(next()->isVisible());
+    dlg->showMinimized();
+    dlg->RecreateYokugetsu();
+    ASSERT_NE(next(), nullptr);
+    EXPECT_FALSE(next()->isVisible());
 }
 
 TEST_F(NextMonthWindowTest, CtrlUBuildsItAgainWithTheNewTitleBar)
