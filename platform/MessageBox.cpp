@@ -32,6 +32,8 @@ int showReal(const Request &r)
     QMessageBox box(r.parent);
     box.setWindowTitle(r.caption);
     box.setText(r.text);
+    if (r.aboveAll)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     switch (r.icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
@@ -68,17 +70,29 @@ int showReal(const Request &r)
     }
 }
 
+int showRequest(Request r)
+{
+    if (r.caption.isEmpty())
+        r.caption = programinfo::programName();
+    const UpScope up;
+    if (currentHandler())
+        return currentHandler()(r);
+    return showReal(r);
+}
+
 } // namespace
 
 int show(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent,
     int defaultAnswer)
 {
-    Request r { text, caption.isEmpty() ? programinfo::programName() : caption, buttons, icon, parent,
-        defaultAnswer };
-    const UpScope up;
-    if (currentHandler())
-        return currentHandler()(r);
-    return showReal(r);
+    return showRequest(Request { text, caption, buttons, icon, parent, defaultAnswer });
+}
+
+int showAboveAll(const QString &text, const QString &caption, Buttons buttons, Icon icon)
+{
+    Request r { text, caption, buttons, icon };
+    r.aboveAll = true;
+    return showRequest(r);
 }
 
 int boxesUp()
