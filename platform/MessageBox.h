@@ -34,8 +34,8 @@ int show(const QString &text, const QString &caption = {}, Buttons buttons = But
 
 // A box with no window of its own to stand over, kept above every window: a second start's warning must
 // not open behind the running copy's window when that one is kept on top.
-int showAboveAll(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok,
-    Icon icon = Icon::None);
+int showAboveAll(
+    const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
 
 // The application-level box: without an icon of its own it gets the exclamation icon for OK and OK/Cancel
 // boxes and the question icon for Yes/No boxes.

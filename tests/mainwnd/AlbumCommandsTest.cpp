@@ -346,7 +346,8 @@ TEST_F(AlbumCommandsTest, AnAlbumAskingWhenItsOpenerIsRebuiltLivesUntilTheAnswer
     y->resize(800, 600);
     QApplication::processEvents();
     const int slot = y->m_page.m_firstColumn + 5 - 1;
-    const QPoint number(y->m_layout.columnPitch * (slot % 7) + 13, 74 + y->m_layout.rowPitch * (slot / 7) + 18);
+    const QPoint number(
+        y->m_layout.columnPitch * (slot % 7) + 13, 74 + y->m_layout.rowPitch * (slot / 7) + 18);
     QTest::mouseClick(y, Qt::LeftButton, {}, number);
     QPointer<CDlgGazoBase> album = y->m_albums.m_pGazo1.data();
     ASSERT_TRUE(album);
