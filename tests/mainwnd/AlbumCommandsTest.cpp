@@ -369,6 +369,35 @@ TEST_F(AlbumCommandsTest, AnAlbumAskingWhenItsOpenerIsRebuiltLivesUntilTheAnswer
     EXPECT_TRUE(album.isNull());
 }
 
+// An album of the next-month window hands its list over while another program has changed the file: the
+// change is taken in and the next-month window built again, with the album's own drop still under way. The
+// album goes from the screen then, and is deleted only once its drop has returned.
+TEST_F(AlbumCommandsTest, AnAlbumWhoseHandOverRebuildsItsOpenerOutlivesItsOwnDrop)
+{
+    writeIni("[Settings]\nYokugetsu=1\n");
+    open("2026,05,03,may,\r\n");
+    CDlgYokugetsu *y = dlg->m_pYokugetsu;
+    ASSERT_NE(y, nullptr);
+    y->resize(800, 600);
+    QApplication::processEvents();
+    const int slot = y->m_page.m_firstColumn + 3 - 1;
+    const QPoint number(
+        y->m_layout.columnPitch * (slot % 7) + 13, 74 + y->m_layout.rowPitch * (slot / 7) + 18);
+    QTest::mouseClick(y, Qt::LeftButton, {}, number);
+    QPointer<CDlgGazoBase> album = y->m_albums.m_pGazo1.data();
+    ASSERT_TRUE(album);
+    dir.writeBytes("Hiyomi.CSV", plainFile("2026,05,03,may,\r\n2026,05,20,other\r\n"));
+
+    dropOn(album, { "b.png" });
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,05,20,other"), std::string::npos);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,05,03,may," + path("b.png")), std::string::npos);
+    ASSERT_NE(dlg->m_pYokugetsu, y);
+    ASSERT_FALSE(album.isNull()) << "deleted under its own drop";
+    EXPECT_FALSE(album->isVisible());
+    QTest::qWait(200);
+    EXPECT_TRUE(album.isNull());
+}
+
 TEST_F(AlbumCommandsTest, AListTheFullTableCannotTakeGoesBackInTheWindow)
 {
     std::string lines;
