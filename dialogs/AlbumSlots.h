@@ -2,6 +2,7 @@
 
 #include "dialogs/CDlgGazo1.h"
 #include "dialogs/CDlgGazo2.h"
+#include "platform/IdleDelete.h"
 
 #include <QPointer>
 
@@ -21,11 +22,12 @@ struct AlbumSlots
     ~AlbumSlots() { closeAll(); }
 
     // Destroys the opener's album windows (each writes its placement) and empties both slots. Openers call it
-    // when they end, or before a command that wants no album of theirs open.
+    // when they end, or before a command that wants no album of theirs open. A window goes from the screen at
+    // once and is deleted once a box it may have up has closed.
     void closeAll()
     {
-        delete m_pGazo1.data();
-        delete m_pGazo2.data();
+        idledelete::later(m_pGazo1.data());
+        idledelete::later(m_pGazo2.data());
         m_pGazo1 = nullptr;
         m_pGazo2 = nullptr;
         m_albumOpen1 = 0;

@@ -444,3 +444,12 @@ void CDlgYokugetsu::OnDestroy()
     ini.writeInt("Settings", "YokugetsuWndWidth", r.width());
     ini.writeInt("Settings", "YokugetsuWndHeight", r.height());
 }
+
+void CDlgYokugetsu::retire()
+{
+    m_owner = nullptr;
+    if (m_readyTimer)
+        m_readyTimer->stop();
+    m_albums.closeAll();
+    m_hover.destroy();
+}

@@ -59,6 +59,9 @@ public:
 
     // Writes the placement keys (not when maximised or minimised) before the window goes.
     void OnDestroy();
+    // Leaves the main window: nothing it does from now on reaches the main window's pending texts, and its
+    // albums and popup go. The window itself may live on a moment, until a box of its own has closed.
+    void retire();
 
     // The grid slot whose day-number box holds a client point: 0-36 a day slot of the month, 37 the memo
     // label; -1 for none. The album opening and the hover popup start from it.

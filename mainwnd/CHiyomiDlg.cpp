@@ -19,6 +19,7 @@
 #include "platform/Cp932.h"
 #include "platform/EndRequest.h"
 #include "platform/FileIo.h"
+#include "platform/IdleDelete.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -110,8 +111,9 @@ CHiyomiDlg::~CHiyomiDlg()
 {
     for (auto &t : m_timers)
         t.second->stop();
-    // The next-month window is a top-level window of its own: it goes with this one.
+    // The next-month window is a top-level window of its own: it goes with this one, now.
     DestroyYokugetsu();
+    idledelete::flush();
 }
 
 void CHiyomiDlg::overrideNow(const QDateTime &now)
@@ -287,9 +289,12 @@ void CHiyomiDlg::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     update();
     // The buttons are rebuilt at the new size a moment later.
+    // A button whose click is still waiting under a box (a failed save) goes once that box has closed.
     if (m_btnRight || m_btnLeft) {
-        delete m_btnRight;
-        delete m_btnLeft;
+        idledelete::later(m_btnRight);
+        idledelete::later(m_btnLeft);
+        m_btnRight = nullptr;
+        m_btnLeft = nullptr;
         m_leftReady = m_rightReady = 0;
         SetTimer(TIMER_SHAPE_ARROWS, 150);
     }
@@ -555,14 +560,8 @@ bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
 
 void CHiyomiDlg::destroySaveButtons()
 {
-    if (m_btnSave)
-        m_btnSave->deleteLater();
-    if (m_btnSaveNow)
-        m_btnSaveNow->deleteLater();
-    if (m_btnSave)
-        m_btnSave->hide();
-    if (m_btnSaveNow)
-        m_btnSaveNow->hide();
+    idledelete::later(m_btnSave);
+    idledelete::later(m_btnSaveNow);
     m_btnSave = nullptr;
     m_btnSaveNow = nullptr;
     m_saveReady = m_saveNowReady = 0;

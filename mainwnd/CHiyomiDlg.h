@@ -237,6 +237,7 @@ public:
     int m_TrayIcon = 0;
     int m_trayIconAdded = 0;
     int m_trayVisible = 0;
+    int m_trayProbeTicks = 0; // ticks since a missing tray was last asked for
     int m_nenrinMinimized = 0;
     COLORREF m_todayFill = 0;
     COLORREF m_kijiColourBefore = 0;

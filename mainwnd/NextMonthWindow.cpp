@@ -2,6 +2,7 @@
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/WindowPlacement.h"
+#include "platform/IdleDelete.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 
@@ -72,8 +73,12 @@ void CHiyomiDlg::OpenYokugetsu()
             placeWindow(w, [ini, work, scale](const QMargins &frame) {
                 return yokugetsuPlacement(ini, work, scale, frame);
             });
-            w->show();
-            w->raise();
+            // Built again while the windows are hidden in the tray or minimised (a save from the tray menu
+            // that took in another program's change, a new month), it stays down with the main window.
+            if (isVisible() && !isMinimized()) {
+                w->show();
+                w->raise();
+            }
         } else {
             delete w;
             for (std::string &s : m_pendingPlain)
@@ -105,7 +110,11 @@ void CHiyomiDlg::DestroyYokugetsu()
         return;
     m_pYokugetsu = nullptr;
     w->OnDestroy();
-    delete w;
+    // A box of the window's own (a refusal, a question of one of its albums) may be up, with the window's
+    // code waiting under it for the answer: the window goes from the screen and from the page now, and
+    // is deleted once that box has closed.
+    w->retire();
+    idledelete::later(w);
 }
 
 void CHiyomiDlg::RecreateYokugetsu()

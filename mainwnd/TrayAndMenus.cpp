@@ -94,6 +94,21 @@ void CHiyomiDlg::hideToTray()
 
 void CHiyomiDlg::checkTrayStillThere()
 {
+    // A tray that appears after the program (at a login the panel often comes up later) takes the icon as
+    // soon as it is there. Asking costs a round trip to the display, so a missing tray is asked every
+    // fourth tick, two seconds.
+    if (m_TrayIcon == 1 && m_trayIconAdded == 0) {
+        if (++m_trayProbeTicks < 4)
+            return;
+        m_trayProbeTicks = 0;
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        const bool shown = isVisible() && !isMinimized();
+        addTrayIcon();
+        // The icon's state follows the window as it stands, not as it was at the start.
+        m_trayVisible = shown ? 1 : 0;
+        return;
+    }
     if (m_trayVisible == 0 && m_trayIconAdded == 1 && !QSystemTrayIcon::isSystemTrayAvailable())
         showTray();
 }

@@ -23,8 +23,10 @@ bool CNenrinApp::InitInstance()
     case InstanceLock::Outcome::Acquired:
         break;
     case InstanceLock::Outcome::HeldElsewhere:
-        msgbox::show(QStringLiteral(u"devididはすでに起動しています。"), QStringLiteral(u"二重起動の警告"),
-            msgbox::Buttons::Ok, msgbox::Icon::Warning);
+        // The running calendar may be kept above every window: the warning stands over it, or this copy
+        // would wait unseen behind it.
+        msgbox::showAboveAll(QStringLiteral(u"devididはすでに起動しています。"),
+            QStringLiteral(u"二重起動の警告"), msgbox::Buttons::Ok, msgbox::Icon::Warning);
         return false;
     case InstanceLock::Outcome::Failed:
         msgbox::show(

@@ -13,6 +13,20 @@ Handler &currentHandler()
     return h;
 }
 
+int &upCount()
+{
+    static int n = 0;
+    return n;
+}
+
+struct UpScope
+{
+    UpScope() { ++upCount(); }
+    ~UpScope() { --upCount(); }
+    UpScope(const UpScope &) = delete;
+    UpScope &operator=(const UpScope &) = delete;
+};
+
 int showReal(const Request &r)
 {
     QMessageBox box(r.parent);
@@ -20,6 +34,8 @@ int showReal(const Request &r)
     // Every text is plain: a path or a program's name in it that looks like markup is shown as written.
     box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
+    if (r.aboveAll)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     switch (r.icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
@@ -56,16 +72,34 @@ int showReal(const Request &r)
     }
 }
 
+int showRequest(Request r)
+{
+    if (r.caption.isEmpty())
+        r.caption = programinfo::programName();
+    const UpScope up;
+    if (currentHandler())
+        return currentHandler()(r);
+    return showReal(r);
+}
+
 } // namespace
 
 int show(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent,
     int defaultAnswer)
 {
-    Request r { text, caption.isEmpty() ? programinfo::programName() : caption, buttons, icon, parent,
-        defaultAnswer };
-    if (currentHandler())
-        return currentHandler()(r);
-    return showReal(r);
+    return showRequest(Request { text, caption, buttons, icon, parent, defaultAnswer });
+}
+
+int showAboveAll(const QString &text, const QString &caption, Buttons buttons, Icon icon)
+{
+    Request r { text, caption, buttons, icon };
+    r.aboveAll = true;
+    return showRequest(r);
+}
+
+int boxesUp()
+{
+    return upCount();
 }
 
 int showApp(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent,

@@ -24,16 +24,26 @@ struct Request
     QWidget *parent = nullptr;
     // The answer Return and Space give (one of the box's own buttons); 0 leaves the usual one: the first.
     int defaultAnswer = 0;
+    // Kept above every window, those kept on top among them.
+    bool aboveAll = false;
 };
 
 // Shows a box and returns the answer. An empty caption becomes the program's name.
 int show(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok,
     Icon icon = Icon::None, QWidget *parent = nullptr, int defaultAnswer = 0);
 
+// A box with no window of its own to stand over, kept above every window: a second start's warning must
+// not open behind the running copy's window when that one is kept on top.
+int showAboveAll(
+    const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+
 // The application-level box: without an icon of its own it gets the exclamation icon for OK and OK/Cancel
 // boxes and the question icon for Yes/No boxes.
 int showApp(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok,
     Icon icon = Icon::None, QWidget *parent = nullptr, int defaultAnswer = 0);
+
+// How many boxes are up now (a box's loop runs timers, which must not end the window under it).
+int boxesUp();
 
 using Handler = std::function<int(const Request &)>;
 

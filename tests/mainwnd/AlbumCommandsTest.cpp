@@ -328,7 +328,74 @@ TEST_F(AlbumCommandsTest, TheNextMonthWindowOpensAlbumsUnderTheSameRuleAndFollow
     QPointer<CDlgGazoBase> left = y->m_albums.m_pGazo1.data();
     ASSERT_TRUE(left);
     dlg->DestroyYokugetsu();
+    ASSERT_TRUE(left.isNull() || !left->isVisible());
+    QTest::qWait(100);
     EXPECT_TRUE(left.isNull());
+}
+
+// The next-month window is rebuilt at midnight while one of its albums asks whether to delete every
+// picture (the box's loop runs the tick): the album lives on hidden until its box has closed, and the
+// answer still counts.
+TEST_F(AlbumCommandsTest, AnAlbumAskingWhenItsOpenerIsRebuiltLivesUntilTheAnswer)
+{
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)));
+    writeIni("[Settings]\nYokugetsu=1\n");
+    open("2027,01,05,jan,a.png;b.png\r\n");
+    CDlgYokugetsu *y = dlg->m_pYokugetsu;
+    ASSERT_NE(y, nullptr);
+    y->resize(800, 600);
+    QApplication::processEvents();
+    const int slot = y->m_page.m_firstColumn + 5 - 1;
+    const QPoint number(
+        y->m_layout.columnPitch * (slot % 7) + 13, 74 + y->m_layout.rowPitch * (slot / 7) + 18);
+    QTest::mouseClick(y, Qt::LeftButton, {}, number);
+    QPointer<CDlgGazoBase> album = y->m_albums.m_pGazo1.data();
+    ASSERT_TRUE(album);
+    ASSERT_EQ(album->m_album.imageCount(), 2);
+
+    bool hiddenUnderTheBox = false;
+    rec.whileUp = [&](const msgbox::Request &) {
+        CHiyomiDlg::overrideNow(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0)));
+        dlg->TickClock();
+        hiddenUnderTheBox = album && !album->isVisible() && dlg->m_pYokugetsu != y;
+    };
+    album->OnImageDeleteAll();
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(hiddenUnderTheBox);
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->m_album.imageCount(), 0);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV").find("a.png"), std::string::npos) << dir.readBytes("Hiyomi.CSV");
+    QTest::qWait(200);
+    EXPECT_TRUE(album.isNull());
+}
+
+// An album of the next-month window hands its list over while another program has changed the file: the
+// change is taken in and the next-month window built again, with the album's own drop still under way. The
+// album goes from the screen then, and is deleted only once its drop has returned.
+TEST_F(AlbumCommandsTest, AnAlbumWhoseHandOverRebuildsItsOpenerOutlivesItsOwnDrop)
+{
+    writeIni("[Settings]\nYokugetsu=1\n");
+    open("2026,05,03,may,\r\n");
+    CDlgYokugetsu *y = dlg->m_pYokugetsu;
+    ASSERT_NE(y, nullptr);
+    y->resize(800, 600);
+    QApplication::processEvents();
+    const int slot = y->m_page.m_firstColumn + 3 - 1;
+    const QPoint number(
+        y->m_layout.columnPitch * (slot % 7) + 13, 74 + y->m_layout.rowPitch * (slot / 7) + 18);
+    QTest::mouseClick(y, Qt::LeftButton, {}, number);
+    QPointer<CDlgGazoBase> album = y->m_albums.m_pGazo1.data();
+    ASSERT_TRUE(album);
+    dir.writeBytes("Hiyomi.CSV", plainFile("2026,05,03,may,\r\n2026,05,20,other\r\n"));
+
+    dropOn(album, { "b.png" });
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,05,20,other"), std::string::npos);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,05,03,may," + path("b.png")), std::string::npos);
+    ASSERT_NE(dlg->m_pYokugetsu, y);
+    ASSERT_FALSE(album.isNull()) << "deleted under its own drop";
+    EXPECT_FALSE(album->isVisible());
+    QTest::qWait(200);
+    EXPECT_TRUE(album.isNull());
 }
 
 TEST_F(AlbumCommandsTest, AListTheFullTableCannotTakeGoesBackInTheWindow)

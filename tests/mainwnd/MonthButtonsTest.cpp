@@ -3,11 +3,13 @@
 #include "mainwnd/CBtnLeft.h"
 #include "mainwnd/CBtnRight.h"
 #include "mainwnd/CBtnSave.h"
+#include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgTsukiJump.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -59,6 +61,40 @@ TEST_F(MonthButtonsTest, TheHeldArrowIsDrawnReleasedOnceTheJumpOpens)
 }
 
 // The tooltips show over the buttons while another window is the active one.
+// A click whose save fails leaves its box up, and the window manager may resize the window under it (a
+// frame dragged): the buttons are made again for the new size, and the one whose click waits under the
+// box goes only once the box has closed.
+TEST_F(MonthButtonsTest, AButtonRebuiltUnderTheBoxOfItsOwnClickLivesUntilTheBoxCloses)
+{
+    open();
+    const std::string good = dlg->m_FilePath;
+    for (const bool arrow : { true, false }) {
+        SCOPED_TRACE(arrow ? "arrow" : "save now");
+        typeAtEnd(dayCell(20), QStringLiteral("x"));
+        dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+        QPointer<QWidget> button = arrow ? static_cast<QWidget *>(dlg->m_btnRight.data())
+                                         : static_cast<QWidget *>(dlg->m_btnSaveNow.data());
+        ASSERT_TRUE(button);
+        dlg->m_FilePath = dir.modelPath("missing/Hiyomi.CSV");
+        bool aliveUnderTheBox = false;
+        rec.boxes.clear();
+        rec.whileUp = [&](const msgbox::Request &) {
+            dlg->resize(dlg->width() + 10, dlg->height());
+            // The box's own loop runs meanwhile.
+            QTest::qWait(50);
+            aliveUnderTheBox = !button.isNull();
+        };
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, 10));
+        rec.whileUp = nullptr;
+        EXPECT_FALSE(rec.boxes.empty());
+        EXPECT_TRUE(aliveUnderTheBox);
+        QTest::qWait(200);
+        EXPECT_TRUE(button.isNull());
+        dlg->m_FilePath = good;
+        ready();
+    }
+}
+
 TEST_F(MonthButtonsTest, TooltipsShowWhileTheWindowIsInactive)
 {
     open();

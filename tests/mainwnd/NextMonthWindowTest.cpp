@@ -2,6 +2,7 @@
 
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
+#include "mainwnd/MainMenus.h"
 #include "page/MonthPagePainter.h"
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cctype>
 #include <cstring>
@@ -287,6 +289,66 @@ TEST_F(NextMonthWindowTest, ANewMonthRebuildsItForTheMonthAfterTheNewOne)
     ASSERT_NE(next(), nullptr);
     EXPECT_EQ(next()->m_baseMonth, 4);
     EXPECT_EQ(next()->m_page.m_shownMonth + 1, 6);
+}
+
+// At midnight the tick rebuilds the window for the new month. A refusal box of the window's own, with the
+// cell guard waiting under it, may be up at that moment (its loop runs the tick): the window lives on
+// hidden until the box has closed, and the new window stands at once.
+TEST_F(NextMonthWindowTest, ARefusalBoxUpAtMidnightKeepsItsWindowUntilTheBoxCloses)
+{
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 30)));
+    openWithNext();
+    QPointer<CDlgYokugetsu> old = next();
+    ASSERT_EQ(old->m_page.m_shownYear * 100 + old->m_page.m_shownMonth + 1, 202701);
+    ASSERT_EQ(old->m_page.m_firstColumn, 5); // 1 January 2027 is a Friday: slot 0 is blank
+    bool stoodUnderTheBox = false;
+    rec.whileUp = [&](const msgbox::Request &) {
+        CHiyomiDlg::overrideNow(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0)));
+        dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
+        dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
+        stoodUnderTheBox = old && next() != old && !old->isVisible();
+    };
+    typeAtEnd(old->cell(0), QStringLiteral("x"));
+
+    EXPECT_EQ(rec.texts(), QStringList { kNotHere });
+    EXPECT_TRUE(stoodUnderTheBox);
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->cell(0)->toPlainText().isEmpty());
+    ASSERT_NE(next(), nullptr);
+    EXPECT_NE(next(), old.data());
+    EXPECT_TRUE(next()->isVisible());
+    EXPECT_EQ(next()->m_page.m_shownYear * 100 + next()->m_page.m_shownMonth + 1, 202702);
+    // The old window hands nothing to the main window any more.
+    EXPECT_EQ(old->m_owner, nullptr);
+    QTest::qWait(200);
+    EXPECT_TRUE(old.isNull());
+}
+
+// A save from the tray menu that takes in another program's change builds the window again; with the
+// windows hidden in the tray it stays hidden with them, and comes back with them.
+TEST_F(NextMonthWindowTest, AWindowBuiltAgainWhileTheWindowsAreHiddenStaysHidden)
+{
+    openWithNext("2026,05,03,a\r\n");
+    typeAtEnd(nextDay(4), QStringLiteral("x"));
+    dlg->OnMenuCommand(mainmenus::ID_TRAY_HIDE);
+    ASSERT_FALSE(dlg->isVisible());
+    ASSERT_FALSE(next()->isVisible());
+    dir.writeBytes("Hiyomi.CSV", plainFile("2026,05,03,a\r\n2026,05,09,other\r\n"));
+
+    dlg->OnMenuCommand(mainmenus::ID_FILE_SAVE);
+    EXPECT_TRUE(fileHas("2026,05,03,a\r\n2026,05,04,x\r\n2026,05,09,other\r\n")) << file();
+    ASSERT_NE(next(), nullptr);
+    EXPECT_EQ(nextDay(9)->toPlainText(), QStringLiteral("other"));
+    EXPECT_FALSE(next()->isVisible());
+    EXPECT_FALSE(dlg->isVisible());
+
+    // Built again while the main window is minimised, it stays down with it too.
+    dlg->OnMenuCommand(mainmenus::ID_TRAY_SHOW);
+    EXPECT_TRUE(next()->isVisible());
+    dlg->showMinimized();
+    dlg->RecreateYokugetsu();
+    ASSERT_NE(next(), nullptr);
+    EXPECT_FALSE(next()->isVisible());
 }
 
 TEST_F(NextMonthWindowTest, CtrlUBuildsItAgainWithTheNewTitleBar)

@@ -90,6 +90,8 @@ TEST_F(NenrinProcessTest, SecondStartWarnsAndLeavesTheFirstAlone)
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral(u"devididはすでに起動しています。"));
     EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral(u"二重起動の警告"));
     EXPECT_EQ(boxes.boxes[0].icon, msgbox::Icon::Warning);
+    // The running calendar may be kept above every window: the warning stands over it.
+    EXPECT_TRUE(boxes.boxes[0].aboveAll);
     EXPECT_EQ(nenrin->state(), QProcess::Running);
     EXPECT_TRUE(windowlink::exists(kCaption));
 }

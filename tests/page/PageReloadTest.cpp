@@ -199,7 +199,10 @@ TEST(PageReload, VersionNoticeComesOnlyAfterTheStepIsWritten)
     limit.lift();
 
     EXPECT_TRUE(failed.stopFill);
-    EXPECT_EQ(r.boxes.texts(), QStringList { QStringLiteral(u"ファイルを開くことができません") });
+    // The failure is named first, then what the user can do about it.
+    ASSERT_EQ(r.boxes.texts().size(), 1);
+    EXPECT_TRUE(r.boxes.texts()[0].startsWith(QStringLiteral(u"ファイルを開くことができません\n\n")));
+    EXPECT_TRUE(r.boxes.texts()[0].contains(QStringLiteral(u"もう一度保存")));
     EXPECT_EQ(r.dir.readBytes(QStringLiteral("data.CSV")), file);
     EXPECT_EQ(r.settings.readInt("Version", "Number", 0), 1100);
 

@@ -94,6 +94,37 @@ TEST(MessageBox, TextThatLooksLikeMarkupIsShownAsWritten)
     EXPECT_EQ(shown, text);
 }
 
+// A box with no window of its own to stand over (a second start's warning) is kept above every window,
+// those kept on top among them, so it never opens behind the running copy's pinned window.
+TEST(MessageBox, ABoxAboveAllIsKeptOnTop)
+{
+    for (const bool aboveAll : { true, false }) {
+        SCOPED_TRACE(aboveAll);
+        bool seen = false;
+        bool onTop = false;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->reject();
+        });
+        if (aboveAll)
+            msgbox::showAboveAll(QStringLiteral(u"すでに起動しています。"), QStringLiteral("t"),
+                msgbox::Buttons::Ok, msgbox::Icon::Warning);
+        else
+            msgbox::show(QStringLiteral(u"すでに起動しています。"), QStringLiteral("t"), msgbox::Buttons::Ok,
+                msgbox::Icon::Warning);
+        ASSERT_TRUE(seen) << "no box was shown";
+        EXPECT_EQ(onTop, aboveAll);
+    }
+    MessageRecorder rec;
+    msgbox::showAboveAll(QStringLiteral("x"));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_TRUE(rec.boxes[0].aboveAll);
+}
+
 TEST(ProgramInfo, SettingsFileLivesInTheProgramFolder)
 {
     programinfo::overrideProgramFolder(QStringLiteral("/opt/hiyomi"));

@@ -317,7 +317,8 @@ TEST_F(Registry, AFailedDataFileWriteChangesNothingAndIsReported)
     EXPECT_EQ(mirror, mirrorBefore);
     EXPECT_EQ(sectionKeys(), keys);
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral(u"ファイルを開くことができません"));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral(u"ファイルを開くことができません\n\n")));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"もう一度保存")));
 }
 
 TEST_F(Registry, PathsThatCannotNameASectionAreRefused)
