@@ -9,7 +9,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "records/DayImageList.h"
-#include "records/OutsideChanges.h"
+#include "records/DataFileGate.h"
 #include "records/RecordOps.h"
 
 #include <QDir>
@@ -112,7 +112,7 @@ bool CHiyomiDlg::SetDayImageList()
 {
     // Another program changed the file while the page holds typed text: the page is saved first, with
     // those changes taken in, so the cells never hold texts the file no longer has.
-    if (m_dirty == 1 && outsidechanges::changedSince(m_FilePath))
+    if (m_dirty == 1 && datafilegate::changedSince(m_FilePath))
         SaveIfModified();
     ImageListHandOver h;
     h.imageList = m_albumImageList;

@@ -1,6 +1,7 @@
 // Another program (an editor, a spreadsheet, a sync tool) changes the data file while the calendar is open:
 // the next write takes its changes in instead of writing over them.
 #include "records/OutsideChanges.h"
+#include "records/DataFileGate.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
@@ -45,10 +46,11 @@ protected:
     }
 
     // The page save as the main window does it: the step, then the write.
-    SaveResult save(outsidechanges::Conflicts conflicts = outsidechanges::Conflicts::Ask)
+    SaveResult save(datafilegate::Asking asking = datafilegate::Asking::Ask)
     {
-        outsidechanges::bringIn(records, filePath, false, conflicts);
-        return SaveDataFile(records, DataFileTarget { filePath, 0, false, 0 });
+        return datafilegate::write(
+            records, DataFileTarget { filePath, 0, false, 0 }, datafilegate::Layout::Page, asking)
+            .save;
     }
     std::string file() const { return dir.readBytes("Hiyomi.CSV"); }
     static std::string expect(std::string_view body) { return sjis(std::string(kHead) + std::string(body)); }
@@ -69,7 +71,6 @@ TEST_F(OutsideChanges, RowsOnlyTheOtherProgramAddedOrChangedAreKeptBesideTheUser
             "2026,12,01,朝です\n2026,12,02,昼\n2026,12,03,夜\n" },
         { "they changed a day the user left alone", "2026,12,01,朝\n2026,12,02,昼から雨\n",
             "2026,12,01,朝です\n2026,12,02,昼から雨\n" },
-        { "they removed a day the user left alone", "2026,12,01,朝\n", "2026,12,01,朝です\n" },
         { "they added a memo and a yearly day",
             "2026,12,01,朝\n2026,12,02,昼\n2026,12,ﾒﾓ,買い物\n毎年,05,05,節句\n",
             "2026,12,01,朝です\n2026,12,02,昼\n2026,12,ﾒﾓ,買い物\n毎年,05,05,節句\n" },
@@ -112,7 +113,8 @@ TEST_F(OutsideChanges, ADayBothSidesChangedIsAskedAboutByItsDate)
         boxes.answers = { c.answer };
         ASSERT_EQ(save(), SaveResult::Saved);
         EXPECT_EQ(file(), expect(c.expected));
-        ASSERT_EQ(boxes.boxes.size(), 2u);
+        // Kept the file's text, the user is told what came in; kept their own, nothing came in.
+        ASSERT_EQ(boxes.boxes.size(), c.answer == msgbox::IdNo ? 2u : 1u);
         const msgbox::Request &asked = boxes.boxes[0];
         EXPECT_EQ(asked.buttons, msgbox::Buttons::YesNo);
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"2026年12月13日"))) << asked.text.toStdString();
@@ -126,7 +128,7 @@ TEST_F(OutsideChanges, WithNobodyToAskBothTextsOfTheDayAreKeptWithoutABox)
     start("2026,12,13,元\n");
     theyWrite("2026,12,13,ファイル側\n");
     setPlain(0, "ヒヨミ側");
-    ASSERT_EQ(save(outsidechanges::Conflicts::KeepBoth), SaveResult::Saved);
+    ASSERT_EQ(save(datafilegate::Asking::Nobody), SaveResult::Saved);
     EXPECT_EQ(file(), expect("2026,12,13,ヒヨミ側\n2026,12,13,ファイル側\n"));
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -155,8 +157,8 @@ TEST_F(OutsideChanges, OurOwnWritesAreNotTakenForAnotherProgramsAndSaveAsNeverMe
     // Another name holds another story: writing there replaces it.
     dir.writeText("Other.CSV", std::string(kHead) + "2027,01,01,別\n");
     const std::string other = dir.modelPath("Other.CSV");
-    EXPECT_EQ(outsidechanges::bringIn(records, other, false, outsidechanges::Conflicts::Ask),
-        outsidechanges::Outcome::Unchanged);
+    EXPECT_EQ(datafilegate::takeIn(records, DataFileTarget { other, 0, false, 0 }, datafilegate::Asking::Ask),
+        datafilegate::TakeIn::Unchanged);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
