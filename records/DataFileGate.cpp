@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileKind.h"
 #include "records/DataFileLoader.h"
 #include "records/OutsideChanges.h"
 #include "records/RecordOps.h"
@@ -191,16 +192,16 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
         // As a load would: the question, the original kept beside the file; the write that follows
         // leaves the file in Shift-JIS. Never a file of two encodings.
         std::string converted;
-        if (askToConvertUtf8(fileio::pathFromModel(path), now, parent, converted)) {
-            now = std::move(converted);
-            read = ReadDataFileChecked(now, rich, theirs);
-        }
+        if (askToConvertUtf8(fileio::pathFromModel(path), now, parent, converted))
+            read = ReadDataFileChecked(converted, rich, theirs);
     }
     if (read != CheckedRead::Complete)
         return refuse(path, reasonOf(read));
 
+    // What was read last, as this program took it in (a UTF-8 file as converted).
     RecordTable base;
-    ReadDataFileBytes(*last->bytes, rich, base);
+    if (ReadDataFileChecked(*last->bytes, rich, base) == CheckedRead::NotShiftJis)
+        ReadDataFileBytes(datafilekind::fromUtf8(*last->bytes).bytes, rich, base);
     const Groups b = groupsOf(base);
     const Groups o = groupsOf(table);
     const Groups t = groupsOf(theirs);
