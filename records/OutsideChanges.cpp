@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -295,12 +296,22 @@ RecordTable merge(
 
 namespace {
 
+std::atomic<unsigned long long> g_reads { 0 };
+
+struct Read
+{
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return { data.get(), size }; }
+};
+
 // The file's bytes, read once into a buffer of the size its stamp gives (a pipe put under the name is not
 // waited for). Empty when it cannot be read, or holds more than a load takes.
-std::optional<std::string> readAt(const QString &file, const fileio::FileStamp &stamp)
+std::optional<Read> readAt(const QString &file, const fileio::FileStamp &stamp)
 {
     if (stamp.size > kMaxDataFileBytes)
         return std::nullopt;
+    ++g_reads;
     const QByteArray native = QFile::encodeName(file);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -325,7 +336,7 @@ std::optional<std::string> readAt(const QString &file, const fileio::FileStamp &
     ::close(fd);
     if (static_cast<long long>(got) > kMaxDataFileBytes)
         return std::nullopt;
-    return std::string(buffer.get(), got);
+    return Read { std::move(buffer), got };
 }
 
 } // namespace
@@ -345,17 +356,15 @@ Look look(std::string_view path)
         return out;
     if (last->trusted && last->stamp == out.stamp)
         return out;
-    out.now = readAt(file, *out.stamp);
-    if (last->stamp && last->stamp->size != out.stamp->size) {
-        out.changed = true;
+    // The stamp cannot tell (or tells a change): the bytes are compared, a rewrite of the same size within
+    // one tick of the clock among them. They are copied out only when they differ.
+    const std::optional<Read> read = readAt(file, *out.stamp);
+    out.changed = !read || read->view() != *last->bytes;
+    if (out.changed) {
+        if (read)
+            out.now = std::string(read->view());
         return out;
     }
-    // The stamp cannot tell: the bytes are compared, a rewrite of the same size within one tick of the
-    // clock among them.
-    out.changed = !out.now || *out.now != *last->bytes;
-    if (out.changed)
-        return out;
-    out.now.reset();
     if (trustworthy(*out.stamp, takenNs) && fileio::stampOf(file) == out.stamp) {
         // The same bytes under a stamp no later write can share: from now on a stat tells. Only when no
         // write has remembered other bytes meanwhile.
@@ -367,6 +376,11 @@ Look look(std::string_view path)
         }
     }
     return out;
+}
+
+unsigned long long readsForTesting()
+{
+    return g_reads.load();
 }
 
 bool changedSince(std::string_view path)

@@ -55,6 +55,8 @@ struct Look
 // A stat when the snapshot's stamp can tell; otherwise the file is read once, into a buffer of the size the
 // stat gave, and compared. An unchanged file whose stamp has become old enough is trusted from then on.
 Look look(std::string_view path);
+// For tests: how many times a look has read the file.
+unsigned long long readsForTesting();
 
 // How the dialogs name a record's date: "2026年12月13日", "2026年12月のメモ", a recurring row by its words.
 QString dateName(const DayRecord &r);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 namespace {
@@ -144,6 +146,25 @@ TEST_F(OutsideChanges, ARewriteOfTheSameSizeWithinTheSameSecondIsSeen)
     setPlain(0, "dddd");
     ASSERT_EQ(save(), SaveResult::Saved);
     EXPECT_EQ(file(), expect("2026,12,01,dddd\n2026,12,02,cccc\n"));
+}
+
+TEST_F(OutsideChanges, TheFileIsToldByItsStampAndReadOnlyWhileTheStampCannotTell)
+{
+    start("2026,12,01,aaaa\n");
+    setPlain(0, "bbbb");
+    ASSERT_EQ(save(), SaveResult::Saved);
+    // Just written, the stamp may still be shared by a write in the same tick: the next look reads once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const unsigned long long before = outsidechanges::readsForTesting();
+    EXPECT_FALSE(outsidechanges::changedSince(filePath));
+    EXPECT_EQ(outsidechanges::readsForTesting(), before + 1);
+    // From then on a stat tells, however often it is asked.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(outsidechanges::changedSince(filePath));
+    EXPECT_EQ(outsidechanges::readsForTesting(), before + 1);
+    // A rewrite of the same size is seen by its stamp.
+    theyWrite("2026,12,01,cccc\n");
+    EXPECT_TRUE(outsidechanges::changedSince(filePath));
 }
 
 TEST_F(OutsideChanges, OurOwnWritesAreNotTakenForAnotherProgramsAndSaveAsNeverMerges)
