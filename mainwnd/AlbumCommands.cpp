@@ -8,8 +8,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
-#include "records/DayImageList.h"
 #include "records/DataFileGate.h"
+#include "records/DayImageList.h"
 #include "records/RecordOps.h"
 
 #include <QDir>

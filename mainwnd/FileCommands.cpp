@@ -373,12 +373,14 @@ void CHiyomiDlg::TakeInBeforeSaveAs(const std::string &newPath)
     }
     // A file that now reads other than as it was read (rewritten elsewhere, half written, over the limit)
     // cannot come along: the user hears that it stays where it is.
-    if (t != datafilegate::TakeIn::Refused || !datafileguard::endsWhenReadWhole(datafileguard::reasonFor(m_FilePath)))
+    if (t != datafilegate::TakeIn::Refused
+        || !datafileguard::endsWhenReadWhole(datafileguard::reasonFor(m_FilePath)))
         return;
-    msgbox::show(QStringLiteral(u"いまのデータファイルは、ヒヨミ！が読み込んだあとにほかのプログラムで書き換えられて"
-                                u"いて、その内容を取り込めませんでした。\n"
-                                u"取り込めなかった内容は新しいファイルには入らず、元のファイルにそのまま残ります。\n\n"
-                                u"元のファイル：\n")
+    msgbox::show(
+        QStringLiteral(u"いまのデータファイルは、ヒヨミ！が読み込んだあとにほかのプログラムで書き換えられて"
+                       u"いて、その内容を取り込めませんでした。\n"
+                       u"取り込めなかった内容は新しいファイルには入らず、元のファイルにそのまま残ります。\n\n"
+                       u"元のファイル：\n")
             + cp932::decode(m_FilePath) + QStringLiteral(u"\n\n新しいファイル：\n") + cp932::decode(newPath)
             + QStringLiteral(u"\n\n必要なら、あとで元のファイルを開いて確かめてください。"),
         {}, msgbox::Buttons::Ok, msgbox::Icon::Information, this);

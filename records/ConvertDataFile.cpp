@@ -130,7 +130,8 @@ bool holdsEveryRow(const RecordTable &table, const QString &path, bool rich)
         return false;
     const auto joined = [](const DayRecord &r) {
         std::string k;
-        for (const int c : { DayRecord::Year, DayRecord::Month, DayRecord::Day, DayRecord::Plain, DayRecord::Images }) {
+        for (const int c :
+            { DayRecord::Year, DayRecord::Month, DayRecord::Day, DayRecord::Plain, DayRecord::Images }) {
             k += r[c];
             k += '\x1f';
         }
@@ -297,8 +298,9 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
         else
             warn(ctx,
                 staleRsv
-                    + QStringLiteral(u"\nには、新しいデータファイルにない記事があるので、削除せずに残しました。\n"
-                                     u"中身を確かめて、要らなければ手動で削除してください。"));
+                    + QStringLiteral(
+                        u"\nには、新しいデータファイルにない記事があるので、削除せずに残しました。\n"
+                        u"中身を確かめて、要らなければ手動で削除してください。"));
     }
     commonEnd(ctx, oldPath);
     return true;

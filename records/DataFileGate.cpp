@@ -182,9 +182,10 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
         return TakeIn::Unchanged;
     // A protected file that has not changed is judged again as it stands: the rows that overflowed may fit
     // now, and a half-written file read once may have been the last look's mistake.
-    std::string now = seen.changed ? std::move(seen.now).value_or(std::string()) : *last->bytes;
+    // A file over the size a load takes, or one that cannot be read, is not a file a load would take.
     if (seen.changed && !seen.now)
         return refuse(path, datafileguard::Reason::NotLoaded);
+    std::string now = seen.changed ? std::move(*seen.now) : *last->bytes;
 
     RecordTable theirs;
     CheckedRead read = ReadDataFileChecked(now, rich, theirs);

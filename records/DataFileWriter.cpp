@@ -25,10 +25,6 @@ const QString kLimitReached = QStringLiteral(
     u"新しい名前のデータファイルを作成してください\nメニューの「ファイルを開く／新規作成(Ctrl+O)」\n"
     u"特定日は改めて登録する必要があります");
 
-namespace {
-
-} // namespace
-
 QString protectedText(std::string_view path)
 {
     switch (datafileguard::reasonFor(path)) {
@@ -39,13 +35,14 @@ QString protectedText(std::string_view path)
                               u"「別のファイル名で保存」で新しい名前のデータファイルに保存してください。\n\n")
             + cp932::decode(path);
     case datafileguard::Reason::Truncated:
-        return QStringLiteral(u"このデータファイルは途中までしか読み込めなかった"
-                              u"（NUL文字、または行末のない最後の行があります）ので、上書き保存しませんでした。\n"
-                              u"（読み込まなかったデータを失わないためです）\n\n"
-                              u"ほかのプログラムが書き込んでいる途中だった場合は、しばらくしてから"
-                              u"もう一度保存してください。\n"
-                              u"そうでなければ、「別のファイル名で保存」で新しい名前のデータファイルに"
-                              u"保存してください。\n\n")
+        return QStringLiteral(
+                   u"このデータファイルは途中までしか読み込めなかった"
+                   u"（NUL文字、または行末のない最後の行があります）ので、上書き保存しませんでした。\n"
+                   u"（読み込まなかったデータを失わないためです）\n\n"
+                   u"ほかのプログラムが書き込んでいる途中だった場合は、しばらくしてから"
+                   u"もう一度保存してください。\n"
+                   u"そうでなければ、「別のファイル名で保存」で新しい名前のデータファイルに"
+                   u"保存してください。\n\n")
             + cp932::decode(path);
     case datafileguard::Reason::OtherFormat:
         return QStringLiteral(u"データファイルが、ほかのプログラムでもう一方のモードの形式"
@@ -183,7 +180,8 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
     return PageSave(records, target).finish(parent);
 }
 
-PageSave::PageSave(const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen)
+PageSave::PageSave(
+    const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen)
     : m_path(target.path)
 {
     // What needs the program's own state (the protection list, the path's conversion) is settled here, on

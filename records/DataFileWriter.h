@@ -53,7 +53,8 @@ class PageSave
 public:
     // stillAsSeen, when given, is asked on the worker just before the write whether the file is still as
     // last read; when it is not, nothing is written and changedMeanwhile() tells.
-    PageSave(const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen = {});
+    PageSave(
+        const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen = {});
     PageSave(const PageSave &) = delete;
     PageSave &operator=(const PageSave &) = delete;
     ~PageSave();

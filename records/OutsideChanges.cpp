@@ -14,15 +14,15 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace outsidechanges {
 
@@ -179,7 +179,6 @@ Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRec
     const int answer = msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent);
     return answer == msgbox::IdYes ? Keep::Ours : Keep::Theirs;
 }
-
 
 std::optional<Snapshot> current()
 {

@@ -77,6 +77,7 @@ RecordTable merge(
     const RecordTable &base, const RecordTable &ours, const RecordTable &theirs, const Decide &decide);
 
 // The box that asks which text of a date both sides changed to keep.
-Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent);
+Keep askWhichToKeep(
+    const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent);
 
 } // namespace outsidechanges

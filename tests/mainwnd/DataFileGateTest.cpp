@@ -63,7 +63,10 @@ protected:
         }
         open();
     }
-    QString fileName() const { return dlg->m_RichMode == 1 ? QStringLiteral("Hiyomi.hyrc") : QStringLiteral("Hiyomi.CSV"); }
+    QString fileName() const
+    {
+        return dlg->m_RichMode == 1 ? QStringLiteral("Hiyomi.hyrc") : QStringLiteral("Hiyomi.CSV");
+    }
     // Typed as the user types: ASCII on the keys, Japanese through the input method.
     void typeAndSave(int day, const QString &text)
     {
@@ -101,7 +104,8 @@ TEST_F(DataFileGateTest, ARewriteNoLoadWouldTakeIsLeftAsItIsAndThePageKeepsItsTe
         { "plain page, file now rich", false,
             std::string(words::kRichHeader) + "0\r\n" + richLine("2026,04,10", "morning"), 0,
             "もう一方のモードの形式" },
-        { "rich page, file now plain", true, plainFile("2026,04,10,morning\r\n"), 0, "もう一方のモードの形式" },
+        { "rich page, file now plain", true, plainFile("2026,04,10,morning\r\n"), 0,
+            "もう一方のモードの形式" },
         { "no data file", false, "hello\r\nworld\r\n", 0, "データファイルの形式ではないファイル" },
         { "UTF-8, conversion declined", false, utf8File("2026,04,10,朝\n2026,04,16,変更\n"), msgbox::IdCancel,
             "UTF-8 で保存し直されていて" },
@@ -168,8 +172,8 @@ TEST_F(DataFileGateTest, TheMergeBoxNamesTheDatesAddedChangedAndRemovedAFewThenA
     typeAndSave(20, QStringLiteral("night"));
 
     const QString told = textOf(rec, QStringLiteral(u"その変更を取り込みました"));
-    EXPECT_TRUE(told.contains(
-        QStringLiteral(u"追加：2026年4月21日、2026年4月22日、2026年4月23日、2026年4月24日、2026年4月25日 ほか 3 件")))
+    EXPECT_TRUE(told.contains(QStringLiteral(
+        u"追加：2026年4月21日、2026年4月22日、2026年4月23日、2026年4月24日、2026年4月25日 ほか 3 件")))
         << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral(u"変更：2026年4月12日\n")));
     EXPECT_TRUE(told.contains(QStringLiteral(u"削除：2026年4月13日\n")));
@@ -228,12 +232,14 @@ TEST_F(DataFileGateTest, AChangeMadeWhileABoxIsUpIsTakenInBeforeTheWrite)
     rec.whileUp = [&](const msgbox::Request &) {
         if (std::exchange(once, true))
             return;
-        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,10,朝\n2026,04,13,ファイル側\n2026,04,25,会議\n")));
+        dir.writeBytes(
+            "Hiyomi.CSV", plainFile(sjis("2026,04,10,朝\n2026,04,13,ファイル側\n2026,04,25,会議\n")));
     };
     rec.answers = { msgbox::IdYes };
     QTest::keyClick(dayCell(13), Qt::Key_F5);
 
-    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,10,朝\n2026,04,13,元+more\n2026,04,25,会議\n")));
+    EXPECT_EQ(
+        dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,10,朝\n2026,04,13,元+more\n2026,04,25,会議\n")));
     EXPECT_EQ(dayCell(25)->toPlainText(), QStringLiteral(u"会議"));
     EXPECT_EQ(dlg->m_dirty, 0);
 }

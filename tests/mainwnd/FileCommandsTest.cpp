@@ -551,7 +551,8 @@ TEST_F(FileCommandsTest, SaveAsTakesAnotherProgramsChangesAlongOrSaysTheyStayInT
         EXPECT_EQ(dlg->m_FilePath, dir.modelPath("New.CSV"));
         EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), c.theirs);
         if (c.takenIn) {
-            EXPECT_EQ(dir.readBytes("New.CSV"), plainFile(sjis("2026,04,10,朝\n2026,04,20,night\n2026,04,25,会議\n")));
+            EXPECT_EQ(dir.readBytes("New.CSV"),
+                plainFile(sjis("2026,04,10,朝\n2026,04,20,night\n2026,04,25,会議\n")));
             EXPECT_EQ(dayCell(25)->toPlainText(), QStringLiteral(u"会議"));
         } else {
             EXPECT_EQ(dir.readBytes("New.CSV"), plainFile(sjis("2026,04,10,朝\n2026,04,20,night\n")));

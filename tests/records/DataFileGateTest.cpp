@@ -86,7 +86,8 @@ protected:
 
     std::string someText()
     {
-        static const char *const words[] = { "朝", "昼", "夜", "会議", "雨", "x", "ｶﾅ", "表", "\"引用\"", "a,b" };
+        static const char *const words[]
+            = { "朝", "昼", "夜", "会議", "雨", "x", "ｶﾅ", "表", "\"引用\"", "a,b" };
         std::string s;
         for (int i = 0, n = 1 + pick(3); i < n; ++i)
             s += sjisRaw(words[pick(10)]);
@@ -265,9 +266,11 @@ TEST_F(DataFileGateProperty, NoRowEitherSideHoldsIsLostWithoutTheUsersAnswer)
             if (t && (t != b || o == b))
                 kept.push_back(row(day, *t));
             for (const std::string &r : kept)
-                EXPECT_TRUE(inFile.count(r)) << r << " lost\nbase:\n" << bodyOf(base) << "ours:\n" << bodyOf(ours)
-                                             << "theirs:\n" << bodyOf(theirs) << "file:\n" << now
-                                             << "boxes: " << boxes.texts().join("|").toStdString();
+                EXPECT_TRUE(inFile.count(r)) << r << " lost\nbase:\n"
+                                             << bodyOf(base) << "ours:\n"
+                                             << bodyOf(ours) << "theirs:\n"
+                                             << bodyOf(theirs) << "file:\n"
+                                             << now << "boxes: " << boxes.texts().join("|").toStdString();
         }
     }
 }
@@ -279,12 +282,14 @@ TEST_F(DataFileGateProperty, AGoneFileIsWrittenAnewAndAnUntouchedFileCostsNoRead
     const DataFileTarget target { filePath, 0, false, 0 };
     // Unchanged: written without a box.
     records[0][DayRecord::Plain] = sjisRaw("朝です");
-    ASSERT_EQ(datafilegate::write(records, target, datafilegate::Layout::Page, datafilegate::Asking::Ask).save,
+    ASSERT_EQ(
+        datafilegate::write(records, target, datafilegate::Layout::Page, datafilegate::Asking::Ask).save,
         SaveResult::Saved);
     EXPECT_TRUE(boxes.boxes.empty());
     // Gone: written anew, nothing asked.
     QFile::remove(dir.file("a.CSV"));
-    ASSERT_EQ(datafilegate::write(records, target, datafilegate::Layout::Page, datafilegate::Asking::Ask).save,
+    ASSERT_EQ(
+        datafilegate::write(records, target, datafilegate::Layout::Page, datafilegate::Asking::Ask).save,
         SaveResult::Saved);
     EXPECT_EQ(dir.readBytes("a.CSV"), sjis(std::string(kHead) + "2026,12,01,朝です\n"));
     EXPECT_TRUE(boxes.boxes.empty());

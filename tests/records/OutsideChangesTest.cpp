@@ -1,8 +1,8 @@
 // Another program (an editor, a spreadsheet, a sync tool) changes the data file while the calendar is open:
 // the next write takes its changes in instead of writing over them.
 #include "records/OutsideChanges.h"
-#include "records/DataFileGate.h"
 #include "records/DataFileFormat.h"
+#include "records/DataFileGate.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
