@@ -44,7 +44,7 @@ std::optional<Snapshot> &snapshot()
 // How far a stamp's times must lie behind the moment it was taken before a later write is certain to get
 // other times: the file system stamps from a clock that runs up to a tick behind (a few milliseconds), and
 // some file systems keep whole seconds (two, on the oldest).
-constexpr long long kFineMarginNs = 15'000'000;
+constexpr long long kFineMarginNs = 10'000'000;
 constexpr long long kCoarseMarginNs = 2'100'000'000;
 
 bool trustworthy(const fileio::FileStamp &s, long long takenNs)
