@@ -304,3 +304,25 @@ TEST_F(DataFileGateTest, AHalfWrittenFileIsReadAgainAtTheNextSaveAndTheProtectio
     EXPECT_EQ(dlg->m_dirty, 0);
     EXPECT_FALSE(tells(rec, kNotSaved));
 }
+
+TEST_F(DataFileGateTest, AMonthStepWritesOnlyAfterLookingAgainAtTheFileItsQuestionLeftOpen)
+{
+    open(sjis("2026,04,13,元\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
+    typeAtEnd(dayCell(13), QStringLiteral("+more"));
+    // The question comes before the write starts beside the next page's fill; the other program writes
+    // while it is up, so the write must find the file changed and go round again.
+    bool once = false;
+    rec.whileUp = [&](const msgbox::Request &r) {
+        if (r.buttons != msgbox::Buttons::YesNo || std::exchange(once, true))
+            return;
+        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n2026,05,02,連休\n")));
+    };
+    rec.answers = { msgbox::IdYes };
+    dlg->StepMonthForward();
+
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more\n2026,05,02,連休\n")));
+    EXPECT_EQ(shown(), 202605);
+    EXPECT_EQ(dayCell(2)->toPlainText(), QStringLiteral(u"連休"));
+    EXPECT_EQ(dlg->m_dirty, 0);
+}
