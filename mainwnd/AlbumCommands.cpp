@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "records/DataFileGate.h"
 #include "records/DayImageList.h"
 #include "records/OutsideChanges.h"
 #include "records/RecordOps.h"
@@ -118,7 +119,7 @@ bool CHiyomiDlg::SetDayImageList()
     // those changes taken in, so the cells never hold texts the file no longer has.
     const std::string before
         = numberboxes::imageListOf(m_recordsMirror, m_albumYear, m_albumMonth + 1, m_albumDay);
-    if (m_dirty == 1 && outsidechanges::changedSince(m_FilePath))
+    if (m_dirty == 1 && datafilegate::changedSince(m_FilePath))
         SaveIfModified();
     // That save may have brought the file's images of the date in: the album's change goes on top of them
     // instead of writing the list the album started from over them.

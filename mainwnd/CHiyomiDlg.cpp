@@ -17,7 +17,6 @@
 #include "page/PageReload.h"
 #include "platform/ArticleSizes.h"
 #include "platform/Cp932.h"
-#include "platform/EndRequest.h"
 #include "platform/FileIo.h"
 #include "platform/IdleDelete.h"
 #include "platform/MessageBox.h"
@@ -489,75 +488,6 @@ bool CHiyomiDlg::CommitMonthPage(bool mirrorNow)
     return !r.overflow;
 }
 
-DataFileTarget CHiyomiDlg::dataFileTarget() const
-{
-    DataFileTarget target;
-    target.path = m_FilePath;
-    target.richMode = m_RichMode;
-    target.backup = m_settings.FileBackup == 1;
-    target.articleColour = m_page.m_currentColours.article;
-    return target;
-}
-
-SaveResult CHiyomiDlg::SaveDataFile()
-{
-    BringInOutsideChanges();
-    m_lastSave = ::SaveDataFile(m_records, dataFileTarget(), this);
-    return m_lastSave;
-}
-
-bool CHiyomiDlg::SaveIfModified()
-{
-    if (m_dirty != 1)
-        return true;
-    m_dirty = 0;
-    CommitMonthPage();
-    if (SaveDataFile() != SaveResult::Saved) {
-        KeepPageModified();
-        return false;
-    }
-    m_saveFailed = false;
-    MarkPageSaved();
-    ShowOutsideChanges();
-    return true;
-}
-
-void CHiyomiDlg::KeepPageModified()
-{
-    // Nothing was saved: the page stays modified, so the next trigger (or the end) writes it again.
-    m_saveFailed = true;
-    m_dirty = 1;
-    ResetSaveButton();
-}
-
-bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
-{
-    if (m_dirty != 1) {
-        work();
-        return true;
-    }
-    m_dirty = 0;
-    // The write starts as soon as the table is rebuilt; the mirror, which neither the write nor the fill
-    // reads, is brought up to date while the write ends.
-    CommitMonthPage(false);
-    BringInOutsideChanges();
-    // The work fills its page from the merged table.
-    m_outsideMerged = false;
-    PageSave save(m_records, dataFileTarget());
-    // The work takes the page as saved; a save that fails puts it back to modified afterwards, as the
-    // plain save would have left it.
-    m_saveFailed = false;
-    MarkPageSaved();
-    work();
-    copyIntoMirror(m_records, m_recordsMirror);
-    m_lastSave = save.finish(this);
-    if (m_lastSave != SaveResult::Saved) {
-        KeepPageModified();
-        return false;
-    }
-    return true;
-}
-
 void CHiyomiDlg::destroySaveButtons()
 {
     idledelete::later(m_btnSave);
@@ -573,13 +503,6 @@ void CHiyomiDlg::ResetSaveButton()
         destroySaveButtons();
         SetTimer(TIMER_SHAPE_SAVE, 150);
     }
-}
-
-void CHiyomiDlg::MarkPageSaved()
-{
-    for (QTextEdit *c : m_cells)
-        c->document()->setModified(false);
-    ResetSaveButton();
 }
 
 void CHiyomiDlg::shapeArrows()
@@ -1269,32 +1192,6 @@ void CHiyomiDlg::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     reject();
-}
-
-void CHiyomiDlg::OnEndSession()
-{
-    // A question up now (a save is under way below this call) gets no answer from the user.
-    endrequest::note(false);
-    if (m_dirty == 1) {
-        m_dirty = 0;
-        m_endingSession = true;
-        CommitMonthPage();
-        if (SaveDataFile() != SaveResult::Saved)
-            m_dirty = 1;
-        m_endingSession = false;
-        m_saveFailed = m_dirty == 1;
-    }
-}
-
-void CHiyomiDlg::runShutdownSave()
-{
-    if (m_dirty != 1)
-        return;
-    m_dirty = 0;
-    CommitMonthPage();
-    if (SaveDataFile() != SaveResult::Saved)
-        m_dirty = 1;
-    m_saveFailed = m_dirty == 1;
 }
 
 void CHiyomiDlg::EndUnattended()

@@ -14,6 +14,7 @@
 #include "mainwnd/NenrinStart.h"
 #include "page/MonthPage.h"
 #include "page/Thumbnails.h"
+#include "records/DataFileGate.h"
 #include "records/DataFileWriter.h"
 #include "records/RecordTable.h"
 #include "tokuteibi/CDlgTokuteibi.h"
@@ -92,8 +93,11 @@ public:
     // told, before it returns.
     bool SaveIfModifiedWhile(const std::function<void()> &work);
     void KeepPageModified();
-    // Before the data file is written: another program's changes to it are taken into the tables.
-    void BringInOutsideChanges();
+    // Whether the data file's gate may ask (not while the program is being ended).
+    datafilegate::Asking asking() const;
+    // Save As: another program's changes to the current file go into the table first (or the user hears
+    // that they stay in that file).
+    void TakeInBeforeSaveAs(const std::string &newPath);
     // After a save that took such changes in: the page and the next-month window show them.
     void ShowOutsideChanges();
 

@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "records/DataFileGuard.h"
 #include "records/DataFileKind.h"
 #include "records/DataFileLoader.h"
 #include "records/RecentFiles.h"
@@ -359,6 +360,8 @@ void CHiyomiDlg::OnFileSaveAs()
     const std::string oldPath = m_FilePath;
     const std::string newPath = cp932::encode(chosen);
     const bool everythingTyped = m_dirty != 1 || CommitMonthPage();
+    if (newPath != oldPath)
+        TakeInBeforeSaveAs(newPath);
     m_FilePath = newPath;
     if (SaveDataFile() != SaveResult::Saved) {
         m_FilePath = oldPath;
@@ -366,6 +369,7 @@ void CHiyomiDlg::OnFileSaveAs()
             m_saveFailed = true;
             ResetSaveButton();
         }
+        ShowOutsideChanges();
         return;
     }
 
@@ -391,6 +395,32 @@ void CHiyomiDlg::OnFileSaveAs()
         m_saveFailed = false;
         MarkPageSaved();
     }
+    ShowOutsideChanges();
+}
+
+void CHiyomiDlg::TakeInBeforeSaveAs(const std::string &newPath)
+{
+    // The new file is made from the table: what another program changed in the current file comes along.
+    const datafilegate::TakeIn t = datafilegate::takeIn(m_records, dataFileTarget(), asking(), this);
+    if (t == datafilegate::TakeIn::Merged) {
+        m_recordCount = m_records.count();
+        copyIntoMirror(m_records, m_recordsMirror);
+        m_outsideMerged = true;
+        return;
+    }
+    // A file that now reads other than as it was read (rewritten elsewhere, half written, over the limit)
+    // cannot come along: the user hears that it stays where it is.
+    if (t != datafilegate::TakeIn::Refused
+        || !datafileguard::endsWhenReadWhole(datafileguard::reasonFor(m_FilePath)))
+        return;
+    msgbox::show(
+        QStringLiteral(u"いまのデータファイルは、ヒヨミ！が読み込んだあとにほかのプログラムで書き換えられて"
+                       u"いて、その内容を取り込めませんでした。\n"
+                       u"取り込めなかった内容は新しいファイルには入らず、元のファイルにそのまま残ります。\n\n"
+                       u"元のファイル：\n")
+            + cp932::decode(m_FilePath) + QStringLiteral(u"\n\n新しいファイル：\n") + cp932::decode(newPath)
+            + QStringLiteral(u"\n\n必要なら、あとで元のファイルを開いて確かめてください。"),
+        {}, msgbox::Buttons::Ok, msgbox::Icon::Information, this);
 }
 
 void CHiyomiDlg::ReattachTokuteibiSection()

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
+#include "records/DataFileGate.h"
 #include "records/DataFileWriter.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"
@@ -150,8 +151,14 @@ ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &re
         TokuteibiTable entries = tokuteibi;
         if (markOneOffRecords(migrated, entries)) {
             // The file is written whole in its own format; only when that succeeded do the tables change.
-            const std::string bytes = datafile::formatTable(migrated, ctx.richMode == 1, ctx.articleColour);
-            if (writeDataFileBytes(ctx.filePath, bytes, false, ctx.parent) != SaveResult::Saved) {
+            DataFileTarget target;
+            target.path = ctx.filePath;
+            target.richMode = ctx.richMode;
+            target.articleColour = ctx.articleColour;
+            if (datafilegate::write(
+                    migrated, target, datafilegate::Layout::Table, datafilegate::Asking::Ask, ctx.parent)
+                    .save
+                != SaveResult::Saved) {
                 result.stopFill = true;
                 return result;
             }

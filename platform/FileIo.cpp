@@ -268,7 +268,38 @@ void failWritesForTesting(int errorNumber)
     g_injectedWriteError = errorNumber;
 }
 
-bool writeFileAtomic(const QString &path, std::string_view data, QString *error, int *errorNumber)
+namespace {
+
+FileStamp stampFrom(const struct stat &st)
+{
+    FileStamp s;
+    s.device = static_cast<unsigned long long>(st.st_dev);
+    s.inode = static_cast<unsigned long long>(st.st_ino);
+    s.size = static_cast<long long>(st.st_size);
+    s.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return s;
+}
+
+} // namespace
+
+std::optional<FileStamp> stampOf(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return stampFrom(st);
+}
+
+long long nowNs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+bool writeFileAtomic(
+    const QString &path, std::string_view data, QString *error, int *errorNumber, FileStamp *written)
 {
     // Every failure below reports the errno of its own step: that is what tells a full disk from a
     // read-only folder.
@@ -328,7 +359,12 @@ bool writeFileAtomic(const QString &path, std::string_view data, QString *error,
         return abandon(number);
     }
     // The new file is in place; a close error now (nothing is left to write after the fsync) changes
-    // nothing on disk.
+    // nothing on disk. Its stamp is taken from the file we wrote, after the rename (which changes its times):
+    // a file another program put under the name meanwhile is another inode, and so never taken for ours.
+    if (written) {
+        struct stat st;
+        *written = ::fstat(fd, &st) == 0 ? stampFrom(st) : FileStamp {};
+    }
     ::close(fd);
     const bool synced = syncFolder(info.absolutePath(), error, errorNumber);
     if (replaced >= 0) {

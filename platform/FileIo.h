@@ -20,6 +20,24 @@ bool isRegularFile(const QString &path);
 // Size in bytes, or -1 when the file cannot be examined.
 qint64 size(const QString &path);
 
+// What the file system tells of a regular file without reading it: which file it is and when it last
+// changed. Two stamps that differ mean the file changed; equal ones mean it did not only when the times are
+// fine enough to tell writes apart (see DataFileGate).
+struct FileStamp
+{
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modifiedNs = 0;
+    long long changedNs = 0;
+
+    bool operator==(const FileStamp &) const = default;
+};
+// The stamp of the regular file at path (a link is followed); empty when there is none.
+std::optional<FileStamp> stampOf(const QString &path);
+// The wall clock as the file system's times count it, in nanoseconds.
+long long nowNs();
+
 std::optional<std::string> readWholeFile(const QString &path, QString *error = nullptr);
 
 // At most maxBytes from the start of a file. The name is opened without blocking and read only when what was
@@ -34,8 +52,9 @@ std::optional<std::string> readRegularFile(
 // the file it names is written (in that file's folder) and the link stays a link.
 // *errorNumber gets the errno of the step that failed (ENOSPC, EACCES, ...), so the caller can tell the user
 // what to do about it.
-bool writeFileAtomic(
-    const QString &path, std::string_view data, QString *error = nullptr, int *errorNumber = nullptr);
+// *written, when asked for, gets the stamp of the file written, taken once it has its name.
+bool writeFileAtomic(const QString &path, std::string_view data, QString *error = nullptr,
+    int *errorNumber = nullptr, FileStamp *written = nullptr);
 
 // Creates a new file holding data, readable and writable by the user alone (it holds the user's notes), and
 // never in place of anything: a name already taken, a link included, fails with EEXIST. The bytes go to a

@@ -7,7 +7,9 @@
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
+#include "records/DataFileGate.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
 #include "records/RecordOps.h"
 #include "records/WaitCursor.h"
@@ -16,6 +18,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -110,6 +114,38 @@ void renameBack(const ConvertContext &ctx, const std::string &oldPath)
                 + QStringLiteral(u"\nという名前に、手動でリネームしてください。"));
 }
 
+// True when every row of the data file at path (read in the given mode) is in table, its article and images
+// alike. A file with no row a load could place holds nothing to lose; one that reads only in part, or not
+// in this mode or encoding, is never taken to be held.
+bool holdsEveryRow(const RecordTable &table, const QString &path, bool rich)
+{
+    const std::optional<std::string> bytes = fileio::readWholeFile(path);
+    if (!bytes)
+        return false;
+    RecordTable kept;
+    const CheckedRead read = ReadDataFileChecked(*bytes, rich, kept);
+    if (read == CheckedRead::NoLineEnd || read == CheckedRead::NotDataFile)
+        return true;
+    if (read != CheckedRead::Complete)
+        return false;
+    const auto joined = [](const DayRecord &r) {
+        std::string k;
+        for (const int c :
+            { DayRecord::Year, DayRecord::Month, DayRecord::Day, DayRecord::Plain, DayRecord::Images }) {
+            k += r[c];
+            k += '\x1f';
+        }
+        return k;
+    };
+    std::unordered_set<std::string> held;
+    for (int j = 0, m = table.count(); j < m; ++j)
+        held.insert(joined(table[j]));
+    for (int i = 0, n = kept.count(); i < n; ++i)
+        if (!held.count(joined(kept[i])))
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string richArticleFromPlain(const std::string &plain, const std::string &face, int size, COLORREF colour)
@@ -151,13 +187,40 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
     const QString stopped = toRich ? QStringLiteral(u"リッチモードへの切り替えを中止しました。")
                                    : QStringLiteral(u"プレーンモードへの切り替えを中止しました。");
 
+    // What another program changed in the file goes into the table first: the new file is made from the
+    // table, and a row only the old file has would be left behind in the .rsv. The file is looked at again
+    // after any question, so a change made while one was up is taken in too.
+    DataFileTarget current;
+    current.path = oldPath;
+    current.richMode = toRich ? 0 : 1;
+    bool settled = false;
+    for (int round = 0; round < 4 && !settled; ++round)
+        settled = datafilegate::takeIn(records, current, datafilegate::Asking::Ask, ctx.parent)
+                == datafilegate::TakeIn::Refused
+            || !datafilegate::changedSince(oldPath);
+
     // A file that did not load is not ours to rename or rewrite.
     // Nor is one read only in part: the converted file would hold only what was read.
-    if (datafileguard::isProtected(oldPath)) {
-        const QString why = datafileguard::reasonFor(oldPath) == datafileguard::Reason::NotLoaded
-            ? QStringLiteral(u"データファイルが読み込まれていないので、\n")
-            : QStringLiteral(u"データファイルが一部しか読み込まれていないので、\n");
-        warn(ctx, why + stopped + QStringLiteral("\n\n") + oldQ);
+    if (datafileguard::isProtected(oldPath) || !settled) {
+        QString why;
+        switch (datafileguard::reasonFor(oldPath)) {
+        case datafileguard::Reason::NotLoaded:
+            why = settled ? QStringLiteral(u"データファイルが読み込まれていないので、\n")
+                          : QStringLiteral(u"データファイルがほかのプログラムで変更され続けているので、\n");
+            break;
+        case datafileguard::Reason::TooManyLines:
+        case datafileguard::Reason::Truncated:
+            why = QStringLiteral(u"データファイルが一部しか読み込まれていないので、\n");
+            break;
+        default:
+            why = QStringLiteral(u"データファイルがほかのプログラムで書き換えられていて、"
+                                 u"その内容を取り込めなかったので、\n");
+            break;
+        }
+        warn(ctx,
+            why + stopped + QStringLiteral("\n\n") + oldQ
+                + QStringLiteral(u"\n\nしばらくしてから、またはファイルを開き直してから、"
+                                 u"もう一度切り替えてください。"));
         return false;
     }
 
@@ -227,9 +290,19 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
     }
 
     ctx.filePath = newPath;
+    // The old file the last conversion the other way kept: it goes only when the new file holds every row
+    // of it (another program may have added rows to it since).
     const QString staleRsv = newQ + QStringLiteral(".rsv");
-    if (fileio::exists(staleRsv))
-        fileio::removeFile(staleRsv);
+    if (fileio::exists(staleRsv)) {
+        if (holdsEveryRow(records, staleRsv, toRich == 1))
+            fileio::removeFile(staleRsv);
+        else
+            warn(ctx,
+                staleRsv
+                    + QStringLiteral(
+                        u"\nには、新しいデータファイルにない記事があるので、削除せずに残しました。\n"
+                        u"中身を確かめて、要らなければ手動で削除してください。"));
+    }
     commonEnd(ctx, oldPath);
     return true;
 }

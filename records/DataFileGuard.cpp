@@ -37,6 +37,11 @@ Reason reasonFor(std::string_view path)
     return it == paths().end() ? Reason::NotLoaded : it->second;
 }
 
+bool endsWhenReadWhole(Reason reason)
+{
+    return reason != Reason::NotLoaded;
+}
+
 void clearAll()
 {
     paths().clear();

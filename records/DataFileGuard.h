@@ -14,7 +14,17 @@ enum class Reason {
     NotLoaded, // the load was refused or failed: the tables hold nothing of this file
     TooManyLines, // only the first 3000 data lines were read
     Truncated, // the load stopped early (a NUL byte, a last line without a line end)
+    // Another program rewrote the file in a way the next write must not go over; the write after reads the
+    // file again, and the protection ends once it reads as a data file of this mode.
+    OtherFormat, // now a file of the other mode
+    NotDataFile, // now no data file at all
+    NotShiftJis, // now UTF-8, and the user did not let it be converted
+    TooManyRows, // its rows and this program's together are more than the file takes
+    KeepsChanging, // it changed again each time the write looked before writing
 };
+
+// True for a reason a later read of the file can end (see DataFileGate).
+bool endsWhenReadWhole(Reason reason);
 
 void protect(std::string_view path, Reason reason = Reason::NotLoaded);
 void release(std::string_view path);

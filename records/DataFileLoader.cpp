@@ -844,35 +844,13 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
 // file now holds Shift-JIS and is to be read again.
 LoadResult convertUtf8(const LoadContext &ctx, const QString &path, string_view whole)
 {
-    constexpr int kDaysNamed = 10;
-    const datafilekind::Converted converted = datafilekind::fromUtf8(whole);
-    const QString keep = datafilekind::keepPathFor(path);
-    QString text = QStringLiteral(u"このデータファイルは文字コードが UTF-8 で保存されています。\n\n") + path
-        + QStringLiteral(
-            u"\n\nヒヨミ！のデータファイルは Shift-JIS なので、Shift-JIS に変換して読み込みます。\n"
-            u"元のファイルは\n")
-        + keep + QStringLiteral(u"\nとして残します。");
-    if (!converted.lossyDays.isEmpty()) {
-        text += QStringLiteral(
-                    u"\n\n次の日の記事には Shift-JIS で表せない文字があり、変換すると「?」になります：\n")
-            + converted.lossyDays.mid(0, kDaysNamed).join(QStringLiteral(u"、"));
-        if (converted.lossyDays.size() > kDaysNamed)
-            text += QStringLiteral(u" ほか %1 件").arg(converted.lossyDays.size() - kDaysNamed);
-    }
-    text += QStringLiteral(
-        u"\n\n変換してよろしいですか？\n"
-        u"（キャンセルすると、このファイルは読み込みません。ヒヨミ！で開くには、テキストエディタなどで"
-        u"文字コードを Shift-JIS にして保存し直してください）");
-    if (msgbox::show(text, QStringLiteral(u"文字コードの確認"), msgbox::Buttons::OkCancel,
-            msgbox::Icon::Question, ctx.parent)
-        != msgbox::IdOk) {
+    std::string converted;
+    if (!askToConvertUtf8(path, whole, ctx.parent, converted)) {
         datafileguard::protect(ctx.filePath);
         return LoadResult::NotShiftJis;
     }
     QString why;
-    // The kept original is a new file, the user's alone like the notes it holds, and never put in place of
-    // something that took its name since the box named it.
-    if (!fileio::writeNewFile(keep, whole, &why) || !fileio::writeFileAtomic(path, converted.bytes, &why)) {
+    if (!fileio::writeFileAtomic(path, converted, &why)) {
         showBox(ctx,
             QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
                 + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why)
@@ -890,10 +868,25 @@ LoadResult convertUtf8(const LoadContext &ctx, const QString &path, string_view 
 // neither format and holds no row the reader can place (a text file of some other kind). Read anyway, it
 // would give an empty page, and the next save would write that over it. Shows why and gives the result; a
 // file this reader can take gives Loaded.
-LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines &lines, bool rich)
+LoadResult formatVerdict(const Lines &lines, bool rich)
 {
     const datafilekind::Format format = datafilekind::formatOfHeader(lines.header);
-    if (format == (rich ? datafilekind::Format::Plain : datafilekind::Format::Rich)) {
+    if (format == (rich ? datafilekind::Format::Plain : datafilekind::Format::Rich))
+        return LoadResult::OtherFormat;
+    if (format == datafilekind::Format::Plain || format == datafilekind::Format::Rich)
+        return LoadResult::Loaded;
+    if (std::any_of(lines.data.begin(), lines.data.end(), datafilekind::isPlaceable))
+        return LoadResult::Loaded;
+    // Nothing but blank lines: nothing to lose either.
+    if (blank(lines.header) && std::all_of(lines.data.begin(), lines.data.end(), blank))
+        return LoadResult::Loaded;
+    return LoadResult::NotDataFile;
+}
+
+LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines &lines, bool rich)
+{
+    const LoadResult verdict = formatVerdict(lines, rich);
+    if (verdict == LoadResult::OtherFormat) {
         const QString text = rich
             ? QStringLiteral(u"このファイルはプレーンモード（CSV 形式）のデータファイルなので、\n"
                              u"リッチモードでは読み込みませんでした。\n\n")
@@ -906,12 +899,7 @@ LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines 
             {}, msgbox::Icon::Warning);
         return LoadResult::OtherFormat;
     }
-    if (format == datafilekind::Format::Plain || format == datafilekind::Format::Rich)
-        return LoadResult::Loaded;
-    if (std::any_of(lines.data.begin(), lines.data.end(), datafilekind::isPlaceable))
-        return LoadResult::Loaded;
-    // Nothing but blank lines: nothing to lose either.
-    if (blank(lines.header) && std::all_of(lines.data.begin(), lines.data.end(), blank))
+    if (verdict == LoadResult::Loaded)
         return LoadResult::Loaded;
     showBox(ctx, notDataFileText(path), {}, msgbox::Icon::Warning);
     return LoadResult::NotDataFile;
@@ -1121,4 +1109,83 @@ ParseResult ReadDataFileBytes(std::string_view bytes, bool rich, RecordTable &re
         break;
     }
     return ParseResult::Truncated;
+}
+
+CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &records)
+{
+    records.clear();
+    if (static_cast<long long>(bytes.size()) > kMaxDataFileBytes)
+        return CheckedRead::TooLarge;
+    if (bytes.find('\0') == string_view::npos && datafilekind::isUtf8(bytes))
+        return CheckedRead::NotShiftJis;
+    Lines lines;
+    const bool hasLineEnd = scanDataLines(bytes, lines, rich);
+    if (lines.text.empty())
+        return lines.unread == Unread::Nothing ? CheckedRead::Complete : CheckedRead::Truncated;
+    if (!hasLineEnd)
+        return CheckedRead::NoLineEnd;
+    switch (formatVerdict(lines, rich)) {
+    case LoadResult::OtherFormat:
+        return CheckedRead::OtherFormat;
+    case LoadResult::NotDataFile:
+        return CheckedRead::NotDataFile;
+    default:
+        break;
+    }
+    LineReader reader(lines, rich);
+    RecordTable unused;
+    RowSink sink(records, unused, 0);
+    addInTableOrder(reader, sink);
+    sink.finish();
+    switch (lines.unread) {
+    case Unread::Nothing:
+        return CheckedRead::Complete;
+    case Unread::MoreLines:
+        return CheckedRead::TooManyLines;
+    case Unread::Rest:
+        break;
+    }
+    return CheckedRead::Truncated;
+}
+
+bool askToConvertUtf8(const QString &path, std::string_view whole, QWidget *parent, std::string &converted)
+{
+    constexpr int kDaysNamed = 10;
+    datafilekind::Converted c = datafilekind::fromUtf8(whole);
+    const QString keep = datafilekind::keepPathFor(path);
+    QString text = QStringLiteral(u"このデータファイルは文字コードが UTF-8 で保存されています。\n\n") + path
+        + QStringLiteral(
+            u"\n\nヒヨミ！のデータファイルは Shift-JIS なので、Shift-JIS に変換して読み込みます。\n"
+            u"元のファイルは\n")
+        + keep + QStringLiteral(u"\nとして残します。");
+    if (!c.lossyDays.isEmpty()) {
+        text += QStringLiteral(
+                    u"\n\n次の日の記事には Shift-JIS で表せない文字があり、変換すると「?」になります：\n")
+            + c.lossyDays.mid(0, kDaysNamed).join(QStringLiteral(u"、"));
+        if (c.lossyDays.size() > kDaysNamed)
+            text += QStringLiteral(u" ほか %1 件").arg(c.lossyDays.size() - kDaysNamed);
+    }
+    text += QStringLiteral(
+        u"\n\n変換してよろしいですか？\n"
+        u"（キャンセルすると、このファイルは読み込みません。ヒヨミ！で開くには、テキストエディタなどで"
+        u"文字コードを Shift-JIS にして保存し直してください）");
+    if (msgbox::show(text, QStringLiteral(u"文字コードの確認"), msgbox::Buttons::OkCancel,
+            msgbox::Icon::Question, parent)
+        != msgbox::IdOk)
+        return false;
+    QString why;
+    // The kept original is a new file, the user's alone like the notes it holds, and never put in place of
+    // something that took its name since the box named it.
+    if (!fileio::writeNewFile(keep, whole, &why)) {
+        msgbox::show(
+            QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
+                + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why)
+                + QStringLiteral(
+                    u"\n\nこのフォルダに書き込めるか、ディスクの空き容量が足りているかを確かめてから、"
+                    u"もう一度開いてください。"),
+            {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
+        return false;
+    }
+    converted = std::move(c.bytes);
+    return true;
 }

@@ -70,3 +70,24 @@ enum class ParseResult {
 // Reads data-file bytes into a table as a load reads them (same rows, same order), and nothing else: no file,
 // setting or message is touched. A table the result calls incomplete holds what could be read.
 ParseResult ReadDataFileBytes(std::string_view bytes, bool rich, RecordTable &records);
+
+// What a read of data-file bytes with the load's own checks finds, in the order the load checks.
+enum class CheckedRead {
+    Complete, // every record of the bytes is in the table
+    TooLarge, // over kMaxDataFileBytes
+    NotShiftJis, // UTF-8 text: a load asks to convert it first
+    NoLineEnd, // no line end anywhere: no data file
+    OtherFormat, // the header is the other mode's
+    NotDataFile, // a header of neither format and no row the reader can place
+    TooManyLines, // only the first 3000 data lines were read
+    Truncated, // the data stops early (a NUL byte, a last line without a line end)
+};
+
+// Reads data-file bytes as a load of the file would, refusing what a load refuses, and nothing else: no
+// file, setting or message is touched. A table the result calls incomplete holds what could be read.
+CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &records);
+
+// The load's question for a data file saved as UTF-8 (path names it, whole is its text): asks to convert it,
+// and on yes keeps the original beside it and gives the converted text. False, after saying why, when the
+// user declined or the original could not be kept.
+bool askToConvertUtf8(const QString &path, std::string_view whole, QWidget *parent, std::string &converted);

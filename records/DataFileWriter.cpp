@@ -18,6 +18,8 @@ namespace {
 
 const QString kCannotOpen = QStringLiteral(u"ファイルを開くことができません");
 
+} // namespace
+
 const QString kLimitReached = QStringLiteral(
     u"データ数が3000件に達しました\n日付の古い順に3000件が保存され、それより後のデータは保存されませんでした"
     u"\n\n"
@@ -34,10 +36,48 @@ QString protectedText(std::string_view path)
                               u"「別のファイル名で保存」で新しい名前のデータファイルに保存してください。\n\n")
             + cp932::decode(path);
     case datafileguard::Reason::Truncated:
-        return QStringLiteral(u"このデータファイルは途中までしか読み込めなかった"
-                              u"（NUL文字、または行末のない最後の行があります）ので、上書き保存しませんでした。\n"
-                              u"（読み込まなかったデータを失わないためです）\n\n"
+        return QStringLiteral(
+                   u"このデータファイルは途中までしか読み込めなかった"
+                   u"（NUL文字、または行末のない最後の行があります）ので、上書き保存しませんでした。\n"
+                   u"（読み込まなかったデータを失わないためです）\n\n"
+                   u"ほかのプログラムが書き込んでいる途中だった場合は、しばらくしてから"
+                   u"もう一度保存してください。\n"
+                   u"そうでなければ、「別のファイル名で保存」で新しい名前のデータファイルに"
+                   u"保存してください。\n\n")
+            + cp932::decode(path);
+    case datafileguard::Reason::OtherFormat:
+        return QStringLiteral(u"データファイルが、ほかのプログラムでもう一方のモードの形式"
+                              u"（CSV 形式と hyrc 形式の取り違え）に書き換えられていたので、"
+                              u"上書き保存しませんでした。\n"
+                              u"（書き換えられたファイルの内容を失わないためです）\n\n"
+                              u"入力した内容は「別のファイル名で保存」で保存できます。\n"
+                              u"メニューの「ファイルを開く／新規作成」でこのファイルを選ぶと、"
+                              u"ファイルに合ったモードで開けます。\n\n")
+            + cp932::decode(path);
+    case datafileguard::Reason::NotDataFile:
+        return QStringLiteral(u"データファイルが、ほかのプログラムでデータファイルの形式ではないファイルに"
+                              u"書き換えられていたので、上書き保存しませんでした。\n"
+                              u"（書き換えられたファイルの内容を失わないためです）\n\n"
+                              u"入力した内容は「別のファイル名で保存」で保存できます。\n\n")
+            + cp932::decode(path);
+    case datafileguard::Reason::NotShiftJis:
+        return QStringLiteral(u"データファイルが、ほかのプログラムで文字コード UTF-8 で保存し直されていて、"
+                              u"Shift-JIS に変換しなかったので、上書き保存しませんでした。\n"
+                              u"（文字コードの混じったファイルにしないためです）\n\n"
+                              u"入力した内容は「別のファイル名で保存」で保存できます。\n"
+                              u"次に保存するときに、もう一度変換するかどうかを確かめます。\n\n")
+            + cp932::decode(path);
+    case datafileguard::Reason::TooManyRows:
+        return QStringLiteral(u"ほかのプログラムで変更されたデータファイルの内容を取り込むと、"
+                              u"データが3000件を超えるので、上書き保存しませんでした。\n"
+                              u"（どちらのデータも失わないためです）\n\n"
                               u"「別のファイル名で保存」で新しい名前のデータファイルに保存してください。\n\n")
+            + cp932::decode(path);
+    case datafileguard::Reason::KeepsChanging:
+        return QStringLiteral(u"データファイルが、保存しようとするたびにほかのプログラムで変更されるので、"
+                              u"上書き保存しませんでした。\n"
+                              u"（ほかのプログラムの変更を失わないためです）\n\n"
+                              u"ほかのプログラムの作業が終わってから、もう一度保存してください。\n\n")
             + cp932::decode(path);
     case datafileguard::Reason::NotLoaded:
         break;
@@ -47,17 +87,20 @@ QString protectedText(std::string_view path)
         + cp932::decode(path);
 }
 
+namespace {
+
 // The write itself, after the .bak copy when asked; a backup that cannot be made (no data file yet, say)
 // does not stop the save.
 bool writeWithBackup(
-    const QString &target, std::string_view modelPath, std::string_view bytes, bool backup, int *errorNumber)
+    const QString &target, std::string_view modelPath, std::string bytes, bool backup, int *errorNumber)
 {
     if (backup && fileio::isRegularFile(target))
         fileio::copyFile(target, target + QStringLiteral(".bak"));
-    if (!fileio::writeFileAtomic(target, bytes, nullptr, errorNumber))
+    fileio::FileStamp stamp;
+    if (!fileio::writeFileAtomic(target, bytes, nullptr, errorNumber, &stamp))
         return false;
-    // What we wrote is what the next write compares the file with.
-    outsidechanges::remember(modelPath, bytes);
+    // What we wrote is what the next write compares the file with; the text moves there, uncopied.
+    outsidechanges::remember(modelPath, std::move(bytes), stamp);
     return true;
 }
 
@@ -114,7 +157,7 @@ QString tooLargeText(std::size_t bytes)
         .arg(c.toString(static_cast<qulonglong>(bytes)), c.toString(kMaxDataFileBytes));
 }
 
-SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, bool backup, QWidget *parent)
+SaveResult writeDataFileBytes(std::string_view path, std::string bytes, bool backup, QWidget *parent)
 {
     if (datafileguard::isProtected(path)) {
         msgbox::show(protectedText(path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
@@ -130,7 +173,7 @@ SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, boo
         return SaveResult::TooLarge;
     }
     int errorNumber = 0;
-    if (!writeWithBackup(target, path, bytes, backup, &errorNumber)) {
+    if (!writeWithBackup(target, path, std::move(bytes), backup, &errorNumber)) {
         msgbox::show(cannotWriteText(errorNumber), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
@@ -143,7 +186,9 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
     return PageSave(records, target).finish(parent);
 }
 
-PageSave::PageSave(const RecordTable &records, const DataFileTarget &target) : m_path(target.path)
+PageSave::PageSave(
+    const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen)
+    : m_path(target.path)
 {
     // What needs the program's own state (the protection list, the path's conversion) is settled here, on
     // the caller's thread; the worker only formats and writes.
@@ -151,14 +196,21 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target) : m
     const QString path = fileio::pathFromModel(target.path);
     m_noPath = target.path.empty() || path.isEmpty();
     const bool write = !m_protected && !m_noPath;
-    m_work = std::async(std::launch::async, [&records, target, path, write] {
+    m_work = std::async(std::launch::async, [&records, target, path, write, look = std::move(stillAsSeen)] {
         Outcome o;
-        const std::string text
+        std::string text
             = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &o.dropped);
         if (!fitsLoaderLimit(text))
             o.tooLarge = text.size();
-        o.written
-            = write && o.tooLarge == 0 && writeWithBackup(path, target.path, text, target.backup, &o.errorNumber);
+        if (!write || o.tooLarge != 0)
+            return o;
+        // The last look before the write: a file changed since it was read is left for the caller to read
+        // again.
+        if (look && !look()) {
+            o.changed = true;
+            return o;
+        }
+        o.written = writeWithBackup(path, target.path, std::move(text), target.backup, &o.errorNumber);
         return o;
     });
 }
@@ -172,6 +224,9 @@ PageSave::~PageSave()
 SaveResult PageSave::finish(QWidget *parent)
 {
     const Outcome o = m_work.get();
+    m_changed = o.changed;
+    if (o.changed)
+        return SaveResult::Failed;
     // The table cannot normally hold more than the file takes; should it ever, the user hears of it.
     if (o.dropped)
         msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
@@ -193,19 +248,18 @@ SaveResult PageSave::finish(QWidget *parent)
 SaveResult SaveMirrorDataFile(const RecordTable &mirror, const DataFileTarget &target, QWidget *parent)
 {
     bool dropped = false;
-    const std::string text
-        = datafile::formatTable(mirror, target.richMode != 0, target.articleColour, &dropped);
+    std::string text = datafile::formatTable(mirror, target.richMode != 0, target.articleColour, &dropped);
     if (dropped)
         msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
-    return writeDataFileBytes(target.path, text, target.backup, parent);
+    return writeDataFileBytes(target.path, std::move(text), target.backup, parent);
 }
 
 SaveResult WriteDataFile(
     const RecordTable &table, std::string_view path, int richMode, COLORREF articleColour, QWidget *parent)
 {
     bool dropped = false;
-    const std::string text = datafile::formatTable(table, richMode != 0, articleColour, &dropped);
+    std::string text = datafile::formatTable(table, richMode != 0, articleColour, &dropped);
     if (dropped)
         msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
-    return writeDataFileBytes(path, text, false, parent);
+    return writeDataFileBytes(path, std::move(text), false, parent);
 }

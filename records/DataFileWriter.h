@@ -4,6 +4,7 @@
 #include "records/RecordTable.h"
 
 #include <QString>
+#include <functional>
 #include <future>
 #include <string>
 #include <string_view>
@@ -50,24 +51,31 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
 class PageSave
 {
 public:
-    PageSave(const RecordTable &records, const DataFileTarget &target);
+    // stillAsSeen, when given, is asked on the worker just before the write whether the file is still as
+    // last read; when it is not, nothing is written and changedMeanwhile() tells.
+    PageSave(
+        const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen = {});
     PageSave(const PageSave &) = delete;
     PageSave &operator=(const PageSave &) = delete;
     ~PageSave();
 
     SaveResult finish(QWidget *parent);
+    // After finish(): nothing was written (and nothing said) because the file changed since it was read.
+    bool changedMeanwhile() const { return m_changed; }
 
 private:
     struct Outcome
     {
         bool dropped = false;
         bool written = false;
+        bool changed = false;
         std::size_t tooLarge = 0; // the size of a text the loader would refuse, which was not written
         int errorNumber = 0; // why the write failed
     };
     std::string m_path;
     bool m_protected = false;
     bool m_noPath = false;
+    bool m_changed = false;
     std::future<Outcome> m_work;
 };
 
@@ -83,4 +91,9 @@ SaveResult WriteDataFile(const RecordTable &table, std::string_view path, int ri
 
 // Writes ready-made file bytes atomically to the data file at path (no message of its own beyond the
 // failure and protection messages above). The building block of the writers above.
-SaveResult writeDataFileBytes(std::string_view path, std::string_view bytes, bool backup, QWidget *parent);
+SaveResult writeDataFileBytes(std::string_view path, std::string bytes, bool backup, QWidget *parent);
+
+// Why a write of the protected file at path was refused, and what to do (see DataFileGuard.h).
+QString protectedText(std::string_view path);
+// The box when the table had more rows than the file takes.
+extern const QString kLimitReached;

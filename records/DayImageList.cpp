@@ -1,7 +1,7 @@
 #include "records/DayImageList.h"
 
 #include "platform/MessageBox.h"
-#include "records/OutsideChanges.h"
+#include "records/DataFileGate.h"
 #include "records/RecordOps.h"
 
 namespace {
@@ -69,9 +69,10 @@ SetDayImageListResult SetDayImageList(RecordTable &records, RecordTable &mirror,
     result.recordCountDelta = apply(records, recordsRow, recordsChange, fresh, list);
     recordCount += result.recordCountDelta;
     result.changed = true;
-    if (outsidechanges::bringIn(
-            mirror, target.path, target.richMode == 1, outsidechanges::Conflicts::Ask, parent)
-        == outsidechanges::Outcome::Merged) {
+    const datafilegate::Written written
+        = datafilegate::write(mirror, target, datafilegate::Layout::Table, datafilegate::Asking::Ask, parent);
+    result.save = written.save;
+    if (written.merged) {
         // Outside a save the working table equals the mirror, and the page holds nothing typed (the caller
         // saves a modified page first), so both take the merged rows.
         for (int i = 0; i < RecordTable::kRows; ++i)
@@ -82,6 +83,5 @@ SetDayImageListResult SetDayImageList(RecordTable &records, RecordTable &mirror,
         result.recordCountDelta = recordCount - before;
         result.outsideMerged = true;
     }
-    result.save = SaveMirrorDataFile(mirror, target, parent);
     return result;
 }

@@ -14,24 +14,25 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace outsidechanges {
 
 namespace {
-
-struct Snapshot
-{
-    std::string path;
-    std::string bytes;
-};
 
 std::mutex &snapshotLock()
 {
@@ -46,10 +47,23 @@ std::optional<Snapshot> &snapshot()
     return s;
 }
 
-std::optional<Snapshot> current()
+// How far a stamp's times must lie behind the moment it was taken before a later write is certain to get
+// other times: the file system stamps from a clock that runs up to a tick behind (a few milliseconds), and
+// some file systems keep whole seconds (two, on the oldest).
+constexpr long long kFineMarginNs = 10'000'000;
+constexpr long long kCoarseMarginNs = 2'100'000'000;
+
+bool trustworthy(const fileio::FileStamp &s, long long takenNs)
+{
+    const bool coarse = s.modifiedNs % 1'000'000'000 == 0 && s.changedNs % 1'000'000'000 == 0;
+    const long long margin = coarse ? kCoarseMarginNs : kFineMarginNs;
+    return s.changedNs < takenNs - margin && s.modifiedNs < takenNs - margin;
+}
+
+void store(std::optional<Snapshot> s)
 {
     std::lock_guard lock(snapshotLock());
-    return snapshot();
+    snapshot() = std::move(s);
 }
 
 // The row key: rows of the same key are one date's rows, and a date's one-off specific-day row is apart from
@@ -288,6 +302,8 @@ std::optional<std::vector<DayRecord>> mergedByColumn(const std::vector<DayRecord
     return out;
 }
 
+} // namespace
+
 // How the box names a date: "2026年12月13日", "2026年12月のメモ"; a recurring row by its own words.
 QString dateName(const DayRecord &r)
 {
@@ -308,6 +324,8 @@ QString dateName(const DayRecord &r)
         name += QStringLiteral(u"（特定日）");
     return name;
 }
+
+namespace {
 
 // A side's text as the box shows it: the plain articles, line breaks as line breaks, cut when long.
 QString articleText(const std::vector<DayRecord> &rows)
@@ -343,6 +361,8 @@ QString imagesText(const std::vector<DayRecord> &rows)
     return text;
 }
 
+} // namespace
+
 Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent)
 {
     // A request to end the program stands: nobody is there to answer, so neither text may go.
@@ -375,21 +395,11 @@ Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRec
     return answer == msgbox::IdYes ? Keep::Ours : Keep::Theirs;
 }
 
-datafileguard::Reason reasonOf(ParseResult r)
+std::optional<Snapshot> current()
 {
-    switch (r) {
-    case ParseResult::TooManyLines:
-        return datafileguard::Reason::TooManyLines;
-    case ParseResult::Truncated:
-        return datafileguard::Reason::Truncated;
-    case ParseResult::Complete:
-    case ParseResult::NotDataFile:
-        break;
-    }
-    return datafileguard::Reason::NotLoaded;
+    std::lock_guard lock(snapshotLock());
+    return snapshot();
 }
-
-} // namespace
 
 std::string unitedImageList(const std::string &was, const std::string &mine, const std::string &other)
 {
@@ -403,14 +413,24 @@ std::string unitedImageList(const std::string &was, const std::string &mine, con
 
 void remember(std::string_view path, std::string_view bytes)
 {
-    std::lock_guard lock(snapshotLock());
-    snapshot() = Snapshot { std::string(path), std::string(bytes) };
+    remember(path, std::string(bytes));
+}
+
+void remember(std::string_view path, std::string &&bytes, std::optional<fileio::FileStamp> stamp)
+{
+    Snapshot s;
+    s.path = std::string(path);
+    s.bytes = std::make_shared<const std::string>(std::move(bytes));
+    // A stamp taken apart from the read may belong to a later write: it is not trusted until a look has
+    // compared the bytes.
+    s.stamp = stamp ? stamp : fileio::stampOf(fileio::pathFromModel(path));
+    s.trusted = false;
+    store(std::move(s));
 }
 
 void clearAll()
 {
-    std::lock_guard lock(snapshotLock());
-    snapshot().reset();
+    store(std::nullopt);
 }
 
 RecordTable merge(
@@ -497,73 +517,96 @@ RecordTable merge(
 
 namespace {
 
-// The file as it stands, when it is the remembered one and no longer holds what it held. An empty optional
-// inside means it could not be read (or is over the size a load takes).
-struct Look
+std::atomic<unsigned long long> g_reads { 0 };
+
+struct Read
 {
-    bool changed = false;
-    std::optional<std::string> now;
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return { data.get(), size }; }
 };
 
-Look look(const Snapshot *last, std::string_view path)
+// The file's bytes, read once into a buffer of the size its stamp gives (a pipe put under the name is not
+// waited for). Empty when it cannot be read, or holds more than a load takes.
+std::optional<Read> readAt(const QString &file, const fileio::FileStamp &stamp)
 {
-    Look out;
-    if (!last || last->path != path)
-        return out;
-    const QString file = fileio::pathFromModel(path);
-    // A file that is gone is written anew, as it always was; something else under its name (a folder) makes
-    // the write fail and say so, and is no file of records to protect.
-    if (!fileio::isRegularFile(file))
-        return out;
-    // The bytes themselves are compared: a rewrite within the same second and of the same size is still
-    // a change.
-    const qint64 size = fileio::size(file);
-    if (size >= 0 && size <= kMaxDataFileBytes)
-        out.now = fileio::readWholeFile(file);
-    out.changed = !out.now || *out.now != last->bytes;
-    return out;
+    if (stamp.size > kMaxDataFileBytes)
+        return std::nullopt;
+    ++g_reads;
+    const QByteArray native = QFile::encodeName(file);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One byte more than the stamp said, so a file that grew meanwhile reads as changed.
+    const auto want = static_cast<std::size_t>(std::min<long long>(st.st_size, kMaxDataFileBytes) + 1);
+    auto buffer = std::make_unique_for_overwrite<char[]>(want);
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, buffer.get() + got, want - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (static_cast<long long>(got) > kMaxDataFileBytes)
+        return std::nullopt;
+    return Read { std::move(buffer), got };
 }
 
 } // namespace
 
-bool changedSince(std::string_view path)
+Look look(std::string_view path)
 {
+    Look out;
     const std::optional<Snapshot> last = current();
-    return look(last ? &*last : nullptr, path).changed;
+    if (!last || last->path != path)
+        return out;
+    const QString file = fileio::pathFromModel(path);
+    const long long takenNs = fileio::nowNs();
+    // A file that is gone is written anew, as it always was; something else under its name (a folder) makes
+    // the write fail and say so, and is no file of records to protect.
+    out.stamp = fileio::stampOf(file);
+    if (!out.stamp)
+        return out;
+    if (last->trusted && last->stamp == out.stamp)
+        return out;
+    // The stamp cannot tell (or tells a change): the bytes are compared, a rewrite of the same size within
+    // one tick of the clock among them. They are copied out only when they differ.
+    const std::optional<Read> read = readAt(file, *out.stamp);
+    out.changed = !read || read->view() != *last->bytes;
+    if (out.changed) {
+        if (read)
+            out.now = std::string(read->view());
+        return out;
+    }
+    if (trustworthy(*out.stamp, takenNs) && fileio::stampOf(file) == out.stamp) {
+        // The same bytes under a stamp no later write can share: from now on a stat tells. Only when no
+        // write has remembered other bytes meanwhile.
+        std::lock_guard lock(snapshotLock());
+        std::optional<Snapshot> &s = snapshot();
+        if (s && s->bytes == last->bytes) {
+            s->stamp = out.stamp;
+            s->trusted = true;
+        }
+    }
+    return out;
 }
 
-Outcome bringIn(RecordTable &table, std::string_view path, bool rich, Conflicts conflicts, QWidget *parent)
+unsigned long long readsForTesting()
 {
-    const std::optional<Snapshot> last = current();
-    const Look seen = look(last ? &*last : nullptr, path);
-    if (!seen.changed)
-        return Outcome::Unchanged;
-    const std::optional<std::string> &now = seen.now;
+    return g_reads.load();
+}
 
-    RecordTable theirs;
-    const ParseResult read = now && static_cast<long long>(now->size()) <= kMaxDataFileBytes
-        ? ReadDataFileBytes(*now, rich, theirs)
-        : ParseResult::NotDataFile;
-    if (read != ParseResult::Complete) {
-        // Writing now would put the table over records it never saw; the writers refuse and say why.
-        datafileguard::protect(path, reasonOf(read));
-        return Outcome::Protected;
-    }
-
-    RecordTable base;
-    ReadDataFileBytes(last->bytes, rich, base);
-    table = merge(
-        base, table, theirs, [&](const std::vector<DayRecord> &ours, const std::vector<DayRecord> &other) {
-            return conflicts == Conflicts::KeepBoth ? Keep::Both : askWhichToKeep(ours, other, parent);
-        });
-    // The file as it stands has been read: a write that fails now is tried again against it.
-    remember(path, *now);
-    if (conflicts == Conflicts::Ask)
-        msgbox::show(QStringLiteral(u"データファイルがほかのプログラムで変更されていました。\n"
-                                    u"その変更を取り込みました。\n\n")
-                + cp932::decode(path),
-            {}, msgbox::Buttons::Ok, msgbox::Icon::Information, parent);
-    return Outcome::Merged;
+bool changedSince(std::string_view path)
+{
+    return look(path).changed;
 }
 
 } // namespace outsidechanges

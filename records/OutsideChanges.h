@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/FileIo.h"
 #include "records/RecordTable.h"
 
-#include <functional>
-#include <string_view>
-#include <vector>
+#include <QString>
 
 class QWidget;
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // The data file is a CSV file the user may also edit elsewhere (a text editor, a spreadsheet, a sync tool
 // bringing it from another machine) while the calendar stays open for days. Before the program writes the
@@ -14,15 +20,46 @@ class QWidget;
 // the other program changed are taken in and only what was changed here is written over them.
 namespace outsidechanges {
 
-// The bytes the data file at path held when this program last read or wrote it. Only the current data file
-// is remembered: a write under another name (save as) never merges with a file read long ago. Safe to call
-// from the thread that writes.
+// The file as this program last read or wrote it. Only the current data file is remembered: a write under
+// another name (save as) never merges with a file read long ago. There is one snapshot, handed round by
+// reference: the file runs to megabytes, and a copy per look would cost more than the look.
+struct Snapshot
+{
+    std::string path;
+    std::shared_ptr<const std::string> bytes; // never empty
+    std::optional<fileio::FileStamp> stamp; // the file's stamp while it held these bytes
+    // The stamp's times are far enough in the past, as the file system counts, that any later write gets
+    // other times: an equal stamp then means equal bytes, and the look costs a stat.
+    bool trusted = false;
+};
+std::optional<Snapshot> current();
+
+// Remembers the bytes of the file at path. Safe to call from the thread that writes. Without a stamp the
+// file's is taken now, and the next look compares the bytes once.
 void remember(std::string_view path, std::string_view bytes);
+void remember(std::string_view path, std::string &&bytes, std::optional<fileio::FileStamp> stamp = {});
 // True when path is the remembered file and it no longer holds those bytes (a file that is gone, or is no
 // longer a regular file, is not counted: it is written anew, or the write fails and says so).
 bool changedSince(std::string_view path);
 // Forgets the remembered file (tests start from a clean state).
 void clearAll();
+
+// The remembered file as it stands now.
+struct Look
+{
+    bool changed = false;
+    // The bytes now, when it changed; empty when they could not be read or are over the size a load takes.
+    std::optional<std::string> now;
+    std::optional<fileio::FileStamp> stamp; // the stamp the bytes were read under
+};
+// A stat when the snapshot's stamp can tell; otherwise the file is read once, into a buffer of the size the
+// stat gave, and compared. An unchanged file whose stamp has become old enough is trusted from then on.
+Look look(std::string_view path);
+// For tests: how many times a look has read the file.
+unsigned long long readsForTesting();
+
+// How the dialogs name a record's date: "2026年12月13日", "2026年12月のメモ", a recurring row by its words.
+QString dateName(const DayRecord &r);
 
 // What to keep of a date that both sides changed.
 enum class Keep {
@@ -45,21 +82,8 @@ RecordTable merge(
 // program's list, then the other's paths it lacks, except those this program took out itself.
 std::string unitedImageList(const std::string &was, const std::string &mine, const std::string &other);
 
-enum class Conflicts {
-    Ask, // a box naming the date asks which text to keep
-    KeepBoth, // no box may wait (the program is being ended): both texts are kept
-};
-
-enum class Outcome {
-    Unchanged, // the file is as last read or written (or not there): write as usual
-    Merged, // the table now holds the file's changes as well; the user was told (unless no box may wait)
-    Protected, // the file as it stands cannot be read: it is protected from the writers, which say so
-};
-
-// The step before a write of `table` to the data file at path. When the file changed since it was last
-// read or written, reads it as it stands and puts into `table` what the other program changed, so the write
-// that follows keeps it.
-Outcome bringIn(
-    RecordTable &table, std::string_view path, bool rich, Conflicts conflicts, QWidget *parent = nullptr);
+// The box that asks which text of a date both sides changed to keep.
+Keep askWhichToKeep(
+    const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent);
 
 } // namespace outsidechanges

@@ -3,8 +3,8 @@
 #include "calendar/HolidayRules.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "records/DataFileGate.h"
 #include "records/DataFileWriter.h"
-#include "records/OutsideChanges.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
@@ -253,10 +253,15 @@ bool TokuteibiRegistry::commit(const TokuteibiTable &table, const RecordTable &r
 {
     // What another program changed in the file since it was read is taken in, not written over.
     RecordTable merged = records;
-    outsidechanges::bringIn(
-        merged, m_FilePath, m_RichMode == 1, outsidechanges::Conflicts::Ask, m_messageParent);
+    DataFileTarget target;
+    target.path = m_FilePath;
+    target.richMode = m_RichMode;
+    target.articleColour = m_kijiColour;
     // The data file first: when it cannot be written, nothing else changes.
-    if (WriteDataFile(merged, m_FilePath, m_RichMode, m_kijiColour, m_messageParent) != SaveResult::Saved)
+    if (datafilegate::write(
+            merged, target, datafilegate::Layout::Table, datafilegate::Asking::Ask, m_messageParent)
+            .save
+        != SaveResult::Saved)
         return false;
     m_tokuteibiTable = table;
     m_records = std::move(merged);

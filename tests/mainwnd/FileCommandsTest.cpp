@@ -563,3 +563,43 @@ TEST_F(FileCommandsTest, ASaveOntoAFullDiskSaysSoAndKeepsTheText)
     open();
     EXPECT_EQ(dayCell(5)->toPlainText(), QStringLiteral("typed"));
 }
+
+TEST_F(FileCommandsTest, SaveAsTakesAnotherProgramsChangesAlongOrSaysTheyStayInTheOldFile)
+{
+    struct Case
+    {
+        const char *name;
+        std::string theirs;
+        bool takenIn;
+    };
+    const Case cases[] = {
+        { "a day added", plainFile(sjis("2026,04,10,朝\n2026,04,25,会議\n")), true },
+        { "now no data file", "hello\r\nworld\r\n", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.reset();
+        QFile::remove(dir.file("Hiyomi.CSV"));
+        QFile::remove(dir.file("New.CSV"));
+        writeIni("");
+        open(sjis("2026,04,10,朝\n"));
+        dir.writeBytes("Hiyomi.CSV", c.theirs);
+        rec.boxes.clear();
+        typeAndKeep(20, QStringLiteral("night"));
+        files.answers = { dir.file("New.CSV") };
+        dlg->OnFileSaveAs();
+
+        EXPECT_EQ(dlg->m_FilePath, dir.modelPath("New.CSV"));
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), c.theirs);
+        if (c.takenIn) {
+            EXPECT_EQ(dir.readBytes("New.CSV"),
+                plainFile(sjis("2026,04,10,朝\n2026,04,20,night\n2026,04,25,会議\n")));
+            EXPECT_EQ(dayCell(25)->toPlainText(), QStringLiteral(u"会議"));
+        } else {
+            EXPECT_EQ(dir.readBytes("New.CSV"), plainFile(sjis("2026,04,10,朝\n2026,04,20,night\n")));
+            ASSERT_FALSE(rec.boxes.empty());
+            EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"元のファイルにそのまま残ります")));
+            EXPECT_TRUE(rec.boxes[0].text.contains(dir.file("Hiyomi.CSV")));
+        }
+    }
+}

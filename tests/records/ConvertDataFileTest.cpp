@@ -296,3 +296,38 @@ TEST_F(ConvertTest, AFullDiskIsNamedWhenTheNewFileCannotBeWritten)
                 u"ディスクの空き容量が足りないため、書き込めませんでした。\n"
                 u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。"));
 }
+
+// Another program added a row while the page showed the file; the user converts without typing anything.
+TEST_F(ConvertTest, AConversionTakesAnotherProgramsRowsAlongAndKeepsAnRsvTheNewFileLacks)
+{
+    const std::string header = "年,月,日,プレーン記事,画像パス\n";
+    dir.writeText("cal.CSV", header + "2026,04,10,朝\n");
+    filePath = dir.modelPath("cal.CSV");
+    RecordTable mirror;
+    int count = 0;
+    ASSERT_EQ(LoadPlainDataFile(records, mirror, count, LoadContext { filePath, dir.path(), settings }),
+        LoadResult::Loaded);
+    dir.writeText("cal.CSV", header + "2026,04,10,朝\n2026,04,25,会議\n");
+    // What an earlier conversion the other way left, with a row written there afterwards.
+    const std::string stale = sjis(header + "2026,04,10,朝\n2026,03,01,古い行\n");
+    dir.writeBytes("cal.hyrc.rsv", stale);
+
+    ASSERT_TRUE(convert(1));
+    RecordTable loaded;
+    ASSERT_EQ(LoadRichDataFile(loaded, mirror, count, LoadContext { filePath, dir.path(), settings },
+                  RichColourState { 0, 0, 0, 0 }),
+        LoadResult::Loaded);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(loaded[1][DayRecord::Plain], sjisRaw("会議"));
+    // The row only the stale file has keeps it from going, and the user hears where it is.
+    EXPECT_EQ(dir.readBytes("cal.hyrc.rsv"), stale);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.boxes.back().text.contains(QStringLiteral(u"削除せずに残しました")));
+
+    // Converting back: the .rsv of this conversion holds nothing the plain file lacks, and goes.
+    boxes.boxes.clear();
+    QFile::remove(dir.file("cal.hyrc.rsv"));
+    ASSERT_TRUE(convert(0));
+    EXPECT_FALSE(QFile::exists(dir.file("cal.CSV.rsv")));
+    EXPECT_EQ(dir.readBytes("cal.CSV"), sjis(header + "2026,04,10,朝\n2026,04,25,会議\n"));
+}

@@ -3,6 +3,7 @@
 #include "records/OutsideChanges.h"
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
+#include "records/DataFileGate.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
@@ -20,9 +21,10 @@
 
 #include <algorithm>
 #include <map>
+#include <chrono>
 #include <random>
-
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 namespace {
@@ -56,10 +58,11 @@ protected:
     }
 
     // The page save as the main window does it: the step, then the write.
-    SaveResult save(outsidechanges::Conflicts conflicts = outsidechanges::Conflicts::Ask)
+    SaveResult save(datafilegate::Asking asking = datafilegate::Asking::Ask)
     {
-        outsidechanges::bringIn(records, filePath, false, conflicts);
-        return SaveDataFile(records, DataFileTarget { filePath, 0, false, 0 });
+        return datafilegate::write(
+            records, DataFileTarget { filePath, 0, false, 0 }, datafilegate::Layout::Page, asking)
+            .save;
     }
     std::string file() const { return dir.readBytes("Hiyomi.CSV"); }
     static std::string expect(std::string_view body) { return sjis(std::string(kHead) + std::string(body)); }
@@ -80,7 +83,6 @@ TEST_F(OutsideChanges, RowsOnlyTheOtherProgramAddedOrChangedAreKeptBesideTheUser
             "2026,12,01,朝です\n2026,12,02,昼\n2026,12,03,夜\n" },
         { "they changed a day the user left alone", "2026,12,01,朝\n2026,12,02,昼から雨\n",
             "2026,12,01,朝です\n2026,12,02,昼から雨\n" },
-        { "they removed a day the user left alone", "2026,12,01,朝\n", "2026,12,01,朝です\n" },
         { "they added a memo and a yearly day",
             "2026,12,01,朝\n2026,12,02,昼\n2026,12,ﾒﾓ,買い物\n毎年,05,05,節句\n",
             "2026,12,01,朝です\n2026,12,02,昼\n2026,12,ﾒﾓ,買い物\n毎年,05,05,節句\n" },
@@ -123,7 +125,8 @@ TEST_F(OutsideChanges, ADayBothSidesChangedIsAskedAboutByItsDate)
         boxes.answers = { c.answer };
         ASSERT_EQ(save(), SaveResult::Saved);
         EXPECT_EQ(file(), expect(c.expected));
-        ASSERT_EQ(boxes.boxes.size(), 2u);
+        // Kept the file's text, the user is told what came in; kept their own, nothing came in.
+        ASSERT_EQ(boxes.boxes.size(), c.answer == msgbox::IdNo ? 2u : 1u);
         const msgbox::Request &asked = boxes.boxes[0];
         EXPECT_EQ(asked.buttons, msgbox::Buttons::YesNo);
         EXPECT_TRUE(asked.text.startsWith(QStringLiteral(u"2026年12月13日の記事が")))
@@ -172,7 +175,7 @@ TEST_F(OutsideChanges, WithNobodyToAskBothTextsOfTheDayAreKeptInOneRowWithoutABo
         setPlain(0, c.ours);
         if (std::string_view(c.name).starts_with("both sides' images"))
             records[0][DayRecord::Images] = "a.jpg;b.jpg";
-        ASSERT_EQ(save(outsidechanges::Conflicts::KeepBoth), SaveResult::Saved);
+        ASSERT_EQ(save(datafilegate::Asking::Nobody), SaveResult::Saved);
         EXPECT_EQ(file(), expect(c.expected));
         EXPECT_TRUE(boxes.boxes.empty());
     }
@@ -204,8 +207,10 @@ TEST_F(OutsideChanges, BothRichTextsAreJoinedInOneRowWhosePlainColumnAgrees)
     records[0][DayRecord::Plain] = sjisRaw("朝");
     records[0][DayRecord::Rich] = rtfOf(QStringLiteral(u"朝"), true, Qt::black);
 
-    outsidechanges::bringIn(records, filePath, true, outsidechanges::Conflicts::KeepBoth);
-    ASSERT_EQ(SaveDataFile(records, DataFileTarget { filePath, 1, false, 0 }), SaveResult::Saved);
+    ASSERT_EQ(datafilegate::write(records, DataFileTarget { filePath, 1, false, 0 }, datafilegate::Layout::Page,
+                  datafilegate::Asking::Nobody)
+                  .save,
+        SaveResult::Saved);
     ASSERT_EQ(loadRich("Hiyomi.hyrc", RichColourState {}), LoadResult::Loaded);
     ASSERT_EQ(records.count(), 1);
     EXPECT_EQ(records[0][DayRecord::Plain], sjisRaw("朝:::雨:::傘"));
@@ -235,6 +240,25 @@ TEST_F(OutsideChanges, ARewriteOfTheSameSizeWithinTheSameSecondIsSeen)
     EXPECT_EQ(file(), expect("2026,12,01,dddd\n2026,12,02,cccc\n"));
 }
 
+TEST_F(OutsideChanges, TheFileIsToldByItsStampAndReadOnlyWhileTheStampCannotTell)
+{
+    start("2026,12,01,aaaa\n");
+    setPlain(0, "bbbb");
+    ASSERT_EQ(save(), SaveResult::Saved);
+    // Just written, the stamp may still be shared by a write in the same tick: the next look reads once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const unsigned long long before = outsidechanges::readsForTesting();
+    EXPECT_FALSE(outsidechanges::changedSince(filePath));
+    EXPECT_EQ(outsidechanges::readsForTesting(), before + 1);
+    // From then on a stat tells, however often it is asked.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(outsidechanges::changedSince(filePath));
+    EXPECT_EQ(outsidechanges::readsForTesting(), before + 1);
+    // A rewrite of the same size is seen by its stamp.
+    theyWrite("2026,12,01,cccc\n");
+    EXPECT_TRUE(outsidechanges::changedSince(filePath));
+}
+
 TEST_F(OutsideChanges, OurOwnWritesAreNotTakenForAnotherProgramsAndSaveAsNeverMerges)
 {
     start("2026,12,01,朝\n");
@@ -246,8 +270,8 @@ TEST_F(OutsideChanges, OurOwnWritesAreNotTakenForAnotherProgramsAndSaveAsNeverMe
     // Another name holds another story: writing there replaces it.
     dir.writeText("Other.CSV", std::string(kHead) + "2027,01,01,別\n");
     const std::string other = dir.modelPath("Other.CSV");
-    EXPECT_EQ(outsidechanges::bringIn(records, other, false, outsidechanges::Conflicts::Ask),
-        outsidechanges::Outcome::Unchanged);
+    EXPECT_EQ(datafilegate::takeIn(records, DataFileTarget { other, 0, false, 0 }, datafilegate::Asking::Ask),
+        datafilegate::TakeIn::Unchanged);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -1,0 +1,128 @@
+// The page save: every road that writes the typed page to the data file (F5, the save buttons, the commands
+// that save first, the month steps, the end, the end signal and the session's end) goes through the data
+// file gate, which takes another program's changes in first.
+#include "mainwnd/CHiyomiDlg.h"
+
+#include "page/MonthPage.h"
+#include "platform/EndRequest.h"
+#include "records/DataFileGate.h"
+
+#include <QTextEdit>
+
+DataFileTarget CHiyomiDlg::dataFileTarget() const
+{
+    DataFileTarget target;
+    target.path = m_FilePath;
+    target.richMode = m_RichMode;
+    target.backup = m_settings.FileBackup == 1;
+    target.articleColour = m_page.m_currentColours.article;
+    return target;
+}
+
+datafilegate::Asking CHiyomiDlg::asking() const
+{
+    // At an end signal or the session's end nobody is there to answer.
+    return m_endUnattended || m_endingSession ? datafilegate::Asking::Nobody : datafilegate::Asking::Ask;
+}
+
+SaveResult CHiyomiDlg::SaveDataFile()
+{
+    const datafilegate::Written w
+        = datafilegate::write(m_records, dataFileTarget(), datafilegate::Layout::Page, asking(), this);
+    if (w.merged) {
+        m_recordCount = m_records.count();
+        copyIntoMirror(m_records, m_recordsMirror);
+        m_outsideMerged = true;
+    }
+    m_lastSave = w.save;
+    return m_lastSave;
+}
+
+bool CHiyomiDlg::SaveIfModified()
+{
+    if (m_dirty != 1)
+        return true;
+    m_dirty = 0;
+    CommitMonthPage();
+    if (SaveDataFile() != SaveResult::Saved) {
+        KeepPageModified();
+        // What came in is shown all the same: the typed text is in the table the page is filled from.
+        ShowOutsideChanges();
+        return false;
+    }
+    m_saveFailed = false;
+    MarkPageSaved();
+    ShowOutsideChanges();
+    return true;
+}
+
+void CHiyomiDlg::KeepPageModified()
+{
+    // Nothing was saved: the page stays modified, so the next trigger (or the end) writes it again.
+    m_saveFailed = true;
+    m_dirty = 1;
+    ResetSaveButton();
+}
+
+bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
+{
+    if (m_dirty != 1) {
+        work();
+        return true;
+    }
+    m_dirty = 0;
+    // The write starts as soon as the table is rebuilt; the mirror, which neither the write nor the fill
+    // reads, is brought up to date while the write ends. The work fills its page from the merged table.
+    CommitMonthPage(false);
+    datafilegate::PageWrite save(m_records, dataFileTarget(), asking(), this);
+    // The work takes the page as saved; a save that fails puts it back to modified afterwards, as the
+    // plain save would have left it.
+    m_saveFailed = false;
+    MarkPageSaved();
+    work();
+    const datafilegate::Written w = save.finish();
+    m_recordCount = m_records.count();
+    copyIntoMirror(m_records, m_recordsMirror);
+    // Changes that came in while the page was being filled: it is filled again.
+    m_outsideMerged = w.mergedLate;
+    ShowOutsideChanges();
+    m_lastSave = w.save;
+    if (m_lastSave != SaveResult::Saved) {
+        KeepPageModified();
+        return false;
+    }
+    return true;
+}
+
+void CHiyomiDlg::MarkPageSaved()
+{
+    for (QTextEdit *c : m_cells)
+        c->document()->setModified(false);
+    ResetSaveButton();
+}
+
+void CHiyomiDlg::OnEndSession()
+{
+    // A question up now (a save is under way below this call) gets no answer from the user.
+    endrequest::note(false);
+    if (m_dirty == 1) {
+        m_dirty = 0;
+        m_endingSession = true;
+        CommitMonthPage();
+        if (SaveDataFile() != SaveResult::Saved)
+            m_dirty = 1;
+        m_endingSession = false;
+        m_saveFailed = m_dirty == 1;
+    }
+}
+
+void CHiyomiDlg::runShutdownSave()
+{
+    if (m_dirty != 1)
+        return;
+    m_dirty = 0;
+    CommitMonthPage();
+    if (SaveDataFile() != SaveResult::Saved)
+        m_dirty = 1;
+    m_saveFailed = m_dirty == 1;
+}

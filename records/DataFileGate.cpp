@@ -1,0 +1,352 @@
+#include "records/DataFileGate.h"
+
+#include "platform/Cp932.h"
+#include "platform/MessageBox.h"
+#include "records/DataFileFormat.h"
+#include "records/DataFileGuard.h"
+#include "records/DataFileKind.h"
+#include "records/DataFileLoader.h"
+#include "records/OutsideChanges.h"
+#include "records/RecordOps.h"
+#include "records/WaitCursor.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace datafilegate {
+
+namespace {
+
+// Rounds of reading, asking and looking again before a file that keeps changing is given up on.
+constexpr int kRounds = 4;
+// How many dates a box names before "ほか N 件".
+constexpr int kDatesNamed = 5;
+
+// A date's rows, as the merge groups them: year, month and day, a one-off specific-day row apart.
+std::string keyOf(const DayRecord &r)
+{
+    std::string k = r[DayRecord::Year];
+    k += '\x1f';
+    k += r[DayRecord::Month];
+    k += '\x1f';
+    k += r[DayRecord::Day];
+    if (isOneOffRow(r))
+        k += "\x1f*";
+    return k;
+}
+
+using Groups = std::map<std::string, std::vector<DayRecord>>;
+
+Groups groupsOf(const RecordTable &t)
+{
+    Groups g;
+    for (int i = 0, n = t.count(); i < n; ++i)
+        g[keyOf(t[i])].push_back(t[i]);
+    return g;
+}
+
+// "2026年12月13日、2026年12月14日 ほか 3 件"
+QString namesOf(const std::vector<const DayRecord *> &rows)
+{
+    QStringList names;
+    for (std::size_t i = 0; i < rows.size() && i < static_cast<std::size_t>(kDatesNamed); ++i)
+        names << outsidechanges::dateName(*rows[i]);
+    QString text = names.join(QStringLiteral(u"、"));
+    if (rows.size() > static_cast<std::size_t>(kDatesNamed))
+        text += QStringLiteral(u" ほか %1 件").arg(rows.size() - kDatesNamed);
+    return text;
+}
+
+// What came in, for the box that tells of it: the dates the merge added, changed and removed in the table.
+QString summaryOf(const RecordTable &before, const RecordTable &after)
+{
+    const Groups b = groupsOf(before);
+    const Groups a = groupsOf(after);
+    std::vector<const DayRecord *> added, changed, removed;
+    for (const auto &[key, rows] : a) {
+        const auto was = b.find(key);
+        if (was == b.end())
+            added.push_back(&rows.front());
+        else if (was->second != rows)
+            changed.push_back(&rows.front());
+    }
+    for (const auto &[key, rows] : b)
+        if (!a.count(key))
+            removed.push_back(&rows.front());
+    QString text;
+    const auto line = [&](const QString &label, const std::vector<const DayRecord *> &rows) {
+        if (!rows.empty())
+            text += label + namesOf(rows) + QLatin1Char('\n');
+    };
+    line(QStringLiteral(u"追加："), added);
+    line(QStringLiteral(u"変更："), changed);
+    line(QStringLiteral(u"削除："), removed);
+    return text;
+}
+
+void tellMerged(const RecordTable &before, const RecordTable &after, std::string_view path, QWidget *parent)
+{
+    QString text = QStringLiteral(u"データファイルがほかのプログラムで変更されていました。\n"
+                                  u"その変更を取り込みました。\n\n");
+    const QString what = summaryOf(before, after);
+    if (!what.isEmpty())
+        text += what + QLatin1Char('\n');
+    text += cp932::decode(path);
+    msgbox::show(text, {}, msgbox::Buttons::Ok, msgbox::Icon::Information, parent);
+}
+
+// Rows this program read or wrote, left alone here, that the file no longer has. A sync tool bringing back
+// an older copy, or a file emptied elsewhere, looks just like a deletion: the user says which it is.
+// Returns the keys to keep.
+std::vector<std::string> goneFromTheFile(const Groups &base, const Groups &ours, const Groups &theirs)
+{
+    std::vector<std::string> gone;
+    for (const auto &[key, rows] : base) {
+        const auto mine = ours.find(key);
+        if (mine != ours.end() && mine->second == rows && !theirs.count(key))
+            gone.push_back(key);
+    }
+    return gone;
+}
+
+bool keepGone(const std::vector<std::string> &gone, const Groups &base, Asking asking, QWidget *parent)
+{
+    if (asking == Asking::Nobody)
+        return true;
+    std::vector<const DayRecord *> rows;
+    for (const std::string &key : gone)
+        rows.push_back(&base.at(key).front());
+    const QString text
+        = QStringLiteral(u"ほかのプログラムで、データファイルから次の日の記事が消されています：\n\n")
+        + namesOf(rows)
+        + QStringLiteral(u"\n\n（ファイルが古い写しで置き換えられたり、空にされたりすると、こうなります）\n\n"
+                         u"ヒヨミ！の記事を残しますか？\n"
+                         u"（「はい」で残します。「いいえ」でファイルのとおり消します）");
+    return msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent, msgbox::IdYes)
+        != msgbox::IdNo;
+}
+
+datafileguard::Reason reasonOf(CheckedRead r)
+{
+    switch (r) {
+    case CheckedRead::OtherFormat:
+        return datafileguard::Reason::OtherFormat;
+    case CheckedRead::NoLineEnd:
+    case CheckedRead::NotDataFile:
+        return datafileguard::Reason::NotDataFile;
+    case CheckedRead::NotShiftJis:
+        return datafileguard::Reason::NotShiftJis;
+    case CheckedRead::TooManyLines:
+        return datafileguard::Reason::TooManyLines;
+    case CheckedRead::Truncated:
+        return datafileguard::Reason::Truncated;
+    case CheckedRead::TooLarge:
+    case CheckedRead::Complete:
+        break;
+    }
+    return datafileguard::Reason::NotLoaded;
+}
+
+TakeIn refuse(std::string_view path, datafileguard::Reason reason)
+{
+    datafileguard::protect(path, reason);
+    return TakeIn::Refused;
+}
+
+// Steps 1 to 3. *before gets the table as it was before the first merge of this write (moved, not copied).
+TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
+    std::optional<RecordTable> *before)
+{
+    const std::string &path = target.path;
+    const bool rich = target.richMode == 1;
+    const bool wasProtected = datafileguard::isProtected(path);
+    // A file that never loaded is not read into a table that holds nothing of it.
+    if (wasProtected && !datafileguard::endsWhenReadWhole(datafileguard::reasonFor(path)))
+        return TakeIn::Refused;
+    const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
+    if (!last || last->path != path)
+        return wasProtected ? TakeIn::Refused : TakeIn::Unchanged;
+
+    outsidechanges::Look seen = outsidechanges::look(path);
+    if (!seen.stamp) {
+        // Gone (written anew) or no regular file (the write fails and says so): nothing to take in.
+        if (wasProtected)
+            datafileguard::release(path);
+        return TakeIn::Unchanged;
+    }
+    if (!seen.changed && !wasProtected)
+        return TakeIn::Unchanged;
+    // A protected file that has not changed is judged again as it stands: the rows that overflowed may fit
+    // now, and a half-written file read once may have been the last look's mistake.
+    // A file over the size a load takes, or one that cannot be read, is not a file a load would take.
+    if (seen.changed && !seen.now)
+        return refuse(path, datafileguard::Reason::NotLoaded);
+    std::string now = seen.changed ? std::move(*seen.now) : *last->bytes;
+
+    RecordTable theirs;
+    CheckedRead read = ReadDataFileChecked(now, rich, theirs);
+    if (read == CheckedRead::NotShiftJis && asking == Asking::Ask) {
+        // As a load would: the question, the original kept beside the file; the write that follows
+        // leaves the file in Shift-JIS. Never a file of two encodings.
+        std::string converted;
+        if (askToConvertUtf8(fileio::pathFromModel(path), now, parent, converted))
+            read = ReadDataFileChecked(converted, rich, theirs);
+    }
+    if (read != CheckedRead::Complete)
+        return refuse(path, reasonOf(read));
+
+    // What was read last, as this program took it in (a UTF-8 file as converted).
+    RecordTable base;
+    if (ReadDataFileChecked(*last->bytes, rich, base) == CheckedRead::NotShiftJis)
+        ReadDataFileBytes(datafilekind::fromUtf8(*last->bytes).bytes, rich, base);
+    const Groups b = groupsOf(base);
+    const Groups o = groupsOf(table);
+    const Groups t = groupsOf(theirs);
+    const std::vector<std::string> gone = goneFromTheFile(b, o, t);
+    if (!gone.empty() && keepGone(gone, b, asking, parent)) {
+        // Kept rows count as this program's own additions.
+        RecordTable withoutGone;
+        int row = 0;
+        for (int i = 0, n = base.count(); i < n; ++i)
+            if (std::find(gone.begin(), gone.end(), keyOf(base[i])) == gone.end())
+                withoutGone[row++] = base[i];
+        base = std::move(withoutGone);
+    }
+
+    RecordTable merged = outsidechanges::merge(
+        base, table, theirs, [&](const std::vector<DayRecord> &ours, const std::vector<DayRecord> &other) {
+            return asking == Asking::Nobody ? outsidechanges::Keep::Both
+                                            : outsidechanges::askWhichToKeep(ours, other, parent);
+        });
+    // The merge keeps one row over the limit at most: a full table means rows were cut.
+    if (merged.count() > RecordTable::kMaxRecords)
+        return refuse(path, datafileguard::Reason::TooManyRows);
+
+    if (wasProtected)
+        datafileguard::release(path);
+    // The file as it stands has been read: the next look, and a write that fails now, compare with it.
+    outsidechanges::remember(path, std::move(now), seen.stamp);
+    if (merged == table)
+        return TakeIn::Unchanged;
+    if (!before->has_value())
+        *before = std::move(table);
+    table = std::move(merged);
+    return TakeIn::Merged;
+}
+
+std::string bytesFor(const RecordTable &table, const DataFileTarget &target, Layout layout, QWidget *parent)
+{
+    bool dropped = false;
+    const bool rich = target.richMode != 0;
+    std::string text = layout == Layout::Page
+        ? datafile::formatTableForSave(table, rich, target.articleColour, &dropped)
+        : datafile::formatTable(table, rich, target.articleColour, &dropped);
+    if (dropped)
+        msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+    return text;
+}
+
+// Steps 1 to 5, `rounds` times at most.
+SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking,
+    QWidget *parent, std::optional<RecordTable> *before, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        if (takeInto(table, target, asking, parent, before) == TakeIn::Refused) {
+            msgbox::show(protectedText(target.path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+            return SaveResult::Protected;
+        }
+        std::string bytes = bytesFor(table, target, layout, parent);
+        if (outsidechanges::look(target.path).changed)
+            continue;
+        return writeDataFileBytes(target.path, std::move(bytes), target.backup, parent);
+    }
+    datafileguard::protect(target.path, datafileguard::Reason::KeepsChanging);
+    msgbox::show(protectedText(target.path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+    return SaveResult::Protected;
+}
+
+} // namespace
+
+TakeIn takeIn(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent)
+{
+    std::optional<RecordTable> before;
+    const TakeIn r = takeInto(table, target, asking, parent, &before);
+    if (r == TakeIn::Merged && asking == Asking::Ask)
+        tellMerged(*before, table, target.path, parent);
+    return r;
+}
+
+Written write(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking, QWidget *parent)
+{
+    WaitCursor wait;
+    std::optional<RecordTable> before;
+    Written w;
+    w.save = writeRounds(table, target, layout, asking, parent, &before, kRounds);
+    w.merged = before.has_value();
+    if (w.merged && asking == Asking::Ask)
+        tellMerged(*before, table, target.path, parent);
+    return w;
+}
+
+struct PageWrite::State
+{
+    RecordTable &table;
+    DataFileTarget target;
+    Asking asking;
+    QWidget *parent;
+    std::optional<RecordTable> before;
+    bool refused = false;
+    std::optional<PageSave> save;
+};
+
+PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent)
+    : m_state(new State { table, target, asking, parent, {}, false, {} })
+{
+    State &s = *m_state;
+    s.refused = takeInto(table, target, asking, parent, &s.before) == TakeIn::Refused;
+    if (s.refused)
+        return;
+    const std::string path = target.path;
+    s.save.emplace(table, target, [path] { return !outsidechanges::look(path).changed; });
+}
+
+PageWrite::~PageWrite() = default;
+
+bool PageWrite::merged() const
+{
+    return m_state->before.has_value();
+}
+
+Written PageWrite::finish()
+{
+    State &s = *m_state;
+    Written w;
+    if (s.refused) {
+        msgbox::show(protectedText(s.target.path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, s.parent);
+        w.save = SaveResult::Protected;
+    } else {
+        w.save = s.save->finish(s.parent);
+        if (s.save->changedMeanwhile()) {
+            std::optional<RecordTable> late;
+            w.save = writeRounds(s.table, s.target, Layout::Page, s.asking, s.parent, &late, kRounds - 1);
+            w.mergedLate = late.has_value();
+            if (w.mergedLate && !s.before)
+                s.before = std::move(late);
+        }
+    }
+    w.merged = s.before.has_value();
+    if (w.merged && s.asking == Asking::Ask)
+        tellMerged(*s.before, s.table, s.target.path, s.parent);
+    return w;
+}
+
+bool changedSince(std::string_view path)
+{
+    return outsidechanges::look(path).changed;
+}
+
+} // namespace datafilegate
