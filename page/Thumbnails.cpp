@@ -3,10 +3,17 @@
 #include "platform/FileIo.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QThread>
 #include <algorithm>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -16,27 +23,74 @@ std::function<void()> &beforeWorkerDecode()
     return hook;
 }
 
+// How long the end waits for a decode that is still running before it leaves it behind.
+constexpr int kEndWaitMs = 2000;
+
+// Opens a picture the user named as the data file names it. A path can name anything by the time it is
+// read (a FIFO put in the place of a picture would hold a plain open for good), so the open does not block
+// and only a regular file is read, judged on what was opened.
+std::unique_ptr<QFile> openPicture(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
 } // namespace
+
+// What a worker posts its picture to. The thumbnails may end before a decode does: the worker then finds no
+// owner and drops the picture.
+struct Thumbnails::Link
+{
+    std::mutex mutex;
+    Thumbnails *owner = nullptr;
+};
 
 Thumbnails::Thumbnails(QObject *parent)
     : QObject(parent)
+    , m_link(std::make_shared<Link>())
+    , m_pool(new QThreadPool)
 {
+    m_link->owner = this;
     // A whole decode of a large picture takes a lot of memory: two at a time at most, and one core stays
     // with the window.
-    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 2));
+    m_pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 2));
 }
 
 Thumbnails::~Thumbnails()
 {
-    // No worker may post to thumbnails that are gone: the ones not started are dropped, a running one is
-    // waited for.
-    m_pool.clear();
-    waitForWorkers();
+    // No worker may post to thumbnails that are gone: the ones not started are dropped, and a running one
+    // finds no owner when it ends.
+    m_pool->clear();
+    {
+        const std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->owner = nullptr;
+    }
+    // A decode that does not end soon (a file on a server that went away) must not keep the program from
+    // ending: its pool is left to it and never freed, since freeing a pool waits for its threads.
+    if (m_pool->waitForDone(kEndWaitMs)) {
+        delete m_pool;
+    } else {
+        static std::vector<QThreadPool *> leftBehind;
+        leftBehind.push_back(m_pool);
+    }
 }
 
 void Thumbnails::waitForWorkers()
 {
-    m_pool.waitForDone();
+    m_pool->waitForDone();
 }
 
 void Thumbnails::setBeforeWorkerDecodeForTesting(std::function<void()> hook)
@@ -49,7 +103,7 @@ void Thumbnails::clear()
     // Pictures still decoding for the slots being cleared are dropped when they arrive.
     ++m_generation;
     m_pending = 0;
-    m_pool.clear();
+    m_pool->clear();
     for (int i = 0; i < kSlots; ++i) {
         m_images[static_cast<std::size_t>(i)] = QImage();
         m_paths[static_cast<std::size_t>(i)].clear();
@@ -65,9 +119,10 @@ std::string Thumbnails::firstPath(const std::string &list)
 Thumbnails::Plan Thumbnails::planOf(const QString &path, QSize *scaled)
 {
     *scaled = QSize();
-    if (!fileio::isRegularFile(path))
+    const std::unique_ptr<QFile> file = openPicture(path);
+    if (!file)
         return Plan::Never;
-    QImageReader reader(path);
+    QImageReader reader(file.get());
     const QSize size = reader.size();
     if (!size.isValid() || (size.width() <= kDecodeSize && size.height() <= kDecodeSize))
         return Plan::Now;
@@ -86,7 +141,10 @@ Thumbnails::Plan Thumbnails::planOf(const QString &path, QSize *scaled)
 
 QImage Thumbnails::decode(const QString &path, QSize scaled)
 {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = openPicture(path);
+    if (!file)
+        return QImage();
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     if (scaled.isValid())
         reader.setScaledSize(scaled);
@@ -133,12 +191,15 @@ void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
         case Plan::Later: {
             ++m_pending;
             const quint64 generation = m_generation;
-            m_pool.start([this, generation, i, path, scaled] {
+            m_pool->start([link = m_link, generation, i, path, scaled] {
                 if (const std::function<void()> &hook = beforeWorkerDecode())
                     hook();
                 const QImage image = decode(path, scaled);
-                QMetaObject::invokeMethod(
-                    this, [this, generation, i, image] { take(generation, i, image); }, Qt::QueuedConnection);
+                const std::lock_guard<std::mutex> lock(link->mutex);
+                if (Thumbnails *owner = link->owner)
+                    QMetaObject::invokeMethod(
+                        owner, [owner, generation, i, image] { owner->take(generation, i, image); },
+                        Qt::QueuedConnection);
             });
             break;
         }

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The small pictures of the days that have images: the first image of each day (slots 0-30) and of the
@@ -40,12 +41,13 @@ public:
     const std::array<QImage, kSlots> &images() const { return m_images; }
     // Slots whose picture is still decoding on a worker thread.
     int pendingCount() const { return m_pending; }
-    // Waits until no worker decodes any more; the pictures they decoded arrive with the next events.
+    // Waits until no worker decodes any more; the pictures they decoded arrive with the next events. The
+    // end of the thumbnails waits a little only: a decode still running then is left to finish alone.
     void waitForWorkers();
 
     // The first path of a list: the text before the first ";".
     static std::string firstPath(const std::string &list);
-    // Decodes one file at once: regular files only, scaled while decoding. A null image when it cannot,
+    // Decodes one file at once: regular files only (opened without waiting, so a FIFO is refused at once), scaled while decoding. A null image when it cannot,
     // when its area is beyond what the image reader allocates, or when its format decodes only whole and it
     // has more than kWholeDecodePixels pixels (loadLater decodes those).
     static QImage loadPicture(const std::string &cp932Path);
@@ -63,9 +65,12 @@ private:
     static QImage decode(const QString &path, QSize scaled);
     void take(quint64 generation, int slot, const QImage &image);
 
+    struct Link;
+
     std::array<QImage, kSlots> m_images;
     std::array<std::string, kSlots> m_paths;
     quint64 m_generation = 0;
     int m_pending = 0;
-    QThreadPool m_pool;
+    std::shared_ptr<Link> m_link;
+    QThreadPool *m_pool; // owned; left behind at the end while a decode still runs
 };

@@ -1,6 +1,7 @@
 #include "page/MonthPagePainter.h"
 #include "page/Thumbnails.h"
 #include "platform/Cp932.h"
+#include "tests/common/FifoWatch.h"
 #include "tests/common/TempDir.h"
 
 #include <QImage>
@@ -10,6 +11,12 @@
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -419,6 +426,66 @@ TEST(Thumbnails, AWorkerPictureArrivesLaterAndNeverOnAnotherMonth)
     EXPECT_EQ(arrived.count(), 1);
     EXPECT_EQ(t.image(4).size(), QSize(128, 85));
     EXPECT_EQ(t.path(4), dir.modelPath("small.png"));
+}
+
+// A day's picture replaced by a FIFO after the load looked at it: the worker that decodes it opens it
+// again, and must neither wait there for a writer nor keep the end of the thumbnails waiting for it. A
+// decode that does not end keeps the end waiting a short while only.
+TEST(Thumbnails, APictureSwappedForAFifoEndsAsAStarAndNoDecodeHoldsTheEnd)
+{
+    TempDir dir;
+    dir.writeBytes("big.png", blackPng(5000, 5000));
+    std::array<int, 32> flags {};
+    flags[6] = 1;
+    std::array<std::string, 32> lists;
+    lists[6] = dir.modelPath("big.png");
+    // Held on semaphores that outlive the test: a decode left behind at the end finishes after it.
+    auto started = std::make_shared<QSemaphore>();
+    auto gate = std::make_shared<QSemaphore>();
+    auto passed = std::make_shared<QSemaphore>();
+    Thumbnails::setBeforeWorkerDecodeForTesting([started, gate, passed] {
+        started->release();
+        gate->acquire();
+        passed->release();
+    });
+    auto t = std::make_unique<Thumbnails>();
+    t->load(1, flags, lists);
+    ASSERT_TRUE(started->tryAcquire(1, 20000));
+    ASSERT_EQ(std::remove(dir.file("big.png").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("big.png").toLocal8Bit().constData(), 0600), 0);
+    gate->release();
+    const bool ended = QTest::qWaitFor([&] { return t->pendingCount() == 0; }, 5000);
+    if (!ended) {
+        FifoWatch release(dir.file("big.png")); // lets a reader that waits for a writer go on
+        t->waitForWorkers();
+    }
+    EXPECT_TRUE(ended) << "the worker waited on the FIFO";
+    EXPECT_TRUE(t->image(6).isNull());
+
+    // A decode that does not end (held here) at the end of the thumbnails.
+    ASSERT_EQ(std::remove(dir.file("big.png").toLocal8Bit().constData()), 0);
+    dir.writeBytes("big.png", blackPng(5000, 5000));
+    t->load(1, flags, lists);
+    ASSERT_TRUE(started->tryAcquire(1, 20000));
+    std::atomic<bool> destroyed { false };
+    std::atomic<bool> watchdogFired { false };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !destroyed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!destroyed) {
+            watchdogFired = true;
+            gate->release();
+        }
+    });
+    t.reset();
+    destroyed = true;
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired) << "the end waited for the decode";
+    if (!watchdogFired)
+        gate->release();
+    ASSERT_TRUE(passed->tryAcquire(2, 20000));
+    QCoreApplication::processEvents(); // nothing may arrive at the thumbnails that are gone
+    Thumbnails::setBeforeWorkerDecodeForTesting({});
 }
 
 } // namespace
