@@ -103,6 +103,7 @@ void Thumbnails::clear()
     // Pictures still decoding for the slots being cleared are dropped when they arrive.
     ++m_generation;
     m_pending = 0;
+    m_pendingSlots = 0;
     m_pool->clear();
     for (int i = 0; i < kSlots; ++i) {
         m_images[static_cast<std::size_t>(i)] = QImage();
@@ -190,6 +191,7 @@ void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
             break;
         case Plan::Later: {
             ++m_pending;
+            m_pendingSlots |= 1u << i;
             const quint64 generation = m_generation;
             m_pool->start([link = m_link, generation, i, path, scaled] {
                 if (const std::function<void()> &hook = beforeWorkerDecode())
@@ -216,6 +218,7 @@ void Thumbnails::take(quint64 generation, int slot, const QImage &image)
     if (generation != m_generation)
         return;
     --m_pending;
+    m_pendingSlots &= ~(1u << slot);
     m_images[static_cast<std::size_t>(slot)] = image;
     emit pictureArrived(slot);
 }

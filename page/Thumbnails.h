@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/MonthPagePainter.h"
+
 #include <QImage>
 #include <QObject>
 #include <QThreadPool>
@@ -10,7 +12,8 @@
 
 // The small pictures of the days that have images: the first image of each day (slots 0-30) and of the
 // month memo (slot 31). A file that is missing, unreadable or not a picture leaves its slot empty, and the
-// painter then marks that day with a star instead.
+// painter then marks that day with a star instead; a slot whose picture is still decoding is pending, and
+// is drawn with neither.
 class Thumbnails : public QObject
 {
     Q_OBJECT
@@ -39,8 +42,15 @@ public:
     const QImage &image(int slot) const { return m_images[static_cast<std::size_t>(slot)]; }
     const std::string &path(int slot) const { return m_paths[static_cast<std::size_t>(slot)]; }
     const std::array<QImage, kSlots> &images() const { return m_images; }
-    // Slots whose picture is still decoding on a worker thread.
+    // Slots whose picture is still decoding on a worker thread: their number, and one bit a slot.
     int pendingCount() const { return m_pending; }
+    quint32 pendingSlots() const { return m_pendingSlots; }
+    // What the page painter draws of the thumbnails: the pictures, and the slots still pending.
+    void fillPaintInput(MonthPagePaintInput &in) const
+    {
+        in.thumbnails = &m_images;
+        in.pendingThumbnails = m_pendingSlots;
+    }
     // Waits until no worker decodes any more; the pictures they decoded arrive with the next events. The
     // end of the thumbnails waits a little only: a decode still running then is left to finish alone.
     void waitForWorkers();
@@ -71,6 +81,7 @@ private:
     std::array<std::string, kSlots> m_paths;
     quint64 m_generation = 0;
     int m_pending = 0;
+    quint32 m_pendingSlots = 0;
     std::shared_ptr<Link> m_link;
     QThreadPool *m_pool; // owned; left behind at the end while a decode still runs
 };

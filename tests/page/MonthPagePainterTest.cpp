@@ -5,6 +5,7 @@
 #include "tests/common/TempDir.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -377,6 +378,31 @@ TEST(Thumbnails, AVeryLargePictureIsDecodedOnlyWhereItsFormatCanDecodeItScaled)
     Thumbnails::setBeforeWorkerDecodeForTesting({});
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].decoded) << cases[i].file;
+}
+
+// A slot still decoding is drawn with neither its picture nor the star: the star says the picture cannot
+// be shown, which is not known yet.
+TEST(MonthPagePainter, APendingThumbnailHasNoStar)
+{
+    constexpr COLORREF kRed = 0x0000FF;
+    PainterFixture f;
+    f.page.m_imageMarks[1] = 1;
+    f.page.m_imageMarks[31] = 1;
+    f.in.markGazo = 1;
+    std::array<QImage, 32> thumbs;
+    f.in.thumbnails = &thumbs;
+    const QPoint a(4 * 134 + 25, 74); // day 2
+    const QRect dayBand(a.x() - 24, a.y() + 35, 24, 40);
+    const QRect memoBand(3 * 134 - 40, 67 + 5 * 110 + 30, 40, 40);
+    auto stars = [&] {
+        const QImage img = f.paint();
+        return std::pair(countColour(img, dayBand, kRed) > 0, countColour(img, memoBand, kRed) > 0);
+    };
+    EXPECT_EQ(stars(), std::pair(true, true));
+    f.in.pendingThumbnails = 1u << 1;
+    EXPECT_EQ(stars(), std::pair(false, true));
+    f.in.pendingThumbnails = 1u << 31;
+    EXPECT_EQ(stars(), std::pair(true, false));
 }
 
 // The load returns while the worker still decodes (held here on a semaphore), and a load of another month
