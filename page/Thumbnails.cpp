@@ -2,13 +2,13 @@
 
 #include "platform/FileIo.h"
 
-#include <QCursor>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QThread>
 #include <algorithm>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -117,27 +117,29 @@ std::string Thumbnails::firstPath(const std::string &list)
     return semi == std::string::npos ? list : list.substr(0, semi);
 }
 
-Thumbnails::Plan Thumbnails::planOf(const QString &path, QSize *scaled)
+bool Thumbnails::planOf(const QString &path, QSize *scaled, qint64 *cost)
 {
     *scaled = QSize();
+    *cost = 0;
     const std::unique_ptr<QFile> file = openPicture(path);
     if (!file)
-        return Plan::Never;
+        return false;
     QImageReader reader(file.get());
     const QSize size = reader.size();
-    if (!size.isValid() || (size.width() <= kDecodeSize && size.height() <= kDecodeSize))
-        return Plan::Now;
-    *scaled = size.scaled(kDecodeSize, kDecodeSize, Qt::KeepAspectRatio);
-    // JPEG leaves out detail while it decodes; every other format decodes in full and then scales.
-    if (reader.format() == "jpeg" || reader.format() == "jpg")
-        return Plan::Now;
+    if (!size.isValid()) {
+        // The header tells nothing: what reading it costs is unknown, so it is read on a worker.
+        *cost = std::numeric_limits<qint64>::max();
+        return true;
+    }
     const qint64 pixels = qint64(size.width()) * size.height();
-    // The whole picture, at four bytes a pixel, must fit in what the reader allocates; past that it refuses
-    // the picture anyway, after reading the file for nothing.
-    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (limitBytes > 0 && pixels * 4 > limitBytes)
-        return Plan::Never;
-    return pixels > kWholeDecodePixels ? Plan::Later : Plan::Now;
+    if (size.width() > kDecodeSize || size.height() > kDecodeSize)
+        *scaled = size.scaled(kDecodeSize, kDecodeSize, Qt::KeepAspectRatio);
+    // JPEG leaves out detail while it decodes, though it still reads every pixel's data; every other
+    // format decodes in full and then scales. Whether the reader can hold the picture is its own affair:
+    // a true-colour PNG decodes line by line to its reduced size, far beyond what a whole one would take.
+    const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+    *cost = jpeg ? pixels / 4 : pixels;
+    return true;
 }
 
 QImage Thumbnails::decode(const QString &path, QSize scaled)
@@ -149,16 +151,11 @@ QImage Thumbnails::decode(const QString &path, QSize scaled)
     reader.setAutoTransform(true);
     if (scaled.isValid())
         reader.setScaledSize(scaled);
-    return reader.read();
-}
-
-QImage Thumbnails::loadPicture(const std::string &cp932Path)
-{
-    if (cp932Path.empty())
-        return QImage();
-    const QString path = fileio::pathFromModel(cp932Path);
-    QSize scaled;
-    return planOf(path, &scaled) == Plan::Now ? decode(path, scaled) : QImage();
+    QImage image = reader.read();
+    // A format whose header gave no size decodes whole: only the thumbnail is kept.
+    if (image.width() > kDecodeSize || image.height() > kDecodeSize)
+        image = image.scaled(kDecodeSize, kDecodeSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
@@ -172,9 +169,14 @@ void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
         any = any || flag == 1;
     if (!any)
         return;
-    const bool wait = QGuiApplication::instance() != nullptr;
-    if (wait)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    struct Job
+    {
+        int slot;
+        QString path;
+        QSize scaled;
+        qint64 cost;
+    };
+    std::vector<Job> jobs;
     for (int i = 0; i < kSlots; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         const std::string &list = imageLists[slot];
@@ -183,34 +185,35 @@ void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
         m_paths[slot] = firstPath(list);
         if (m_paths[slot].empty())
             continue;
-        const QString path = fileio::pathFromModel(m_paths[slot]);
-        QSize scaled;
-        switch (planOf(path, &scaled)) {
-        case Plan::Now:
-            m_images[slot] = decode(path, scaled);
-            break;
-        case Plan::Later: {
-            ++m_pending;
-            m_pendingSlots |= 1u << i;
-            const quint64 generation = m_generation;
-            m_pool->start([link = m_link, generation, i, path, scaled] {
-                if (const std::function<void()> &hook = beforeWorkerDecode())
-                    hook();
-                const QImage image = decode(path, scaled);
-                const std::lock_guard<std::mutex> lock(link->mutex);
-                if (Thumbnails *owner = link->owner)
-                    QMetaObject::invokeMethod(
-                        owner, [owner, generation, i, image] { owner->take(generation, i, image); },
-                        Qt::QueuedConnection);
-            });
-            break;
-        }
-        case Plan::Never:
-            break;
-        }
+        Job job { i, fileio::pathFromModel(m_paths[slot]), QSize(), 0 };
+        if (planOf(job.path, &job.scaled, &job.cost))
+            jobs.push_back(job);
     }
-    if (wait)
-        QGuiApplication::restoreOverrideCursor();
+    // Small pictures first, so the most slots are filled soonest; the window's thread decodes only small
+    // ones, and only until its share of this fill is spent, so a month of large pictures never holds the
+    // page: those arrive from the workers in the same order.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job &a, const Job &b) { return a.cost < b.cost; });
+    QElapsedTimer spent;
+    spent.start();
+    for (const Job &job : jobs) {
+        if (job.cost <= kNowPixels && spent.elapsed() < kNowBudgetMs) {
+            m_images[static_cast<std::size_t>(job.slot)] = decode(job.path, job.scaled);
+            continue;
+        }
+        ++m_pending;
+        m_pendingSlots |= 1u << job.slot;
+        const quint64 generation = m_generation;
+        m_pool->start([link = m_link, generation, i = job.slot, path = job.path, scaled = job.scaled] {
+            if (const std::function<void()> &hook = beforeWorkerDecode())
+                hook();
+            const QImage image = decode(path, scaled);
+            const std::lock_guard<std::mutex> lock(link->mutex);
+            if (Thumbnails *owner = link->owner)
+                QMetaObject::invokeMethod(
+                    owner, [owner, generation, i, image] { owner->take(generation, i, image); },
+                    Qt::QueuedConnection);
+        });
+    }
 }
 
 void Thumbnails::take(quint64 generation, int slot, const QImage &image)

@@ -22,11 +22,12 @@ public:
     static constexpr int kSlots = 32;
     // Pictures are decoded no larger than this, so a large photo costs little memory.
     static constexpr int kDecodeSize = 128;
-    // A format that cannot decode at a reduced size (PNG, GIF, BMP, ...) decodes the whole picture first,
-    // which for a very large one would hold the window for seconds at every month change. Above this many
-    // pixels, read from the file's header, such a picture is decoded on a worker thread instead; its slot
-    // stays empty until the picture arrives.
-    static constexpr qint64 kWholeDecodePixels = 4096LL * 4096;
+    // The window's thread decodes a picture itself only when it is small (a whole decode of at most this
+    // many pixels; a JPEG, which decodes at a reduced size, counts a quarter of its pixels) and only while
+    // the load has spent less than kNowBudgetMs on them; every other picture is decoded on a worker thread
+    // and arrives later, so a month step never waits for pictures.
+    static constexpr qint64 kNowPixels = 256 * 256;
+    static constexpr int kNowBudgetMs = 8;
 
     explicit Thumbnails(QObject *parent = nullptr);
     ~Thumbnails() override;
@@ -57,10 +58,6 @@ public:
 
     // The first path of a list: the text before the first ";".
     static std::string firstPath(const std::string &list);
-    // Decodes one file at once: regular files only (opened without waiting, so a FIFO is refused at once), scaled while decoding. A null image when it cannot,
-    // when its area is beyond what the image reader allocates, or when its format decodes only whole and it
-    // has more than kWholeDecodePixels pixels (loadLater decodes those).
-    static QImage loadPicture(const std::string &cp932Path);
 
     // Test seam: runs on the worker thread before each decode there, so a test can hold the decode.
     static void setBeforeWorkerDecodeForTesting(std::function<void()> hook);
@@ -70,8 +67,9 @@ signals:
     void pictureArrived(int slot);
 
 private:
-    enum class Plan { Now, Later, Never };
-    static Plan planOf(const QString &path, QSize *scaled);
+    // Reads a picture's header: the size to decode it at and what decoding it costs. False when it is no
+    // regular file that can be opened.
+    static bool planOf(const QString &path, QSize *scaled, qint64 *cost);
     static QImage decode(const QString &path, QSize scaled);
     void take(quint64 generation, int slot, const QImage &image);
 

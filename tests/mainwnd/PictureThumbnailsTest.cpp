@@ -136,4 +136,24 @@ TEST_F(PictureThumbnailsTest, APictureStillDecodingShowsNoStarInEitherWindow)
     EXPECT_EQ(nextPending, picturePixels(next, red));
 }
 
+// A month step into a month whose every day has a medium picture returns with the pictures still to come
+// (held here on the workers); they arrive afterwards and the window paints them.
+TEST_F(PictureThumbnailsTest, AMonthOfMediumPicturesArrivesAfterTheStep)
+{
+    const std::string medium = dir.modelPath("medium.png");
+    std::string rows;
+    for (int day = 1; day <= 31; ++day)
+        rows += "2026,05," + std::string(day < 10 ? "0" : "") + std::to_string(day) + ",," + medium + "\r\n";
+    openOn(rows);
+    dlg->StepMonthForward();
+    ready();
+    EXPECT_EQ(dlg->m_page.m_shownMonth, 4);
+    EXPECT_EQ(dlg->m_thumbnails.pendingCount(), 31);
+    EXPECT_EQ(picturePixels(dlg.get()), 0);
+    gate.release(1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->m_thumbnails.pendingCount() == 0; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_GT(picturePixels(dlg.get()), 31 * 100);
+}
+
 } // namespace

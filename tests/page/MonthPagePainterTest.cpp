@@ -332,50 +332,65 @@ std::string blackPng(quint32 width, quint32 height)
         + chunk("IEND", {});
 }
 
-// A picture whose format decodes only whole is judged by the size in its header: one beyond what the image
-// reader allocates is not decoded at all and its day shows the star; a large one within it is decoded on a
-// worker thread (a PNG of tens of millions of pixels held the window for seconds at every month change).
-// JPEG and small pictures decode at once, so the first paint shows them.
-TEST(Thumbnails, AVeryLargePictureIsDecodedOnlyWhereItsFormatCanDecodeItScaled)
+// Only the smallest pictures are decoded at once; every other one goes to a worker thread and its slot is
+// pending until it arrives (a month of 4096 x 4096 PNGs held the window for seconds at every step). Whether
+// a picture can be decoded is the image reader's own judgement: a true-colour PNG whose whole picture is
+// beyond the reader's allocation limit still decodes line by line to its thumbnail, where it used to be
+// refused beforehand and end as a star.
+TEST(Thumbnails, OnlySmallPicturesAreDecodedAtOnceAndAnyPictureTheReaderCanScaleArrives)
 {
     TempDir dir;
-    dir.writeBytes("huge.png", blackPng(30000, 30000));
-    dir.writeBytes("big.png", blackPng(5000, 5000)); // inside the decoder's own memory limit
-    QImage photo(6000, 3000, QImage::Format_Grayscale8); // 18 million pixels, over the budget
+    dir.writeBytes("huge.png", blackPng(30000, 30000)); // a palette PNG decodes whole: refused by the reader
+    QImage photo(6000, 3000, QImage::Format_Grayscale8);
     photo.fill(0x80);
     ASSERT_TRUE(photo.save(dir.file("photo.jpg"), "JPEG"));
-    dir.writeBytes("edge.png", blackPng(4096, 4096)); // just inside the budget
+    dir.writeBytes("medium.png", blackPng(600, 600));
+    QImage colour(2500, 2000, QImage::Format_RGB32); // 20 MB whole, beyond the limit set below
+    colour.fill(Qt::blue);
+    ASSERT_TRUE(colour.save(dir.file("colour.png")));
+    QImage small(200, 100, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(small.save(dir.file("small.png")));
 
     struct Case
     {
         const char *file;
-        QSize atOnce; // 0 x 0: no picture yet, the day shows the star
-        QSize decoded; // once the workers are done
+        bool atOnce; // decoded by the load itself; else pending until a worker is done
+        QSize decoded; // 0 x 0: no picture, the day shows the star
     };
     const Case cases[] = {
-        { "huge.png", QSize(0, 0), QSize(0, 0) },
-        { "big.png", QSize(0, 0), QSize(128, 128) },
-        { "photo.jpg", QSize(128, 64), QSize(128, 64) },
-        { "edge.png", QSize(128, 128), QSize(128, 128) },
+        { "huge.png", false, QSize(0, 0) },
+        { "photo.jpg", false, QSize(128, 64) },
+        { "medium.png", false, QSize(128, 128) },
+        { "colour.png", false, QSize(128, 102) },
+        { "small.png", true, QSize(128, 64) },
     };
     std::array<int, 32> flags {};
     std::array<std::string, 32> lists;
+    quint32 pending = 0;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         flags[i] = 1;
         lists[i] = dir.modelPath(cases[i].file);
+        pending |= cases[i].atOnce ? 0u : 1u << i;
     }
+    const int oldLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(16);
     QSemaphore gate;
     Thumbnails::setBeforeWorkerDecodeForTesting([&gate] { gate.acquire(); });
     Thumbnails t;
     t.load(1, flags, lists);
-    EXPECT_EQ(t.pendingCount(), 1);
+    EXPECT_EQ(t.pendingSlots(), pending);
+    EXPECT_EQ(t.pendingCount(), 4);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].atOnce) << cases[i].file;
+        EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].atOnce ? cases[i].decoded : QSize(0, 0))
+            << cases[i].file;
         EXPECT_EQ(t.path(static_cast<int>(i)), dir.modelPath(cases[i].file));
     }
-    gate.release();
-    EXPECT_TRUE(QTest::qWaitFor([&t] { return t.pendingCount() == 0; }, 20000));
+    gate.release(100);
+    EXPECT_TRUE(QTest::qWaitFor([&t] { return t.pendingCount() == 0; }, 60000));
     Thumbnails::setBeforeWorkerDecodeForTesting({});
+    QImageReader::setAllocationLimit(oldLimit);
+    EXPECT_EQ(t.pendingSlots(), 0u);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].decoded) << cases[i].file;
 }
