@@ -57,7 +57,7 @@ QString InertTextEdit::pasteTooLargeText(qint64 characters)
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::DefaultNumberOptions); // with thousands separators
     return QStringLiteral(u"貼り付ける文字が多すぎるので、貼り付けませんでした。\n"
-                          u"（データファイルに保存できるのは、全部で %1 バイトまでです）\n\n"
+                          u"（データファイルに保存できるのは、全部で%1バイトまでです）\n\n"
                           u"文字を減らしてコピーし直してから、もう一度貼り付けてください。")
         .arg(c.toString(characters));
 }

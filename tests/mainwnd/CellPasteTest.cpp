@@ -130,7 +130,7 @@ TEST_F(CellPasteTest, APasteTooLargeForTheDataFileIsRefusedBeforeItIsParsed)
     }
     EXPECT_EQ(InertTextEdit::pasteTooLargeText(kMaxDataFileBytes),
         QStringLiteral(u"貼り付ける文字が多すぎるので、貼り付けませんでした。\n"
-                       u"（データファイルに保存できるのは、全部で 6,400,000 バイトまでです）\n\n"
+                       u"（データファイルに保存できるのは、全部で6,400,000バイトまでです）\n\n"
                        u"文字を減らしてコピーし直してから、もう一度貼り付けてください。"));
 }
 
