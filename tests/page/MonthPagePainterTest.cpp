@@ -289,6 +289,8 @@ TEST(Thumbnails, FirstPathOfEachListOrAStar)
     t.load(0, flags, lists);
     EXPECT_TRUE(t.image(0).isNull()); // thumbnails off: nothing loaded
     t.load(1, flags, lists);
+    // Small pictures are decoded at once while the load's share of time lasts, the rest on the workers.
+    ASSERT_TRUE(QTest::qWaitFor([&t] { return t.pendingCount() == 0; }, 20000));
     EXPECT_FALSE(t.image(0).isNull());
     EXPECT_LE(t.image(0).width(), Thumbnails::kDecodeSize);
     EXPECT_TRUE(t.image(1).isNull());
