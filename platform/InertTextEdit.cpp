@@ -83,7 +83,8 @@ void InertTextEdit::insertFromMimeData(const QMimeData *source)
         return;
     const bool html = acceptRichText() && source->hasHtml();
     if (!fits(source, html)) {
-        msgbox::show(pasteTooLargeText(m_pasteLimit), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, window());
+        msgbox::show(
+            pasteTooLargeText(m_pasteLimit), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, window());
         return;
     }
     QTextDocumentFragment fragment;

@@ -106,8 +106,8 @@ TEST_F(CellPasteTest, APasteTooLargeForTheDataFileIsRefusedBeforeItIsParsed)
         QString text;
     };
     const Case cases[] = {
-        { "rich cell, HTML larger than the file", dayCell(6), QStringLiteral("<p>") + many + QStringLiteral("</p>"),
-            QStringLiteral("x") },
+        { "rich cell, HTML larger than the file", dayCell(6),
+            QStringLiteral("<p>") + many + QStringLiteral("</p>"), QStringLiteral("x") },
         { "rich cell, text larger than the file", nextDay(3), QStringLiteral("<p>x</p>"), many },
         { "plain text larger than the file", dayCell(7), QString(), many },
         // What the cell holds counts: 1 character more than the file holds.
