@@ -259,7 +259,7 @@ void CDlgYokugetsu::PaintMonthPage(QPainter &p)
     in.markGazo = m_settings.MarkGazo;
     in.richMode = 0;
     in.currentMonth = false;
-    in.thumbnails = &m_thumbnails.images();
+    m_thumbnails.fillPaintInput(in);
     in.marks = kNextMonthMarks;
     const MonthPagePaintResult r = paintMonthPage(p, in);
     const QColor bg = toQColor(r.cellBackground);

@@ -52,5 +52,8 @@ int CHiyomiApp::InitInstance()
     // Text an earlier end could not save went to a rescue copy; the window says where, once.
     QTimer::singleShot(0, &dlg, [&dlg] { rescue::showUnshown(dlg.dataFileTarget(), &dlg); });
     loop.exec();
+    // The run is over and everything is saved: a next start may begin while the window's parts are taken
+    // down.
+    lock.release();
     return 0;
 }

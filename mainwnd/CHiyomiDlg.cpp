@@ -838,7 +838,7 @@ void CHiyomiDlg::paintEvent(QPaintEvent *)
     in.todayColour = m_settings.colours.today;
     in.currentMonth = m_monthOffset == 0;
     in.today = m_today.day;
-    in.thumbnails = &m_thumbnails.images();
+    m_thumbnails.fillPaintInput(in);
     in.todayHidden = m_settings.Honjitsu == 1 && m_blinkPhase == 1;
     in.todayFill = m_todayFill;
     const MonthPagePaintResult r = paintMonthPage(p, in);

@@ -8,6 +8,7 @@
 #include "platform/InertTextEdit.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
+#include "records/DataFileLoader.h"
 
 #include <QTextEdit>
 
@@ -36,6 +37,7 @@ QTextEdit *createHiddenRich(QWidget *window)
 QTextEdit *create(QWidget *window, int k, bool wrap)
 {
     auto *c = new InertTextEdit(window);
+    c->setPasteLimit(kMaxDataFileBytes);
     c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
     c->setFrameStyle(QFrame::NoFrame);
     c->setAcceptRichText(false);

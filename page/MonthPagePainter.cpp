@@ -246,7 +246,8 @@ MonthPagePaintResult paintMonthPage(QPainter &p, const MonthPagePaintInput &in)
                 const QPoint topLeft = memo ? QPoint(3 * P - kF, memoTop + m.memoThumbnail)
                                             : QPoint(a.x() - 3 * kF / 5, a.y() + m.dayThumbnail);
                 p.drawImage(QRect(topLeft, QSize(side, side)), *thumb);
-            } else if (page.m_imageMarks[static_cast<std::size_t>(i)] == 1) {
+            } else if (page.m_imageMarks[static_cast<std::size_t>(i)] == 1
+                && (in.pendingThumbnails & (1u << i)) == 0) {
                 p.setPen(QColor(255, 0, 0));
                 if (memo)
                     drawTextAt(p, 3 * P - kF / 2, memoTop + m.memoStar, QStringLiteral(u"★"), Qt::AlignRight);

@@ -50,6 +50,7 @@ struct MonthPagePaintInput
     bool currentMonth = false; // the page shows today's month
     int today = 0; // today's day of the month
     const std::array<QImage, 32> *thumbnails = nullptr;
+    quint32 pendingThumbnails = 0; // a bit a slot: its picture is still decoding, so it has no star yet
     ImageMarkOffsets marks = kMainPageMarks;
     bool todayHidden = false; // the blink's hidden phase
     COLORREF todayFill = 0; // the lightened today cell of the last paint

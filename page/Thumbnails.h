@@ -1,15 +1,19 @@
 #pragma once
 
+#include "page/MonthPagePainter.h"
+
 #include <QImage>
 #include <QObject>
 #include <QThreadPool>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The small pictures of the days that have images: the first image of each day (slots 0-30) and of the
 // month memo (slot 31). A file that is missing, unreadable or not a picture leaves its slot empty, and the
-// painter then marks that day with a star instead.
+// painter then marks that day with a star instead; a slot whose picture is still decoding is pending, and
+// is drawn with neither.
 class Thumbnails : public QObject
 {
     Q_OBJECT
@@ -18,11 +22,12 @@ public:
     static constexpr int kSlots = 32;
     // Pictures are decoded no larger than this, so a large photo costs little memory.
     static constexpr int kDecodeSize = 128;
-    // A format that cannot decode at a reduced size (PNG, GIF, BMP, ...) decodes the whole picture first,
-    // which for a very large one would hold the window for seconds at every month change. Above this many
-    // pixels, read from the file's header, such a picture is decoded on a worker thread instead; its slot
-    // stays empty until the picture arrives.
-    static constexpr qint64 kWholeDecodePixels = 4096LL * 4096;
+    // The window's thread decodes a picture itself only when it is small (a whole decode of at most this
+    // many pixels; a JPEG, which decodes at a reduced size, counts a quarter of its pixels) and only while
+    // the load has spent less than kNowBudgetMs on them; every other picture is decoded on a worker thread
+    // and arrives later, so a month step never waits for pictures.
+    static constexpr qint64 kNowPixels = 256 * 256;
+    static constexpr int kNowBudgetMs = 8;
 
     explicit Thumbnails(QObject *parent = nullptr);
     ~Thumbnails() override;
@@ -38,17 +43,21 @@ public:
     const QImage &image(int slot) const { return m_images[static_cast<std::size_t>(slot)]; }
     const std::string &path(int slot) const { return m_paths[static_cast<std::size_t>(slot)]; }
     const std::array<QImage, kSlots> &images() const { return m_images; }
-    // Slots whose picture is still decoding on a worker thread.
+    // Slots whose picture is still decoding on a worker thread: their number, and one bit a slot.
     int pendingCount() const { return m_pending; }
-    // Waits until no worker decodes any more; the pictures they decoded arrive with the next events.
+    quint32 pendingSlots() const { return m_pendingSlots; }
+    // What the page painter draws of the thumbnails: the pictures, and the slots still pending.
+    void fillPaintInput(MonthPagePaintInput &in) const
+    {
+        in.thumbnails = &m_images;
+        in.pendingThumbnails = m_pendingSlots;
+    }
+    // Waits until no worker decodes any more; the pictures they decoded arrive with the next events. The
+    // end of the thumbnails waits a little only: a decode still running then is left to finish alone.
     void waitForWorkers();
 
     // The first path of a list: the text before the first ";".
     static std::string firstPath(const std::string &list);
-    // Decodes one file at once: regular files only, scaled while decoding. A null image when it cannot,
-    // when its area is beyond what the image reader allocates, or when its format decodes only whole and it
-    // has more than kWholeDecodePixels pixels (loadLater decodes those).
-    static QImage loadPicture(const std::string &cp932Path);
 
     // Test seam: runs on the worker thread before each decode there, so a test can hold the decode.
     static void setBeforeWorkerDecodeForTesting(std::function<void()> hook);
@@ -58,14 +67,19 @@ signals:
     void pictureArrived(int slot);
 
 private:
-    enum class Plan { Now, Later, Never };
-    static Plan planOf(const QString &path, QSize *scaled);
+    // Reads a picture's header: the size to decode it at and what decoding it costs. False when it is no
+    // regular file that can be opened.
+    static bool planOf(const QString &path, QSize *scaled, qint64 *cost);
     static QImage decode(const QString &path, QSize scaled);
     void take(quint64 generation, int slot, const QImage &image);
+
+    struct Link;
 
     std::array<QImage, kSlots> m_images;
     std::array<std::string, kSlots> m_paths;
     quint64 m_generation = 0;
     int m_pending = 0;
-    QThreadPool m_pool;
+    quint32 m_pendingSlots = 0;
+    std::shared_ptr<Link> m_link;
+    QThreadPool *m_pool; // owned; left behind at the end while a decode still runs
 };

@@ -26,7 +26,20 @@ class InertTextEdit : public QTextEdit
 public:
     explicit InertTextEdit(QWidget *parent = nullptr);
 
+    // The most characters the field may hold, each at least a byte where its text is saved. A paste or a
+    // drop that would bring it over is refused with a message before its text is parsed: parsing a large
+    // HTML fragment holds the window for a minute and takes gigabytes, for text that could never be saved.
+    // 0: no limit.
+    void setPasteLimit(qint64 characters) { m_pasteLimit = characters; }
+    // The message of a refused paste, for the given limit.
+    static QString pasteTooLargeText(qint64 characters);
+
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    bool fits(const QMimeData *source, bool html) const;
+
+    qint64 m_pasteLimit = 0;
 };

@@ -11,6 +11,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
+#include "records/DataFileLoader.h"
 #include "records/RecordOps.h"
 #include "records/StorableText.h"
 #include "records/Words.h"
@@ -125,6 +126,7 @@ void CDlgTokuteibi::buildControls()
     };
     auto article = [&](int x, int y) {
         auto *t = new InertTextEdit(this);
+        t->setPasteLimit(kMaxDataFileBytes);
         t->setAcceptRichText(false);
         t->setTabChangesFocus(true);
         layout.place(t, x, y, 110, 28);

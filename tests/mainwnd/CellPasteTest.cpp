@@ -1,6 +1,8 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include "mainwnd/CDlgYokugetsu.h"
+#include "platform/InertTextEdit.h"
+#include "records/DataFileLoader.h"
 #include "tests/common/FifoWatch.h"
 
 #include <QApplication>
@@ -87,6 +89,49 @@ TEST_F(CellPasteTest, HtmlWithAnImagePastedIntoACellKeepsTheTextAndReadsNoNamedF
         EXPECT_NE(saved.find(row), std::string::npos) << row << "\n" << saved;
     }
     EXPECT_NE(saved.find("\\b"), std::string::npos);
+}
+
+// A paste that could never be saved (the data file holds kMaxDataFileBytes at most, and every character
+// takes at least a byte) is refused before it is parsed: a 22 MB web page held the window for over a minute
+// and took gigabytes. The box says so, and the cell keeps what it had.
+TEST_F(CellPasteTest, APasteTooLargeForTheDataFileIsRefusedBeforeItIsParsed)
+{
+    openRich();
+    const QString many(static_cast<qsizetype>(kMaxDataFileBytes) + 1, QLatin1Char('a'));
+    struct Case
+    {
+        const char *what;
+        QTextEdit *cell;
+        QString html; // empty: plain text only
+        QString text;
+    };
+    const Case cases[] = {
+        { "rich cell, HTML larger than the file", dayCell(6),
+            QStringLiteral("<p>") + many + QStringLiteral("</p>"), QStringLiteral("x") },
+        { "rich cell, text larger than the file", nextDay(3), QStringLiteral("<p>x</p>"), many },
+        { "plain text larger than the file", dayCell(7), QString(), many },
+        // What the cell holds counts: 1 character more than the file holds.
+        { "cell already holding text", dayCell(8), QString(),
+            QString(static_cast<qsizetype>(kMaxDataFileBytes) - 3, QLatin1Char('b')) },
+    };
+    QTest::keyClicks(dayCell(8), QStringLiteral("abcd"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = c.cell->toPlainText();
+        rec.boxes.clear();
+        auto *mime = new QMimeData;
+        if (!c.html.isEmpty())
+            mime->setHtml(c.html);
+        mime->setText(c.text);
+        QApplication::clipboard()->setMimeData(mime);
+        pressCtrlV(c.cell);
+        EXPECT_EQ(c.cell->toPlainText(), before);
+        EXPECT_EQ(rec.texts(), QStringList { InertTextEdit::pasteTooLargeText(kMaxDataFileBytes) });
+    }
+    EXPECT_EQ(InertTextEdit::pasteTooLargeText(kMaxDataFileBytes),
+        QStringLiteral(u"貼り付ける文字が多すぎるので、貼り付けませんでした。\n"
+                       u"（データファイルに保存できるのは、全部で6,400,000バイトまでです）\n\n"
+                       u"文字を減らしてコピーし直してから、もう一度貼り付けてください。"));
 }
 
 } // namespace

@@ -22,10 +22,16 @@ protected:
         big.setColorTable({ qRgb(255, 0, 255) });
         big.fill(0);
         ASSERT_TRUE(big.save(dir.file("big.png")));
+        // Medium pictures: small enough to have been decoded on the window's thread, large enough that a
+        // month of them held it for seconds.
+        QImage medium(600, 600, QImage::Format_Indexed8);
+        medium.setColorTable({ qRgb(255, 0, 255) });
+        medium.fill(0);
+        ASSERT_TRUE(medium.save(dir.file("medium.png")));
     }
     void TearDown() override
     {
-        gate.release(100);
+        gate.release(1000);
         if (dlg)
             dlg->m_thumbnails.waitForWorkers();
         MainWindowTest::TearDown();
@@ -38,14 +44,14 @@ protected:
         if (dlg->m_pYokugetsu)
             dlg->m_pYokugetsu->OnTimer(CDlgYokugetsu::TIMER_CELLS_READY);
     }
-    // Pixels of the picture's colour on a window as it paints now.
-    static int picturePixels(QWidget *w)
+    // Pixels of the picture's colour (or of another colour) on a window as it paints now.
+    static int picturePixels(QWidget *w, QRgb colour = qRgb(255, 0, 255))
     {
         const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
         int n = 0;
         for (int y = 0; y < shot.height(); ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-            n += static_cast<int>(std::count(line, line + shot.width(), qRgb(255, 0, 255)));
+            n += static_cast<int>(std::count(line, line + shot.width(), colour));
         }
         return n;
     }
@@ -107,6 +113,47 @@ TEST_F(PictureThumbnailsTest, ALargePictureShowsOnBothWindowsOnceDecodedAndNever
     dlg->m_thumbnails.waitForWorkers();
     QCoreApplication::processEvents();
     EXPECT_EQ(picturePixels(dlg.get()), 0);
+}
+
+// While a day's picture decodes, neither window draws the red star of a picture that cannot be shown there:
+// the page looks the same as once the picture is in (but for the picture).
+TEST_F(PictureThumbnailsTest, APictureStillDecodingShowsNoStarInEitherWindow)
+{
+    const std::string big = dir.modelPath("big.png");
+    openOn(std::string("2026,04,15,,") + big + "\r\n2026,05,20,," + big + "\r\n");
+    CDlgYokugetsu *next = dlg->m_pYokugetsu;
+    ASSERT_NE(next, nullptr);
+    next->show();
+    ASSERT_TRUE(started.tryAcquire(2, 20000));
+    const QRgb red = qRgb(255, 0, 0);
+    const int mainPending = picturePixels(dlg.get(), red);
+    const int nextPending = picturePixels(next, red);
+    PaintCounter mainPaints(dlg.get(), dlg->m_thumbnails, 14);
+    PaintCounter nextPaints(next, next->m_thumbnails, 19);
+    gate.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainPaints.paints > 0 && nextPaints.paints > 0; }, 20000));
+    EXPECT_EQ(mainPending, picturePixels(dlg.get(), red));
+    EXPECT_EQ(nextPending, picturePixels(next, red));
+}
+
+// A month step into a month whose every day has a medium picture returns with the pictures still to come
+// (held here on the workers); they arrive afterwards and the window paints them.
+TEST_F(PictureThumbnailsTest, AMonthOfMediumPicturesArrivesAfterTheStep)
+{
+    const std::string medium = dir.modelPath("medium.png");
+    std::string rows;
+    for (int day = 1; day <= 31; ++day)
+        rows += "2026,05," + std::string(day < 10 ? "0" : "") + std::to_string(day) + ",," + medium + "\r\n";
+    openOn(rows);
+    dlg->StepMonthForward();
+    ready();
+    EXPECT_EQ(dlg->m_page.m_shownMonth, 4);
+    EXPECT_EQ(dlg->m_thumbnails.pendingCount(), 31);
+    EXPECT_EQ(picturePixels(dlg.get()), 0);
+    gate.release(1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->m_thumbnails.pendingCount() == 0; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_GT(picturePixels(dlg.get()), 31 * 100);
 }
 
 } // namespace

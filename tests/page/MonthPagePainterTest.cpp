@@ -1,15 +1,23 @@
 #include "page/MonthPagePainter.h"
 #include "page/Thumbnails.h"
 #include "platform/Cp932.h"
+#include "tests/common/FifoWatch.h"
 #include "tests/common/TempDir.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -281,6 +289,8 @@ TEST(Thumbnails, FirstPathOfEachListOrAStar)
     t.load(0, flags, lists);
     EXPECT_TRUE(t.image(0).isNull()); // thumbnails off: nothing loaded
     t.load(1, flags, lists);
+    // Small pictures are decoded at once while the load's share of time lasts, the rest on the workers.
+    ASSERT_TRUE(QTest::qWaitFor([&t] { return t.pendingCount() == 0; }, 20000));
     EXPECT_FALSE(t.image(0).isNull());
     EXPECT_LE(t.image(0).width(), Thumbnails::kDecodeSize);
     EXPECT_TRUE(t.image(1).isNull());
@@ -324,52 +334,92 @@ std::string blackPng(quint32 width, quint32 height)
         + chunk("IEND", {});
 }
 
-// A picture whose format decodes only whole is judged by the size in its header: one beyond what the image
-// reader allocates is not decoded at all and its day shows the star; a large one within it is decoded on a
-// worker thread (a PNG of tens of millions of pixels held the window for seconds at every month change).
-// JPEG and small pictures decode at once, so the first paint shows them.
-TEST(Thumbnails, AVeryLargePictureIsDecodedOnlyWhereItsFormatCanDecodeItScaled)
+// Only the smallest pictures are decoded at once; every other one goes to a worker thread and its slot is
+// pending until it arrives (a month of 4096 x 4096 PNGs held the window for seconds at every step). Whether
+// a picture can be decoded is the image reader's own judgement: a true-colour PNG whose whole picture is
+// beyond the reader's allocation limit still decodes line by line to its thumbnail, where it used to be
+// refused beforehand and end as a star.
+TEST(Thumbnails, OnlySmallPicturesAreDecodedAtOnceAndAnyPictureTheReaderCanScaleArrives)
 {
     TempDir dir;
-    dir.writeBytes("huge.png", blackPng(30000, 30000));
-    dir.writeBytes("big.png", blackPng(5000, 5000)); // inside the decoder's own memory limit
-    QImage photo(6000, 3000, QImage::Format_Grayscale8); // 18 million pixels, over the budget
+    dir.writeBytes("huge.png", blackPng(30000, 30000)); // a palette PNG decodes whole: refused by the reader
+    QImage photo(6000, 3000, QImage::Format_Grayscale8);
     photo.fill(0x80);
     ASSERT_TRUE(photo.save(dir.file("photo.jpg"), "JPEG"));
-    dir.writeBytes("edge.png", blackPng(4096, 4096)); // just inside the budget
+    dir.writeBytes("medium.png", blackPng(600, 600));
+    QImage colour(2500, 2000, QImage::Format_RGB32); // 20 MB whole, beyond the limit set below
+    colour.fill(Qt::blue);
+    ASSERT_TRUE(colour.save(dir.file("colour.png")));
+    QImage small(200, 100, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    ASSERT_TRUE(small.save(dir.file("small.png")));
 
     struct Case
     {
         const char *file;
-        QSize atOnce; // 0 x 0: no picture yet, the day shows the star
-        QSize decoded; // once the workers are done
+        bool atOnce; // decoded by the load itself; else pending until a worker is done
+        QSize decoded; // 0 x 0: no picture, the day shows the star
     };
     const Case cases[] = {
-        { "huge.png", QSize(0, 0), QSize(0, 0) },
-        { "big.png", QSize(0, 0), QSize(128, 128) },
-        { "photo.jpg", QSize(128, 64), QSize(128, 64) },
-        { "edge.png", QSize(128, 128), QSize(128, 128) },
+        { "huge.png", false, QSize(0, 0) },
+        { "photo.jpg", false, QSize(128, 64) },
+        { "medium.png", false, QSize(128, 128) },
+        { "colour.png", false, QSize(128, 102) },
+        { "small.png", true, QSize(128, 64) },
     };
     std::array<int, 32> flags {};
     std::array<std::string, 32> lists;
+    quint32 pending = 0;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         flags[i] = 1;
         lists[i] = dir.modelPath(cases[i].file);
+        pending |= cases[i].atOnce ? 0u : 1u << i;
     }
+    const int oldLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(16);
     QSemaphore gate;
     Thumbnails::setBeforeWorkerDecodeForTesting([&gate] { gate.acquire(); });
     Thumbnails t;
     t.load(1, flags, lists);
-    EXPECT_EQ(t.pendingCount(), 1);
+    EXPECT_EQ(t.pendingSlots(), pending);
+    EXPECT_EQ(t.pendingCount(), 4);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].atOnce) << cases[i].file;
+        EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].atOnce ? cases[i].decoded : QSize(0, 0))
+            << cases[i].file;
         EXPECT_EQ(t.path(static_cast<int>(i)), dir.modelPath(cases[i].file));
     }
-    gate.release();
-    EXPECT_TRUE(QTest::qWaitFor([&t] { return t.pendingCount() == 0; }, 20000));
+    gate.release(100);
+    EXPECT_TRUE(QTest::qWaitFor([&t] { return t.pendingCount() == 0; }, 60000));
     Thumbnails::setBeforeWorkerDecodeForTesting({});
+    QImageReader::setAllocationLimit(oldLimit);
+    EXPECT_EQ(t.pendingSlots(), 0u);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(t.image(static_cast<int>(i)).size(), cases[i].decoded) << cases[i].file;
+}
+
+// A slot still decoding is drawn with neither its picture nor the star: the star says the picture cannot
+// be shown, which is not known yet.
+TEST(MonthPagePainter, APendingThumbnailHasNoStar)
+{
+    constexpr COLORREF kRed = 0x0000FF;
+    PainterFixture f;
+    f.page.m_imageMarks[1] = 1;
+    f.page.m_imageMarks[31] = 1;
+    f.in.markGazo = 1;
+    std::array<QImage, 32> thumbs;
+    f.in.thumbnails = &thumbs;
+    const QPoint a(4 * 134 + 25, 74); // day 2
+    const QRect dayBand(a.x() - 24, a.y() + 35, 24, 40);
+    const QRect memoBand(3 * 134 - 40, 67 + 5 * 110 + 30, 40, 40);
+    auto stars = [&] {
+        const QImage img = f.paint();
+        return std::pair(countColour(img, dayBand, kRed) > 0, countColour(img, memoBand, kRed) > 0);
+    };
+    EXPECT_EQ(stars(), std::pair(true, true));
+    f.in.pendingThumbnails = 1u << 1;
+    EXPECT_EQ(stars(), std::pair(false, true));
+    f.in.pendingThumbnails = 1u << 31;
+    EXPECT_EQ(stars(), std::pair(true, false));
 }
 
 // The load returns while the worker still decodes (held here on a semaphore), and a load of another month
@@ -419,6 +469,66 @@ TEST(Thumbnails, AWorkerPictureArrivesLaterAndNeverOnAnotherMonth)
     EXPECT_EQ(arrived.count(), 1);
     EXPECT_EQ(t.image(4).size(), QSize(128, 85));
     EXPECT_EQ(t.path(4), dir.modelPath("small.png"));
+}
+
+// A day's picture replaced by a FIFO after the load looked at it: the worker that decodes it opens it
+// again, and must neither wait there for a writer nor keep the end of the thumbnails waiting for it. A
+// decode that does not end keeps the end waiting a short while only.
+TEST(Thumbnails, APictureSwappedForAFifoEndsAsAStarAndNoDecodeHoldsTheEnd)
+{
+    TempDir dir;
+    dir.writeBytes("big.png", blackPng(5000, 5000));
+    std::array<int, 32> flags {};
+    flags[6] = 1;
+    std::array<std::string, 32> lists;
+    lists[6] = dir.modelPath("big.png");
+    // Held on semaphores that outlive the test: a decode left behind at the end finishes after it.
+    auto started = std::make_shared<QSemaphore>();
+    auto gate = std::make_shared<QSemaphore>();
+    auto passed = std::make_shared<QSemaphore>();
+    Thumbnails::setBeforeWorkerDecodeForTesting([started, gate, passed] {
+        started->release();
+        gate->acquire();
+        passed->release();
+    });
+    auto t = std::make_unique<Thumbnails>();
+    t->load(1, flags, lists);
+    ASSERT_TRUE(started->tryAcquire(1, 20000));
+    ASSERT_EQ(std::remove(dir.file("big.png").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::mkfifo(dir.file("big.png").toLocal8Bit().constData(), 0600), 0);
+    gate->release();
+    const bool ended = QTest::qWaitFor([&] { return t->pendingCount() == 0; }, 5000);
+    if (!ended) {
+        FifoWatch release(dir.file("big.png")); // lets a reader that waits for a writer go on
+        t->waitForWorkers();
+    }
+    EXPECT_TRUE(ended) << "the worker waited on the FIFO";
+    EXPECT_TRUE(t->image(6).isNull());
+
+    // A decode that does not end (held here) at the end of the thumbnails.
+    ASSERT_EQ(std::remove(dir.file("big.png").toLocal8Bit().constData()), 0);
+    dir.writeBytes("big.png", blackPng(5000, 5000));
+    t->load(1, flags, lists);
+    ASSERT_TRUE(started->tryAcquire(1, 20000));
+    std::atomic<bool> destroyed { false };
+    std::atomic<bool> watchdogFired { false };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !destroyed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!destroyed) {
+            watchdogFired = true;
+            gate->release();
+        }
+    });
+    t.reset();
+    destroyed = true;
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired) << "the end waited for the decode";
+    if (!watchdogFired)
+        gate->release();
+    ASSERT_TRUE(passed->tryAcquire(2, 20000));
+    QCoreApplication::processEvents(); // nothing may arrive at the thumbnails that are gone
+    Thumbnails::setBeforeWorkerDecodeForTesting({});
 }
 
 } // namespace

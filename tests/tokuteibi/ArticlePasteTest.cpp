@@ -1,5 +1,8 @@
 #include "tokuteibi/CDlgTokuteibi.h"
 
+#include "platform/InertTextEdit.h"
+#include "records/DataFileLoader.h"
+
 #include "tests/common/FifoWatch.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
@@ -40,4 +43,25 @@ TEST(TokuteibiArticle, PastedMarkdownWithAnImageReadsNoNamedFile)
     dlg.hide();
     EXPECT_EQ(watch.opens(), 0);
     EXPECT_EQ(field->toPlainText(), QStringLiteral("hello"));
+}
+
+// An article is saved in the data file: a paste it could never hold is refused before it is parsed, and the
+// field keeps what it had.
+TEST(TokuteibiArticle, APasteTooLargeForTheDataFileIsRefused)
+{
+    TempDir dir;
+    MessageRecorder boxes;
+    CDlgTokuteibi dlg;
+    dlg.m_appFolder = dir.path();
+    dlg.show();
+    auto *mime = new QMimeData;
+    mime->setText(QString(static_cast<qsizetype>(kMaxDataFileBytes) + 1, QLatin1Char('a')));
+    QApplication::clipboard()->setMimeData(mime);
+    QTextEdit *field = dlg.dateArticle();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    dlg.hide();
+    EXPECT_EQ(field->toPlainText(), QString());
+    EXPECT_EQ(boxes.texts(), QStringList { InertTextEdit::pasteTooLargeText(kMaxDataFileBytes) });
 }
