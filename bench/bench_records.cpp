@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <malloc.h>
 #include <string_view>
@@ -220,6 +221,13 @@ std::size_t readAndSplit(const QString &path)
     return lines.size();
 }
 
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -229,7 +237,9 @@ double median(std::vector<double> v)
 }
 
 // Each round also runs the floor once, untimed by the framework, so the load's cost over its floor is read
-// from rounds taken side by side (counter perFloor: median load time / median floor time).
+// from rounds taken side by side (counter perFloor: median load time / median floor time). perFloorCpu is the
+// same ratio of the thread's processor time (page faults and the read itself included): on a machine that
+// other work shares, the time the thread waits for a processor stays out of it.
 void loadBench(benchmark::State &state, bool rich)
 {
     Files &f = files();
@@ -243,19 +253,25 @@ void loadBench(benchmark::State &state, bool rich)
     long long peak = 0;
     std::vector<double> loads;
     std::vector<double> floors;
+    std::vector<double> loadsCpu;
+    std::vector<double> floorsCpu;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         state.PauseTiming();
         const auto f0 = Clock::now();
+        const double fc0 = threadCpuSeconds();
         readAndSplit(file);
+        floorsCpu.push_back(threadCpuSeconds() - fc0);
         floors.push_back(std::chrono::duration<double>(Clock::now() - f0).count());
         state.ResumeTiming();
 
         const long long base = g_live.load();
         g_peak.store(base);
         const auto l0 = Clock::now();
+        const double lc0 = threadCpuSeconds();
         const LoadResult r = rich ? LoadRichDataFile(t.records, t.mirror, t.count, ctx, colours)
                                   : LoadPlainDataFile(t.records, t.mirror, t.count, ctx);
+        loadsCpu.push_back(threadCpuSeconds() - lc0);
         loads.push_back(std::chrono::duration<double>(Clock::now() - l0).count());
         benchmark::DoNotOptimize(r);
         peak = std::max(peak, g_peak.load() - base);
@@ -264,6 +280,7 @@ void loadBench(benchmark::State &state, bool rich)
     state.counters["records"] = t.count;
     state.counters["fileBytes"] = static_cast<double>(size);
     state.counters["perFloor"] = median(floors) > 0 ? median(loads) / median(floors) : 0;
+    state.counters["perFloorCpu"] = median(floorsCpu) > 0 ? median(loadsCpu) / median(floorsCpu) : 0;
     state.SetBytesProcessed(state.iterations() * size);
     if (kHeapCounted)
         state.counters["peakHeapPerFileSize"] = static_cast<double>(peak) / static_cast<double>(size);

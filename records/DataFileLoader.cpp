@@ -710,17 +710,12 @@ std::string colourEntry(COLORREF c)
         + std::to_string(blueOf(c)) + ";";
 }
 
-// The whole file, read once into a buffer that is not cleared first (a rich file runs to megabytes).
-struct FileBytes
-{
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-};
-
 // Why a read failed: an errno value, or kNotRegular for a name that is no regular file.
 constexpr int kNotRegular = -1;
 
-std::optional<FileBytes> readFile(const QByteArray &native, int &error)
+// The whole file, read once into a string of its own: when the load has read it, the same buffer is handed
+// to the outside-change check as what the file held, so a rich file of megabytes is never copied for that.
+std::optional<std::string> readFile(const QByteArray &native, int &error)
 {
     // Only a regular file is read; opening without blocking keeps a pipe under the name from holding us up.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -741,15 +736,16 @@ std::optional<FileBytes> readFile(const QByteArray &native, int &error)
     }
     // A file that grew past the limit since it was measured is read one byte over it, and so refused.
     const auto size = static_cast<std::size_t>(std::min<long long>(st.st_size, kMaxDataFileBytes + 1));
-    FileBytes bytes;
+    std::string bytes;
+    std::size_t got = 0;
     try {
-        bytes.data = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+        bytes.resize(size);
     } catch (...) {
         ::close(fd);
         throw;
     }
-    while (bytes.size < size) {
-        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, size - bytes.size);
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -759,9 +755,10 @@ std::optional<FileBytes> readFile(const QByteArray &native, int &error)
         }
         if (n == 0)
             break;
-        bytes.size += static_cast<std::size_t>(n);
+        got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    bytes.resize(got); // a file that shrank meanwhile
     return bytes;
 }
 
@@ -937,7 +934,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         return LoadResult::TooLarge;
     }
 
-    std::optional<FileBytes> bytes;
+    std::optional<std::string> bytes;
     int error = 0;
     try {
         bytes = readFile(native, error);
@@ -953,25 +950,27 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         return LoadResult::ReadFailed;
     }
     // Read once more in size: a file that grew past the limit between the two looks is refused all the same.
-    if (static_cast<long long>(bytes->size) > kMaxDataFileBytes) {
+    if (static_cast<long long>(bytes->size()) > kMaxDataFileBytes) {
         showBox(ctx, tooLarge, limitCaption, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::TooLarge;
     }
-    const string_view whole(bytes->data.get(), bytes->size);
-
-    if (checkEncoding && whole.find('\0') == string_view::npos && datafilekind::isUtf8(whole)) {
-        const LoadResult converted = convertUtf8(ctx, path, whole);
-        if (converted != LoadResult::Loaded)
-            return converted;
-        return load(records, mirror, recordCount, ctx, colours, false);
-    }
+    const string_view whole(*bytes);
 
     // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
     Lines lines;
     const bool hasLineEnd = scanDataLines(whole, lines, rich);
     string_view text = lines.text;
     const string_view afterNul = whole.substr(text.size());
+
+    // The scan has found any NUL already (a text holding one is no UTF-8 an editor wrote); the encoding test
+    // itself stops at the first byte that is not UTF-8, which in a Shift-JIS file is its header's first.
+    if (checkEncoding && afterNul.empty() && datafilekind::isUtf8(whole)) {
+        const LoadResult converted = convertUtf8(ctx, path, whole);
+        if (converted != LoadResult::Loaded)
+            return converted;
+        return load(records, mirror, recordCount, ctx, colours, false);
+    }
 
     // A load that leaves records unread keeps the file from the writers, as a refused one: a save would
     // write back only what was read. Saving under another name is not held back.
@@ -989,8 +988,9 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         records.clear();
         clearColumns(mirror, columns);
         recordCount = 0;
-        outsidechanges::remember(ctx.filePath, whole);
-        return finishLoaded(lines.unread);
+        const Unread unread = lines.unread;
+        outsidechanges::remember(ctx.filePath, std::move(*bytes));
+        return finishLoaded(unread);
     }
 
     if (!hasLineEnd) {
@@ -1062,13 +1062,14 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         }
     }
 
-    if (rewritten.empty())
-        outsidechanges::remember(ctx.filePath, whole);
     LineReader reader(lines, rich);
     RowSink sink(records, mirror, columns);
     addInTableOrder(reader, sink);
     // The rows are dense and every one has its year, so the row after them ends the table.
     recordCount = sink.finish();
+    // The rows are read: the bytes they were read from are what the file held, and are handed over whole.
+    if (bytes)
+        outsidechanges::remember(ctx.filePath, std::move(*bytes));
     return finishLoaded(unread);
 }
 

@@ -5,8 +5,10 @@
 #include "platform/SystemErrorText.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
+#include "records/DataFileKind.h"
 #include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
+#include "records/OutsideChanges.h"
 #include "records/RecordOps.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/records/DataFileFixture.h"
@@ -437,4 +439,63 @@ TEST_F(DataFileSafety, AStrayQuoteOnAnLfRowKeepsToItsRow)
     EXPECT_EQ(keysOf(records), "2026-12-07 2026-12-08 2026-12-09 2026-12-10");
     ASSERT_EQ(save("q.CSV", false), SaveResult::Saved);
     EXPECT_EQ(dir.readBytes("q.CSV"), once);
+}
+
+// The load finds a NUL in its line scan and asks about UTF-8 only for a text without one: on random files of
+// Shift-JIS, UTF-8, both mixed, NULs and every kind of line end it asks exactly where the NUL search and the
+// encoding test, run apart on the whole bytes, say so; and whatever it loads, it remembers as the file holds
+// it.
+TEST_F(DataFileSafety, TheEncodingQuestionComesExactlyWhereTheSeparateChecksSayAndTheLoadRemembersTheFile)
+{
+    const std::vector<std::string> heads = { sjis(kPlainHead), sjis(kRichHead), kPlainHead, kRichHead,
+        std::string("\xEF\xBB\xBF") + kPlainHead, std::string("\xEF\xBB\xBF") + kRichHead, "", "a,b\r\n" };
+    const std::vector<std::string> sjisPieces
+        = { sjisRaw("今日は晴れ"), sjisRaw("ｶﾀｶﾅ"), sjisRaw("表"), "\x82\xA0", "\xE0\xA0", "\xEA\x9F" };
+    const std::vector<std::string> utf8Pieces = { "今日は晴れ", "ｶﾀｶﾅ", "表", "\xF0\x9F\x98\x80", "é" };
+    const std::vector<std::string> common
+        = { "2024,01,02,", "毎年", ",", "\"", "x", " ", "\r\n", "\n", "\r", "\r\r\n", "\n\n", ":::", ",][{" };
+    std::mt19937 random(34);
+    const auto pick = [&](const std::vector<std::string> &v) { return v[random() % v.size()]; };
+    int asked = 0;
+    for (int k = 0; k < 600; ++k) {
+        const bool rich = random() % 2;
+        const int flavour = static_cast<int>(random() % 4); // Shift-JIS, UTF-8, both, raw bytes as well
+        std::string bytes = pick(heads);
+        const int parts = static_cast<int>(random() % 40);
+        for (int p = 0; p < parts; ++p) {
+            const unsigned what = random() % 10;
+            if (what < 5)
+                bytes += pick(common);
+            else if (flavour == 0 || (flavour >= 2 && what < 7))
+                bytes += pick(sjisPieces);
+            else if (flavour == 1 || flavour == 2 || what < 9)
+                bytes += pick(utf8Pieces);
+            else
+                bytes += static_cast<char>(random() % 256);
+        }
+        if (random() % 8 == 0)
+            bytes.insert(random() % (bytes.size() + 1), 1, '\0');
+        const bool utf8 = bytes.find('\0') == std::string::npos && datafilekind::isUtf8(bytes);
+        asked += utf8;
+
+        SCOPED_TRACE(testing::Message() << "case " << k << (rich ? " rich" : " plain"));
+        const QString name = rich ? QStringLiteral("r.hyrc") : QStringLiteral("r.CSV");
+        dir.writeBytes(name, bytes);
+        outsidechanges::clearAll();
+        boxes.boxes.clear();
+        boxes.answers = { int(msgbox::IdCancel) }; // no conversion: the file stays as written
+        const LoadResult result = load(name, rich);
+        const bool question
+            = !boxes.boxes.empty() && boxes.boxes[0].caption == QStringLiteral(u"文字コードの確認");
+        ASSERT_EQ(question, utf8);
+        ASSERT_EQ(result == LoadResult::NotShiftJis, utf8);
+        if (result == LoadResult::Loaded) {
+            // As it now stands: a rich load whose colour step ran has rewritten it.
+            EXPECT_FALSE(outsidechanges::changedSince(filePath));
+            dir.writeBytes(name, dir.readBytes(name) + "2024,01,03,more\r\n");
+            EXPECT_TRUE(outsidechanges::changedSince(filePath));
+        }
+    }
+    EXPECT_GT(asked, 50); // the generator does reach the question
+    outsidechanges::clearAll();
 }
