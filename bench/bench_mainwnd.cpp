@@ -26,8 +26,11 @@
 #include <chrono>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -322,6 +325,79 @@ void BM_MonthStepOnward(benchmark::State &state)
     dlg->hide();
 }
 BENCHMARK(BM_MonthStepOnward)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// The page save as F5 runs it, through its one entry point: the commit of the typed page, the look at the
+// data file for other programs' changes, the write with its fsync, and the remembering of what was written.
+// Beside it its floor: the same bytes written once into a file of their own in the same folder and flushed
+// to disk. Each round runs the floor too, so perFloor (median save / median floor) comes from rounds taken
+// side by side; save and floor give the medians in milliseconds. Every other round takes the typed
+// character out again, so the file keeps its size.
+void pageSave(benchmark::State &state, bool rich)
+{
+    Setup &s = setup(rich);
+    auto dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    paintOnce(*dlg);
+    const QByteArray floorFile = QFile::encodeName(s.dir.filePath(QStringLiteral("floor.tmp")));
+    const QString dataFile = cp932::decode(s.dataPath);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> saves;
+    std::vector<double> floors;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+        QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
+        c->moveCursor(QTextCursor::End);
+        if (++n % 2)
+            c->insertPlainText(QStringLiteral("x"));
+        else
+            c->textCursor().deletePreviousChar();
+        if (dlg->m_dirty != 1) {
+            state.SkipWithError("the typing did not modify the page");
+            break;
+        }
+        QFile data(dataFile);
+        data.open(QIODevice::ReadOnly);
+        const QByteArray bytes = data.readAll();
+        const auto f0 = Clock::now();
+        const int fd = ::open(floorFile.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        (void)!::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        ::fsync(fd);
+        ::close(fd);
+        floors.push_back(std::chrono::duration<double, std::milli>(Clock::now() - f0).count());
+        state.ResumeTiming();
+
+        const auto s0 = Clock::now();
+        const bool saved = dlg->SaveIfModified();
+        saves.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
+        if (!saved) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["save"] = median(saves);
+    state.counters["floor"] = median(floors);
+    state.counters["perFloor"] = median(floors) > 0 ? median(saves) / median(floors) : 0;
+    state.counters["fileKB"] = static_cast<double>(s.fileSize / 1024);
+    dlg->hide();
+}
+void BM_PageSave(benchmark::State &state)
+{
+    pageSave(state, false);
+}
+void BM_PageSaveRich(benchmark::State &state)
+{
+    pageSave(state, true);
+}
+BENCHMARK(BM_PageSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PageSaveRich)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
