@@ -10,6 +10,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
+#include "records/OutsideChanges.h"
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -27,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -195,10 +197,17 @@ void paintOnce(CHiyomiDlg &dlg)
 }
 
 // From constructing the main window (settings, data file, specific days, the page fill) to its first
-// painted page.
+// painted page. Arg 0 takes each round in the memory the round before left free; arg 1 starts each round as
+// a start of the program does, with nothing remembered of a data file and the free memory given back to the
+// system, so the load pays for the fresh pages of its tables and buffers (a rich file's three times 6 MB).
 void firstPage(benchmark::State &state, bool rich)
 {
+    const bool fresh = state.range(0) == 1;
     state.counters["fileKB"] = static_cast<double>(setup(rich).fileSize / 1024);
+    if (fresh) {
+        outsidechanges::clearAll();
+        malloc_trim(0);
+    }
     for (auto _ : state) {
         auto dlg = std::make_unique<CHiyomiDlg>();
         dlg->show();
@@ -208,6 +217,10 @@ void firstPage(benchmark::State &state, bool rich)
         state.counters["records"] = dlg->m_recordCount;
         dlg->hide();
         dlg.reset();
+        if (fresh) {
+            outsidechanges::clearAll();
+            malloc_trim(0);
+        }
         state.ResumeTiming();
     }
 }
@@ -219,8 +232,8 @@ void BM_FirstPageRich(benchmark::State &state)
 {
     firstPage(state, true);
 }
-BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FirstPageRich)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstPageRich)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One month step with typing on the page: the save (commit and data file write), the next fill and its
 // paint.
