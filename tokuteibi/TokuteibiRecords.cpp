@@ -213,11 +213,25 @@ void attachArticles(TokuteibiTable &table, const RecordTable &records)
 {
     const int n = table.count();
     const int rows = records.count();
+    // A specific day's row is a dated one-off row or a recurring row, and nearly every row of a full table is
+    // neither: those that can be one are listed once, in table order, rather than passed over again for each
+    // of up to a hundred specific days (at every start and every reload).
+    std::vector<int> oneOffRows;
+    std::vector<int> recurringRows;
+    for (int j = 0; j < rows; ++j) {
+        const R &r = records[j];
+        if (r.empty())
+            continue;
+        if (!isDated(r))
+            recurringRows.push_back(j);
+        else if (isOneOffRow(r))
+            oneOffRows.push_back(j);
+    }
     for (int i = 0; i < n; ++i) {
         E &e = table[i];
         e[E::Plain].clear();
         e[E::Rich].clear();
-        for (int j = 0; j < rows; ++j) {
+        for (const int j : kindOf(e) == Kind::OneOff ? oneOffRows : recurringRows) {
             if (recordBelongsTo(records[j], e)) {
                 e[E::Plain] = records[j][R::Plain];
                 e[E::Rich] = records[j][R::Rich];

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using E = TokuteibiEntry;
 using Outcome = TokuteibiRegistry::Outcome;
 
@@ -438,6 +440,51 @@ TEST(TokuteibiRecords, AttachArticlesTakesEachEntrysOwnRecord)
     EXPECT_EQ(t[1][E::Plain], sjisRaw("毎年の"));
     EXPECT_EQ(t[2][E::Plain], sjisRaw("毎月の"));
     EXPECT_TRUE(t[3][E::Plain].empty());
+}
+
+// Each specific day takes the first row of the table that belongs to it, whatever the rows around it: on
+// random tables of dated, one-off and recurring rows (the same date often more than once) and random specific
+// days, every entry gets what the first belonging row in table order gives it.
+TEST(TokuteibiRecords, AttachArticlesTakesTheFirstBelongingRowOfAnyTable)
+{
+    const std::vector<std::string> years = { "2024", "2025", "毎年" };
+    const std::vector<std::string> months = { "01", "05", "毎月", "毎週", "第１", "第３" };
+    std::mt19937 random(34);
+    const auto pick = [&](const std::vector<std::string> &v) { return v[random() % v.size()]; };
+    const auto day = [&] { return "0" + std::to_string(random() % 4); };
+    for (int round = 0; round < 200; ++round) {
+        RecordTable records;
+        const int rows = static_cast<int>(random() % 60);
+        for (int j = 0; j < rows; ++j)
+            records[j] = rec(pick(years), pick(months), day(), "row" + std::to_string(j),
+                random() % 3 == 0 ? "特定日" : "", "{\\rtf1 " + std::to_string(j) + "}");
+        TokuteibiTable t;
+        const int entries = static_cast<int>(random() % 12);
+        for (int i = 0; i < entries; ++i) {
+            std::string value
+                = pick(years) + "/" + pick(months) + "/" + day() + (random() % 2 ? "u" : "") + "/";
+            if (const auto e = tokuteibi::parseValue(sjisRaw(value)))
+                t[i] = *e;
+        }
+        TokuteibiTable expected = t;
+        for (int i = 0; i < expected.count(); ++i) {
+            E &e = expected[i];
+            e[E::Plain].clear();
+            e[E::Rich].clear();
+            for (int j = 0; j < records.count(); ++j) {
+                if (tokuteibi::recordBelongsTo(records[j], e)) {
+                    e[E::Plain] = records[j][DayRecord::Plain];
+                    e[E::Rich] = records[j][DayRecord::Rich];
+                    if (tokuteibi::kindOf(e) == tokuteibi::Kind::OneOff)
+                        e[E::Marker] = words::kOneOffMarker;
+                    break;
+                }
+            }
+        }
+        tokuteibi::attachArticles(t, records);
+        for (int i = 0; i < TokuteibiTable::kMaxEntries; ++i)
+            ASSERT_EQ(t[i].f, expected[i].f) << "round " << round << ", entry " << i;
+    }
 }
 
 TEST_F(Registry, ARegistrationKeepsRowsAnotherProgramAddedToTheFile)
