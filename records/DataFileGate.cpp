@@ -26,28 +26,9 @@ constexpr int kRounds = 4;
 // How many dates a box names before "ほか N 件".
 constexpr int kDatesNamed = 5;
 
-// A date's rows, as the merge groups them: year, month and day, a one-off specific-day row apart.
-std::string keyOf(const DayRecord &r)
-{
-    std::string k = r[DayRecord::Year];
-    k += '\x1f';
-    k += r[DayRecord::Month];
-    k += '\x1f';
-    k += r[DayRecord::Day];
-    if (isOneOffRow(r))
-        k += "\x1f*";
-    return k;
-}
-
-using Groups = std::map<std::string, std::vector<DayRecord>>;
-
-Groups groupsOf(const RecordTable &t)
-{
-    Groups g;
-    for (int i = 0, n = t.count(); i < n; ++i)
-        g[keyOf(t[i])].push_back(t[i]);
-    return g;
-}
+using outsidechanges::Groups;
+using outsidechanges::groupsOf;
+using outsidechanges::keyOf;
 
 // "2026年12月13日、2026年12月14日 ほか 3 件"
 QString namesOf(const std::vector<const DayRecord *> &rows)

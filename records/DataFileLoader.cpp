@@ -1087,6 +1087,21 @@ LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &reco
     return load(records, mirror, recordCount, ctx, &colours);
 }
 
+namespace {
+
+// The rows of scanned lines into records, in table order, without the load's messages; what was left unread.
+Unread readRows(const Lines &lines, bool rich, RecordTable &records)
+{
+    LineReader reader(lines, rich);
+    RecordTable unused;
+    RowSink sink(records, unused, 0);
+    addInTableOrder(reader, sink);
+    sink.finish();
+    return lines.unread;
+}
+
+} // namespace
+
 ParseResult ReadDataFileBytes(std::string_view bytes, bool rich, RecordTable &records)
 {
     Lines lines;
@@ -1096,12 +1111,7 @@ ParseResult ReadDataFileBytes(std::string_view bytes, bool rich, RecordTable &re
         return lines.unread == Unread::Nothing ? ParseResult::Complete : ParseResult::Truncated;
     if (!hasLineEnd)
         return ParseResult::NotDataFile;
-    LineReader reader(lines, rich);
-    RecordTable unused;
-    RowSink sink(records, unused, 0);
-    addInTableOrder(reader, sink);
-    sink.finish();
-    switch (lines.unread) {
+    switch (readRows(lines, rich, records)) {
     case Unread::Nothing:
         return ParseResult::Complete;
     case Unread::MoreLines:
@@ -1133,12 +1143,7 @@ CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &
     default:
         break;
     }
-    LineReader reader(lines, rich);
-    RecordTable unused;
-    RowSink sink(records, unused, 0);
-    addInTableOrder(reader, sink);
-    sink.finish();
-    switch (lines.unread) {
+    switch (readRows(lines, rich, records)) {
     case Unread::Nothing:
         return CheckedRead::Complete;
     case Unread::MoreLines:

@@ -66,20 +66,6 @@ void store(std::optional<Snapshot> s)
     snapshot() = std::move(s);
 }
 
-// The row key: rows of the same key are one date's rows, and a date's one-off specific-day row is apart from
-// its own row (the album and the page never touch it).
-std::string keyOf(const DayRecord &r)
-{
-    std::string k = r[DayRecord::Year];
-    k += '\x1f';
-    k += r[DayRecord::Month];
-    k += '\x1f';
-    k += r[DayRecord::Day];
-    if (isOneOffRow(r))
-        k += "\x1f*";
-    return k;
-}
-
 // Where a row stands in the table's order: dated rows by date (the memo after day 31, a date's one-off row
 // after its own row), every other row after them.
 struct DatedRank
@@ -109,16 +95,6 @@ DatedRank datedRank(const DayRecord &r)
     k.day = isMemoRow(r) ? kMemoDay : leadingNumber(r[DayRecord::Day]);
     k.oneOff = isOneOffRow(r);
     return k;
-}
-
-using Groups = std::map<std::string, std::vector<DayRecord>>;
-
-Groups groupsOf(const RecordTable &t)
-{
-    Groups g;
-    for (int i = 0, n = t.count(); i < n; ++i)
-        g[keyOf(t[i])].push_back(t[i]);
-    return g;
 }
 
 const std::vector<DayRecord> &rowsOf(const Groups &g, const std::string &key)
@@ -303,6 +279,26 @@ std::optional<std::vector<DayRecord>> mergedByColumn(const std::vector<DayRecord
 }
 
 } // namespace
+
+std::string keyOf(const DayRecord &r)
+{
+    std::string k = r[DayRecord::Year];
+    k += '\x1f';
+    k += r[DayRecord::Month];
+    k += '\x1f';
+    k += r[DayRecord::Day];
+    if (isOneOffRow(r))
+        k += "\x1f*";
+    return k;
+}
+
+Groups groupsOf(const RecordTable &t)
+{
+    Groups g;
+    for (int i = 0, n = t.count(); i < n; ++i)
+        g[keyOf(t[i])].push_back(t[i]);
+    return g;
+}
 
 // How the box names a date: "2026年12月13日", "2026年12月のメモ"; a recurring row by its own words.
 QString dateName(const DayRecord &r)

@@ -8,6 +8,7 @@
 class QWidget;
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,13 @@ struct Look
 Look look(std::string_view path);
 // For tests: how many times a look has read the file.
 unsigned long long readsForTesting();
+
+// The row key: rows of the same key are one date's rows, and a date's one-off specific-day row is apart from
+// its own row (the album and the page never touch it).
+std::string keyOf(const DayRecord &r);
+using Groups = std::map<std::string, std::vector<DayRecord>>;
+// A table's rows by key, each key's rows in table order.
+Groups groupsOf(const RecordTable &t);
 
 // How the dialogs name a record's date: "2026年12月13日", "2026年12月のメモ", a recurring row by its words.
 QString dateName(const DayRecord &r);
