@@ -10,6 +10,8 @@ bin=$1
 # the test's own.
 XDG_CONFIG_HOME=$work/config openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
+# Until the window manager has taken the screen, nothing answers a request to raise the window.
+waitfor 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "openbox did not start"
 
 prog=$work/prog
 mkdir "$prog"
