@@ -39,6 +39,7 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -418,8 +419,14 @@ void CHiyomiDlg::writeCells()
         else
             m_richCells.forgetFilled(k);
     }
-    for (int k = 0; k < kCells; ++k)
-        m_cells[static_cast<std::size_t>(k)]->document()->setPageSize(pageSizes[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < kCells; ++k) {
+        QTextDocument *doc = m_cells[static_cast<std::size_t>(k)]->document();
+        // A layout throws its shaped glyphs away once laid out, and the paint that follows at once would
+        // shape the whole page again: the filled text keeps them.
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            b.layout()->setCacheEnabled(true);
+        doc->setPageSize(pageSizes[static_cast<std::size_t>(k)]);
+    }
 }
 
 void CHiyomiDlg::LoadThumbnails()

@@ -81,9 +81,12 @@ int cellOf(const Cells &cells, const QObject *watched)
 
 void write(QTextEdit *c, const PageCell &pc, int richMode, const QColor &article)
 {
-    QPalette pal = c->palette();
-    pal.setColor(QPalette::Text, article);
-    c->setPalette(pal);
+    // A palette set again, even unchanged, goes round every child of the cell.
+    if (c->palette().color(QPalette::Text) != article) {
+        QPalette pal = c->palette();
+        pal.setColor(QPalette::Text, article);
+        c->setPalette(pal);
+    }
     // Decoration belongs to the text that had it: the caret's format would carry the last text's bold or
     // underline over to the next day's text, and into plain mode. (With a selection the format would go to
     // the selected text instead of the caret.)

@@ -138,9 +138,17 @@ TakeIn refuse(std::string_view path, datafileguard::Reason reason)
     return TakeIn::Refused;
 }
 
+// How the file is looked at before the merge.
+enum class FirstLook {
+    Full, // a stamp that cannot tell has the bytes compared
+    // A stamp unchanged since the last read or write is taken at its word: for the page write, whose worker
+    // looks in full just before it writes, and whose finish takes in a change found then.
+    StampOnly,
+};
+
 // Steps 1 to 3. *before gets the table as it was before the first merge of this write (moved, not copied).
 TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
-    std::optional<RecordTable> *before)
+    std::optional<RecordTable> *before, FirstLook firstLook = FirstLook::Full)
 {
     const std::string &path = target.path;
     const bool rich = target.richMode == 1;
@@ -152,7 +160,10 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     if (!last || last->path != path)
         return wasProtected ? TakeIn::Refused : TakeIn::Unchanged;
 
-    outsidechanges::Look seen = outsidechanges::look(path);
+    outsidechanges::Look seen = firstLook == FirstLook::StampOnly && last->stamp
+            && fileio::stampOf(fileio::pathFromModel(path)) == last->stamp
+        ? outsidechanges::Look { false, std::nullopt, last->stamp }
+        : outsidechanges::look(path);
     if (!seen.stamp) {
         // Gone (written anew) or no regular file (the write fails and says so): nothing to take in.
         if (wasProtected)
@@ -288,7 +299,7 @@ PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking as
     : m_state(new State { table, target, asking, parent, {}, false, {} })
 {
     State &s = *m_state;
-    s.refused = takeInto(table, target, asking, parent, &s.before) == TakeIn::Refused;
+    s.refused = takeInto(table, target, asking, parent, &s.before, FirstLook::StampOnly) == TakeIn::Refused;
     if (s.refused)
         return;
     const std::string path = target.path;
