@@ -8,16 +8,7 @@ bin=$1
 . "$(dirname "$0")/x_session.sh"
 starttray
 
-prog=$work/prog
-mkdir "$prog"
-cp "$bin/Hiyomi" "$prog/"
-# Settings and data file as the program writes them: CP932 with CR LF.
-printf '[Settings]\r\nTrayIcon=1\r\nNenkan=0\r\n' >"$prog/Hiyomi.INI"
-printf '\x94N,\x8C\x8E,\x93\xFA,\x83v\x83\x8C\x81[\x83\x93\x8BL\x8E\x96,\x89\xE6\x91\x9C\x83p\x83X\r\n' >"$prog/Hiyomi.CSV"
-
-(cd "$prog" && QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 exec ./Hiyomi >"$work/out.log" 2>&1) &
-hiyomi=$!
-pids+=($hiyomi)
+starttrayhiyomi "$bin"
 
 shown() { xdotool search --onlyvisible --name 'ヒヨミ' >/dev/null 2>&1; }
 
