@@ -11,11 +11,11 @@
 #include "mainwnd/MonthRange.h"
 #include "mainwnd/RescueCopy.h"
 #include "mainwnd/WindowPageInputs.h"
-#include "platform/CellGuard.h"
 #include "mainwnd/WindowPlacement.h"
 #include "page/MonthPagePainter.h"
 #include "page/PageReload.h"
 #include "platform/ArticleSizes.h"
+#include "platform/CellGuard.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/IdleDelete.h"
@@ -39,8 +39,8 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 CHiyomiDlg *g_pHiyomiDlg = nullptr;
@@ -251,7 +251,8 @@ void CHiyomiDlg::createControls()
         cellGuard()->watch(c, k);
         // Until its content changes, the cell gives the commit what it gave last time it showed these bytes;
         // any change (typing, a decoration, a restore) ends that.
-        connect(c->document(), &QTextDocument::contentsChanged, this, [this, k] { m_richCells.forgetFilled(k); });
+        connect(
+            c->document(), &QTextDocument::contentsChanged, this, [this, k] { m_richCells.forgetFilled(k); });
     }
 }
 
@@ -363,7 +364,8 @@ void CHiyomiDlg::LoadTokuteibiTable()
 
 void CHiyomiDlg::FillMonthPage(int reload)
 {
-    // A popup belongs to the page it was opened over: a new page (a key step under a resting pointer) ends it.
+    // A popup belongs to the page it was opened over: a new page (a key step under a resting pointer) ends
+    // it.
     m_hover.destroy();
     bool repaired = false;
     if (reload == 1) {
@@ -415,7 +417,8 @@ void CHiyomiDlg::writeCells()
         c->document()->setPageSize(QSizeF(0, 0));
         monthcells::write(c, pc, m_RichMode, article);
         if (m_RichMode == 1 && !pc.m_savedRich.empty())
-            m_richCells.noteFilled(k, RichCellCache::commitFormKey(pc.m_savedRich, pc, m_page.dayOfSlot(k) > 0));
+            m_richCells.noteFilled(
+                k, RichCellCache::commitFormKey(pc.m_savedRich, pc, m_page.dayOfSlot(k) > 0));
         else
             m_richCells.forgetFilled(k);
     }
@@ -575,7 +578,8 @@ CellGuard *CHiyomiDlg::cellGuard()
 {
     if (!m_guard) {
         m_guard = new CellGuard(this,
-            monthcells::guardHooks(m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
+            monthcells::guardHooks(
+                m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
                 [this](int k) { OnChangeCell(k); }),
             this);
     }
@@ -618,8 +622,8 @@ void CHiyomiDlg::StepMonthBack()
 {
     KillTimer(TIMER_HOLD_JUMP);
     SaveIfModifiedWhile([this] {
-        m_monthOffset
-            = monthrange::clampOffset(m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+        m_monthOffset = monthrange::clampOffset(
+            m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
         FillMonthPage(0);
     });
     if (m_pYokugetsu) {
@@ -632,8 +636,8 @@ void CHiyomiDlg::StepMonthForward()
 {
     KillTimer(TIMER_HOLD_JUMP);
     SaveIfModifiedWhile([this] {
-        m_monthOffset
-            = monthrange::clampOffset(m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
+        m_monthOffset = monthrange::clampOffset(
+            m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
         FillMonthPage(0);
     });
     if (m_pYokugetsu) {
@@ -872,185 +876,7 @@ void CHiyomiDlg::paintEvent(QPaintEvent *)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Keyboard
-
-bool CHiyomiDlg::eventFilter(QObject *watched, QEvent *event)
-{
-    if (openCellMenu(m_cells, watched, event))
-        return true;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (handleKeyPress(static_cast<QKeyEvent *>(event)))
-            return true;
-        // A cell has no use for F5, and one it leaves would come up to this window and save a second time
-        // (a second box for a save that failed or kept text out).
-        if (watched != this && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5)
-            return true;
-        break;
-    case QEvent::KeyRelease:
-        if (handleKeyRelease(static_cast<QKeyEvent *>(event)))
-            return true;
-        break;
-    case QEvent::ShortcutOverride: {
-        // Keys the window takes must not be claimed by a cell as its own shortcut first.
-        auto *ke = static_cast<QKeyEvent *>(event);
-        endCtrlLatchIfUp(ke);
-        if (m_ctrlDown == 1 && ke->key() >= Qt::Key_A && ke->key() <= Qt::Key_Z) {
-            static const QString taken = QStringLiteral("ABFHIJMOPRSTUY");
-            if (taken.contains(QChar(ke->key()))) {
-                event->accept();
-                return false;
-            }
-        }
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::FocusIn:
-        if (const int k = monthcells::cellOf(m_cells, watched); k >= 0)
-            m_currentCell = k;
-        break;
-    case QEvent::Hide:
-    case QEvent::WindowDeactivate:
-        // The key-ups of Ctrl and Shift go to whichever window has the keyboard then, never to this one.
-        if (watched == this)
-            endKeyLatches();
-        break;
-    case QEvent::WindowStateChange:
-        if (watched == this && isMinimized())
-            endKeyLatches();
-        break;
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void CHiyomiDlg::endKeyLatches()
-{
-    m_ctrlDown = 0;
-    m_shiftDown = 0;
-}
-
-void CHiyomiDlg::endCtrlLatchIfUp(const QKeyEvent *event)
-{
-    // A key that comes without Ctrl held shows the latch outlived its key-up.
-    if (m_ctrlDown == 1 && !(event->modifiers() & Qt::ControlModifier))
-        m_ctrlDown = 0;
-}
-
-bool CHiyomiDlg::handleKeyRelease(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Shift) {
-        m_shiftDown = 0;
-        return true;
-    }
-    if (event->key() == Qt::Key_Control) {
-        m_ctrlDown = 0;
-        return true;
-    }
-    return false;
-}
-
-bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
-{
-    const int key = event->key();
-    const int forward = m_settings.TsukiUpward == 0 ? 1 : -1;
-    switch (key) {
-    case Qt::Key_Shift:
-        m_shiftDown = 1;
-        return true;
-    case Qt::Key_Control:
-        m_ctrlDown = 1;
-        return true;
-    case Qt::Key_PageUp:
-        StepMonthByKey(forward);
-        return true;
-    case Qt::Key_PageDown:
-        StepMonthByKey(-forward);
-        return true;
-    case Qt::Key_F8:
-        StepMonthByKey(-1);
-        return true;
-    case Qt::Key_F9:
-        StepMonthByKey(1);
-        return true;
-    case Qt::Key_F11:
-        StepMonthByKey(0);
-        return true;
-    case Qt::Key_F1:
-        OnShowHelp();
-        return true;
-    case Qt::Key_F5:
-        SaveIfModified();
-        return false;
-    default:
-        break;
-    }
-    endCtrlLatchIfUp(event);
-    if (m_ctrlDown != 1)
-        return false;
-    switch (key) {
-    case Qt::Key_F:
-        m_ctrlDown = 0;
-        OnTokuteibi();
-        return true;
-    case Qt::Key_T:
-        ToggleTransparency();
-        return true;
-    case Qt::Key_U:
-        ToggleTitleBar();
-        return true;
-    case Qt::Key_Y:
-        m_ctrlDown = 0;
-        OnNenrin();
-        return true;
-    case Qt::Key_H:
-        m_ctrlDown = 0;
-        OnShowHelp();
-        return true;
-    case Qt::Key_J:
-        m_ctrlDown = 0;
-        OnAbout();
-        return true;
-    case Qt::Key_Q:
-        showMinimized();
-        return false;
-    case Qt::Key_O:
-        m_ctrlDown = 0;
-        OnFileOpen();
-        return true;
-    case Qt::Key_B:
-        m_ctrlDown = 0;
-        OnFileSaveAs();
-        return true;
-    case Qt::Key_R:
-        m_ctrlDown = 0;
-        OnIchiran();
-        return true;
-    case Qt::Key_I:
-        m_ctrlDown = 0;
-        OnPrintSettings();
-        return true;
-    case Qt::Key_M:
-        m_ctrlDown = 0;
-        OnPrintPreview();
-        return true;
-    case Qt::Key_P:
-        m_ctrlDown = 0;
-        OnPrintPage();
-        return true;
-    case Qt::Key_A:
-        m_ctrlDown = 0;
-        OnAlbumStyle();
-        return true;
-    case Qt::Key_S:
-        m_ctrlDown = 0;
-        OnStyle();
-        return true;
-    default:
-        return false;
-    }
-}
+// Window commands
 
 void CHiyomiDlg::ToggleTransparency()
 {
