@@ -24,8 +24,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
-#include <chrono>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
@@ -126,8 +126,8 @@ struct Setup
         auto add = [&](std::string y, std::string m, std::string d, std::string text, std::string marker) {
             DayRecord r;
             std::string plainText;
-            const std::string decorated = datafile::crLfToMarkers(
-                text.empty() ? richArticle(n, &plainText) : richLine(text));
+            const std::string decorated
+                = datafile::crLfToMarkers(text.empty() ? richArticle(n, &plainText) : richLine(text));
             r.f = { std::move(y), std::move(m), std::move(d), text.empty() ? plainText : text,
                 std::move(marker), rich ? decorated : std::string() };
             records[n++] = r;
@@ -235,10 +235,14 @@ void BM_FirstPageRich(benchmark::State &state)
 BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FirstPageRich)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// One month step with typing on the page: the save (commit and data file write), the next fill and its
-// paint.
+// One month step with typing on the page: the save (commit and the start of the data file write), the next
+// fill and its paint. The write ends behind the step, as it does in the program: the user sees the page
+// before the file is synced. Arg 0 gives each step's write time to end before the next step, as steps by
+// hand or by key repeat do (the time is the step the user waits for); arg 1 takes the steps back to back,
+// each waiting for the write before it (the time is then bound by the write).
 void monthStep(benchmark::State &state, bool rich)
 {
+    const bool backToBack = state.range(0) == 1;
     setup(rich);
     auto dlg = std::make_unique<CHiyomiDlg>();
     dlg->show();
@@ -246,6 +250,8 @@ void monthStep(benchmark::State &state, bool rich)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (!backToBack)
+            datafilegate::settle();
         dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
         QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
         c->moveCursor(QTextCursor::End);
@@ -257,6 +263,7 @@ void monthStep(benchmark::State &state, bool rich)
             dlg->StepMonthBack();
         paintOnce(*dlg);
     }
+    datafilegate::settle();
     dlg->hide();
 }
 void BM_MonthStep(benchmark::State &state)
@@ -267,8 +274,8 @@ void BM_MonthStepRich(benchmark::State &state)
 {
     monthStep(state, true);
 }
-BENCHMARK(BM_MonthStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MonthStepRich)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MonthStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MonthStepRich)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same step taken apart: the commit of the typed page, the data file write, the fill of the next month
 // and its paint, each timed on its own (milliseconds a step, as counters). Arg 0 plain, 1 rich.

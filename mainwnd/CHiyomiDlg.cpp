@@ -109,6 +109,8 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
 
 CHiyomiDlg::~CHiyomiDlg()
 {
+    // The end has let it end already; a window that goes any other way does it here, while it still stands.
+    datafilegate::settle();
     for (auto &t : m_timers)
         t.second->stop();
     // The next-month window is a top-level window of its own: it goes with this one, now.
@@ -369,6 +371,8 @@ void CHiyomiDlg::FillMonthPage(int reload)
     m_hover.destroy();
     bool repaired = false;
     if (reload == 1) {
+        // A write still ending behind a month step comes from the tables the reload replaces.
+        datafilegate::settle();
         matchModeToDataFile(*this);
         ProfileFile ini(programinfo::settingsFilePath());
         ReloadContext ctx { m_FilePath, m_appFolder, ini, m_RichMode, RichColourState(), 0, this };

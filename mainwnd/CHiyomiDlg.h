@@ -2,13 +2,13 @@
 
 #include "dialogs/AlbumSlots.h"
 #include "dialogs/CDlgAlbumStyle.h"
-#include "mainwnd/DayNumberHover.h"
 #include "dialogs/CDlgPrintPreview.h"
 #include "dialogs/CDlgPrintSettei.h"
 #include "dialogs/CDlgStyle.h"
 #include "mainwnd/CDlgScale.h"
 #include "mainwnd/CDlgTsukiJump.h"
 #include "mainwnd/CellEditCommands.h"
+#include "mainwnd/DayNumberHover.h"
 #include "mainwnd/GridLayout.h"
 #include "mainwnd/MainSettings.h"
 #include "mainwnd/NenrinStart.h"
@@ -89,9 +89,10 @@ public:
     // modified, the save-now button stays, and the next trigger tries again.
     bool SaveIfModified();
     // The same, with a month change's work (the new page's fill, which leaves the record table alone and
-    // reads neither the file nor the mirror) done while the file is written; the outcome is known, and
-    // told, before it returns.
-    bool SaveIfModifiedWhile(const std::function<void()> &work);
+    // reads neither the file nor the mirror) done while the file is written. The write may go on after it
+    // returns: PageWriteEnded tells its outcome once it ends (datafilegate::settle).
+    void SaveIfModifiedWhile(const std::function<void()> &work);
+    void PageWriteEnded(const datafilegate::Written &w);
     void KeepPageModified();
     // Whether the data file's gate may ask (not while the program is being ended).
     datafilegate::Asking asking() const;
@@ -177,8 +178,8 @@ public:
     void ReattachTokuteibiSection();
     void OnIchiran();
 
-    // The tray icon, hiding and the menus (TrayAndMenus.cpp). Show and hide take the next-month window and, when it
-    // follows the main window, the annual calendar with them.
+    // The tray icon, hiding and the menus (TrayAndMenus.cpp). Show and hide take the next-month window and,
+    // when it follows the main window, the annual calendar with them.
     void addTrayIcon();
     void removeTrayIcon();
     void OnTrayShow();

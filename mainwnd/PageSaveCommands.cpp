@@ -9,6 +9,8 @@
 
 #include <QTextEdit>
 
+#include <memory>
+
 DataFileTarget CHiyomiDlg::dataFileTarget() const
 {
     DataFileTarget target;
@@ -40,6 +42,9 @@ SaveResult CHiyomiDlg::SaveDataFile()
 
 bool CHiyomiDlg::SaveIfModified()
 {
+    // A write still ending behind a month step ends first: its failure makes the page modified again, and
+    // the commands that save first go on to use the table it came from.
+    datafilegate::settle();
     if (m_dirty != 1)
         return true;
     m_dirty = 0;
@@ -64,34 +69,51 @@ void CHiyomiDlg::KeepPageModified()
     ResetSaveButton();
 }
 
-bool CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
+void CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
 {
+    datafilegate::settle();
     if (m_dirty != 1) {
         work();
-        return true;
+        return;
     }
     m_dirty = 0;
     // The write starts as soon as the table is rebuilt; the mirror, which neither the write nor the fill
-    // reads, is brought up to date while the write ends. The work fills its page from the merged table.
+    // reads, is brought up to date while the write goes on. The work fills its page from the merged table.
     CommitMonthPage(false);
-    datafilegate::PageWrite save(m_records, dataFileTarget(), asking(), this);
-    // The work takes the page as saved; a save that fails puts it back to modified afterwards, as the
+    auto save = std::make_unique<datafilegate::PageWrite>(m_records, dataFileTarget(), asking(), this);
+    // The work takes the page as saved; a save that fails puts it back to modified when it ends, as the
     // plain save would have left it.
     m_saveFailed = false;
     MarkPageSaved();
     work();
-    const datafilegate::Written w = save.finish();
     m_recordCount = m_records.count();
     copyIntoMirror(m_records, m_recordsMirror);
-    // Changes that came in while the page was being filled: it is filled again.
-    m_outsideMerged = w.mergedLate;
-    ShowOutsideChanges();
-    m_lastSave = w.save;
-    if (m_lastSave != SaveResult::Saved) {
-        KeepPageModified();
-        return false;
+    // The next page is shown while a large file is still being written and synced; what became of the write
+    // is told when it ends, before anything else touches the file or the table.
+    datafilegate::PageWrite::endBehind(
+        std::move(save), [this](const datafilegate::Written &w) { PageWriteEnded(w); });
+}
+
+void CHiyomiDlg::PageWriteEnded(const datafilegate::Written &w)
+{
+    if (w.mergedLate) {
+        // Another program changed the file while the page was being filled: the page is filled again with
+        // its changes. Text typed since the step is taken into the table first, and stays to be saved.
+        const bool typed = m_dirty == 1;
+        if (typed)
+            CommitMonthPage();
+        m_recordCount = m_records.count();
+        copyIntoMirror(m_records, m_recordsMirror);
+        m_outsideMerged = true;
+        ShowOutsideChanges();
+        if (typed) {
+            m_dirty = 1;
+            ResetSaveButton();
+        }
     }
-    return true;
+    m_lastSave = w.save;
+    if (m_lastSave != SaveResult::Saved)
+        KeepPageModified();
 }
 
 void CHiyomiDlg::MarkPageSaved()
@@ -105,6 +127,7 @@ void CHiyomiDlg::OnEndSession()
 {
     // A question up now (a save is under way below this call) gets no answer from the user.
     endrequest::note(false);
+    datafilegate::settle();
     if (m_dirty == 1) {
         m_dirty = 0;
         m_endingSession = true;
@@ -118,6 +141,7 @@ void CHiyomiDlg::OnEndSession()
 
 void CHiyomiDlg::runShutdownSave()
 {
+    datafilegate::settle();
     if (m_dirty != 1)
         return;
     m_dirty = 0;

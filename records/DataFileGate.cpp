@@ -7,6 +7,7 @@
 #include "records/DataFileKind.h"
 #include "records/DataFileLoader.h"
 #include "records/OutsideChanges.h"
+#include "records/PendingWrite.h"
 #include "records/RecordOps.h"
 #include "records/WaitCursor.h"
 
@@ -263,8 +264,14 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
 
 } // namespace
 
+void settle()
+{
+    pendingwrite::settle();
+}
+
 TakeIn takeIn(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent)
 {
+    settle();
     std::optional<RecordTable> before;
     const TakeIn r = takeInto(table, target, asking, parent, &before);
     if (r == TakeIn::Merged && asking == Asking::Ask)
@@ -274,6 +281,7 @@ TakeIn takeIn(RecordTable &table, const DataFileTarget &target, Asking asking, Q
 
 Written write(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking, QWidget *parent)
 {
+    settle();
     WaitCursor wait;
     std::optional<RecordTable> before;
     Written w;
@@ -293,17 +301,35 @@ struct PageWrite::State
     std::optional<RecordTable> before;
     bool refused = false;
     std::optional<PageSave> save;
+    pendingwrite::Id id = pendingwrite::newId();
 };
 
 PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent)
     : m_state(new State { table, target, asking, parent, {}, false, {} })
 {
+    settle();
     State &s = *m_state;
     s.refused = takeInto(table, target, asking, parent, &s.before, FirstLook::StampOnly) == TakeIn::Refused;
     if (s.refused)
         return;
     const std::string path = target.path;
-    s.save.emplace(table, target, [path] { return !outsidechanges::look(path).changed; });
+    s.save.emplace(
+        table, target, [path] { return !outsidechanges::look(path).changed; },
+        [id = s.id] { pendingwrite::wake(id); });
+}
+
+void PageWrite::endBehind(std::unique_ptr<PageWrite> write, std::function<void(const Written &)> ended)
+{
+    State &s = *write->m_state;
+    if (s.refused) {
+        // Nothing is being written: the user hears of it now.
+        ended(write->finish());
+        return;
+    }
+    s.save->waitTableRead();
+    const pendingwrite::Id id = s.id;
+    std::shared_ptr<PageWrite> held(std::move(write));
+    pendingwrite::hold(id, [held, ended = std::move(ended)] { ended(held->finish()); });
 }
 
 PageWrite::~PageWrite() = default;
@@ -338,6 +364,7 @@ Written PageWrite::finish()
 
 bool changedSince(std::string_view path)
 {
+    settle();
     return outsidechanges::look(path).changed;
 }
 

@@ -3,6 +3,7 @@
 #include "records/DataFileWriter.h"
 #include "records/RecordTable.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -71,10 +72,20 @@ public:
     bool merged() const;
     Written finish();
 
+    // Lets the write end behind the caller, who may show the next page before the file is written. Returns
+    // once the worker no longer reads the table; the write is finished at the next settle() (the event loop
+    // runs one as soon as the worker is done), and ended gets what finish() returned. Until then the table
+    // must not change: whatever changes it, or reads or writes the data file, settles first.
+    static void endBehind(std::unique_ptr<PageWrite> write, std::function<void(const Written &)> ended);
+
 private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// Ends a page write still going on behind a month step (see PageWrite::endBehind). Every road of this gate
+// and every load of a data file runs it first.
+void settle();
 
 // True when the data file at path changed since this program last read or wrote it (a stat, mostly).
 bool changedSince(std::string_view path);

@@ -11,6 +11,7 @@
 #include "records/DataFileLines.h"
 #include "records/DataFileWriter.h"
 #include "records/OutsideChanges.h"
+#include "records/PendingWrite.h"
 #include "records/Words.h"
 
 #include <QFile>
@@ -1078,12 +1079,15 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 LoadResult LoadPlainDataFile(
     RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx)
 {
+    // A write still ending behind a month step comes from these tables, or goes to this file.
+    pendingwrite::settle();
     return load(records, mirror, recordCount, ctx, nullptr);
 }
 
 LoadResult LoadRichDataFile(RecordTable &records, RecordTable &mirror, int &recordCount,
     const LoadContext &ctx, const RichColourState &colours)
 {
+    pendingwrite::settle();
     return load(records, mirror, recordCount, ctx, &colours);
 }
 

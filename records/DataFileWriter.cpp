@@ -13,6 +13,7 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -186,8 +187,8 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
     return PageSave(records, target).finish(parent);
 }
 
-PageSave::PageSave(
-    const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen)
+PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
+    std::function<bool()> stillAsSeen, std::function<void()> done)
     : m_path(target.path)
 {
     // What needs the program's own state (the protection list, the path's conversion) is settled here, on
@@ -196,23 +197,33 @@ PageSave::PageSave(
     const QString path = fileio::pathFromModel(target.path);
     m_noPath = target.path.empty() || path.isEmpty();
     const bool write = !m_protected && !m_noPath;
-    m_work = std::async(std::launch::async, [&records, target, path, write, look = std::move(stillAsSeen)] {
-        Outcome o;
-        std::string text
-            = datafile::formatTableForSave(records, target.richMode != 0, target.articleColour, &o.dropped);
-        if (!fitsLoaderLimit(text))
-            o.tooLarge = text.size();
-        if (!write || o.tooLarge != 0)
+    auto tableRead = std::make_shared<std::promise<void>>();
+    m_tableRead = tableRead->get_future();
+    m_work = std::async(std::launch::async,
+        [&records, target, path, write, look = std::move(stillAsSeen), done = std::move(done), tableRead] {
+            Outcome o;
+            std::string text = datafile::formatTableForSave(
+                records, target.richMode != 0, target.articleColour, &o.dropped);
+            tableRead->set_value();
+            if (!fitsLoaderLimit(text))
+                o.tooLarge = text.size();
+            // The last look before the write: a file changed since it was read is left for the caller to
+            // read again.
+            if (write && o.tooLarge == 0 && look && !look())
+                o.changed = true;
+            else if (write && o.tooLarge == 0)
+                o.written
+                    = writeWithBackup(path, target.path, std::move(text), target.backup, &o.errorNumber);
+            if (done)
+                done();
             return o;
-        // The last look before the write: a file changed since it was read is left for the caller to read
-        // again.
-        if (look && !look()) {
-            o.changed = true;
-            return o;
-        }
-        o.written = writeWithBackup(path, target.path, std::move(text), target.backup, &o.errorNumber);
-        return o;
-    });
+        });
+}
+
+void PageSave::waitTableRead()
+{
+    if (m_tableRead.valid())
+        m_tableRead.wait();
 }
 
 PageSave::~PageSave()

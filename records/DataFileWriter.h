@@ -53,12 +53,15 @@ class PageSave
 public:
     // stillAsSeen, when given, is asked on the worker just before the write whether the file is still as
     // last read; when it is not, nothing is written and changedMeanwhile() tells.
-    PageSave(
-        const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen = {});
+    // done, when given, is called on the worker once it has finished (written or not).
+    PageSave(const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen = {},
+        std::function<void()> done = {});
     PageSave(const PageSave &) = delete;
     PageSave &operator=(const PageSave &) = delete;
     ~PageSave();
 
+    // Returns once the worker has the file's text: the table is no longer read, though the write may go on.
+    void waitTableRead();
     SaveResult finish(QWidget *parent);
     // After finish(): nothing was written (and nothing said) because the file changed since it was read.
     bool changedMeanwhile() const { return m_changed; }
@@ -77,6 +80,7 @@ private:
     bool m_noPath = false;
     bool m_changed = false;
     std::future<Outcome> m_work;
+    std::future<void> m_tableRead;
 };
 
 // The mirror save (image-list hand-over): the mirror in table order, at most 3000 rows, with the limit

@@ -21,7 +21,8 @@ protected:
         MainWindowTest::SetUp();
         // The help pages are found in help/ of the program folder.
         QDir(dir.path()).mkpath(QStringLiteral("help"));
-        QFile::copy(QStringLiteral(HIYOMI_FIXTURES "/../../res/help/Hiyomi.htm"), dir.file("help/Hiyomi.htm"));
+        QFile::copy(
+            QStringLiteral(HIYOMI_FIXTURES "/../../res/help/Hiyomi.htm"), dir.file("help/Hiyomi.htm"));
         m_previous = shellopen::setHandler([this](const QUrl &url) {
             opened.push_back(url);
             return true;

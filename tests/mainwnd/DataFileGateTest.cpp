@@ -320,9 +320,64 @@ TEST_F(DataFileGateTest, AMonthStepWritesOnlyAfterLookingAgainAtTheFileItsQuesti
     };
     rec.answers = { msgbox::IdYes };
     dlg->StepMonthForward();
+    letTheWriteEnd();
 
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more\n2026,05,02,連休\n")));
     EXPECT_EQ(shown(), 202605);
     EXPECT_EQ(dayCell(2)->toPlainText(), QStringLiteral(u"連休"));
     EXPECT_EQ(dlg->m_dirty, 0);
+}
+
+// The step's write found the file changed and took the change in after the next page was shown; text typed
+// on that page meanwhile is neither lost to the refill nor taken as saved.
+TEST_F(DataFileGateTest, TextTypedBeforeAStepsWriteEndsOutlivesWhatTheWriteTakesInLate)
+{
+    open(sjis("2026,04,13,元\n"));
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
+    typeAtEnd(dayCell(13), QStringLiteral("+more"));
+    bool once = false;
+    rec.whileUp = [&](const msgbox::Request &r) {
+        if (r.buttons != msgbox::Buttons::YesNo || std::exchange(once, true))
+            return;
+        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n2026,05,02,連休\n")));
+    };
+    rec.answers = { msgbox::IdYes };
+    dlg->StepMonthForward();
+    ASSERT_TRUE(pendingwrite::held());
+    dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+    typeAtEnd(dayCell(7), QStringLiteral("typed"));
+    letTheWriteEnd();
+
+    EXPECT_EQ(dayCell(2)->toPlainText(), QStringLiteral(u"連休"));
+    EXPECT_EQ(dayCell(7)->toPlainText(), QStringLiteral("typed"));
+    EXPECT_EQ(dlg->m_dirty, 1);
+    QTest::keyClick(dlg.get(), Qt::Key_F5);
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+        plainFile(sjis("2026,04,13,元+more\n2026,05,02,連休\n2026,05,07,typed\n")));
+}
+
+// Whatever touches the file or the table before the event loop has ended a step's write ends it first:
+// the step's text is in the file, and nothing is written twice over the other.
+TEST_F(DataFileGateTest, WhatComesBeforeAStepsWriteHasEndedLetsItEndFirst)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> next {
+        { "another step", [&] { dlg->StepMonthBack(); } },
+        { "F5", [&] { QTest::keyClick(dlg.get(), Qt::Key_F5); } },
+        { "a reload", [&] { dlg->FillMonthPage(1); } },
+        { "the end", [&] { dlg->reject(); } },
+    };
+    for (const auto &[what, action] : next) {
+        SCOPED_TRACE(what);
+        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,10,朝\n")));
+        open();
+        typeAtEnd(dayCell(14), QStringLiteral("step"));
+        dlg->StepMonthForward();
+        ASSERT_TRUE(pendingwrite::held());
+        action();
+        EXPECT_FALSE(pendingwrite::held());
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,10,朝\n2026,04,14,step\n")));
+        EXPECT_EQ(dlg->m_dirty, 0);
+        EXPECT_TRUE(rec.boxes.empty());
+        dlg.reset();
+    }
 }

@@ -9,7 +9,6 @@
 // Which file it is: the window takes a data file's format and encoding from its bytes, not from its name.
 namespace {
 
-
 std::string richFile(const std::string &lines)
 {
     return std::string(words::kRichHeader) + "0\r\n" + lines;

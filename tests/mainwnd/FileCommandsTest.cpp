@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Answers the data-file dialog from a script of paths (an empty one = cancelled) and records each request.
 class DialogScript
 {
@@ -427,8 +426,8 @@ TEST_F(FileCommandsTest, DeletingTheWholeHistoryKeepsTheCurrentFile)
     EXPECT_TRUE(holds("Hiyomi.CSV", "2026,04,08,still saved"));
 }
 
-// A month step writes the file while the next page is filled; a write that fails is still told before the
-// step ends, and the typed text waits for the next save.
+// A month step writes the file while the next page is filled and shown; a write that fails is told as soon
+// as it ends, and the typed text waits for the next save.
 TEST_F(FileCommandsTest, AStepWhoseSaveFailsTellsTheUserAndKeepsTheTextForTheNextSave)
 {
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
@@ -440,6 +439,7 @@ TEST_F(FileCommandsTest, AStepWhoseSaveFailsTellsTheUserAndKeepsTheTextForTheNex
     QDir(dir.file("sub")).removeRecursively();
     rec.boxes.clear();
     dlg->StepMonthForward();
+    letTheWriteEnd();
 
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"ファイルを開くことができません")));
@@ -449,6 +449,7 @@ TEST_F(FileCommandsTest, AStepWhoseSaveFailsTellsTheUserAndKeepsTheTextForTheNex
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     rec.boxes.clear();
     dlg->StepMonthBack();
+    letTheWriteEnd();
     EXPECT_TRUE(rec.boxes.empty());
     EXPECT_EQ(dlg->m_dirty, 0);
     EXPECT_TRUE(holds("sub/A.CSV", "2026,04,14,precious"));
@@ -457,6 +458,7 @@ TEST_F(FileCommandsTest, AStepWhoseSaveFailsTellsTheUserAndKeepsTheTextForTheNex
     dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
     typeAndKeep(15, QStringLiteral("by key"));
     dlg->StepMonthByKey(1);
+    letTheWriteEnd();
     EXPECT_TRUE(holds("sub/A.CSV", "2026,04,15,by key"));
     EXPECT_TRUE(dlg->m_recordsMirror == dlg->m_records);
 }

@@ -31,8 +31,8 @@ std::array<std::string, kRecentFiles> recent(int n)
 // The items shared by all three menus, from the open command to the separator after the version box; -1
 // marks the recent-files sub-menu and 0 a separator.
 const std::vector<int> kCommon = { ID_FILE_OPEN, -1, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_PRINT_SETTINGS,
-                                   ID_PRINT_PREVIEW, ID_PRINT_PAGE, 0, ID_TOKUTEIBI, ID_STYLE, ID_ALBUM_STYLE, 0,
-                                   ID_ICHIRAN, ID_NENRIN, ID_HELP, ID_ABOUT, 0 };
+    ID_PRINT_PREVIEW, ID_PRINT_PAGE, 0, ID_TOKUTEIBI, ID_STYLE, ID_ALBUM_STYLE, 0, ID_ICHIRAN, ID_NENRIN,
+    ID_HELP, ID_ABOUT, 0 };
 
 std::vector<int> concat(std::vector<int> a, const std::vector<int> &b)
 {
@@ -50,9 +50,11 @@ TEST(MainMenus, ItemsInOrderForEachMenuAndTitleBarState)
     } cases[] = {
         { "context, title bar shown", contextMenu(true, recent(0)), concat(kCommon, { ID_CANCEL }) },
         { "context, no title bar", contextMenu(false, recent(0)),
-          concat(kCommon, { ID_MINIMIZE, 0, ID_CANCEL }) },
-        { "tray, hidden", trayMenu(false, recent(0)), concat(concat({ ID_TRAY_SHOW, 0 }, kCommon), { ID_CANCEL }) },
-        { "tray, shown", trayMenu(true, recent(0)), concat(concat({ ID_TRAY_HIDE, 0 }, kCommon), { ID_CANCEL }) },
+            concat(kCommon, { ID_MINIMIZE, 0, ID_CANCEL }) },
+        { "tray, hidden", trayMenu(false, recent(0)),
+            concat(concat({ ID_TRAY_SHOW, 0 }, kCommon), { ID_CANCEL }) },
+        { "tray, shown", trayMenu(true, recent(0)),
+            concat(concat({ ID_TRAY_HIDE, 0 }, kCommon), { ID_CANCEL }) },
     };
     for (const Case &c : cases)
         EXPECT_EQ(ids(c.menu), c.expected) << c.name;
@@ -81,7 +83,7 @@ TEST(MainMenus, RecentFilesLeadTheirSubmenuUpToTheFirstEmptyEntry)
             for (int i = 0; i < c.shown; ++i) {
                 EXPECT_EQ(sub.submenu[static_cast<std::size_t>(i)].id, ID_RECENT_FILE0 + i);
                 EXPECT_EQ(sub.submenu[static_cast<std::size_t>(i)].text,
-                          QString::fromStdString(c.files[static_cast<std::size_t>(i)]));
+                    QString::fromStdString(c.files[static_cast<std::size_t>(i)]));
             }
             EXPECT_TRUE(sub.submenu[static_cast<std::size_t>(c.shown)].isSeparator());
             EXPECT_EQ(sub.submenu.back().id, ID_DELETE_RECENT);

@@ -2,6 +2,7 @@
 
 #include "mainwnd/CHiyomiDlg.h"
 #include "platform/ProgramInfo.h"
+#include "records/PendingWrite.h"
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
@@ -100,6 +101,13 @@ protected:
         c->setFocus();
         c->moveCursor(QTextCursor::End);
         QTest::keyClicks(c, text);
+    }
+    // A month step's write ends behind the step: the event loop ends it once its worker is done.
+    void letTheWriteEnd()
+    {
+        for (int i = 0; i < 500 && pendingwrite::held(); ++i)
+            QTest::qWait(10);
+        ASSERT_FALSE(pendingwrite::held());
     }
     int shown() const { return dlg->m_page.m_shownYear * 100 + dlg->m_page.m_shownMonth + 1; }
 

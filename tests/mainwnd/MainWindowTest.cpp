@@ -7,7 +7,6 @@
 #include "mainwnd/CHiyomiApp.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/HiyomiIcon.h"
-#include "tests/mainwnd/MainWindowFixture.h"
 #include "mainwnd/MonthRange.h"
 #include "platform/Cp932.h"
 #include "platform/DataFileDialog.h"
@@ -19,6 +18,7 @@
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
+#include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -204,6 +204,8 @@ TEST_F(MainWindowTest, AMonthStepSavesTheTypedPageFirst)
     typeAtEnd(dayCell(1), QStringLiteral("first"));
     QTest::keyClick(dayCell(1), Qt::Key_F9);
     EXPECT_EQ(shown(), 202605);
+    // The page is shown first; the file is written behind it, with nothing more to do.
+    letTheWriteEnd();
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,01,first"), std::string::npos);
     // The month buttons step too.
     dlg->StepMonthBack();
@@ -237,10 +239,11 @@ TEST_F(MainWindowTest, CtrlLatchGivesOneCommandPerPress)
     open();
     // Ctrl+O opens the file dialog: it is answered with a cancel.
     int asked = 0;
-    const datafiledialog::Handler previous = datafiledialog::setHandler([&asked](const datafiledialog::Request &) {
-        ++asked;
-        return QString();
-    });
+    const datafiledialog::Handler previous
+        = datafiledialog::setHandler([&asked](const datafiledialog::Request &) {
+              ++asked;
+              return QString();
+          });
     QTest::keyPress(dlg.get(), Qt::Key_Control);
     QTest::keyPress(dlg.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dlg->m_ctrlDown, 0);
@@ -378,6 +381,7 @@ TEST_F(MainWindowTest, AFailedSaveKeepsThePageModifiedAndTriesAgain)
     rec.answers.clear();
     QTest::keyClick(dlg.get(), Qt::Key_F9);
     EXPECT_EQ(shown(), 202605);
+    letTheWriteEnd();
     EXPECT_EQ(dlg->m_dirty, 1);
 
     // Once the file can be written again, the next trigger saves all of it.

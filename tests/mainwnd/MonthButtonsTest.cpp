@@ -5,6 +5,7 @@
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgTsukiJump.h"
+#include "records/DataFileGuard.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QApplication>
@@ -61,13 +62,12 @@ TEST_F(MonthButtonsTest, TheHeldArrowIsDrawnReleasedOnceTheJumpOpens)
 }
 
 // The tooltips show over the buttons while another window is the active one.
-// A click whose save fails leaves its box up, and the window manager may resize the window under it (a
-// frame dragged): the buttons are made again for the new size, and the one whose click waits under the
+// A click whose save is refused leaves its box up, and the window manager may resize the window under it
+// (a frame dragged): the buttons are made again for the new size, and the one whose click waits under the
 // box goes only once the box has closed.
 TEST_F(MonthButtonsTest, AButtonRebuiltUnderTheBoxOfItsOwnClickLivesUntilTheBoxCloses)
 {
     open();
-    const std::string good = dlg->m_FilePath;
     for (const bool arrow : { true, false }) {
         SCOPED_TRACE(arrow ? "arrow" : "save now");
         typeAtEnd(dayCell(20), QStringLiteral("x"));
@@ -75,7 +75,8 @@ TEST_F(MonthButtonsTest, AButtonRebuiltUnderTheBoxOfItsOwnClickLivesUntilTheBoxC
         QPointer<QWidget> button = arrow ? static_cast<QWidget *>(dlg->m_btnRight.data())
                                          : static_cast<QWidget *>(dlg->m_btnSaveNow.data());
         ASSERT_TRUE(button);
-        dlg->m_FilePath = dir.modelPath("missing/Hiyomi.CSV");
+        // A file that did not load is never written over: the save says so at once.
+        datafileguard::protect(dlg->m_FilePath, datafileguard::Reason::NotLoaded);
         bool aliveUnderTheBox = false;
         rec.boxes.clear();
         rec.whileUp = [&](const msgbox::Request &) {
@@ -90,7 +91,7 @@ TEST_F(MonthButtonsTest, AButtonRebuiltUnderTheBoxOfItsOwnClickLivesUntilTheBoxC
         EXPECT_TRUE(aliveUnderTheBox);
         QTest::qWait(200);
         EXPECT_TRUE(button.isNull());
-        dlg->m_FilePath = good;
+        datafileguard::release(dlg->m_FilePath);
         ready();
     }
 }

@@ -16,17 +16,17 @@ TEST(MouseAreas, CornerSaveAndMaximiseLine)
         int x, y;
         bool corner;
     } corners[] = {
-        { 783, 583, true },   // inside the 16-pixel square of an 800 x 600 window
-        { 775, 575, false },  // on its outer edge (open interval)
+        { 783, 583, true }, // inside the 16-pixel square of an 800 x 600 window
+        { 775, 575, false }, // on its outer edge (open interval)
         { 776, 576, true },
-        { 791, 591, false },  // on its inner edge
+        { 791, 591, false }, // on its inner edge
         { 790, 590, true },
         { 400, 583, false },
     };
     for (const Case &c : corners)
         EXPECT_EQ(mouseareas::inCornerSave(c.x, c.y, 800, 600), c.corner) << c.x << "," << c.y;
 
-    EXPECT_TRUE(mouseareas::togglesMaximise(768, 800));  // 0.96 x 800 = 768
+    EXPECT_TRUE(mouseareas::togglesMaximise(768, 800)); // 0.96 x 800 = 768
     EXPECT_FALSE(mouseareas::togglesMaximise(769, 800));
     EXPECT_TRUE(mouseareas::togglesMaximise(0, 800));
 }
@@ -42,10 +42,17 @@ TEST(MouseAreas, WheelStepsByDirectionShiftAndUpwardWithinTheBounds)
         bool shift;
         int upward, expected;
     } cases[] = {
-        { 0, 120, false, 0, 1 },    { 0, -120, false, 0, -1 },  { 0, 120, false, 1, -1 },
-        { 0, -120, false, 1, 1 },   { 0, 120, true, 0, 6 },     { 0, -120, true, 1, 6 },
-        { 0, 0, true, 0, 0 },       { last, 120, false, 0, last }, { last - 2, 120, true, 0, last },
-        { first, -120, false, 0, first }, { first + 1, -120, true, 0, first },
+        { 0, 120, false, 0, 1 },
+        { 0, -120, false, 0, -1 },
+        { 0, 120, false, 1, -1 },
+        { 0, -120, false, 1, 1 },
+        { 0, 120, true, 0, 6 },
+        { 0, -120, true, 1, 6 },
+        { 0, 0, true, 0, 0 },
+        { last, 120, false, 0, last },
+        { last - 2, 120, true, 0, last },
+        { first, -120, false, 0, first },
+        { first + 1, -120, true, 0, first },
     };
     for (const Case &c : cases)
         EXPECT_EQ(mouseareas::wheelOffset(c.offset, c.delta, c.shift, c.upward, 2026, 3), c.expected)
@@ -64,10 +71,11 @@ TEST_F(MouseAndTrayTest, WheelSavesTheTypedPageAndStepsTheMonth)
 {
     open();
     typeAtEnd(dayCell(9), QStringLiteral("wheel"));
-    QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                     Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(dlg.get(), &down);
     EXPECT_EQ(shown(), 202603);
+    letTheWriteEnd();
     EXPECT_EQ(dlg->m_dirty, 0);
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,09,wheel"), std::string::npos);
 }
@@ -79,7 +87,8 @@ TEST_F(MouseAndTrayTest, CornerSaveDoubleClickAndMiddleButton)
     // Outside the corner square a release saves nothing.
     QTest::mouseClick(dlg.get(), Qt::LeftButton, Qt::NoModifier, background(*dlg));
     EXPECT_EQ(dlg->m_dirty, 1);
-    QTest::mouseClick(dlg.get(), Qt::LeftButton, Qt::NoModifier, QPoint(dlg->width() - 12, dlg->height() - 12));
+    QTest::mouseClick(
+        dlg.get(), Qt::LeftButton, Qt::NoModifier, QPoint(dlg->width() - 12, dlg->height() - 12));
     EXPECT_EQ(dlg->m_dirty, 0);
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,09,corner"), std::string::npos);
 

@@ -49,7 +49,10 @@ protected:
         return out;
     }
     int running() const { return static_cast<int>(pids().size()); }
-    bool answers() { return QTest::qWaitFor([] { return windowlink::exists(kCaption); }, 15000); }
+    bool answers()
+    {
+        return QTest::qWaitFor([] { return windowlink::exists(kCaption); }, 15000);
+    }
 
     QTemporaryDir m_runtime;
     QByteArray m_oldRuntime;
@@ -68,7 +71,8 @@ TEST_F(NenrinCouplingTest, TheCalendarFollowsHidingAndShowingAndRunsOnce)
     EXPECT_EQ(running(), 1);
 
     dlg->OnTrayHide();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return running() == 0; }, 15000)) << "the close request was not seen";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return running() == 0; }, 15000))
+        << "the close request was not seen";
 
     dlg->OnTrayShow();
     ASSERT_TRUE(answers()) << "showing the window did not start the calendar";

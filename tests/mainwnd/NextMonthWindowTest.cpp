@@ -100,6 +100,7 @@ TEST_F(NextMonthWindowTest, ALetterSurvivesAStepForwardAndBack)
     EXPECT_EQ(next()->m_page.m_shownMonth + 1, 6);
     stepAndReady(-1);
     EXPECT_EQ(nextDay(3)->toPlainText(), QStringLiteral("x"));
+    letTheWriteEnd();
     EXPECT_TRUE(fileHas("2026,05,03,x\r\n"));
 }
 
@@ -261,6 +262,7 @@ TEST_F(NextMonthWindowTest, NextMonthTypingSurvivesAFailedSaveAndAStep)
     const std::string good = dlg->m_FilePath;
     dlg->m_FilePath = dir.modelPath("missing/Hiyomi.CSV");
     stepAndReady(1);
+    letTheWriteEnd();
     EXPECT_FALSE(rec.boxes.empty());
     EXPECT_EQ(dlg->m_dirty, 1);
     stepAndReady(-1);

@@ -149,8 +149,8 @@ TEST_F(MainWindowTest, TextTheLimitKeptOutLeavesThePageModified)
     EXPECT_FALSE(dlg->m_btnSave);
 
     // Saving as another file leaves it out of that file too, and so the page still modified.
-    const datafiledialog::Handler previous
-        = datafiledialog::setHandler([this](const datafiledialog::Request &) { return dir.file("Other.CSV"); });
+    const datafiledialog::Handler previous = datafiledialog::setHandler(
+        [this](const datafiledialog::Request &) { return dir.file("Other.CSV"); });
     rec.boxes.clear();
     dlg->OnFileSaveAs();
     datafiledialog::setHandler(previous);

@@ -499,8 +499,9 @@ TEST_F(PrintCommandsTest, CupsQueuePrintsExactlyTheChosenMonthsAndCopies)
         const std::string label = std::to_string(c.range.first) + "-" + std::to_string(c.range.second) + " x"
             + std::to_string(c.copies) + " " + c.systemJobOptions.join(' ').toStdString() + " margins "
             + std::to_string(c.marginsMm) + (c.queue ? std::string(" on ") + c.queue : std::string());
-        const QDir out(c.queue ? qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR") + QLatin1Char('-') + QLatin1String(c.queue)
-                               : qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
+        const QDir out(c.queue
+                ? qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR") + QLatin1Char('-') + QLatin1String(c.queue)
+                : qEnvironmentVariable("HIYOMI_CUPS_PDF_DIR"));
         const QStringList before = out.entryList(QDir::Files);
         rec.boxes.clear();
         answer.printerName = c.queue ? QString::fromLatin1(c.queue) : queue;

@@ -20,6 +20,7 @@ TEST_F(RichPrefixCommitTest, AnEmptyFirstParagraphUnderAProtectedLineKeepsItsFac
     ASSERT_EQ(dayCell(10)->toPlainText(), QStringLiteral(u"kinen\n\nx"));
     typeAtEnd(dayCell(10), "z");
     dlg->StepMonthByKey(1); // saves the page
+    letTheWriteEnd();
     const std::string file = dir.readBytes("Hiyomi.hyrc");
     EXPECT_NE(
         file.find(
