@@ -27,10 +27,13 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -235,6 +238,65 @@ void BM_FirstPageRich(benchmark::State &state)
 BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FirstPageRich)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The whole start, as a start of the program pays for it: a new process (this one again, with
+// kFirstPageChild) loads the libraries, starts the application, loads the data file into memory the process
+// has never touched, and paints its first page; the time runs from the start of the process to the word that
+// the page is painted. Arg 0 plain, 1 rich.
+constexpr char kFirstPageChild[] = "--first-page-child";
+
+int firstPageChild(const char *folder)
+{
+    programinfo::overrideProgramFolder(QString::fromLocal8Bit(folder));
+    auto dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    paintOnce(*dlg);
+    const char done = static_cast<char>(dlg->m_recordCount > 0 ? 'y' : 'n');
+    (void)!::write(1, &done, 1);
+    // What follows the page (the end, the tables freed) is not part of a start.
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+void BM_FirstPageProcess(benchmark::State &state)
+{
+    const bool rich = state.range(0) == 1;
+    const QByteArray folder = QFile::encodeName(setup(rich).dir.path());
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        state.SkipWithError("no /proc/self/exe");
+        return;
+    }
+    for (auto _ : state) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char *argv[]
+            = { self, const_cast<char *>(kFirstPageChild), const_cast<char *>(folder.constData()), nullptr };
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char done = 0;
+        const bool painted = spawned == 0 && ::read(out[0], &done, 1) == 1 && done == 'y';
+        state.PauseTiming();
+        ::close(out[0]);
+        if (spawned == 0)
+            ::waitpid(child, nullptr, 0);
+        state.ResumeTiming();
+        if (!painted) {
+            state.SkipWithError("the child painted no page of records");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_FirstPageProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
 // One month step with typing on the page: the save (commit and the start of the data file write), the next
 // fill and its paint. The write ends behind the step, as it does in the program: the user sees the page
 // before the file is synced. Arg 0 gives each step's write time to end before the next step, as steps by
@@ -433,6 +495,8 @@ int main(int argc, char **argv)
         ++boxes;
         return int(msgbox::IdOk);
     });
+    if (argc == 3 && std::strcmp(argv[1], kFirstPageChild) == 0)
+        return firstPageChild(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -204,7 +204,10 @@ std::string normaliseLineBreaks(std::string_view bytes)
 
 QString toWidgetText(std::string_view crlfBytes)
 {
-    QString s = decode(crlfBytes);
+    // Every cell of a page is filled through here: the code page's tables, built once from decode, give the
+    // same characters without a converter call per character.
+    QString s;
+    rtf::codepage::appendDecoded(s, crlfBytes, rtf::codepage::Codepage::Cp932, false);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return s;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 TEST(Cp932, KnownEncodings)
@@ -75,6 +77,22 @@ TEST(Cp932, WidgetLineBreaksBecomeCrLf)
     EXPECT_EQ(cp932::fromWidgetText(u"a\nb\u2029c\r\nd"), "a\r\nb\r\nc\r\nd");
     EXPECT_EQ(cp932::normaliseLineBreaks("a\rb\n"), "a\r\nb\r\n");
     EXPECT_EQ(cp932::toWidgetText("a\r\n\x83\x5C"), QStringLiteral(u"a\nソ"));
+}
+
+// The cells' fast decoding gives what the converter gives, bad bytes and a lead byte at the end included.
+TEST(Cp932, WidgetTextDecodesAsTheConverterDoes)
+{
+    std::mt19937 rng(932);
+    const char pick[] = {'\r', '\n', 'a', '\x81', '\x82', '\x83', '\x88', '\x9F', '\xE0', '\xEA', '\xFC',
+                         '\x40', '\x5C', '\x7F', '\x80', '\xA0', '\xA5', '\xDF', '\xFD', '\xFF', '\0'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(rng() % 24, ' ');
+        for (char &b : bytes)
+            b = rng() % 3 == 0 ? static_cast<char>(rng() % 256) : pick[rng() % sizeof pick];
+        QString expected = cp932::decode(bytes);
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        ASSERT_EQ(cp932::toWidgetText(bytes), expected) << QByteArray::fromStdString(bytes).toHex().constData();
+    }
 }
 
 } // namespace
