@@ -63,6 +63,23 @@ protected:
         }
         open();
     }
+    // A month step whose question (a day both sides changed) comes before the write starts beside the next
+    // page's fill; another program writes while it is up, so the write must find the file changed and go
+    // round again.
+    void stepWhileTheFileChangesUnderTheQuestion()
+    {
+        open(sjis("2026,04,13,元\n"));
+        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
+        typeAtEnd(dayCell(13), QStringLiteral("+more"));
+        auto once = std::make_shared<bool>(false);
+        rec.whileUp = [this, once](const msgbox::Request &r) {
+            if (r.buttons != msgbox::Buttons::YesNo || std::exchange(*once, true))
+                return;
+            dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n2026,05,02,連休\n")));
+        };
+        rec.answers = { msgbox::IdYes };
+        dlg->StepMonthForward();
+    }
     QString fileName() const
     {
         return dlg->m_RichMode == 1 ? QStringLiteral("Hiyomi.hyrc") : QStringLiteral("Hiyomi.CSV");
@@ -307,19 +324,7 @@ TEST_F(DataFileGateTest, AHalfWrittenFileIsReadAgainAtTheNextSaveAndTheProtectio
 
 TEST_F(DataFileGateTest, AMonthStepWritesOnlyAfterLookingAgainAtTheFileItsQuestionLeftOpen)
 {
-    open(sjis("2026,04,13,元\n"));
-    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
-    typeAtEnd(dayCell(13), QStringLiteral("+more"));
-    // The question comes before the write starts beside the next page's fill; the other program writes
-    // while it is up, so the write must find the file changed and go round again.
-    bool once = false;
-    rec.whileUp = [&](const msgbox::Request &r) {
-        if (r.buttons != msgbox::Buttons::YesNo || std::exchange(once, true))
-            return;
-        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n2026,05,02,連休\n")));
-    };
-    rec.answers = { msgbox::IdYes };
-    dlg->StepMonthForward();
+    stepWhileTheFileChangesUnderTheQuestion();
     letTheWriteEnd();
 
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more\n2026,05,02,連休\n")));
@@ -332,17 +337,7 @@ TEST_F(DataFileGateTest, AMonthStepWritesOnlyAfterLookingAgainAtTheFileItsQuesti
 // on that page meanwhile is neither lost to the refill nor taken as saved.
 TEST_F(DataFileGateTest, TextTypedBeforeAStepsWriteEndsOutlivesWhatTheWriteTakesInLate)
 {
-    open(sjis("2026,04,13,元\n"));
-    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
-    typeAtEnd(dayCell(13), QStringLiteral("+more"));
-    bool once = false;
-    rec.whileUp = [&](const msgbox::Request &r) {
-        if (r.buttons != msgbox::Buttons::YesNo || std::exchange(once, true))
-            return;
-        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n2026,05,02,連休\n")));
-    };
-    rec.answers = { msgbox::IdYes };
-    dlg->StepMonthForward();
+    stepWhileTheFileChangesUnderTheQuestion();
     ASSERT_TRUE(pendingwrite::held());
     dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
     typeAtEnd(dayCell(7), QStringLiteral("typed"));
