@@ -358,6 +358,46 @@ RowText parseLine(string_view l, Kind as, bool rich, bool oldLayout)
     return t;
 }
 
+// The line as the writer writes a dated row whose article and image field hold no quote ("2026,04,12,text" or
+// "2026,04,12,text,a.jpg;b.jpg", in rich files always with the image field and the rich article), read in one
+// go: the row the general reading gives, which the writer writes back as this very line. Nearly every line of
+// a file is one; false sends the others through the general reading, which settles what the writer would
+// change.
+bool usualDatedRow(string_view l, bool rich, RowText &t)
+{
+    const std::size_t n = l.size();
+    const char *d = l.data();
+    if (n < 11 || l[4] != ',' || l[5] == ',' || l[6] == ',' || l[7] != ',' || l[8] == ',' || l[9] == ','
+        || l[10] != ',')
+        return false;
+    constexpr std::size_t from = 11;
+    const std::size_t s1 = nextCommaOrQuote(l, from);
+    if (!rich) {
+        if (s1 < n) {
+            // The image field: not empty (a trailing comma is written without it) and plain text.
+            if (l[s1] != ',' || s1 + 1 == n || nextCommaOrQuote(l, s1 + 1) < n)
+                return false;
+            t[DayRecord::Images] = string_view(d + s1 + 1, n - s1 - 1);
+        }
+        t[DayRecord::Plain] = string_view(d + from, s1 - from);
+    } else {
+        if (s1 == n || l[s1] != ',')
+            return false;
+        const std::size_t s2 = nextCommaOrQuote(l, s1 + 1);
+        if (s2 == n || l[s2] != ',')
+            return false;
+        t[DayRecord::Plain] = string_view(d + from, s1 - from);
+        t[DayRecord::Images] = string_view(d + s1 + 1, s2 - s1 - 1);
+        t[DayRecord::Rich] = string_view(d + s2 + 1, n - s2 - 1);
+    }
+    t[DayRecord::Year] = string_view(d, 4);
+    t[DayRecord::Month] = string_view(d + 5, 2);
+    t[DayRecord::Day] = string_view(d + 8, 2);
+    t.setClean(DayRecord::Plain);
+    t.setClean(DayRecord::Images);
+    return true;
+}
+
 // Undoes the quoting of the writers in place: "" inside the field becomes ".
 void collapseDoubledQuotes(std::string &a)
 {
@@ -545,6 +585,8 @@ struct ReadLine
 // them), so it stays in its group of the table.
 class LineReader
 {
+    static constexpr std::size_t kLookAhead = 8;
+
 public:
     LineReader(const Lines &lines, bool rich)
         : m_lines(lines)
@@ -558,7 +600,13 @@ public:
     {
         std::vector<Kind> out;
         out.reserve(m_lines.data.size());
-        for (const string_view l : m_lines.data) {
+        const std::size_t n = m_lines.data.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            // The scan that found the lines has long moved on from the first of them in a file of megabytes:
+            // their first bytes are asked for ahead, rather than waited for one by one.
+            if (i + kLookAhead < n)
+                __builtin_prefetch(m_lines.data[i + kLookAhead].data());
+            const string_view l = m_lines.data[i];
             Kind kind = kindOf(l);
             if (m_oldLayout && kind != Kind::Dated && kind != Kind::Monthly)
                 kind = take(l, 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
@@ -567,14 +615,20 @@ public:
         return out;
     }
 
-    ReadLine read(std::size_t i, Kind kind)
+    // Fills row with the row line i gives; true when that row carries the new-entry marker.
+    bool read(std::size_t i, Kind kind, RowText &row)
     {
         const string_view l = m_lines.data[i];
-        ReadLine out { parseLine(l, kind, m_rich, m_oldLayout), m_rich && m_lines.marked[i] };
+        const bool marked = m_rich && m_lines.marked[i];
+        if (kind == Kind::Dated && !m_oldLayout && usualDatedRow(l, m_rich, row))
+            return marked;
+        row = parseLine(l, kind, m_rich, m_oldLayout);
         // A blank line gives no row; there is nothing to settle.
-        if (out.row[DayRecord::Year].empty() || (!m_oldLayout && isWriterShaped(l, out.row, m_rich)))
-            return out;
-        return settle(out.row);
+        if (row[DayRecord::Year].empty() || (!m_oldLayout && isWriterShaped(l, row, m_rich)))
+            return marked;
+        const ReadLine settled = settle(row);
+        row = settled.row;
+        return settled.marked;
     }
 
 private:
@@ -639,10 +693,29 @@ public:
         if (t[DayRecord::Year].empty() || m_row >= RecordTable::kMaxRecords)
             return;
         DayRecord &r = m_records[m_row];
-        toRecord(t, r);
         DayRecord &m = m_mirror[m_row];
-        for (int c = 0; c < m_mirrorColumns; ++c)
-            assign(m[c], r[c]);
+        // Between rows of a rich file lie kilobytes of copying, which the processor does not look past for
+        // the rows that follow: the next ones are asked for while this one is copied.
+        if (m_row + 2 < RecordTable::kRows) {
+            const auto *next = reinterpret_cast<const char *>(&m_records[m_row + 2]);
+            const auto *nextMirror = reinterpret_cast<const char *>(&m_mirror[m_row + 2]);
+            for (std::size_t b = 0; b < sizeof(DayRecord); b += 64) {
+                __builtin_prefetch(next + b, 1);
+                __builtin_prefetch(nextMirror + b, 1);
+            }
+        }
+        constexpr unsigned kQuotable = 1U << DayRecord::Plain | 1U << DayRecord::Images;
+        if ((t.clean & kQuotable) == kQuotable) {
+            // Nothing to unquote: the values are the views, copied straight from the line into both tables.
+            for (int c = 0; c < DayRecord::kColumns; ++c)
+                assign(r[c], t[c]);
+            for (int c = 0; c < m_mirrorColumns; ++c)
+                assign(m[c], t[c]);
+        } else {
+            toRecord(t, r);
+            for (int c = 0; c < m_mirrorColumns; ++c)
+                assign(m[c], r[c]);
+        }
         ++m_row;
     }
 
@@ -679,11 +752,11 @@ void addInTableOrder(LineReader &reader, RowSink &sink)
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             if (kinds[i] != kind)
                 continue;
-            const ReadLine line = reader.read(i, kind);
-            if (kind == Kind::Dated && line.marked)
-                deferred.push_back(line.row);
+            RowText row;
+            if (reader.read(i, kind, row) && kind == Kind::Dated)
+                deferred.push_back(row);
             else
-                sink.add(line.row);
+                sink.add(row);
         }
         for (const RowText &row : deferred)
             sink.add(row);

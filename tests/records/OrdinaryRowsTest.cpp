@@ -131,3 +131,47 @@ TEST_F(OrdinaryRows, AReloadOverFieldsOfTheSameLengthsTakesTheNewBytes)
     EXPECT_EQ(records, expected);
     EXPECT_EQ(mirror, expected);
 }
+
+// Dated lines that look ordinary but are not quite what the writer writes: each must be read as the general
+// reading reads it, not as the ordinary line it resembles, and the save straight after gives the writer's
+// form.
+TEST_F(OrdinaryRows, DatedLinesTheWriterWouldChangeAreReadForWhatTheyHold)
+{
+    struct Case
+    {
+        bool rich;
+        const char *line;
+        DayRecord expected;
+        const char *saved;
+    };
+    const Case cases[] = {
+        { false, "2024,01,05,記念日,", row("2024", "01", "05", "記念日"), "2024,01,05,記念日" },
+        { false, "2024,01,05,a,b,c", row("2024", "01", "05", "a", "b,c"), "2024,01,05,a,\"b,c\"" },
+        { false, "2024,01,05,a,b\"c", row("2024", "01", "05", "a", "b\"c"), "2024,01,05,a,\"b\"\"c\"" },
+        { false, "2024,01,05,\"a\"", row("2024", "01", "05", "a"), "2024,01,05,a" },
+        { false, "2024,1,05,a", row("2024", "01", "05", "a"), "2024,01,05,a" },
+        { false, "2024,01,5,a", row("2024", "01", "05", "a"), "2024,01,05,a" },
+        { true, "2024,01,05,a,b", row("2024", "01", "05", "a"), "2024,01,05,a,," },
+        { true, "2024,01,05,a", row("2024", "01", "05"), "2024,01,05,,," },
+        { true, "2024,01,05,\"a,b\",,{\\rtf1 x}", row("2024", "01", "05", "a,b", "", "{\\rtf1 x}"),
+            "2024,01,05,\"a,b\",,{\\rtf1 x}" },
+        { true, "2024,01,05,a,\"p,q\",{\\rtf1 x}", row("2024", "01", "05", "a", "p,q", "{\\rtf1 x}"),
+            "2024,01,05,a,\"p,q\",{\\rtf1 x}" },
+        { true, "2024,1,05,a,,{\\rtf1 x}", row("2024", "01", "05", "a", "", "{\\rtf1 x}"),
+            "2024,01,05,a,,{\\rtf1 x}" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString name = c.rich ? QStringLiteral("d.hyrc") : QStringLiteral("d.CSV");
+        const std::string head = sjis(
+            c.rich ? "年,月,日,プレーン記事,画像パス,リッチ記事16384\n" : "年,月,日,プレーン記事,画像パス\n");
+        dir.writeBytes(name, head + sjisRaw(c.line) + "\r\n");
+        ASSERT_EQ(load(name, c.rich), LoadResult::Loaded);
+        EXPECT_EQ(records[0], c.expected);
+        EXPECT_EQ(mirror[0], c.expected);
+        EXPECT_EQ(count, 1);
+        ASSERT_EQ(SaveDataFile(records, DataFileTarget { filePath, c.rich ? 1 : 0, false, 16384 }),
+            SaveResult::Saved);
+        EXPECT_EQ(dir.readBytes(name), head + sjisRaw(c.saved) + "\r\n");
+    }
+}
