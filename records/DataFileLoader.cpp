@@ -594,25 +594,21 @@ public:
         , m_oldLayout(!rich && lines.header.size() <= kOldLayoutHeaderMax)
     { }
 
-    // The kind each line is read as. In the old layout every recurring line that is neither monthly nor
-    // weekly is read as a yearly one.
-    std::vector<Kind> kinds() const
+    std::size_t lineCount() const { return m_lines.data.size(); }
+
+    // The kind line i is read as. In the old layout every recurring line that is neither monthly nor weekly
+    // is read as a yearly one.
+    Kind kindAt(std::size_t i) const
     {
-        std::vector<Kind> out;
-        out.reserve(m_lines.data.size());
-        const std::size_t n = m_lines.data.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            // The scan that found the lines has long moved on from the first of them in a file of megabytes:
-            // their first bytes are asked for ahead, rather than waited for one by one.
-            if (i + kLookAhead < n)
-                __builtin_prefetch(m_lines.data[i + kLookAhead].data());
-            const string_view l = m_lines.data[i];
-            Kind kind = kindOf(l);
-            if (m_oldLayout && kind != Kind::Dated && kind != Kind::Monthly)
-                kind = take(l, 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
-            out.push_back(kind);
-        }
-        return out;
+        // The scan that found the lines has long moved on from the first of them in a file of megabytes: the
+        // first bytes of the lines are asked for ahead, rather than waited for one by one.
+        if (i + kLookAhead < m_lines.data.size())
+            __builtin_prefetch(m_lines.data[i + kLookAhead].data());
+        const string_view l = m_lines.data[i];
+        const Kind kind = kindOf(l);
+        if (m_oldLayout && kind != Kind::Dated && kind != Kind::Monthly)
+            return take(l, 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
+        return kind;
     }
 
     // Fills row with the row line i gives; true when that row carries the new-entry marker.
@@ -743,25 +739,31 @@ private:
 // entry is read after the other dated lines.
 void addInTableOrder(LineReader &reader, RowSink &sink)
 {
-    const std::vector<Kind> kinds = reader.kinds();
+    // Dated lines, most of any file, are read in the one pass that meets them; the few recurring ones are
+    // noted there and read after them, kind by kind.
+    std::vector<std::pair<std::size_t, Kind>> recurring;
     std::vector<RowText> deferred;
-    for (const Kind kind : { Kind::Dated, Kind::Yearly, Kind::Monthly, Kind::Weekday }) {
-        // Most files hold few recurring lines or none: a kind that is not there costs no pass.
-        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+    for (std::size_t i = 0, n = reader.lineCount(); i < n; ++i) {
+        const Kind kind = reader.kindAt(i);
+        if (kind != Kind::Dated) {
+            recurring.emplace_back(i, kind);
             continue;
-        for (std::size_t i = 0; i < kinds.size(); ++i) {
-            if (kinds[i] != kind)
-                continue;
-            RowText row;
-            if (reader.read(i, kind, row) && kind == Kind::Dated)
-                deferred.push_back(row);
-            else
-                sink.add(row);
         }
-        for (const RowText &row : deferred)
+        RowText row;
+        if (reader.read(i, kind, row))
+            deferred.push_back(row);
+        else
             sink.add(row);
-        deferred.clear();
     }
+    for (const RowText &row : deferred)
+        sink.add(row);
+    for (const Kind kind : { Kind::Yearly, Kind::Monthly, Kind::Weekday })
+        for (const auto &[i, k] : recurring)
+            if (k == kind) {
+                RowText row;
+                reader.read(i, kind, row);
+                sink.add(row);
+            }
 }
 
 void clearColumns(RecordTable &table, int columns)
