@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // Below this the faults cost too little to be worth a larger heap.
-constexpr std::size_t kWorthIt = std::size_t(8) << 20;
+constexpr std::size_t kWorthIt = std::size_t(2) << 20;
 // glibc's ceiling for allocations served from the heap rather than mapped one by one.
 constexpr std::size_t kLargestFromHeap = std::size_t(32) << 20;
 
