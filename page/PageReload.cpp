@@ -1,7 +1,5 @@
 #include "page/PageReload.h"
 
-#include "platform/FileIo.h"
-#include "platform/HeapReserve.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "records/DataFileFormat.h"
@@ -11,10 +9,6 @@
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
-
-#include <QFile>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -136,11 +130,6 @@ ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &re
     const std::string sectionPath = ctx.filePath;
 
     LoadContext load { ctx.filePath, ctx.appFolder, ctx.settings, ctx.parent };
-    // The file's bytes, the table and its mirror: some three times the file in fresh memory.
-    struct stat st;
-    if (::stat(QFile::encodeName(fileio::pathFromModel(ctx.filePath)).constData(), &st) == 0
-        && S_ISREG(st.st_mode))
-        heapreserve::reserve(static_cast<std::size_t>(st.st_size) * 4);
     result.load = ctx.richMode == 1 ? LoadRichDataFile(records, mirror, recordCount, load, ctx.colours)
                                     : LoadPlainDataFile(records, mirror, recordCount, load);
 

@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/HeapReserve.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemErrorText.h"
@@ -340,6 +341,10 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         return LoadResult::TooLarge;
     }
 
+    // The file's bytes, the table and its mirror, and the copies on the way: a few times the file in fresh
+    // memory, which is cheaper taken from the system in one step than page by page.
+    if (S_ISREG(st.st_mode))
+        heapreserve::reserve(static_cast<std::size_t>(st.st_size) * 4);
     std::optional<std::string> bytes;
     int error = 0;
     try {
