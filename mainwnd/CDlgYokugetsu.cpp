@@ -204,9 +204,8 @@ void CDlgYokugetsu::FillMonthPage()
 void CDlgYokugetsu::writeCells()
 {
     m_cellsReady = 0;
-    const QColor article = toQColor(m_page.m_currentColours.article);
-    for (int k = 0; k < kCells; ++k)
-        monthcells::write(cell(k), m_page.m_cells[static_cast<std::size_t>(k)], m_RichMode, article);
+    monthcells::writeAll(m_cells, m_page, m_RichMode,
+        { toQColor(m_page.m_currentColours.article), toQColor(m_page.m_currentColours.background) });
 }
 
 void CDlgYokugetsu::CollectImageLists()

@@ -410,29 +410,15 @@ void CHiyomiDlg::FillMonthPage(int reload)
 void CHiyomiDlg::writeCells()
 {
     m_cellsReady = 0;
-    const QColor article = toQColor(m_page.m_currentColours.article);
-    // A document lays itself out at every change of its content (emptied, then filled). The documents are
-    // filled with their layout held back (a null page size), then each is laid out once, complete.
-    std::array<QSizeF, kCells> pageSizes;
+    monthcells::writeAll(m_cells, m_page, m_RichMode,
+        { toQColor(m_page.m_currentColours.article), toQColor(m_page.m_currentColours.background) });
     for (int k = 0; k < kCells; ++k) {
-        QTextEdit *c = m_cells[static_cast<std::size_t>(k)];
         const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
-        pageSizes[static_cast<std::size_t>(k)] = c->document()->pageSize();
-        c->document()->setPageSize(QSizeF(0, 0));
-        monthcells::write(c, pc, m_RichMode, article);
         if (m_RichMode == 1 && !pc.m_savedRich.empty())
             m_richCells.noteFilled(
                 k, RichCellCache::commitFormKey(pc.m_savedRich, pc, m_page.dayOfSlot(k) > 0));
         else
             m_richCells.forgetFilled(k);
-    }
-    for (int k = 0; k < kCells; ++k) {
-        QTextDocument *doc = m_cells[static_cast<std::size_t>(k)]->document();
-        // A layout throws its shaped glyphs away once laid out, and the paint that follows at once would
-        // shape the whole page again: the filled text keeps them.
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            b.layout()->setCacheEnabled(true);
-        doc->setPageSize(pageSizes[static_cast<std::size_t>(k)]);
     }
 }
 

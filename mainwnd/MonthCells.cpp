@@ -4,6 +4,7 @@
 #include "mainwnd/MainSettings.h"
 #include "mainwnd/PageCellRule.h"
 #include "page/MonthPage.h"
+#include "platform/CellTextEdit.h"
 #include "platform/Cp932.h"
 #include "platform/InertTextEdit.h"
 #include "platform/ProfileFile.h"
@@ -36,7 +37,7 @@ QTextEdit *createHiddenRich(QWidget *window)
 
 QTextEdit *create(QWidget *window, int k, bool wrap)
 {
-    auto *c = new InertTextEdit(window);
+    auto *c = new CellTextEdit(window);
     c->setPasteLimit(kMaxDataFileBytes);
     c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
     c->setFrameStyle(QFrame::NoFrame);
@@ -79,12 +80,16 @@ int cellOf(const Cells &cells, const QObject *watched)
     return -1;
 }
 
-void write(QTextEdit *c, const PageCell &pc, int richMode, const QColor &article)
+void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &colours)
 {
-    // A palette set again, even unchanged, goes round every child of the cell.
-    if (c->palette().color(QPalette::Text) != article) {
-        QPalette pal = c->palette();
-        pal.setColor(QPalette::Text, article);
+    // A palette set, even unchanged, goes round every child of the cell: the text and background colours
+    // are set together, and only when one of them changes. (The window's paint still gives today's cell its
+    // own background.)
+    const QPalette &now = c->palette();
+    if (now.color(QPalette::Text) != colours.article || now.color(QPalette::Base) != colours.background) {
+        QPalette pal = now;
+        pal.setColor(QPalette::Text, colours.article);
+        pal.setColor(QPalette::Base, colours.background);
         c->setPalette(pal);
     }
     // Decoration belongs to the text that had it: the caret's format would carry the last text's bold or
@@ -94,7 +99,7 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const QColor &article
     caret.clearSelection();
     c->setTextCursor(caret);
     QTextCharFormat fresh;
-    fresh.setForeground(article);
+    fresh.setForeground(colours.article);
     c->setCurrentCharFormat(fresh);
     if (richMode == 0) {
         c->setAcceptRichText(false);
@@ -113,6 +118,19 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const QColor &article
         c->setTextCursor(cur);
     }
     c->document()->setModified(false);
+}
+
+void writeAll(const Cells &cells, const MonthPage &page, int richMode, const CellColours &colours)
+{
+    for (int k = 0; k < kCells; ++k) {
+        QTextEdit *c = cells[static_cast<std::size_t>(k)];
+        auto *cell = qobject_cast<CellTextEdit *>(c);
+        if (cell)
+            cell->beginFill();
+        write(c, page.m_cells[static_cast<std::size_t>(k)], richMode, colours);
+        if (cell)
+            cell->endFill();
+    }
 }
 
 void restore(QTextEdit *c, const PageCell &pc, int richMode)

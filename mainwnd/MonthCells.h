@@ -2,11 +2,11 @@
 
 #include "platform/CellGuard.h"
 
+#include <QColor>
 #include <array>
 #include <functional>
 
 class ProfileFile;
-class QColor;
 class QObject;
 class QTextEdit;
 class QWidget;
@@ -41,9 +41,20 @@ int viewportCell(const Cells &cells, const QObject *watched);
 // The cell an event came to, to the cell itself or to its viewport; -1 for none.
 int cellOf(const Cells &cells, const QObject *watched);
 
-// Writes a cell as the page holds it, in the article colour: the plain text, or in rich mode its RTF; the
+// The colours of a page's cells: its article text on its background.
+struct CellColours
+{
+    QColor article;
+    QColor background;
+};
+
+// Writes a cell as the page holds it, in the page's colours: the plain text, or in rich mode its RTF; the
 // cell's document is then unmodified.
-void write(QTextEdit *c, const PageCell &pc, int richMode, const QColor &article);
+void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &colours);
+
+// Writes every cell of a page fill as write does, each laid out once it is written and only as far down as
+// it shows.
+void writeAll(const Cells &cells, const MonthPage &page, int richMode, const CellColours &colours);
 
 // Puts a cell back to the text it holds in the page (rich mode: with the caret at the start), after the
 // guard has refused a change.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/InertTextEdit.h"
+
+#include <QSizeF>
+
+// A day cell of a month page. A page fill writes all its cells at once, and laying out their whole text was
+// most of a month step, although a cell shows only its first lines. A filled cell lays out its text only as
+// far down as it shows; the paragraphs below stay out of the layout, as hidden blocks, until the cell is
+// used (focus, a key, the mouse, the wheel, a drop, a font or style change). Until then nothing can reach
+// them: the caret stays where the fill put it, at the start, and the viewport is covered by laid-out text
+// whenever any is held back. The text itself is whole all the time: reading it, saving it and the hover
+// popup see every paragraph.
+class CellTextEdit : public InertTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit CellTextEdit(QWidget *parent = nullptr);
+
+    // Holds the layout back while the cell is filled: a document lays itself out at every change of its
+    // content (emptied, then filled), and would lay out each cell's text twice.
+    void beginFill();
+    // Lays out the filled text, once and only as far down as the cell shows.
+    void endFill();
+
+    // True while paragraphs of the filled text are still held out of the layout.
+    bool holdsTextBack() const { return m_heldBack; }
+    // Lays out the whole text (nothing if nothing is held back).
+    void layOutAll();
+
+protected:
+    bool event(QEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    // Brings held-back paragraphs into the layout until the laid-out text covers the viewport.
+    void layOutShownPart();
+    // The lowest point of the document the cell shows.
+    qreal shownBottom() const;
+    // A line of the cell's font: the least a paragraph reaches down.
+    qreal lineHeight() const;
+
+    QSizeF m_pageSize;
+    bool m_filling = false;
+    bool m_heldBack = false;
+};

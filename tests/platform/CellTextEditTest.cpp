@@ -1,0 +1,169 @@
+#include "platform/CellTextEdit.h"
+#include "platform/RtfCodec.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A day cell's text: twelve paragraphs of several runs, enough that a small cell shows only the first few.
+// big: the first paragraph in a large face and the rest small, so the first guess of the lines shown
+// falls short and the cell has to look further.
+void fillText(QTextEdit &c, bool big)
+{
+    QTextCursor cur(c.document());
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0)
+            cur.insertBlock();
+        QTextCharFormat f;
+        f.setFontPointSize(big ? (i == 0 ? 20 : 6) : 10);
+        cur.insertText(QStringLiteral(u"%1行目の記事、今日は晴れ ").arg(i + 1), f);
+        f.setFontWeight(QFont::Bold);
+        f.setForeground(Qt::red);
+        cur.insertText(QStringLiteral("No.%1 important").arg(i), f);
+    }
+    c.moveCursor(QTextCursor::Start);
+}
+
+// Two cells side by side in a window that keeps the focus itself, as a month window does after a fill.
+struct Cell
+{
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    CellTextEdit *held = new CellTextEdit(window.get());
+    // The same cell laid out whole, as a text field always was.
+    CellTextEdit *whole = new CellTextEdit(window.get());
+
+    Cell(bool wrap, bool big)
+    {
+        window->setFocusPolicy(Qt::StrongFocus);
+        window->resize(300, 300);
+        whole->move(150, 0);
+        for (QTextEdit *c : { static_cast<QTextEdit *>(held), static_cast<QTextEdit *>(whole) }) {
+            c->setFrameStyle(QFrame::NoFrame);
+            c->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            c->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            c->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+            c->resize(120, 70);
+        }
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->setFocus();
+        QCoreApplication::processEvents();
+        held->beginFill();
+        held->clear();
+        fillText(*held, big);
+        held->endFill();
+        fillText(*whole, big);
+        QCoreApplication::processEvents();
+    }
+
+    qreal laidOut(const QTextEdit &c) const
+    {
+        return c.document()->documentLayout()->documentSize().height();
+    }
+    bool looksTheSame() const { return held->grab().toImage() == whole->grab().toImage(); }
+};
+
+struct Shape
+{
+    const char *name;
+    bool wrap;
+    bool big;
+};
+const Shape kShapes[] = {
+    { "lines", false, false },
+    { "wrapped paragraphs", true, false },
+    { "a large first line over small ones", false, true },
+};
+
+TEST(CellTextEdit, AFilledCellLaysOutWhatItShowsAndLooksAndReadsAsTheWholeText)
+{
+    for (const Shape &s : kShapes) {
+        SCOPED_TRACE(s.name);
+        Cell cell(s.wrap, s.big);
+        EXPECT_TRUE(cell.held->holdsTextBack());
+        EXPECT_LT(cell.laidOut(*cell.held), cell.laidOut(*cell.whole));
+        EXPECT_GE(cell.laidOut(*cell.held), cell.held->viewport()->height());
+        EXPECT_TRUE(cell.looksTheSame());
+        // What is read from the cell (the save, the hover popup) is the whole text.
+        EXPECT_EQ(cell.held->toPlainText(), cell.whole->toPlainText());
+        EXPECT_EQ(rtf::write(*cell.held->document()), rtf::write(*cell.whole->document()));
+    }
+}
+
+TEST(CellTextEdit, WhateverReachesBelowWhatTheCellShowsFindsTheWholeTextLaidOut)
+{
+    const std::pair<const char *, std::function<void(CellTextEdit &)>> kWays[] = {
+        { "the focus", [](CellTextEdit &c) { c.setFocus(); } },
+        { "the arrow keys", [](CellTextEdit &c) { QTest::keyClick(&c, Qt::Key_Down); } },
+        { "a click", [](CellTextEdit &c) { QTest::mouseClick(c.viewport(), Qt::LeftButton); } },
+        { "the wheel",
+            [](CellTextEdit &c) {
+                QWheelEvent e(QPointF(5, 5), c.viewport()->mapToGlobal(QPointF(5, 5)), {}, { 0, -120 },
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(c.viewport(), &e);
+            } },
+        { "a drag",
+            [](CellTextEdit &c) {
+                QMimeData data;
+                data.setText(QStringLiteral("x"));
+                QDragEnterEvent e(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(c.viewport(), &e);
+            } },
+        { "a font change", [](CellTextEdit &c) { c.setFont(QFont(c.font().family(), 7)); } },
+        { "the caret set from code", [](CellTextEdit &c) { c.moveCursor(QTextCursor::End); } },
+        { "select all from code", [](CellTextEdit &c) { c.selectAll(); } },
+        { "an edit through a cursor",
+            [](CellTextEdit &c) { QTextCursor(c.document()).insertText(QStringLiteral("a")); } },
+    };
+    for (const auto &[name, reach] : kWays) {
+        SCOPED_TRACE(name);
+        Cell cell(false, false);
+        ASSERT_TRUE(cell.held->holdsTextBack());
+        reach(*cell.held);
+        EXPECT_FALSE(cell.held->holdsTextBack());
+        for (QTextBlock b = cell.held->document()->begin(); b.isValid(); b = b.next())
+            ASSERT_TRUE(b.isVisible() && b.layout()->lineCount() > 0) << b.blockNumber();
+    }
+}
+
+TEST(CellTextEdit, TheCaretWalksDownIntoTextTheFillHeldBack)
+{
+    Cell cell(false, false);
+    cell.held->setFocus();
+    for (int i = 0; i < 11; ++i)
+        QTest::keyClick(cell.held, Qt::Key_Down);
+    EXPECT_EQ(cell.held->textCursor().blockNumber(), 11);
+    EXPECT_GT(cell.held->verticalScrollBar()->value(), 0);
+}
+
+TEST(CellTextEdit, ACellMadeTallerShowsMoreOfItsTextAndARefillHoldsBackAgain)
+{
+    Cell cell(true, false);
+    cell.held->resize(120, 200);
+    cell.whole->resize(120, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(cell.laidOut(*cell.held), 200);
+    EXPECT_TRUE(cell.looksTheSame());
+
+    cell.held->setFocus();
+    ASSERT_FALSE(cell.held->holdsTextBack());
+    cell.window->setFocus();
+    cell.held->beginFill();
+    cell.held->clear();
+    fillText(*cell.held, false);
+    cell.held->endFill();
+    EXPECT_TRUE(cell.held->holdsTextBack());
+    EXPECT_TRUE(cell.looksTheSame());
+}
+
+} // namespace
