@@ -268,8 +268,6 @@ void failWritesForTesting(int errorNumber)
     g_injectedWriteError = errorNumber;
 }
 
-namespace {
-
 FileStamp stampFrom(const struct stat &st)
 {
     FileStamp s;
@@ -280,8 +278,6 @@ FileStamp stampFrom(const struct stat &st)
     s.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
     return s;
 }
-
-} // namespace
 
 std::optional<FileStamp> stampOf(const QString &path)
 {

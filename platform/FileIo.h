@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 // Whole-file reads and crash-safe whole-file writes. Every function reports failure to its caller, with a
 // short reason in *error when one is asked for; none of them shows a message.
 namespace fileio {
@@ -35,6 +37,8 @@ struct FileStamp
 };
 // The stamp of the regular file at path (a link is followed); empty when there is none.
 std::optional<FileStamp> stampOf(const QString &path);
+// The stamp of a file already examined.
+FileStamp stampFrom(const struct stat &st);
 // The wall clock as the file system's times count it, in nanoseconds.
 long long nowNs();
 

@@ -178,7 +178,7 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     // A file over the size a load takes, or one that cannot be read, is not a file a load would take.
     if (seen.changed && !seen.now)
         return refuse(path, datafileguard::Reason::NotLoaded);
-    std::string now = seen.changed ? std::move(*seen.now) : *last->bytes;
+    std::string now = seen.changed ? std::move(*seen.now) : std::string(last->bytes->view());
 
     RecordTable theirs;
     CheckedRead read = ReadDataFileChecked(now, rich, theirs);
@@ -194,8 +194,8 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
 
     // What was read last, as this program took it in (a UTF-8 file as converted).
     RecordTable base;
-    if (ReadDataFileChecked(*last->bytes, rich, base) == CheckedRead::NotShiftJis)
-        ReadDataFileBytes(datafilekind::fromUtf8(*last->bytes).bytes, rich, base);
+    if (ReadDataFileChecked(last->bytes->view(), rich, base) == CheckedRead::NotShiftJis)
+        ReadDataFileBytes(datafilekind::fromUtf8(last->bytes->view()).bytes, rich, base);
     const Groups b = groupsOf(base);
     const Groups o = groupsOf(table);
     const Groups t = groupsOf(theirs);

@@ -120,54 +120,45 @@ std::string colourEntry(COLORREF c)
 // Why a read failed: an errno value, or kNotRegular for a name that is no regular file.
 constexpr int kNotRegular = -1;
 
-// The whole file, read once into a string of its own: when the load has read it, the same buffer is handed
-// to the outside-change check as what the file held, so a rich file of megabytes is never copied for that.
-std::optional<std::string> readFile(const QByteArray &native, int &error)
+// The whole file, read once from the descriptor the load opened into a buffer of its own: when the load has
+// read it, the same buffer is handed to the outside-change check as what the file held, so a rich file of
+// megabytes is never copied for that. st is what fstat told of the descriptor.
+std::optional<FileBytes> readFile(int fd, const struct stat &st, int &error)
 {
-    // Only a regular file is read; opening without blocking keeps a pipe under the name from holding us up.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        error = errno;
-        ::close(fd);
-        return std::nullopt;
-    }
     if (!S_ISREG(st.st_mode)) {
         error = kNotRegular;
-        ::close(fd);
         return std::nullopt;
     }
     // A file that grew past the limit since it was measured is read one byte over it, and so refused.
     const auto size = static_cast<std::size_t>(std::min<long long>(st.st_size, kMaxDataFileBytes + 1));
-    std::string bytes;
+    auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
     std::size_t got = 0;
-    try {
-        bytes.resize(size);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
     while (got < size) {
-        const ssize_t n = ::read(fd, bytes.data() + got, size - got);
+        const ssize_t n = ::read(fd, buffer.get() + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             error = errno;
-            ::close(fd);
             return std::nullopt;
         }
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    bytes.resize(got); // a file that shrank meanwhile
-    return bytes;
+    // Only what was read counts: a file that shrank meanwhile ends there.
+    return FileBytes(std::move(buffer), got);
 }
+
+// The descriptor the load reads, closed whichever way the load ends.
+struct OpenFile
+{
+    int fd = -1;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 QString reasonText(int error)
 {
@@ -318,17 +309,25 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     const QByteArray native = QFile::encodeName(path);
 
     // Only "no such file" is a missing file. Any other reason (a folder that cannot be entered, say) keeps
-    // the path: the file is there, and the first-run road would put the default file in its place.
+    // the path: the file is there, and the first-run road would put the default file in its place. Only a
+    // regular file is read; opening without blocking keeps a pipe under the name from holding us up.
+    OpenFile file { ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) };
     struct stat st;
-    if (::stat(native.constData(), &st) != 0) {
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
         const int error = errno;
         if (error == ENOENT)
             return missingFile(ctx, rich) == MissingRoad::FirstRun ? LoadResult::FirstRun
                                                                    : LoadResult::MissingRegistered;
+        // A file that is there but cannot be read is still the registered file.
+        if (::stat(native.constData(), &st) == 0
+            && ctx.settings.readString("Settings", "FilePath", {}, kFilePathLimit).empty())
+            ctx.settings.writeString("Settings", "FilePath", ctx.filePath);
         showBox(ctx, unreadableText(path, error), {}, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
         return LoadResult::ReadFailed;
     }
+    // What the file was when it was opened: the outside-change check takes the bytes read as its content.
+    const fileio::FileStamp opened = fileio::stampFrom(st);
 
     if (ctx.settings.readString("Settings", "FilePath", {}, kFilePathLimit).empty())
         ctx.settings.writeString("Settings", "FilePath", ctx.filePath);
@@ -345,10 +344,10 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     // memory, which is cheaper taken from the system in one step than page by page.
     if (S_ISREG(st.st_mode))
         heapreserve::reserve(static_cast<std::size_t>(st.st_size) * 4);
-    std::optional<std::string> bytes;
+    std::optional<FileBytes> bytes;
     int error = 0;
     try {
-        bytes = readFile(native, error);
+        bytes = readFile(file.fd, st, error);
     } catch (const std::bad_alloc &) {
         showBox(ctx, QStringLiteral(u"メモリーを確保できませんでした"), QStringLiteral(u"ファイル読み込み"),
             msgbox::Icon::Warning);
@@ -366,7 +365,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         datafileguard::protect(ctx.filePath);
         return LoadResult::TooLarge;
     }
-    const string_view whole(*bytes);
+    const string_view whole = bytes->view();
 
     // The data ends at a NUL byte. What follows is kept aside only so a rewrite puts it back untouched.
     Lines lines;
@@ -400,7 +399,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         clearColumns(mirror, columns);
         recordCount = 0;
         const Unread unread = lines.unread;
-        outsidechanges::remember(ctx.filePath, std::move(*bytes));
+        outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
         return finishLoaded(unread);
     }
 
@@ -477,7 +476,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     recordCount = datafilerows::read(lines, rich, records, mirror, columns);
     // The rows are read: the bytes they were read from are what the file held, and are handed over whole.
     if (bytes)
-        outsidechanges::remember(ctx.filePath, std::move(*bytes));
+        outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
     return finishLoaded(unread);
 }
 

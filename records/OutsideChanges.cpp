@@ -414,9 +414,14 @@ void remember(std::string_view path, std::string_view bytes)
 
 void remember(std::string_view path, std::string &&bytes, std::optional<fileio::FileStamp> stamp)
 {
+    remember(path, FileBytes(std::move(bytes)), stamp);
+}
+
+void remember(std::string_view path, FileBytes &&bytes, std::optional<fileio::FileStamp> stamp)
+{
     Snapshot s;
     s.path = std::string(path);
-    s.bytes = std::make_shared<const std::string>(std::move(bytes));
+    s.bytes = std::make_shared<const FileBytes>(std::move(bytes));
     // A stamp taken apart from the read may belong to a later write: it is not trusted until a look has
     // compared the bytes.
     s.stamp = stamp ? stamp : fileio::stampOf(fileio::pathFromModel(path));
@@ -576,7 +581,7 @@ Look look(std::string_view path)
     // The stamp cannot tell (or tells a change): the bytes are compared, a rewrite of the same size within
     // one tick of the clock among them. They are copied out only when they differ.
     const std::optional<Read> read = readAt(file, *out.stamp);
-    out.changed = !read || read->view() != *last->bytes;
+    out.changed = !read || read->view() != last->bytes->view();
     if (out.changed) {
         if (read)
             out.now = std::string(read->view());

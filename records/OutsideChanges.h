@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileIo.h"
+#include "records/FileBytes.h"
 #include "records/RecordTable.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ namespace outsidechanges {
 struct Snapshot
 {
     std::string path;
-    std::shared_ptr<const std::string> bytes; // never empty
+    std::shared_ptr<const FileBytes> bytes; // never null
     std::optional<fileio::FileStamp> stamp; // the file's stamp while it held these bytes
     // The stamp's times are far enough in the past, as the file system counts, that any later write gets
     // other times: an equal stamp then means equal bytes, and the look costs a stat.
@@ -39,6 +40,7 @@ std::optional<Snapshot> current();
 // file's is taken now, and the next look compares the bytes once.
 void remember(std::string_view path, std::string_view bytes);
 void remember(std::string_view path, std::string &&bytes, std::optional<fileio::FileStamp> stamp = {});
+void remember(std::string_view path, FileBytes &&bytes, std::optional<fileio::FileStamp> stamp = {});
 // True when path is the remembered file and it no longer holds those bytes (a file that is gone, or is no
 // longer a regular file, is not counted: it is written anew, or the write fails and says so).
 bool changedSince(std::string_view path);
