@@ -129,7 +129,7 @@ std::optional<FileBytes> readFile(int fd, const struct stat &st, int &error)
         error = kNotRegular;
         return std::nullopt;
     }
-    // A file that grew past the limit since it was measured is read one byte over it, and so refused.
+    // What fstat gave, never more than a byte over the limit: what the read finds beyond it is refused.
     const auto size = static_cast<std::size_t>(std::min<long long>(st.st_size, kMaxDataFileBytes + 1));
     auto buffer = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
     std::size_t got = 0;
@@ -359,7 +359,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         datafileguard::protect(ctx.filePath);
         return LoadResult::ReadFailed;
     }
-    // Read once more in size: a file that grew past the limit between the two looks is refused all the same.
+    // What was read is measured too: the limit holds for the bytes, whatever the file system said.
     if (static_cast<long long>(bytes->size()) > kMaxDataFileBytes) {
         showBox(ctx, tooLarge, limitCaption, msgbox::Icon::Warning);
         datafileguard::protect(ctx.filePath);
