@@ -38,7 +38,6 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>

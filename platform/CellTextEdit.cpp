@@ -71,6 +71,7 @@ void CellTextEdit::layOutShownPart()
         return;
     QTextDocument *doc = document();
     const qreal bottom = shownBottom();
+    const qreal line = lineHeight();
     QTextBlock b = doc->begin();
     int shown = 0;
     while (b.isValid() && b.isVisible()) {
@@ -84,8 +85,7 @@ void CellTextEdit::layOutShownPart()
         if (laidOut >= bottom)
             break;
         // As many more paragraphs as the ones laid out say are needed, at least a line each.
-        const qreal perParagraph
-            = std::max(lineHeight(), (laidOut - doc->documentMargin()) / std::max(1, shown));
+        const qreal perParagraph = std::max(line, (laidOut - doc->documentMargin()) / std::max(1, shown));
         const int more = std::max(1, static_cast<int>(std::ceil((bottom - laidOut) / perParagraph)));
         const int from = b.position();
         int to = from;
