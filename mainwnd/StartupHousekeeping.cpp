@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "platform/WriterLock.h"
 
 #include <QDir>
 
@@ -41,6 +42,10 @@ void startupHousekeeping()
     if (QDir::isRelativePath(data))
         data = folder + QLatin1Char('/')
             + data; // the program folder is the current folder once the window runs
-    fileio::removeStaleTemporaries(data);
-    fileio::removeStaleTemporaries(data + QStringLiteral(".bak"));
+    // Every write of the data file (and of its .bak copy) holds the writers' lock from before its temporary
+    // is made: with the lock had now, no copy of Hiyomi is writing, and what is left was left by a write
+    // that was cut off, however young. Without it, only what is clearly stale goes.
+    const WriterLock writers(data, 0);
+    fileio::removeStaleTemporaries(data, writers.held());
+    fileio::removeStaleTemporaries(data + QStringLiteral(".bak"), writers.held());
 }

@@ -107,7 +107,7 @@ bool syncFolder(const QString &folder, QString *error, int *errorNumber = nullpt
     return synced || fail(error, why);
 }
 
-void removeTemporariesBeside(const QString &target)
+void removeTemporariesBeside(const QString &target, bool anyAge)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -126,8 +126,9 @@ void removeTemporariesBeside(const QString &target)
         if (fd < 0)
             continue;
         struct stat st, now_st;
-        // A write in progress holds a lock on its temporary; one made a moment ago may not hold it yet.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && now - st.st_mtime > 10
+        // A write in progress holds a lock on its temporary; one made a moment ago may not hold it yet,
+        // unless the caller holds the lock that every data file's write takes before it makes one.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && (anyAge || now - st.st_mtime > 10)
             && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &now_st) == 0
             && now_st.st_ino == st.st_ino && now_st.st_dev == st.st_dev)
             ::unlink(path.constData());
@@ -373,14 +374,208 @@ bool writeFileAtomic(
     return synced;
 }
 
-void removeStaleTemporaries(const QString &path)
+void removeStaleTemporaries(const QString &path, bool writersLocked)
 {
     if (path.isEmpty())
         return;
-    removeTemporariesBeside(path);
+    removeTemporariesBeside(path, writersLocked);
     const QString resolved = followLinks(path);
     if (!resolved.isEmpty() && resolved != path)
-        removeTemporariesBeside(resolved);
+        removeTemporariesBeside(resolved, writersLocked);
+}
+
+QString folderWritten(const QString &path)
+{
+    const QString resolved = followLinks(path);
+    return QFileInfo(resolved.isEmpty() ? path : resolved).absolutePath();
+}
+
+namespace {
+
+// The bytes of the open file fd, at most maxBytes; empty when it is no regular file or holds more.
+std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes, struct stat *seen)
+{
+    if (::fstat(fd, seen) != 0 || !S_ISREG(seen->st_mode)
+        || static_cast<unsigned long long>(seen->st_size) > maxBytes)
+        return std::nullopt;
+    std::string data;
+    try {
+        data.resize(static_cast<std::size_t>(seen->st_size) + 1);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+    std::size_t have = 0;
+    while (have < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + have, data.size() - have, static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have > maxBytes || have > static_cast<std::size_t>(seen->st_size))
+        return std::nullopt; // grew while read: read again by the caller's next look
+    data.resize(have);
+    return data;
+}
+
+bool sameContentStamp(const struct stat &a, const struct stat &b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec
+        && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+bool writeFileExchanging(const QString &path, std::string_view data, std::size_t maxBytes, Exchange *out,
+    const std::function<bool()> &stillAsSeen, int *errorNumber, FileStamp *written)
+{
+    *out = Exchange {};
+    if (errorNumber)
+        *errorNumber = 0;
+    const auto failWith = [&](int number) {
+        if (errorNumber)
+            *errorNumber = number;
+        return false;
+    };
+    const QString resolved = followLinks(path);
+    if (resolved.isEmpty())
+        return failWith(errno);
+    const QFileInfo info(resolved);
+    const QByteArray target = native(resolved);
+    QByteArray temp = native(temporaryPattern(info));
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return failWith(errno);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const auto abandon = [&](int number) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return failWith(number);
+    };
+    struct stat oldStat;
+    mode_t mode;
+    const bool haveOld = ::stat(target.constData(), &oldStat) == 0;
+    if (haveOld) {
+        mode = oldStat.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return abandon(errno);
+    if (const int number = writeAllAndSync(fd, data); number != 0)
+        return abandon(number);
+
+    bool placed = false;
+    if (haveOld && S_ISREG(oldStat.st_mode)) {
+        if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+            placed = out->exchanged = true;
+        } else if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) {
+            return abandon(errno);
+        }
+    }
+    if (!placed && !haveOld && !fileio::exists(resolved)) {
+        // A new file: it must not take the place of one another program made meanwhile.
+        const int number = renameWithoutReplacing(temp, target);
+        if (number == EEXIST) {
+            out->changedBeforeRename = true;
+            return abandon(0);
+        }
+        if (number != 0)
+            return abandon(number);
+        placed = true;
+    }
+    if (!placed) {
+        // No exchange here: the last look is as close to the rename as it can be.
+        if (stillAsSeen && !stillAsSeen()) {
+            out->changedBeforeRename = true;
+            return abandon(0);
+        }
+        if (::rename(temp.constData(), target.constData()) != 0)
+            return abandon(errno);
+    }
+    if (written) {
+        struct stat st;
+        *written = ::fstat(fd, &st) == 0 ? stampFrom(st) : FileStamp {};
+    }
+    ::close(fd);
+    out->target = resolved;
+    if (out->exchanged) {
+        out->leftover = QFile::decodeName(temp);
+        const int old = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (old >= 0) {
+            struct stat seen;
+            out->replaced = readOpenFile(old, maxBytes, &seen);
+            ::close(old);
+        }
+    }
+    // The exchange is on disk once the folder is: a crash now leaves the new file under the name.
+    return syncFolder(info.absolutePath(), nullptr, errorNumber);
+}
+
+bool removeLeftover(Exchange &out)
+{
+    if (!out.exchanged || out.leftover.isEmpty())
+        return false;
+    const QByteArray name = native(out.leftover);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    struct stat before {};
+    const bool examined = fd >= 0 && ::fstat(fd, &before) == 0;
+    ::unlink(name.constData());
+    out.leftover.clear();
+    bool changed = false;
+    if (examined && out.replaced) {
+        // A program that opened the file before it was exchanged may have written since it was read; what
+        // it wrote is kept in hand now.
+        struct stat after {};
+        if (::fstat(fd, &after) == 0 && (!sameContentStamp(before, after)
+                || static_cast<std::size_t>(after.st_size) != out.replaced->size())) {
+            struct stat seen;
+            if (std::optional<std::string> again = readOpenFile(fd, static_cast<std::size_t>(after.st_size), &seen);
+                again && *again != *out.replaced) {
+                out.replaced = std::move(again);
+                changed = true;
+            }
+        }
+    }
+    if (fd < 0)
+        return changed;
+    // Its blocks are freed at the last close: off the caller's thread for a large file.
+    if (examined && before.st_size >= kReleaseApartBytes) {
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+            return changed;
+        } catch (const std::system_error &) {
+        }
+    }
+    ::close(fd);
+    return changed;
+}
+
+bool putBack(const Exchange &out, std::string_view written)
+{
+    if (!out.exchanged || out.leftover.isEmpty())
+        return false;
+    const QByteArray leftover = native(out.leftover);
+    if (::renameat2(AT_FDCWD, leftover.constData(), AT_FDCWD, native(out.target).constData(), RENAME_EXCHANGE)
+        != 0)
+        return false;
+    // Ours is under the leftover's name now; anything else there (a write that came between) stays.
+    const int fd = ::open(leftover.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd >= 0) {
+        struct stat seen;
+        const std::optional<std::string> now = readOpenFile(fd, written.size(), &seen);
+        if (now && *now == written)
+            ::unlink(leftover.constData());
+        ::close(fd);
+    }
+    syncFolder(QFileInfo(out.target).absolutePath(), nullptr);
+    return true;
 }
 
 bool copyFile(const QString &from, const QString &to, QString *error)

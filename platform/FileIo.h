@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,37 @@ std::optional<std::string> readRegularFile(
 bool writeFileAtomic(const QString &path, std::string_view data, QString *error = nullptr,
     int *errorNumber = nullptr, FileStamp *written = nullptr);
 
+// What a write that exchanges its file into place found there.
+struct Exchange
+{
+    // The new file took the place of a file, which is now under `leftover` (the temporary's name) until
+    // the caller removes it or puts it back.
+    bool exchanged = false;
+    QString target; // the file written (links followed)
+    QString leftover;
+    // The replaced file's bytes: empty when it was no regular file, held more than the caller's limit, or
+    // could not be read.
+    std::optional<std::string> replaced;
+    // Without an exchange: the file changed at the last look, right before the rename, and nothing was
+    // written.
+    bool changedBeforeRename = false;
+};
+
+// writeFileAtomic whose replacement is a compare-and-swap: the new file is exchanged with the one under the
+// name in a single step (renameat2 RENAME_EXCHANGE), and the file it replaced, read whole (up to maxBytes),
+// is left under the temporary's name for the caller to compare, then remove or put back. So a write another
+// program made after the caller's last look is never lost unseen. A file system that cannot exchange gets
+// a plain rename, with stillAsSeen asked right before it (a stat, or a read where the times cannot tell):
+// what is left open then is the moment between that look and the rename.
+bool writeFileExchanging(const QString &path, std::string_view data, std::size_t maxBytes, Exchange *out,
+    const std::function<bool()> &stillAsSeen, int *errorNumber = nullptr, FileStamp *written = nullptr);
+// Removes the file an exchange replaced. When it changed after it was read (a program that had it open
+// wrote on), its bytes are read again into out.replaced and true is returned.
+bool removeLeftover(Exchange &out);
+// Puts the file an exchange replaced back under its name; what was written goes to the leftover's name
+// and is removed when it still holds `written` (what the caller wrote).
+bool putBack(const Exchange &out, std::string_view written);
+
 // Creates a new file holding data, readable and writable by the user alone (it holds the user's notes), and
 // never in place of anything: a name already taken, a link included, fails with EEXIST. The bytes go to a
 // temporary beside it first and take the name only when whole and on disk, so the name never shows half a
@@ -76,8 +108,11 @@ bool makePrivateFolder(const QString &path, QString *error = nullptr);
 void failWritesForTesting(int errorNumber);
 
 // Removes the temporaries that interrupted writes of this file left beside it (and beside the file a link
-// names): only files of our own naming, owned by this user, that no write is using now.
-void removeStaleTemporaries(const QString &path);
+// names): only files of our own naming, owned by this user, that no write is using now. A temporary holds
+// its write's lock from a moment after it is made, so one younger than a few seconds is left alone, unless
+// the caller holds the writers' lock of the folder (WriterLock), which every write of a data file holds
+// from before its temporary is made.
+void removeStaleTemporaries(const QString &path, bool writersLocked = false);
 
 // Copies over an existing file (atomically, as above).
 bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
@@ -89,5 +124,8 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error = nu
 bool createEmptyFile(const QString &path, QString *error = nullptr);
 
 bool removeFile(const QString &path, QString *error = nullptr);
+
+// The folder a write of path lands in (links followed; the path's own folder when the chain loops).
+QString folderWritten(const QString &path);
 
 } // namespace fileio

@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/WriterLock.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileKind.h"
@@ -14,7 +15,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,8 @@ namespace {
 
 // Rounds of reading, asking and looking again before a file that keeps changing is given up on.
 constexpr int kRounds = 4;
+// How long a half-written file is given to become whole before it is protected.
+constexpr int kHalfWrittenWaitMs = 300;
 // How many dates a box names before "ほか N 件".
 constexpr int kDatesNamed = 5;
 
@@ -95,7 +100,20 @@ std::vector<std::string> goneFromTheFile(const Groups &base, const Groups &ours,
     return gone;
 }
 
-bool keepGone(const std::vector<std::string> &gone, const Groups &base, Asking asking, QWidget *parent)
+// Runs a box with the writers' lock let go (nobody waits on another copy's user), and takes it back after.
+template <class Box>
+auto unlocked(WriterLock *lock, Box box)
+{
+    if (!lock)
+        return box();
+    lock->release();
+    auto answer = box();
+    lock->lock();
+    return answer;
+}
+
+bool keepGone(const std::vector<std::string> &gone, const Groups &base, Asking asking, QWidget *parent,
+    WriterLock *lock)
 {
     if (asking == Asking::Nobody)
         return true;
@@ -108,7 +126,11 @@ bool keepGone(const std::vector<std::string> &gone, const Groups &base, Asking a
         + QStringLiteral(u"\n\n（ファイルが古い写しで置き換えられたり、空にされたりすると、こうなります）\n\n"
                          u"ヒヨミ！の記事を残しますか？\n"
                          u"（「はい」で残します。「いいえ」でファイルのとおり消します）");
-    return msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent, msgbox::IdYes)
+    return unlocked(lock,
+               [&] {
+                   return msgbox::show(
+                       text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent, msgbox::IdYes);
+               })
         != msgbox::IdNo;
 }
 
@@ -148,8 +170,12 @@ enum class FirstLook {
 };
 
 // Steps 1 to 3. *before gets the table as it was before the first merge of this write (moved, not copied).
+// inHand, when given, is a file another program wrote that this program's write replaced: it is taken in
+// as the file as it stands, against what the last look had seen before it (the file on disk is this
+// program's own write, which stays remembered).
 TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
-    std::optional<RecordTable> *before, FirstLook firstLook = FirstLook::Full)
+    std::optional<RecordTable> *before, FirstLook firstLook = FirstLook::Full, WriterLock *lock = nullptr,
+    const Displaced *inHand = nullptr)
 {
     const std::string &path = target.path;
     const bool rich = target.richMode == 1;
@@ -157,11 +183,16 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     // A file that never loaded is not read into a table that holds nothing of it.
     if (wasProtected && !datafileguard::endsWhenReadWhole(datafileguard::reasonFor(path)))
         return TakeIn::Refused;
-    const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
+    std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
+    if (inHand) {
+        // The merge's base is what the other program started from; nothing is remembered of its bytes.
+        last = outsidechanges::Snapshot { path, inHand->seen, std::nullopt, false };
+    }
     if (!last || last->path != path)
         return wasProtected ? TakeIn::Refused : TakeIn::Unchanged;
 
-    outsidechanges::Look seen = firstLook == FirstLook::StampOnly && last->stamp
+    outsidechanges::Look seen = inHand ? outsidechanges::Look { true, inHand->bytes, fileio::FileStamp {} }
+        : firstLook == FirstLook::StampOnly && last->stamp
             && fileio::stampOf(fileio::pathFromModel(path)) == last->stamp
         ? outsidechanges::Look { false, std::nullopt, last->stamp }
         : outsidechanges::look(path);
@@ -177,16 +208,45 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     // now, and a half-written file read once may have been the last look's mistake.
     // A file over the size a load takes, or one that cannot be read, is not a file a load would take.
     if (seen.changed && !seen.now)
-        return refuse(path, datafileguard::Reason::NotLoaded);
+        return refuse(path,
+            seen.stamp->size > kMaxDataFileBytes ? datafileguard::Reason::TooLarge
+                                                 : datafileguard::Reason::Unreadable);
     std::string now = seen.changed ? std::move(*seen.now) : std::string(last->bytes->view());
 
     RecordTable theirs;
     CheckedRead read = ReadDataFileChecked(now, rich, theirs);
-    if (read == CheckedRead::NotShiftJis && asking == Asking::Ask) {
+    const auto halfAFile = [&] {
+        return read == CheckedRead::NoLineEnd || read == CheckedRead::Truncated || read == CheckedRead::NotDataFile;
+    };
+    if (!inHand && halfAFile()) {
+        // A read that met a write going on (the file grew while it was read), or a sync tool writing the file
+        // in place: half of it now, all of it a moment later. Read again at once, then once after a wait.
+        bool moved = false;
+        for (int attempt = 0; attempt < 2 && read != CheckedRead::Complete; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHalfWrittenWaitMs));
+            std::optional<std::string> again = fileio::readRegularFile(
+                fileio::pathFromModel(path), static_cast<std::size_t>(kMaxDataFileBytes) + 1);
+            if (!again || *again == now)
+                continue;
+            moved = true;
+            if (again->size() > static_cast<std::size_t>(kMaxDataFileBytes))
+                return refuse(path, datafileguard::Reason::TooLarge);
+            now = std::move(*again);
+            seen.stamp.reset(); // taken when remembered
+            theirs = RecordTable();
+            read = ReadDataFileChecked(now, rich, theirs);
+            if (!halfAFile())
+                break;
+        }
+        if (halfAFile() && (moved || read != CheckedRead::NotDataFile))
+            return refuse(path, datafileguard::Reason::BeingWritten);
+    }
+    if (read == CheckedRead::NotShiftJis && asking == Asking::Ask && !inHand) {
         // As a load would: the question, the original kept beside the file; the write that follows
         // leaves the file in Shift-JIS. Never a file of two encodings.
         std::string converted;
-        if (askToConvertUtf8(fileio::pathFromModel(path), now, parent, converted))
+        if (unlocked(lock, [&] { return askToConvertUtf8(fileio::pathFromModel(path), now, parent, converted); }))
             read = ReadDataFileChecked(converted, rich, theirs);
     }
     if (read != CheckedRead::Complete)
@@ -200,7 +260,7 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     const Groups o = groupsOf(table);
     const Groups t = groupsOf(theirs);
     const std::vector<std::string> gone = goneFromTheFile(b, o, t);
-    if (!gone.empty() && keepGone(gone, b, asking, parent)) {
+    if (!gone.empty() && keepGone(gone, b, asking, parent, lock)) {
         // Kept rows count as this program's own additions.
         RecordTable withoutGone;
         int row = 0;
@@ -212,8 +272,9 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
 
     RecordTable merged = outsidechanges::merge(
         base, table, theirs, [&](const std::vector<DayRecord> &ours, const std::vector<DayRecord> &other) {
-            return asking == Asking::Nobody ? outsidechanges::Keep::Both
-                                            : outsidechanges::askWhichToKeep(ours, other, parent);
+            return asking == Asking::Nobody
+                ? outsidechanges::Keep::Both
+                : unlocked(lock, [&] { return outsidechanges::askWhichToKeep(ours, other, parent); });
         });
     // The merge keeps one row over the limit at most: a full table means rows were cut.
     if (merged.count() > RecordTable::kMaxRecords)
@@ -222,7 +283,8 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     if (wasProtected)
         datafileguard::release(path);
     // The file as it stands has been read: the next look, and a write that fails now, compare with it.
-    outsidechanges::remember(path, std::move(now), seen.stamp);
+    if (!inHand)
+        outsidechanges::remember(path, std::move(now), seen.stamp);
     if (merged == table)
         return TakeIn::Unchanged;
     if (!before->has_value())
@@ -231,7 +293,8 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     return TakeIn::Merged;
 }
 
-std::string bytesFor(const RecordTable &table, const DataFileTarget &target, Layout layout, QWidget *parent)
+std::string bytesFor(const RecordTable &table, const DataFileTarget &target, Layout layout, QWidget *parent,
+    WriterLock *lock = nullptr)
 {
     bool dropped = false;
     const bool rich = target.richMode != 0;
@@ -239,24 +302,90 @@ std::string bytesFor(const RecordTable &table, const DataFileTarget &target, Lay
         ? datafile::formatTableForSave(table, rich, target.articleColour, &dropped)
         : datafile::formatTable(table, rich, target.articleColour, &dropped);
     if (dropped)
-        msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        unlocked(lock, [&] { return msgbox::show(kLimitReached, {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent); });
     return text;
 }
 
-// Steps 1 to 5, `rounds` times at most.
-SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking,
-    QWidget *parent, std::optional<RecordTable> *before, int rounds)
+// Gives the other program's file that a write replaced its place back (the file under the name is then as
+// that program left it), when this program cannot take it in or gives up the write. The file on disk was
+// this program's last write; the last look's memory goes back to what it had seen before.
+void putBack(Displaced &d)
 {
+    const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
+    if (d.exchange.leftover.isEmpty() || !last)
+        return; // nothing under another name any more: what came in is in the table, and on disk
+    if (fileio::putBack(d.exchange, last->bytes->view()))
+        outsidechanges::remember(last->path, std::string(d.seen->view()));
+    d.exchange.leftover.clear();
+}
+
+// Ends what a write replaced once the next write is in place: that write holds its rows. A program that had
+// it open may have written on after it was read: then those bytes are in hand again.
+void dropLeftover(std::optional<Displaced> &d)
+{
+    if (d && !d->exchange.leftover.isEmpty() && fileio::removeLeftover(d->exchange)) {
+        d->readWhole = d->exchange.replaced.has_value();
+        d->bytes = d->readWhole ? *d->exchange.replaced : std::string();
+        return;
+    }
+    d.reset();
+}
+
+// Steps 1 to 5, `rounds` times at most, under the writers' lock (let go while a box is up). A round whose
+// write replaced another program's later write goes round again with those bytes in hand.
+SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking,
+    QWidget *parent, std::optional<RecordTable> *before, int rounds, std::optional<Displaced> inHand = {})
+{
+    WriterLock lock(fileio::pathFromModel(target.path));
+    bool backup = target.backup && !inHand;
+    const bool rich = target.richMode == 1;
     for (int round = 0; round < rounds; ++round) {
-        if (takeInto(table, target, asking, parent, before) == TakeIn::Refused) {
+        if (inHand) {
+            RecordTable probe;
+            if (!inHand->readWhole || ReadDataFileChecked(inHand->bytes, rich, probe) != CheckedRead::Complete) {
+                // Not a file to merge as it stands (half written, too large, another format): it goes back
+                // under its name, and this round looks at it as any round would.
+                putBack(*inHand);
+                inHand.reset();
+            }
+        }
+        if (takeInto(table, target, asking, parent, before, FirstLook::Full, &lock, inHand ? &*inHand : nullptr)
+            == TakeIn::Refused) {
+            if (inHand)
+                putBack(*inHand);
+            lock.release();
             msgbox::show(protectedText(target.path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
             return SaveResult::Protected;
         }
-        std::string bytes = bytesFor(table, target, layout, parent);
-        if (outsidechanges::look(target.path).changed)
+        std::string bytes = bytesFor(table, target, layout, parent, &lock);
+        // The look before the write: a change made while a box was up goes round again as it is.
+        if (!inHand && outsidechanges::look(target.path).changed)
             continue;
-        return writeDataFileBytes(target.path, std::move(bytes), target.backup, parent);
+        std::optional<Displaced> displaced;
+        bool changedBefore = false;
+        const SaveResult r
+            = swapDataFileBytes(target.path, std::move(bytes), backup, parent, &lock, &displaced, &changedBefore);
+        if (changedBefore)
+            continue;
+        if (r == SaveResult::Saved) {
+            dropLeftover(inHand);
+        } else if (inHand) {
+            putBack(*inHand);
+            inHand.reset();
+        }
+        if (inHand && !displaced) {
+            displaced = std::move(inHand); // written on after it was read: round once more
+            inHand.reset();
+        }
+        if (!displaced)
+            return r;
+        // The .bak copy was made before the first write; later writes of this save leave it.
+        backup = false;
+        inHand = std::move(displaced);
     }
+    if (inHand)
+        putBack(*inHand);
+    lock.release();
     datafileguard::protect(target.path, datafileguard::Reason::KeepsChanging);
     msgbox::show(protectedText(target.path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
     return SaveResult::Protected;
@@ -302,20 +431,29 @@ struct PageWrite::State
     bool refused = false;
     std::optional<PageSave> save;
     pendingwrite::Id id = pendingwrite::newId();
+    // Held from the first look to the write on the worker, which lets it go.
+    std::shared_ptr<WriterLock> lock;
 };
 
 PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent)
-    : m_state(new State { table, target, asking, parent, {}, false, {} })
+    : m_state(new State { table, target, asking, parent, {}, false, {}, pendingwrite::newId(), {} })
 {
     settle();
     State &s = *m_state;
-    s.refused = takeInto(table, target, asking, parent, &s.before, FirstLook::StampOnly) == TakeIn::Refused;
-    if (s.refused)
+    s.lock = std::make_shared<WriterLock>(fileio::pathFromModel(target.path));
+    s.refused = takeInto(table, target, asking, parent, &s.before, FirstLook::StampOnly, s.lock.get())
+        == TakeIn::Refused;
+    if (s.refused) {
+        s.lock->release();
         return;
+    }
     const std::string path = target.path;
     s.save.emplace(
         table, target, [path] { return !outsidechanges::look(path).changed; },
-        [id = s.id] { pendingwrite::wake(id); });
+        [id = s.id, lock = s.lock] {
+            lock->release();
+            pendingwrite::wake(id);
+        });
 }
 
 void PageWrite::endBehind(std::unique_ptr<PageWrite> write, std::function<void(const Written &)> ended)
@@ -348,9 +486,11 @@ Written PageWrite::finish()
         w.save = SaveResult::Protected;
     } else {
         w.save = s.save->finish(s.parent);
-        if (s.save->changedMeanwhile()) {
+        std::optional<Displaced> displaced = s.save->takeDisplaced();
+        if (s.save->changedMeanwhile() || displaced) {
             std::optional<RecordTable> late;
-            w.save = writeRounds(s.table, s.target, Layout::Page, s.asking, s.parent, &late, kRounds - 1);
+            w.save = writeRounds(
+                s.table, s.target, Layout::Page, s.asking, s.parent, &late, kRounds - 1, std::move(displaced));
             w.mergedLate = late.has_value();
             if (w.mergedLate && !s.before)
                 s.before = std::move(late);

@@ -21,6 +21,9 @@ enum class Reason {
     NotShiftJis, // now UTF-8, and the user did not let it be converted
     TooManyRows, // its rows and this program's together are more than the file takes
     KeepsChanging, // it changed again each time the write looked before writing
+    TooLarge, // now over the size a load takes
+    Unreadable, // now cannot be read (its permissions, most often)
+    BeingWritten, // half a file, still so after a short wait: another program seems to be writing it
 };
 
 // True for a reason a later read of the file can end (see DataFileGate).

@@ -4,6 +4,7 @@
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemErrorText.h"
+#include "platform/WriterLock.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
@@ -80,6 +81,31 @@ QString protectedText(std::string_view path)
                               u"（ほかのプログラムの変更を失わないためです）\n\n"
                               u"ほかのプログラムの作業が終わってから、もう一度保存してください。\n\n")
             + cp932::decode(path);
+    case datafileguard::Reason::TooLarge:
+        return QStringLiteral(u"データファイルが、ほかのプログラムで読み込める大きさ（%1バイト）を超えるファイルに"
+                              u"書き換えられていて、読み込めないので、上書き保存しませんでした。\n"
+                              u"（書き換えられたファイルの内容を失わないためです）\n\n"
+                              u"ファイルを元の大きさに戻してから、もう一度保存してください。\n"
+                              u"入力した内容は「別のファイル名で保存」でも保存できます。\n\n")
+                   .arg([] {
+                       QLocale c = QLocale::c();
+                       c.setNumberOptions(QLocale::DefaultNumberOptions); // with thousands separators
+                       return c.toString(kMaxDataFileBytes);
+                   }())
+            + cp932::decode(path);
+    case datafileguard::Reason::Unreadable:
+        return QStringLiteral(u"データファイルを読み込めない（読み込む権限がないなど）ので、"
+                              u"上書き保存しませんでした。\n"
+                              u"（読み込めないファイルの内容を失わないためです）\n\n"
+                              u"ファイルのアクセス権を確かめて読めるようにしてから、もう一度保存してください。\n"
+                              u"入力した内容は「別のファイル名で保存」でも保存できます。\n\n")
+            + cp932::decode(path);
+    case datafileguard::Reason::BeingWritten:
+        return QStringLiteral(u"データファイルは、ほかのプログラム（同期ツールなど）が書き込んでいる途中のようなので、"
+                              u"上書き保存しませんでした。\n"
+                              u"（書き込み中のファイルの内容を失わないためです）\n\n"
+                              u"しばらくしてから、もう一度保存してください。\n\n")
+            + cp932::decode(path);
     case datafileguard::Reason::NotLoaded:
         break;
     }
@@ -103,6 +129,45 @@ bool writeWithBackup(
     // What we wrote is what the next write compares the file with; the text moves there, uncopied.
     outsidechanges::remember(modelPath, std::move(bytes), stamp);
     return true;
+}
+
+enum class Swapped {
+    Written,
+    Failed,
+    ChangedBefore, // the last look before a plain rename found a change: nothing written
+};
+
+// writeWithBackup as a compare-and-swap with the file last read or written (see swapDataFileBytes).
+Swapped swapWithBackup(const QString &target, std::string_view modelPath, std::string bytes, bool backup,
+    int *errorNumber, std::optional<Displaced> *displaced)
+{
+    if (backup && fileio::isRegularFile(target))
+        fileio::copyFile(target, target + QStringLiteral(".bak"));
+    const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
+    std::shared_ptr<const FileBytes> seen = last && last->path == modelPath ? last->bytes : nullptr;
+    fileio::Exchange ex;
+    fileio::FileStamp stamp;
+    const std::string path(modelPath);
+    if (!fileio::writeFileExchanging(
+            target, bytes, static_cast<std::size_t>(kMaxDataFileBytes), &ex,
+            [&path] { return !outsidechanges::look(path).changed; }, errorNumber, &stamp))
+        return ex.changedBeforeRename ? Swapped::ChangedBefore : Swapped::Failed;
+    outsidechanges::remember(modelPath, std::move(bytes), stamp);
+    if (!ex.exchanged)
+        return Swapped::Written;
+    // A file not remembered (a new name) is replaced as any write replaces it.
+    const bool asSeen = !seen || (ex.replaced && *ex.replaced == seen->view());
+    if (asSeen && !fileio::removeLeftover(ex))
+        return Swapped::Written;
+    // Another program wrote after the last look (or into the old file while it was read).
+    Displaced d;
+    d.readWhole = ex.replaced.has_value();
+    if (ex.replaced)
+        d.bytes = std::move(*ex.replaced);
+    d.seen = seen ? seen : std::make_shared<const FileBytes>(std::string());
+    d.exchange = std::move(ex);
+    *displaced = std::move(d);
+    return Swapped::Written;
 }
 
 } // namespace
@@ -181,6 +246,42 @@ SaveResult writeDataFileBytes(std::string_view path, std::string bytes, bool bac
     return SaveResult::Saved;
 }
 
+SaveResult swapDataFileBytes(std::string_view path, std::string bytes, bool backup, QWidget *parent,
+    WriterLock *lock, std::optional<Displaced> *displaced, bool *changedBefore)
+{
+    *changedBefore = false;
+    const auto box = [&](const QString &text, msgbox::Icon icon) {
+        if (lock)
+            lock->release();
+        msgbox::show(text, {}, msgbox::Buttons::Ok, icon, parent);
+    };
+    if (datafileguard::isProtected(path)) {
+        box(protectedText(path), msgbox::Icon::None);
+        return SaveResult::Protected;
+    }
+    const QString target = fileio::pathFromModel(path);
+    if (path.empty() || target.isEmpty()) {
+        box(kCannotOpen, msgbox::Icon::None);
+        return SaveResult::Failed;
+    }
+    if (!fitsLoaderLimit(bytes)) {
+        box(tooLargeText(bytes.size()), msgbox::Icon::Warning);
+        return SaveResult::TooLarge;
+    }
+    int errorNumber = 0;
+    switch (swapWithBackup(target, path, std::move(bytes), backup, &errorNumber, displaced)) {
+    case Swapped::Written:
+        return SaveResult::Saved;
+    case Swapped::ChangedBefore:
+        *changedBefore = true;
+        return SaveResult::Failed;
+    case Swapped::Failed:
+        break;
+    }
+    box(cannotWriteText(errorNumber), msgbox::Icon::None);
+    return SaveResult::Failed;
+}
+
 SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target, QWidget *parent)
 {
     WaitCursor wait;
@@ -208,12 +309,25 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
             if (!fitsLoaderLimit(text))
                 o.tooLarge = text.size();
             // The last look before the write: a file changed since it was read is left for the caller to
-            // read again.
-            if (write && o.tooLarge == 0 && look && !look())
+            // read again. The gate's write (with a look) is a compare-and-swap as well.
+            if (write && o.tooLarge == 0 && look && !look()) {
                 o.changed = true;
-            else if (write && o.tooLarge == 0)
+            } else if (write && o.tooLarge == 0 && look) {
+                switch (swapWithBackup(
+                    path, target.path, std::move(text), target.backup, &o.errorNumber, &o.displaced)) {
+                case Swapped::Written:
+                    o.written = true;
+                    break;
+                case Swapped::ChangedBefore:
+                    o.changed = true;
+                    break;
+                case Swapped::Failed:
+                    break;
+                }
+            } else if (write && o.tooLarge == 0) {
                 o.written
                     = writeWithBackup(path, target.path, std::move(text), target.backup, &o.errorNumber);
+            }
             if (done)
                 done();
             return o;
@@ -234,8 +348,9 @@ PageSave::~PageSave()
 
 SaveResult PageSave::finish(QWidget *parent)
 {
-    const Outcome o = m_work.get();
+    Outcome o = m_work.get();
     m_changed = o.changed;
+    m_displaced = std::move(o.displaced);
     if (o.changed)
         return SaveResult::Failed;
     // The table cannot normally hold more than the file takes; should it ever, the user hears of it.

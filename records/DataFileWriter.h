@@ -1,15 +1,20 @@
 #pragma once
 
 #include "platform/Colorref.h"
+#include "platform/FileIo.h"
+#include "records/FileBytes.h"
 #include "records/RecordTable.h"
 
 #include <QString>
 #include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class QWidget;
+class WriterLock;
 
 // Where and how a record table is written: the main window's m_FilePath, m_RichMode, m_FileBackup and the
 // article colour of its current colours (the rich header carries it).
@@ -19,6 +24,17 @@ struct DataFileTarget
     int richMode = 0; // 0 plain (.CSV), 1 rich (.hyrc)
     bool backup = false; // copy the old file to path + ".bak" first (main writers only)
     COLORREF articleColour = 0; // the rich header's default article colour
+};
+
+// What a write found in the file's place that the last look had not seen: another program wrote between the
+// look and the write. The new file is in place; the file it replaced is kept under the temporary's name
+// until its bytes are taken in (or it is put back).
+struct Displaced
+{
+    std::string bytes; // the file the write replaced, whole (empty: it could not be read as one)
+    bool readWhole = false;
+    std::shared_ptr<const FileBytes> seen; // what the last look had seen there: the other program's start
+    fileio::Exchange exchange;
 };
 
 enum class SaveResult {
@@ -65,6 +81,9 @@ public:
     SaveResult finish(QWidget *parent);
     // After finish(): nothing was written (and nothing said) because the file changed since it was read.
     bool changedMeanwhile() const { return m_changed; }
+    // After finish(): the write replaced another program's write that came after the last look (only when
+    // stillAsSeen was given: the gate's page write).
+    std::optional<Displaced> takeDisplaced() { return std::move(m_displaced); }
 
 private:
     struct Outcome
@@ -74,11 +93,13 @@ private:
         bool changed = false;
         std::size_t tooLarge = 0; // the size of a text the loader would refuse, which was not written
         int errorNumber = 0; // why the write failed
+        std::optional<Displaced> displaced;
     };
     std::string m_path;
     bool m_protected = false;
     bool m_noPath = false;
     bool m_changed = false;
+    std::optional<Displaced> m_displaced;
     std::future<Outcome> m_work;
     std::future<void> m_tableRead;
 };
@@ -96,6 +117,13 @@ SaveResult WriteDataFile(const RecordTable &table, std::string_view path, int ri
 // Writes ready-made file bytes atomically to the data file at path (no message of its own beyond the
 // failure and protection messages above). The building block of the writers above.
 SaveResult writeDataFileBytes(std::string_view path, std::string bytes, bool backup, QWidget *parent);
+
+// The gate's write: writeDataFileBytes whose replacement is a compare-and-swap with what this program last
+// read or wrote there. *displaced gets what another program wrote after that (the new file is in place);
+// *changedBefore says the file changed at the last look before the rename (where the file system cannot
+// exchange) and nothing was written. A lock given is released before any box.
+SaveResult swapDataFileBytes(std::string_view path, std::string bytes, bool backup, QWidget *parent,
+    WriterLock *lock, std::optional<Displaced> *displaced, bool *changedBefore);
 
 // Why a write of the protected file at path was refused, and what to do (see DataFileGuard.h).
 QString protectedText(std::string_view path);

@@ -2,6 +2,7 @@
 #include "mainwnd/StartupHousekeeping.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "platform/WriterLock.h"
 
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
@@ -84,6 +85,26 @@ TEST_F(StartupHousekeepingTest, WithoutSettingsTheDefaultDataFilesTemporariesGo)
     makeStale(".Hiyomi.CSV.Zz00Zz");
     startupHousekeeping();
     EXPECT_TRUE(hidden().isEmpty());
+}
+
+// A save killed a moment before this start left its temporary: it goes at once, as no copy is writing. While
+// a copy writes (it holds the writers' lock), a young temporary may be its own and stays.
+TEST_F(StartupHousekeepingTest, AKilledSavesTemporaryGoesAtOnceUnlessACopyIsWriting)
+{
+    dir.writeText("Hiyomi.INI", "[Settings]\nRichMode=0\nFilePath=a.CSV\n");
+    dir.writeBytes("a.CSV", "data");
+    dir.writeBytes(".a.CSV.Kill01", "half a save");
+    dir.writeBytes(".a.CSV.bak.Kill02", "half a copy");
+    {
+        const WriterLock writing(dir.file("a.CSV"));
+        ASSERT_TRUE(writing.held());
+        startupHousekeeping();
+        EXPECT_EQ(hidden(), (QStringList { ".a.CSV.Kill01", ".a.CSV.bak.Kill02" }));
+    }
+    startupHousekeeping();
+    EXPECT_TRUE(hidden().isEmpty()) << hidden().join(' ').toStdString();
+    EXPECT_EQ(dir.readBytes("a.CSV"), "data");
+    EXPECT_TRUE(rec.boxes.empty());
 }
 
 } // namespace

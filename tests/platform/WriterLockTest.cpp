@@ -1,0 +1,40 @@
+// The lock copies of the program take around a round of writing one data file.
+#include "platform/WriterLock.h"
+
+#include "tests/common/TempDir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+TEST(WriterLock, OneHolderAtATimeABoundedWaitAndNoFileOfItsOwn)
+{
+    TempDir dir;
+    dir.writeBytes("a.CSV", "data");
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    WriterLock first(dir.file("a.CSV"));
+    ASSERT_TRUE(first.held());
+    {
+        // Another copy (another open of the lock) waits its bound, then goes on without it.
+        const auto start = std::chrono::steady_clock::now();
+        const WriterLock second(dir.file("b.CSV"), 150); // another file of the folder: the same lock
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(second.held());
+        EXPECT_GE(waited, std::chrono::milliseconds(140));
+        EXPECT_LT(waited, std::chrono::seconds(2));
+    }
+    // Let go while a box is up: the other copy may take it meanwhile.
+    first.release();
+    {
+        const WriterLock second(dir.file("a.CSV"), 0);
+        EXPECT_TRUE(second.held());
+        EXPECT_FALSE(WriterLock(dir.file("a.CSV"), 0).held());
+    }
+    EXPECT_TRUE(first.lock());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+} // namespace

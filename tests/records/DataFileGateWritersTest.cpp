@@ -1,0 +1,394 @@
+// Writers side by side on one data file: another program writing between the gate's last look and its
+// write, copies of this program writing through the gate at once, files that recover after a refusal.
+#include "records/DataFileGate.h"
+
+#include "platform/FileIo.h"
+#include "records/DataFileGuard.h"
+#include "records/DataFileLoader.h"
+#include "records/OutsideChanges.h"
+#include "tests/records/DataFileFixture.h"
+#include "tests/records/RecordsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Every fsync of this test program passes here, so a test can act in the moment between the gate's last
+// look and its rename: the write of the temporary is flushed then.
+namespace syncwindow {
+std::function<void()> once; // run at the next flush of a temporary of the data file, then cleared
+QString prefix; // ".a.CSV."
+} // namespace syncwindow
+
+extern "C" int fsync(int fd)
+{
+    if (syncwindow::once) {
+        char link[64];
+        char name[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, name, sizeof name - 1);
+        if (n > 0) {
+            name[n] = '\0';
+            const QString file = QFileInfo(QFile::decodeName(name)).fileName();
+            if (file.startsWith(syncwindow::prefix) && file.size() == syncwindow::prefix.size() + 6) {
+                const std::function<void()> act = std::move(syncwindow::once);
+                syncwindow::once = nullptr;
+                act();
+            }
+        }
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+const char kHead[] = "年,月,日,プレーン記事,画像パス\n";
+
+void appendTo(const QString &file, const std::string &line)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(fd);
+}
+
+// How often each row ("2026,12,03,text") stands in the file.
+std::map<std::string, int> rowCounts(const std::string &bytes)
+{
+    RecordTable t;
+    EXPECT_EQ(ReadDataFileChecked(bytes, false, t), CheckedRead::Complete) << bytes;
+    std::map<std::string, int> out;
+    for (int i = 0, n = t.count(); i < n; ++i)
+        ++out[t[i][DayRecord::Year] + "," + t[i][DayRecord::Month] + "," + t[i][DayRecord::Day] + ","
+            + t[i][DayRecord::Plain]];
+    return out;
+}
+
+QStringList questions(const MessageRecorder &boxes)
+{
+    QStringList out;
+    for (const msgbox::Request &b : boxes.boxes)
+        if (b.buttons != msgbox::Buttons::Ok)
+            out << b.text;
+    return out;
+}
+
+// The hidden names beside the data file: a write's temporaries and leftovers.
+QStringList hiddenIn(const QString &folder)
+{
+    QStringList out = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    out.removeIf([](const QString &n) { return !n.startsWith(QLatin1Char('.')); });
+    return out;
+}
+
+class DataFileGateSwap : public DataFileFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataFileFixture::SetUp();
+        outsidechanges::clearAll();
+        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
+        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+        syncwindow::prefix = QStringLiteral(".a.CSV.");
+    }
+    void TearDown() override
+    {
+        syncwindow::once = nullptr;
+        outsidechanges::clearAll();
+        DataFileFixture::TearDown();
+    }
+    DataFileTarget target(bool backup = false) const { return { filePath, 0, backup, 0 }; }
+
+    datafilegate::Written writeBy(bool pageWrite)
+    {
+        if (!pageWrite)
+            return datafilegate::write(records, target(true), datafilegate::Layout::Page, datafilegate::Asking::Ask);
+        datafilegate::PageWrite w(records, target(true), datafilegate::Asking::Ask, nullptr);
+        return w.finish();
+    }
+};
+
+// Another program writes in the moment after the gate's last look, while the new file is being written:
+// its row is taken in and written with this program's, nothing is asked, and nothing is left beside the file.
+TEST_F(DataFileGateSwap, AWriteBetweenTheLastLookAndTheReplacementIsTakenIn)
+{
+    struct Case
+    {
+        const char *name;
+        bool pageWrite;
+        bool rename; // the other program replaces the file (a save of its own) rather than appending
+    };
+    const Case cases[] = {
+        { "append, the gate's write", false, false },
+        { "append, the page write", true, false },
+        { "its own save, the gate's write", false, true },
+        { "its own save, the page write", true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
+        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+        boxes.boxes.clear();
+        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+        syncwindow::once = [&] {
+            if (c.rename) {
+                std::string whole = sjis(kHead) + "2026,12,01,one\r\n2026,12,03,theirs\r\n";
+                ASSERT_TRUE(fileio::writeFileAtomic(dir.file("other.tmp"), whole));
+                ASSERT_EQ(::rename(QFile::encodeName(dir.file("other.tmp")).constData(),
+                              QFile::encodeName(dir.file("a.CSV")).constData()),
+                    0);
+            } else {
+                appendTo(dir.file("a.CSV"), "2026,12,03,theirs\r\n");
+            }
+        };
+        const datafilegate::Written w = writeBy(c.pageWrite);
+        EXPECT_FALSE(syncwindow::once) << "the other program never wrote";
+        EXPECT_EQ(w.save, SaveResult::Saved);
+        const std::map<std::string, int> expected { { "2026,12,01,one", 1 }, { "2026,12,02,ours", 1 },
+            { "2026,12,03,theirs", 1 } };
+        EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
+        EXPECT_TRUE(questions(boxes).isEmpty()) << questions(boxes).join("|").toStdString();
+        // The .bak copy is of the file before this save, as ever.
+        EXPECT_EQ(hiddenIn(dir.path()), QStringList());
+        EXPECT_FALSE(datafilegate::changedSince(filePath)) << "the file written is the one remembered";
+        // The next write has nothing more to take in.
+        boxes.boxes.clear();
+        EXPECT_EQ(writeBy(c.pageWrite).save, SaveResult::Saved);
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    }
+}
+
+// What came in that window and cannot be taken in as it stands (half a file) goes back under the name, as
+// the other program left it: nothing of it is written over.
+TEST_F(DataFileGateSwap, HalfAFileWrittenInThatMomentIsPutBack)
+{
+    const std::string half = sjis(kHead) + "2026,12,01,one\r\n2026,12,03,the";
+    records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+    syncwindow::once = [&] { appendTo(dir.file("a.CSV"), "2026,12,03,the"); };
+    const datafilegate::Written w
+        = datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask);
+    EXPECT_EQ(w.save, SaveResult::Protected);
+    EXPECT_EQ(dir.readBytes("a.CSV"), half);
+    EXPECT_EQ(hiddenIn(dir.path()), QStringList());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"書き込んでいる途中"))) << boxes.texts()[0].toStdString();
+}
+
+// A file made too large (or unreadable) by another program is refused with its cause; put right, it is
+// read again at the next write and the protection ends.
+TEST_F(DataFileGateSwap, AFileTooLargeOrUnreadableIsRefusedOnlyUntilItIsPutRight)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        const char16_t *cause;
+    };
+    const QString file = dir.file("a.CSV");
+    const std::string good = sjis(kHead) + "2026,12,01,one\r\n2026,12,03,theirs\r\n";
+    std::vector<Case> cases {
+        { "too large", [&] { dir.writeBytes("a.CSV", std::string(kMaxDataFileBytes + 10, 'x')); },
+            [&] { dir.writeBytes("a.CSV", good); }, u"6,400,000バイト" },
+    };
+    if (::geteuid() != 0) // the superuser reads whatever the permissions say
+        cases.push_back({ "unreadable", [&] { QFile::setPermissions(file, QFileDevice::WriteOwner); },
+            [&] {
+                QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                dir.writeBytes("a.CSV", good);
+            },
+            u"アクセス権" });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
+        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+        boxes.boxes.clear();
+        c.spoil();
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask)
+                          .save,
+                SaveResult::Protected);
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QString::fromUtf16(c.cause))) << boxes.texts()[0].toStdString();
+        c.mend();
+        boxes.boxes.clear();
+        EXPECT_EQ(datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask).save,
+            SaveResult::Saved)
+            << boxes.texts().join("|").toStdString();
+        EXPECT_FALSE(datafileguard::isProtected(filePath));
+        const std::map<std::string, int> expected { { "2026,12,01,one", 1 }, { "2026,12,02,ours", 1 },
+            { "2026,12,03,theirs", 1 } };
+        EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
+    }
+}
+
+// A sync tool writing the file in place: half of it now, all of it a moment later. The write waits that
+// moment once; a file still half-written is said to be in the middle of being written.
+TEST_F(DataFileGateSwap, AFileBeingWrittenIsReadAgainAfterAShortWait)
+{
+    const std::string whole = sjis(kHead) + "2026,12,01,one\r\n2026,12,03,theirs\r\n";
+    records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+    dir.writeBytes("a.CSV", whole.substr(0, whole.size() - 4));
+    std::thread syncTool([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        appendTo(dir.file("a.CSV"), whole.substr(whole.size() - 4));
+    });
+    const datafilegate::Written w
+        = datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask);
+    syncTool.join();
+    EXPECT_EQ(w.save, SaveResult::Saved) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")).count("2026,12,03,theirs"), 1u);
+
+    // Still half a file after the wait: no word of "not a data file" or of Save As.
+    boxes.boxes.clear();
+    const std::string now = dir.readBytes("a.CSV");
+    const std::string cut = now.substr(0, now.size() - 3);
+    dir.writeBytes("a.CSV", cut);
+    EXPECT_EQ(datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask).save,
+        SaveResult::Protected);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"書き込んでいる途中のよう")));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"しばらくしてから、もう一度保存")));
+    EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral(u"別のファイル名で保存")));
+    EXPECT_EQ(dir.readBytes("a.CSV"), cut);
+}
+
+// One writer process of the test below: it adds a row of its own year at a time and writes its table
+// through the gate, answering yes (keep) to whatever is asked, and tells what was saved and asked.
+TEST(DataFileGateWriterChild, DISABLED_Run)
+{
+    const std::string path = qgetenv("HIYOMI_GATE_FILE").toStdString();
+    const int id = qEnvironmentVariableIntValue("HIYOMI_GATE_WRITER");
+    const int ms = qEnvironmentVariableIntValue("HIYOMI_GATE_MS");
+    ASSERT_FALSE(path.empty());
+    MessageRecorder boxes;
+    RecordTable table;
+    const std::optional<std::string> bytes = fileio::readWholeFile(QString::fromStdString(path));
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(ReadDataFileChecked(*bytes, false, table), CheckedRead::Complete);
+    outsidechanges::remember(path, *bytes);
+    const DataFileTarget target { path, 0, true, 0 };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int made = 0;
+    int saved = 0;
+    while (made < 300 && std::chrono::steady_clock::now() < until) {
+        table[table.count()] = row(std::to_string(2030 + id), QStringLiteral("%1").arg(1 + made / 28, 2, 10, QLatin1Char('0')).toStdString(),
+            QStringLiteral("%1").arg(1 + made % 28, 2, 10, QLatin1Char('0')).toStdString(),
+            "w" + std::to_string(id) + "n" + std::to_string(made));
+        ++made;
+        if (datafilegate::write(table, target, datafilegate::Layout::Table, datafilegate::Asking::Ask).save
+            == SaveResult::Saved)
+            saved = made;
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * (made % 5)));
+    }
+    std::printf("SAVED %d OF %d\n", saved, made);
+    if (qEnvironmentVariableIsSet("HIYOMI_GATE_VERBOSE"))
+        for (const msgbox::Request &b : boxes.boxes)
+            std::printf("BOX %s\n", b.text.simplified().left(60).toUtf8().constData());
+    for (const msgbox::Request &b : boxes.boxes)
+        if (b.buttons != msgbox::Buttons::Ok)
+            std::printf("QUESTION %s\n", b.text.simplified().toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// Several copies of the program, each with its own table, write through the gate on one file for a few
+// seconds while another program appends rows: every row anyone wrote is in the file exactly once, and no
+// copy asks about a row nobody deleted.
+TEST(DataFileGateWriters, SeveralCopiesAndAnAppenderLoseNoRowAndAskNothingFalse)
+{
+    TempDir dir;
+    dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
+    const QString file = dir.file("a.CSV");
+    constexpr int kWriters = 3;
+    constexpr int kMs = 3000;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int id = 0; id < kWriters; ++id) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HIYOMI_GATE_FILE", file);
+        env.insert("HIYOMI_GATE_WRITER", QString::number(id));
+        env.insert("HIYOMI_GATE_MS", QString::number(kMs));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+            { "--gtest_filter=DataFileGateWriterChild.DISABLED_Run", "--gtest_also_run_disabled_tests" });
+        ASSERT_TRUE(p->waitForStarted(10000));
+        writers.push_back(std::move(p));
+    }
+    // The other program: a row at a time, appended as a shell's >> does, while the copies run.
+    std::vector<std::string> appended;
+    std::thread appender([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMs + 1500);
+        for (int k = 0; std::chrono::steady_clock::now() < until && k < 300; ++k) {
+            const std::string r = QStringLiteral("%1,%2,%3,append%4")
+                                      .arg(2040 + k / 336)
+                                      .arg(1 + k / 28 % 12, 2, 10, QLatin1Char('0'))
+                                      .arg(1 + k % 28, 2, 10, QLatin1Char('0'))
+                                      .arg(k)
+                                      .toStdString();
+            appendTo(file, r + "\r\n");
+            appended.push_back(r);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    });
+    // The watchdog: a copy that does not end in time is ended, and the test fails.
+    std::vector<std::string> outputs;
+    for (auto &p : writers) {
+        if (!p->waitForFinished(90000)) {
+            p->kill();
+            p->waitForFinished(5000);
+            ADD_FAILURE() << "a writer hung";
+        }
+        outputs.push_back(p->readAllStandardOutput().toStdString());
+    }
+    appender.join();
+
+    const std::map<std::string, int> counts = rowCounts(dir.readBytes("a.CSV"));
+    for (int id = 0; id < kWriters; ++id) {
+        const std::string &out = outputs[static_cast<std::size_t>(id)];
+        const auto at = out.find("SAVED ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const int saved = std::stoi(out.substr(at + 6));
+        EXPECT_GT(saved, 0) << out;
+        for (int n = 0; n < saved; ++n) {
+            const std::string r = QStringLiteral("%1,%2,%3,w%4n%5")
+                                      .arg(2030 + id)
+                                      .arg(1 + n / 28, 2, 10, QLatin1Char('0'))
+                                      .arg(1 + n % 28, 2, 10, QLatin1Char('0'))
+                                      .arg(id)
+                                      .arg(n)
+                                      .toStdString();
+            const auto c = counts.find(r);
+            EXPECT_EQ(c == counts.end() ? 0 : c->second, 1) << r;
+        }
+        EXPECT_EQ(out.find("QUESTION"), std::string::npos) << out;
+    }
+    int lost = 0;
+    for (const std::string &r : appended) {
+        const auto c = counts.find(r);
+        lost += c == counts.end() ? 1 : 0;
+        EXPECT_LE(c == counts.end() ? 0 : c->second, 1) << r;
+    }
+    EXPECT_EQ(lost, 0) << "of " << appended.size() << " appended rows";
+    EXPECT_EQ(counts.count("2026,12,01,one"), 1u);
+}
+
+} // namespace
