@@ -27,6 +27,8 @@ namespace {
 
 // Rounds of reading, asking and looking again before a file that keeps changing is given up on.
 constexpr int kRounds = 4;
+// Rounds that write again with another program's bytes in hand before the write is given up on.
+constexpr int kSwaps = 32;
 // How long a half-written file is given to become whole before it is protected.
 constexpr int kHalfWrittenWaitMs = 300;
 // How many dates a box names before "ほか N 件".
@@ -339,7 +341,9 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
     WriterLock lock(fileio::pathFromModel(target.path));
     bool backup = target.backup && !inHand;
     const bool rich = target.richMode == 1;
-    for (int round = 0; round < rounds; ++round) {
+    int looks = 0;
+    int swaps = 0;
+    for (;;) {
         if (inHand) {
             RecordTable probe;
             if (!inHand->readWhole || ReadDataFileChecked(inHand->bytes, rich, probe) != CheckedRead::Complete) {
@@ -349,6 +353,10 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
                 inHand.reset();
             }
         }
+        // A round with bytes in hand asks nothing new as a rule and costs one write: it may run more often
+        // than a round that looks.
+        if (inHand ? ++swaps > kSwaps : ++looks > rounds)
+            break;
         if (takeInto(table, target, asking, parent, before, FirstLook::Full, &lock, inHand ? &*inHand : nullptr)
             == TakeIn::Refused) {
             if (inHand)
@@ -358,9 +366,8 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
             return SaveResult::Protected;
         }
         std::string bytes = bytesFor(table, target, layout, parent, &lock);
-        // The look before the write: a change made while a box was up goes round again as it is.
-        if (!inHand && outsidechanges::look(target.path).changed)
-            continue;
+        // No look before the write: the write itself compares (a change made while a box was up comes back
+        // as bytes in hand), or, where it cannot, looks right before its rename.
         std::optional<Displaced> displaced;
         bool changedBefore = false;
         const SaveResult r

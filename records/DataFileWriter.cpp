@@ -82,7 +82,7 @@ QString protectedText(std::string_view path)
                               u"ほかのプログラムの作業が終わってから、もう一度保存してください。\n\n")
             + cp932::decode(path);
     case datafileguard::Reason::TooLarge:
-        return QStringLiteral(u"データファイルが、ほかのプログラムで読み込める大きさ（%1バイト）を超えるファイルに"
+        return QStringLiteral(u"データファイルが、ほかのプログラムで、読み込める大きさ（%1バイト）を超えるファイルに"
                               u"書き換えられていて、読み込めないので、上書き保存しませんでした。\n"
                               u"（書き換えられたファイルの内容を失わないためです）\n\n"
                               u"ファイルを元の大きさに戻してから、もう一度保存してください。\n"

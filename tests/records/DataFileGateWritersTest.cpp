@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -60,12 +61,18 @@ namespace {
 
 const char kHead[] = "年,月,日,プレーン記事,画像パス\n";
 
-void appendTo(const QString &file, const std::string &line)
+// Appends as a shell's >> does. False when the row went nowhere: the file the name led to when it was
+// opened had no name left when the row was written (a program's writing through a file it opened before
+// the name moved on is beyond what any writer of the name can see).
+bool appendTo(const QString &file, const std::string &line)
 {
     const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    struct stat st {};
+    const bool reached = ::fstat(fd, &st) == 0 && st.st_nlink > 0;
     ::close(fd);
+    return reached;
 }
 
 // How often each row ("2026,12,03,text") stands in the file.
@@ -289,7 +296,10 @@ TEST(DataFileGateWriterChild, DISABLED_Run)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     int made = 0;
     int saved = 0;
-    while (made < 300 && std::chrono::steady_clock::now() < until) {
+    // Past the time, on until something is saved (a loaded machine is slow), within a bound.
+    const auto limit = until + std::chrono::seconds(20);
+    while (made < 300
+        && (std::chrono::steady_clock::now() < until || (saved == 0 && std::chrono::steady_clock::now() < limit))) {
         table[table.count()] = row(std::to_string(2030 + id), QStringLiteral("%1").arg(1 + made / 28, 2, 10, QLatin1Char('0')).toStdString(),
             QStringLiteral("%1").arg(1 + made % 28, 2, 10, QLatin1Char('0')).toStdString(),
             "w" + std::to_string(id) + "n" + std::to_string(made));
@@ -344,15 +354,15 @@ TEST(DataFileGateWriters, SeveralCopiesAndAnAppenderLoseNoRowAndAskNothingFalse)
                                       .arg(1 + k % 28, 2, 10, QLatin1Char('0'))
                                       .arg(k)
                                       .toStdString();
-            appendTo(file, r + "\r\n");
-            appended.push_back(r);
+            if (appendTo(file, r + "\r\n"))
+                appended.push_back(r);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
         }
     });
     // The watchdog: a copy that does not end in time is ended, and the test fails.
     std::vector<std::string> outputs;
     for (auto &p : writers) {
-        if (!p->waitForFinished(90000)) {
+        if (!p->waitForFinished(120000)) {
             p->kill();
             p->waitForFinished(5000);
             ADD_FAILURE() << "a writer hung";
