@@ -366,8 +366,10 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
             return SaveResult::Protected;
         }
         std::string bytes = bytesFor(table, target, layout, parent, &lock);
-        // No look before the write: the write itself compares (a change made while a box was up comes back
-        // as bytes in hand), or, where it cannot, looks right before its rename.
+        // The look before the write: a change made while a box was up goes round again as it is (the write
+        // itself then catches only what comes in the moment after).
+        if (!inHand && outsidechanges::look(target.path).changed)
+            continue;
         std::optional<Displaced> displaced;
         bool changedBefore = false;
         const SaveResult r

@@ -126,7 +126,7 @@ TEST_F(DataFileGateTest, ARewriteNoLoadWouldTakeIsLeftAsItIsAndThePageKeepsItsTe
         { "no data file", false, "hello\r\nworld\r\n", 0, "データファイルの形式ではないファイル" },
         { "UTF-8, conversion declined", false, utf8File("2026,04,10,朝\n2026,04,16,変更\n"), msgbox::IdCancel,
             "UTF-8 で保存し直されていて" },
-        { "half written", false, plainFile(sjis("2026,04,10,朝\n")) + "2026,04,1", 0, "途中までしか" },
+        { "half written", false, plainFile(sjis("2026,04,10,朝\n")) + "2026,04,1", 0, "書き込んでいる途中のよう" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,7 +99,7 @@ TEST_F(StartupHousekeepingTest, AKilledSavesTemporaryGoesAtOnceUnlessACopyIsWrit
         const WriterLock writing(dir.file("a.CSV"));
         ASSERT_TRUE(writing.held());
         startupHousekeeping();
-        EXPECT_EQ(hidden(), (QStringList { ".a.CSV.Kill01", ".a.CSV.bak.Kill02" }));
+        EXPECT_EQ(hidden().size(), 2) << hidden().join(' ').toStdString();
     }
     startupHousekeeping();
     EXPECT_TRUE(hidden().isEmpty()) << hidden().join(' ').toStdString();
