@@ -130,7 +130,7 @@ QString modeQuestionByContent(std::string_view path, bool toRich, Named named)
     const QString kind = toRich ? QStringLiteral(u"リッチモード（hyrc 形式）")
                                 : QStringLiteral(u"プレーンモード（CSV 形式）");
     QString text = named == Named::SetFile
-        ? QStringLiteral(u"設定されているデータファイルは、%1のデータファイルです\n").arg(kind)
+        ? QStringLiteral(u"設定されているデータファイルは、\n%1のデータファイルです\n").arg(kind)
         : QStringLiteral(u"このファイルは%1のデータファイルです\n").arg(kind);
     text += cp932::decode(path) + QStringLiteral("\n\n");
     if (toRich)

@@ -412,7 +412,8 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         case Conversion::Loaded:
             break;
         }
-        return load(records, mirror, recordCount, ctx, colours, false, round + 1);
+        // The file now holds what the conversion wrote: read again, as no round another program took.
+        return load(records, mirror, recordCount, ctx, colours, false, round);
     }
 
     // A load that leaves records unread keeps the file from the writers, as a refused one: a save would

@@ -182,7 +182,7 @@ TEST_F(DataFileKindWindowTest, AtTheStartAFileOfTheOtherFormatAsksAndIsNeverOver
         QString question;
         QString day12; // after OK
     };
-    const QString kSetFile = QStringLiteral(u"設定されているデータファイルは、");
+    const QString kSetFile = QStringLiteral(u"設定されているデータファイルは、\n");
     const Case cases[] = {
         { "plain notes.hyrc in rich mode", 1, "notes.hyrc", plainFile("2026,04,12,kept\r\n"),
             questionByContent(kSetFile, dir.file("notes.hyrc"), false), QStringLiteral("kept") },
