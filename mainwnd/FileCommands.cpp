@@ -117,16 +117,46 @@ void offerToDropGoneEntry(CHiyomiDlg &d, int k)
     recentfiles::removeChecked(shown, recentfiles::count(shown), checked, ini, &d.m_recentFiles);
 }
 
-bool askToRich(CHiyomiDlg &d)
+// What the mode question says the file is.
+enum class Named {
+    ByName, // the user chose a file whose extension is the one of its format (or which only its name tells)
+    ByContent, // the user chose a file whose header names the other format than its extension
+    SetFile, // nobody chose it: the data file the settings name, at the start or a reload
+};
+
+// The question when the file's header, not its name, calls for the switch: what the file is, and which.
+QString modeQuestionByContent(std::string_view path, bool toRich, Named named)
 {
-    return msgbox::show(kToRich, kModeCaption, msgbox::Buttons::OkCancel, msgbox::Icon::None, &d)
+    const QString kind = toRich ? QStringLiteral(u"リッチモード（hyrc 形式）")
+                                : QStringLiteral(u"プレーンモード（CSV 形式）");
+    QString text = named == Named::SetFile
+        ? QStringLiteral(u"設定されているデータファイルは、\n%1のデータファイルです\n").arg(kind)
+        : QStringLiteral(u"このファイルは%1のデータファイルです\n").arg(kind);
+    text += cp932::decode(path) + QStringLiteral("\n\n");
+    if (toRich)
+        return text
+            + QStringLiteral(u"現在プレーンモードなので、リッチモードに切り替えて開きます\n\n"
+                             u"その後、プレーンモードを続けるには\n「スタイル設定」でプレーンモードに戻してください\n"
+                             u"その場合、このファイルの文字装飾情報はなくなります");
+    return text
+        + QStringLiteral(u"現在リッチモードなので、プレーンモードに切り替えて開きます\n\n"
+                         u"その後、リッチモードを続けるには\n「スタイル設定」でリッチモードに切り替えてください");
+}
+
+bool askModeSwitch(CHiyomiDlg &d, std::string_view path, bool toRich, Named named)
+{
+    const QString text = named == Named::ByName ? (toRich ? kToRich : kToPlain)
+                                                : modeQuestionByContent(path, toRich, named);
+    return msgbox::show(text, kModeCaption, msgbox::Buttons::OkCancel, msgbox::Icon::None, &d)
         == msgbox::IdOk;
 }
 
-bool askToPlain(CHiyomiDlg &d)
+// Whether a chosen file's name says the format its header says ("x.csv" is a CSV file too).
+Named namedFor(std::string_view path, bool rich)
 {
-    return msgbox::show(kToPlain, kModeCaption, msgbox::Buttons::OkCancel, msgbox::Icon::None, &d)
-        == msgbox::IdOk;
+    const QString name = cp932::decode(path);
+    const QString extension = rich ? QStringLiteral(".hyrc") : QStringLiteral(".CSV");
+    return name.endsWith(extension, Qt::CaseInsensitive) ? Named::ByName : Named::ByContent;
 }
 
 // The mode a file opens in. A file that says in its header which format it is opens in that format's mode; a
@@ -140,18 +170,18 @@ bool askMode(CHiyomiDlg &d, std::string_view path, int &mode)
         const int wanted = format == datafilekind::Format::Rich ? 1 : 0;
         if (mode == wanted)
             return true;
-        if (!(wanted == 1 ? askToRich(d) : askToPlain(d)))
+        if (!askModeSwitch(d, path, wanted == 1, namedFor(path, wanted == 1)))
             return false;
         mode = wanted;
         return true;
     }
     if (mode == 0 && endsWith(path, "hyrc")) {
-        if (!askToRich(d))
+        if (!askModeSwitch(d, path, true, Named::ByName))
             return false;
         mode = 1;
     }
     if (mode == 1 && endsWith(path, "CSV")) {
-        if (!askToPlain(d))
+        if (!askModeSwitch(d, path, false, Named::ByName))
             return false;
         mode = 0;
     }
@@ -254,7 +284,7 @@ void matchModeToDataFile(CHiyomiDlg &d)
     if (format != datafilekind::Format::Rich && format != datafilekind::Format::Plain)
         return;
     const int wanted = format == datafilekind::Format::Rich ? 1 : 0;
-    if (d.m_RichMode == wanted || !(wanted == 1 ? askToRich(d) : askToPlain(d)))
+    if (d.m_RichMode == wanted || !askModeSwitch(d, d.m_FilePath, wanted == 1, Named::SetFile))
         return;
     d.m_RichMode = wanted;
     d.m_settings.RichMode = wanted;

@@ -3,6 +3,7 @@
 #include "platform/ArticleSizes.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/FileTag.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
@@ -14,10 +15,12 @@
 #include "records/RecordOps.h"
 #include "records/WaitCursor.h"
 
+#include <QCryptographicHash>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -36,16 +39,17 @@ QString q(std::string_view bytes)
     return cp932::decode(bytes);
 }
 
-// The path without its last `chars` characters (character-aware, so a double-byte character is never cut in
-// half). The extension is replaced this way even when it is not the one the mode expects.
-std::string cutCharacters(const std::string &path, int chars)
+// The path with what follows the last dot of its file name replaced by extension, whatever the extension
+// was (a rich file may be named .CSV); a name without a dot gets the dot as well. '.' and '/' are below
+// 0x40, so neither is ever the second byte of a double-byte character.
+std::string withExtension(const std::string &path, std::string_view extension)
 {
-    std::vector<std::size_t> starts;
-    for (std::size_t pos = 0; pos < path.size(); pos += cp932::charLength(path, pos))
-        starts.push_back(pos);
-    if (static_cast<int>(starts.size()) <= chars)
-        return {};
-    return path.substr(0, starts[starts.size() - static_cast<std::size_t>(chars)]);
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    std::string out = dot == std::string::npos || dot < nameStart ? path + '.' : path.substr(0, dot + 1);
+    out += extension;
+    return out;
 }
 
 // The old path leaves the recent-file list, the new one comes first.
@@ -101,7 +105,9 @@ void commonEnd(const ConvertContext &ctx, const std::string &oldPath)
 {
     ctx.settings.writeString("Settings", "FilePath", ctx.filePath);
     moveRecentFile(ctx, oldPath, ctx.filePath);
-    moveTokuteibiSection(ctx, oldPath, ctx.filePath);
+    // Under the same name the section is where it belongs already (moving it would delete it).
+    if (oldPath != ctx.filePath)
+        moveTokuteibiSection(ctx, oldPath, ctx.filePath);
 }
 
 // Gives the old file its name back after the new one could not be made.
@@ -144,6 +150,83 @@ bool holdsEveryRow(const RecordTable &table, const QString &path, bool rich)
         if (!held.count(joined(kept[i])))
             return false;
     return true;
+}
+
+// A .rsv file this program set aside carries a digest of its bytes as a note of the file system; where
+// notes cannot be kept, this run remembers it. Bytes that still match were left as this program made them.
+constexpr char kPutAsideNote[] = "user.hiyomi.rsv-sha256";
+
+std::map<QString, std::string> &putAsideThisRun()
+{
+    static std::map<QString, std::string> digests;
+    return digests;
+}
+
+std::string digestOf(std::string_view bytes)
+{
+    return QCryptographicHash::hash(
+        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+void markPutAside(const QString &rsv)
+{
+    const std::optional<std::string> bytes = fileio::readWholeFile(rsv);
+    if (!bytes)
+        return;
+    std::string digest = digestOf(*bytes);
+    if (!filetag::set(rsv, kPutAsideNote, digest))
+        putAsideThisRun()[rsv] = std::move(digest);
+}
+
+enum class PutAside {
+    AsMade, // the bytes this program set aside
+    Changed, // set aside here, changed since by another program
+    Unknown, // no note: set aside by an earlier version, or made elsewhere
+};
+
+PutAside putAsideState(const QString &rsv)
+{
+    std::optional<std::string> made = filetag::get(rsv, kPutAsideNote);
+    if (!made) {
+        const auto remembered = putAsideThisRun().find(rsv);
+        if (remembered == putAsideThisRun().end())
+            return PutAside::Unknown;
+        made = remembered->second;
+    }
+    const std::optional<std::string> bytes = fileio::readWholeFile(rsv);
+    return bytes && digestOf(*bytes) == *made ? PutAside::AsMade : PutAside::Changed;
+}
+
+// The old file the last conversion the other way kept goes, when it is as that conversion made it: the rows
+// edited since are in the new file in their newer form. One changed since is kept and named. One without a
+// note goes only when the new file holds every row of it.
+void removeStaleRsv(const ConvertContext &ctx, const QString &rsv, const RecordTable &records, bool rich)
+{
+    switch (putAsideState(rsv)) {
+    case PutAside::AsMade:
+        fileio::removeFile(rsv);
+        putAsideThisRun().erase(rsv);
+        return;
+    case PutAside::Changed:
+        warn(ctx,
+            rsv
+                + QStringLiteral(u"\nは、前の切り替えで残したあとにほかのプログラムで変更されているので、"
+                                 u"削除せずに残しました。\n"
+                                 u"中身を確かめて、要らなければ手動で削除してください。\n"
+                                 u"（このファイルがあるあいだは、次の切り替えができません）"));
+        return;
+    case PutAside::Unknown:
+        break;
+    }
+    if (holdsEveryRow(records, rsv, rich))
+        fileio::removeFile(rsv);
+    else
+        warn(ctx,
+            rsv
+                + QStringLiteral(u"\nには、新しいデータファイルにない記事があるので、削除せずに残しました。\n"
+                                 u"中身を確かめて、要らなければ手動で削除してください。"));
 }
 
 } // namespace
@@ -209,6 +292,18 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
                           : QStringLiteral(u"データファイルがほかのプログラムで変更され続けているので、\n");
             break;
         case datafileguard::Reason::TooManyLines:
+        case datafileguard::Reason::TooManyRows:
+            // This program never writes more than 3000 rows: the rest came from elsewhere, and waiting or
+            // opening the file again changes nothing.
+            warn(ctx,
+                QStringLiteral(u"データファイルの記事が、ほかのプログラムで書き込まれた分と合わせて3000件を"
+                               u"超えているので、\n")
+                    + stopped + QStringLiteral("\n\n") + oldQ
+                    + QStringLiteral(u"\n\nヒヨミ！が扱えるのは3000件までで、切り替えると残りの記事がなくなる"
+                                     u"ためです。\n"
+                                     u"テキストエディタやエクセルなどで古い記事を別のファイルに移して3000件以下に"
+                                     u"してから、ファイルを開き直して、もう一度切り替えてください。"));
+            return false;
         case datafileguard::Reason::Truncated:
             why = QStringLiteral(u"データファイルが一部しか読み込まれていないので、\n");
             break;
@@ -224,8 +319,9 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
         return false;
     }
 
-    const std::string newPath
-        = toRich ? cutCharacters(oldPath, 3) + "hyrc" : cutCharacters(oldPath, 4) + "CSV";
+    const std::string newPath = withExtension(oldPath, toRich ? "hyrc" : "CSV");
+    // A rich file already named .CSV keeps its name: the old file is set aside first, so the name is free.
+    const bool sameName = newPath == oldPath;
     const QString newQ = q(newPath);
 
     // Keep the rich articles so an abandoned conversion leaves the table as it was.
@@ -264,9 +360,12 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
 
     // Never overwrite a file that happens to carry the new name: it is not ours. A link under that name,
     // even one to nothing, is not written through into another folder either.
-    if (fileio::nameTaken(newQ)) {
+    if (!sameName && fileio::nameTaken(newQ)) {
         restore();
-        warn(ctx, newQ + QStringLiteral(u"\nというファイルが既に存在するので、\n") + stopped);
+        warn(ctx,
+            newQ + QStringLiteral(u"\nというファイルが既に存在するので、\n") + stopped
+                + QStringLiteral(u"\n\nそのファイルが要らなければ削除し、要るなら別の名前に変えるか別のフォルダに"
+                                 u"移してから、もう一度切り替えてください。"));
         return false;
     }
 
@@ -290,19 +389,11 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
     }
 
     ctx.filePath = newPath;
-    // The old file the last conversion the other way kept: it goes only when the new file holds every row
-    // of it (another program may have added rows to it since).
+    markPutAside(oldQ + QStringLiteral(".rsv"));
+    // The old file the last conversion the other way kept (under the same name, that is the one just kept).
     const QString staleRsv = newQ + QStringLiteral(".rsv");
-    if (fileio::exists(staleRsv)) {
-        if (holdsEveryRow(records, staleRsv, toRich == 1))
-            fileio::removeFile(staleRsv);
-        else
-            warn(ctx,
-                staleRsv
-                    + QStringLiteral(
-                        u"\nには、新しいデータファイルにない記事があるので、削除せずに残しました。\n"
-                        u"中身を確かめて、要らなければ手動で削除してください。"));
-    }
+    if (!sameName && fileio::exists(staleRsv))
+        removeStaleRsv(ctx, staleRsv, records, toRich == 1);
     commonEnd(ctx, oldPath);
     return true;
 }

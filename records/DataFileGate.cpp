@@ -517,4 +517,19 @@ bool changedSince(std::string_view path)
     return outsidechanges::look(path).changed;
 }
 
+Rewrite rewriteAsRead(std::string_view path, std::string_view wasRead, std::string_view bytes,
+    int *errorNumber, fileio::FileStamp *written)
+{
+    settle();
+    const QString file = fileio::pathFromModel(path);
+    // The look compares bytes: the stamp of a file read a moment ago cannot tell a rewrite within the same
+    // tick of the clock, and a load's rewrite is rare enough to read the file once more.
+    const std::optional<std::string> now
+        = fileio::readRegularFile(file, static_cast<std::size_t>(kMaxDataFileBytes) + 1);
+    if (!now || *now != wasRead)
+        return Rewrite::Changed;
+    return fileio::writeFileAtomic(file, bytes, nullptr, errorNumber, written) ? Rewrite::Written
+                                                                                : Rewrite::Failed;
+}
+
 } // namespace datafilegate

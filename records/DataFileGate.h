@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileIo.h"
 #include "records/DataFileWriter.h"
 #include "records/RecordTable.h"
 
@@ -89,5 +90,18 @@ void settle();
 
 // True when the data file at path changed since this program last read or wrote it (a stat, mostly).
 bool changedSince(std::string_view path);
+
+// The load's own rewrites of the file it has just read (the UTF-8 conversion after its question, the rich
+// colour step): steps 4 and 5 for bytes made from what the load read. Nothing is merged, as no table goes
+// over the file; the file is written only while it still holds wasRead, and a file protected from the
+// writers is rewritten all the same, as the load is reading it afresh. What the new bytes are is for the
+// load that follows to remember.
+enum class Rewrite {
+    Written,
+    Changed, // the file is no longer what the load read (changed, gone, replaced): nothing written
+    Failed, // the write failed (*errorNumber says why): the file is as it was
+};
+Rewrite rewriteAsRead(std::string_view path, std::string_view wasRead, std::string_view bytes,
+    int *errorNumber = nullptr, fileio::FileStamp *written = nullptr);
 
 } // namespace datafilegate

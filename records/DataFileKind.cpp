@@ -66,10 +66,14 @@ bool validUtf8(std::string_view s, std::size_t &multiByte)
     return true;
 }
 
-// Whether bytes that are also valid UTF-8 could be a Shift-JIS text someone wrote: every byte decodes, no
-// character lands in the user-defined area, and half-width katakana (what UTF-8 read as Shift-JIS is full of)
-// are not the bulk of what is not ASCII.
-bool believableCp932(std::string_view s)
+// How bytes that are also valid UTF-8 read as Shift-JIS.
+enum class AsCp932 {
+    Unreadable, // a byte does not decode, or a character lands in the user-defined area: no Shift-JIS text
+    Doubtful, // it decodes, but half-width katakana (what UTF-8 read as Shift-JIS is full of) are the bulk
+    Believable, // a Shift-JIS text someone could have written
+};
+
+AsCp932 readAsCp932(std::string_view s)
 {
     const QString text = cp932::decode(s);
     int halfWidthKana = 0;
@@ -77,13 +81,51 @@ bool believableCp932(std::string_view s)
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u == 0xFFFD || (u >= 0xE000 && u <= 0xF8FF))
-            return false;
+            return AsCp932::Unreadable;
         if (u >= 0xFF61 && u <= 0xFF9F)
             ++halfWidthKana;
         else if (u >= 0x80)
             ++other;
     }
-    return halfWidthKana * 3 <= other;
+    return halfWidthKana * 3 <= other ? AsCp932::Believable : AsCp932::Doubtful;
+}
+
+// Kana, kanji, the ideographic punctuation or a full-width form.
+bool holdsJapanese(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF01 && u <= 0xFF60))
+            return true;
+    }
+    return false;
+}
+
+// A line that loses characters, as the question names it: a row by its date, any other line by its first
+// characters, then the characters themselves ("2026/04/12（☃、é）").
+QString nameOfLossyLine(const QString &line)
+{
+    constexpr qsizetype kShown = 20;
+    constexpr qsizetype kCharactersNamed = 5;
+    const QString text = line.trimmed();
+    const QStringList fields = text.split(QLatin1Char(','));
+    QString name = fields.size() >= 4 ? fields.mid(0, 3).join(QLatin1Char('/'))
+        : text.size() > kShown        ? text.left(kShown) + QStringLiteral(u"…")
+                                      : text;
+    QStringList lost;
+    for (qsizetype i = 0; i < text.size() && lost.size() <= kCharactersNamed;) {
+        // A character outside the basic plane is two code units and one character.
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        if (!cp932::canHold(ch) && !lost.contains(ch))
+            lost << ch;
+        i += n;
+    }
+    if (lost.size() > kCharactersNamed) {
+        lost.resize(kCharactersNamed);
+        lost << QStringLiteral(u"…");
+    }
+    return name + QStringLiteral(u"（") + lost.join(QStringLiteral(u"、")) + QStringLiteral(u"）");
 }
 
 } // namespace
@@ -125,7 +167,21 @@ bool isUtf8(std::string_view bytes)
     // A mark in front of bytes that are no UTF-8 says nothing: converting them would make every one a '?'.
     if (bytes.substr(0, kBom.size()) == kBom)
         return validUtf8(bytes.substr(kBom.size()), multiByte);
-    return validUtf8(bytes, multiByte) && multiByte > 0 && !believableCp932(bytes);
+    if (!validUtf8(bytes, multiByte) || multiByte == 0)
+        return false;
+    switch (readAsCp932(bytes)) {
+    case AsCp932::Unreadable:
+        return true;
+    case AsCp932::Believable:
+        return false;
+    case AsCp932::Doubtful:
+        break;
+    }
+    // Both readings hold: half-width katakana in Shift-JIS pair up into two-byte UTF-8 ("ﾈｺ", C8 BA, is "Ⱥ";
+    // "ﾃｩ" is "é"). Japanese in UTF-8 takes three bytes a character, which Shift-JIS text almost never lines
+    // up into; a UTF-8 reading with kana or kanji in it settles the matter. Anything else is read as it
+    // stands: its rows keep their bytes, where a conversion would turn a character into '?'.
+    return holdsJapanese(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 Format formatOfFile(const QString &path)
@@ -154,18 +210,16 @@ Converted fromUtf8(std::string_view bytes)
         bytes.remove_prefix(kBom.size());
     Converted out;
     out.bytes.reserve(bytes.size());
-    bool header = true;
     while (!bytes.empty()) {
         std::size_t end = bytes.find('\n');
         end = end == std::string_view::npos ? bytes.size() : end + 1;
         const std::string_view line = bytes.substr(0, end);
         bytes.remove_prefix(end);
         const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-        if (!header && !cp932::canHold(text)) {
-            const QStringList fields = text.split(QLatin1Char(','));
-            out.lossyDays << fields.mid(0, 3).join(QLatin1Char('/')).trimmed();
-        }
-        header = false;
+        // Every line is looked at: a file without a header has a day in its first line too. (A header is
+        // Shift-JIS's own words and never loses a character.)
+        if (!cp932::canHold(text))
+            out.lossyDays << nameOfLossyLine(text);
         out.bytes += cp932::encode(text);
     }
     return out;

@@ -28,13 +28,15 @@ bool isPlaceable(std::string_view line);
 // byte-order mark). Empty when it cannot be read, is no regular file or holds nothing.
 Format formatOfFile(const QString &path);
 
-// True for text saved as UTF-8: a byte-order mark before valid UTF-8, or bytes that are valid UTF-8, hold
-// multi-byte sequences and do not read as believable Shift-JIS. A text of ASCII alone is Shift-JIS as it
-// stands.
+// True for text saved as UTF-8 beyond doubt: a byte-order mark before valid UTF-8, or bytes that are valid
+// UTF-8, hold multi-byte sequences and either are no Shift-JIS at all or hold Japanese as UTF-8 where
+// Shift-JIS reads mostly half-width katakana. A text of ASCII alone, or one either encoding reads, is
+// Shift-JIS as it stands.
 bool isUtf8(std::string_view bytes);
 
 // A UTF-8 text converted to CP932, and the lines whose characters CP932 lacks (they hold '?' there), each
-// named by its first three fields ("2026/04/12", the way the user knows the day).
+// named by its first three fields (the way the user knows the day) and the characters it loses:
+// "2026/04/12（☃）".
 struct Converted
 {
     std::string bytes;

@@ -7,6 +7,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/SystemErrorText.h"
 #include "records/DataFileFormat.h"
+#include "records/DataFileGate.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileKind.h"
 #include "records/DataFileLines.h"
@@ -170,10 +171,14 @@ QString reasonText(int error)
 // The message of a data file that exists (or may exist) but cannot be read.
 QString unreadableText(const QString &path, int error)
 {
+    // A pipe, a socket or a device under the name is no file at all: no permission makes it one.
+    const bool notAFile = error == kNotRegular || error == ENXIO || error == ENODEV;
     return QStringLiteral(u"データファイルを読み込むことができません。\n\n") + path
         + QStringLiteral(u"\n\n理由：") + reasonText(error)
-        + QStringLiteral(
-            u"\n\nファイルのアクセス権などを確かめて読めるようにしてから、もう一度開いてください。");
+        + (notAFile ? QStringLiteral(u"\n\nメニューの「ファイルを開く／新規作成」で、ヒヨミ！のデータファイル"
+                                     u"（.CSV または .hyrc）を選んでください。")
+                    : QStringLiteral(u"\n\nファイルのアクセス権などを確かめて読めるようにしてから、"
+                                     u"もう一度開いてください。"));
 }
 
 // The message of a file that is no data file: what it is, and how to open one that is.
@@ -236,27 +241,48 @@ MissingRoad missingFile(const LoadContext &ctx, bool rich)
 // A data file saved as UTF-8 (by an editor or a spreadsheet here): read as Shift-JIS it would be mojibake,
 // and the next save would turn every character it cannot hold into '?'. With the user's consent it is
 // converted to Shift-JIS in place, its original kept beside it; otherwise it is not read. Loaded means the
-// file now holds Shift-JIS and is to be read again.
-LoadResult convertUtf8(const LoadContext &ctx, const QString &path, string_view whole)
+// file now holds Shift-JIS and is to be read again; Changed, that another program changed it while the box
+// was up, and it is to be read again, question and all, as it now stands.
+enum class Conversion { Loaded, Refused, Changed };
+
+Conversion convertUtf8(const LoadContext &ctx, const QString &path, string_view whole)
 {
     std::string converted;
     if (!askToConvertUtf8(path, whole, ctx.parent, converted)) {
         datafileguard::protect(ctx.filePath);
-        return LoadResult::NotShiftJis;
+        return Conversion::Refused;
     }
-    QString why;
-    if (!fileio::writeFileAtomic(path, converted, &why)) {
-        showBox(ctx,
-            QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
-                + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why)
-                + QStringLiteral(
-                    u"\n\nこのフォルダに書き込めるか、ディスクの空き容量が足りているかを確かめてから、"
-                    u"もう一度開いてください。"),
-            {}, msgbox::Icon::Warning);
-        datafileguard::protect(ctx.filePath);
-        return LoadResult::NotShiftJis;
+    int errorNumber = 0;
+    switch (datafilegate::rewriteAsRead(ctx.filePath, whole, converted, &errorNumber)) {
+    case datafilegate::Rewrite::Written:
+        return Conversion::Loaded;
+    case datafilegate::Rewrite::Changed:
+        return Conversion::Changed;
+    case datafilegate::Rewrite::Failed:
+        break;
     }
-    return LoadResult::Loaded;
+    showBox(ctx,
+        QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
+            + QStringLiteral(u"\n\n理由：") + systemerror::text(errorNumber)
+            + QStringLiteral(u"\n\nこのフォルダに書き込めるか、ディスクの空き容量が足りているかを確かめてから、"
+                             u"もう一度開いてください。"),
+        {}, msgbox::Icon::Warning);
+    datafileguard::protect(ctx.filePath);
+    return Conversion::Refused;
+}
+
+// A file another program keeps changing while the load rewrites it is left as it is.
+constexpr int kLoadRounds = 4;
+
+LoadResult keepsChanging(const LoadContext &ctx, const QString &path)
+{
+    showBox(ctx,
+        QStringLiteral(u"データファイルが、読み込んでいる間にほかのプログラムで何度も変更されたので、"
+                       u"読み込みませんでした。\n\n")
+            + path + QStringLiteral(u"\n\nほかのプログラムの作業が終わってから、もう一度開いてください。"),
+        {}, msgbox::Icon::Warning);
+    datafileguard::protect(ctx.filePath);
+    return LoadResult::ReadFailed;
 }
 
 // A file the reader of this mode cannot read: one whose header is the other format's, or one that declares
@@ -301,8 +327,10 @@ LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines 
 }
 
 LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx,
-    const RichColourState *colours, bool checkEncoding = true)
+    const RichColourState *colours, bool checkEncoding = true, int round = 0)
 {
+    if (round >= kLoadRounds)
+        return keepsChanging(ctx, fileio::pathFromModel(ctx.filePath));
     const bool rich = colours != nullptr;
     const int columns = rich ? DayRecord::kColumns : DayRecord::Rich;
     const QString path = fileio::pathFromModel(ctx.filePath);
@@ -376,10 +404,16 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     // The scan has found any NUL already (a text holding one is no UTF-8 an editor wrote); the encoding test
     // itself stops at the first byte that is not UTF-8, which in a Shift-JIS file is its header's first.
     if (checkEncoding && afterNul.empty() && datafilekind::isUtf8(whole)) {
-        const LoadResult converted = convertUtf8(ctx, path, whole);
-        if (converted != LoadResult::Loaded)
-            return converted;
-        return load(records, mirror, recordCount, ctx, colours, false);
+        switch (convertUtf8(ctx, path, whole)) {
+        case Conversion::Refused:
+            return LoadResult::NotShiftJis;
+        case Conversion::Changed:
+            return load(records, mirror, recordCount, ctx, colours, true, round + 1);
+        case Conversion::Loaded:
+            break;
+        }
+        // The file now holds what the conversion wrote: read again, as no round another program took.
+        return load(records, mirror, recordCount, ctx, colours, false, round);
     }
 
     // A load that leaves records unread keeps the file from the writers, as a refused one: a save would
@@ -445,30 +479,34 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             const std::string to = colourEntry(colours->kijiCKongetsu);
             if (from != to)
                 rewritten = datafile::replaceAll(rewritten, from, to, datafile::Match::Characters);
-            bool written = true;
-            int errorNumber = 0;
             if (const std::size_t whole = rewritten.size() + afterNul.size();
                 static_cast<long long>(whole) > kMaxDataFileBytes) {
-                // Written, the file would be refused at the next load: it stays as it is, the tables take the
-                // new colour, and the user hears why.
+                // Written, the file would be refused at the next load: it stays as it is (and is remembered
+                // so), the tables take the new colour, and the user hears why.
                 showBox(ctx, tooLargeText(whole), {}, msgbox::Icon::Warning);
-            } else if (afterNul.empty()) {
-                written = fileio::writeFileAtomic(path, rewritten, nullptr, &errorNumber);
             } else {
+                // Through the gate's last look: a file another program changed since it was read here is
+                // read again, never written over with the colours of what it held before.
                 std::string wholeFile = rewritten;
                 wholeFile.append(afterNul);
-                written = fileio::writeFileAtomic(path, wholeFile, nullptr, &errorNumber);
+                int errorNumber = 0;
+                fileio::FileStamp stamp;
+                switch (
+                    datafilegate::rewriteAsRead(ctx.filePath, bytes->view(), wholeFile, &errorNumber, &stamp)) {
+                case datafilegate::Rewrite::Changed:
+                    return load(records, mirror, recordCount, ctx, colours, checkEncoding, round + 1);
+                case datafilegate::Rewrite::Failed:
+                    showBox(ctx, cannotWriteText(errorNumber, ctx.filePath), {}, msgbox::Icon::None);
+                    datafileguard::protect(ctx.filePath);
+                    return LoadResult::RewriteFailed;
+                case datafilegate::Rewrite::Written:
+                    break;
+                }
+                outsidechanges::remember(ctx.filePath, std::move(wholeFile), stamp);
+                bytes.reset();
             }
-            if (!written) {
-                showBox(ctx, cannotWriteText(errorNumber), {}, msgbox::Icon::None);
-                datafileguard::protect(ctx.filePath);
-                return LoadResult::RewriteFailed;
-            }
-            outsidechanges::remember(
-                ctx.filePath, afterNul.empty() ? rewritten : rewritten + std::string(afterNul));
             // The rewritten text has no NUL; what lay behind one is still unread, as before.
             scanDataLines(rewritten, lines, rich);
-            bytes.reset();
         }
     }
 
@@ -587,15 +625,20 @@ bool askToConvertUtf8(const QString &path, std::string_view whole, QWidget *pare
         != msgbox::IdOk)
         return false;
     QString why;
+    int errorNumber = 0;
     // The kept original is a new file, the user's alone like the notes it holds, and never put in place of
     // something that took its name since the box named it.
-    if (!fileio::writeNewFile(keep, whole, &why)) {
+    if (!fileio::writeNewFile(keep, whole, &why, &errorNumber)) {
+        // A name taken meanwhile is no matter of space or permission: the next try picks a free one.
+        const QString next = errorNumber == EEXIST
+            ? QStringLiteral(u"\n\n元のファイルを残す名前\n") + keep
+                + QStringLiteral(u"\nが、確かめている間にほかのプログラムに使われました。\n"
+                                 u"もう一度開くと、空いている別の名前で残します。")
+            : QStringLiteral(u"\n\nこのフォルダに書き込めるか、ディスクの空き容量が足りているかを確かめてから、"
+                             u"もう一度開いてください。");
         msgbox::show(
             QStringLiteral(u"UTF-8 のデータファイルを変換できなかったので、読み込みませんでした。\n\n") + path
-                + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why)
-                + QStringLiteral(
-                    u"\n\nこのフォルダに書き込めるか、ディスクの空き容量が足りているかを確かめてから、"
-                    u"もう一度開いてください。"),
+                + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why) + next,
             {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
         return false;
     }

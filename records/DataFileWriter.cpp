@@ -189,6 +189,17 @@ QString writeFailureHint(int errorNumber)
     case EROFS:
         return QStringLiteral(u"読み取り専用のドライブにあるため、書き込めませんでした。\n"
                               u"「別のファイル名で保存」で書き込みのできる場所に保存してください。");
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case ENXIO:
+    case ENODEV:
+        // The name itself cannot be written (a folder that is not there, a pipe): waiting changes nothing.
+        return systemerror::text(errorNumber)
+            + QStringLiteral(u"\n「別のファイル名で保存」で、書き込みのできるフォルダとファイル名を選んで"
+                             u"保存してください。");
     case 0:
         return QString();
     default:
@@ -199,10 +210,13 @@ QString writeFailureHint(int errorNumber)
     }
 }
 
-QString cannotWriteText(int errorNumber)
+QString cannotWriteText(int errorNumber, std::string_view path)
 {
     const QString why = writeFailureHint(errorNumber);
-    return why.isEmpty() ? kCannotOpen : kCannotOpen + QStringLiteral("\n\n") + why;
+    QString text = why.isEmpty() ? kCannotOpen : kCannotOpen + QStringLiteral("\n\n") + why;
+    if (!path.empty())
+        text += QStringLiteral("\n\n") + cp932::decode(path);
+    return text;
 }
 
 bool fitsLoaderLimit(std::string_view bytes)
@@ -240,7 +254,7 @@ SaveResult writeDataFileBytes(std::string_view path, std::string bytes, bool bac
     }
     int errorNumber = 0;
     if (!writeWithBackup(target, path, std::move(bytes), backup, &errorNumber)) {
-        msgbox::show(cannotWriteText(errorNumber), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        msgbox::show(cannotWriteText(errorNumber, path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
     return SaveResult::Saved;
@@ -365,7 +379,8 @@ SaveResult PageSave::finish(QWidget *parent)
         return SaveResult::TooLarge;
     }
     if (m_noPath || !o.written) {
-        msgbox::show(cannotWriteText(o.errorNumber), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+        msgbox::show(
+            cannotWriteText(o.errorNumber, m_path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
         return SaveResult::Failed;
     }
     return SaveResult::Saved;

@@ -50,8 +50,8 @@ bool fitsLoaderLimit(std::string_view bytes);
 // What stopped a write, when its errno tells (a full disk, a quota, no permission, a read-only file system),
 // and what the user can do about it; empty for any other failure.
 QString writeFailureHint(int errorNumber);
-// "ファイルを開くことができません", followed by the hint above when there is one.
-QString cannotWriteText(int errorNumber);
+// "ファイルを開くことができません", followed by the hint above when there is one, and the file's name.
+QString cannotWriteText(int errorNumber, std::string_view path = {});
 
 // Why a file of this many bytes was not written, and what the user can do about it.
 QString tooLargeText(std::size_t bytes);

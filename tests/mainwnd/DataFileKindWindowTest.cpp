@@ -58,6 +58,19 @@ private:
     datafiledialog::Handler m_previous;
 };
 
+// The mode question where the file's header, not its name, calls for the switch: it says what the file is
+// (or, at the start, that it is the data file the settings name).
+QString questionByContent(const QString &lead, const QString &path, bool toRich)
+{
+    return lead + (toRich ? QStringLiteral(u"リッチモード（hyrc 形式）") : QStringLiteral(u"プレーンモード（CSV 形式）"))
+        + QStringLiteral(u"のデータファイルです\n") + path + QStringLiteral("\n\n")
+        + (toRich ? QStringLiteral(u"現在プレーンモードなので、リッチモードに切り替えて開きます\n\n"
+                                   u"その後、プレーンモードを続けるには\n「スタイル設定」でプレーンモードに戻してください\n"
+                                   u"その場合、このファイルの文字装飾情報はなくなります")
+                  : QStringLiteral(u"現在リッチモードなので、プレーンモードに切り替えて開きます\n\n"
+                                   u"その後、リッチモードを続けるには\n「スタイル設定」でリッチモードに切り替えてください"));
+}
+
 } // namespace
 
 // A file is read by the reader of the format its header names, whatever its name; where that format is not
@@ -86,7 +99,8 @@ TEST_F(DataFileKindWindowTest, OpeningAFileGoesByWhatItHolds)
             msgbox::IdCancel, 1, QString() },
         { "plain notes.hyrc in plain mode", false, "notes.hyrc", plainFile(plainRows), QString(), 0, 0,
             QStringLiteral(u"桜") },
-        { "rich x.CSV in plain mode", false, "x.CSV", richFile(richRows), kToRichQuestion, msgbox::IdOk, 1,
+        { "rich x.CSV in plain mode", false, "x.CSV", richFile(richRows),
+            questionByContent(QStringLiteral(u"このファイルは"), dir.file("x.CSV"), true), msgbox::IdOk, 1,
             QStringLiteral("bold") },
         { "rich x.CSV in rich mode", true, "x.CSV", richFile(richRows), QString(), 0, 1,
             QStringLiteral("bold") },
@@ -154,9 +168,9 @@ TEST_F(DataFileKindWindowTest, OpeningAFileGoesByWhatItHolds)
     }
 }
 
-// At the start the window's mode comes from the settings; a file of the other format asks the same question,
-// naming the format the file holds whatever its name. Refused, the file is not read and no save can write
-// the empty page over it.
+// At the start the window's mode comes from the settings; a file of the other format asks the mode question,
+// saying that the set data file holds the other format, whatever its name. Refused, the file is not read and
+// no save can write the empty page over it.
 TEST_F(DataFileKindWindowTest, AtTheStartAFileOfTheOtherFormatAsksAndIsNeverOverwritten)
 {
     struct Case
@@ -168,12 +182,13 @@ TEST_F(DataFileKindWindowTest, AtTheStartAFileOfTheOtherFormatAsksAndIsNeverOver
         QString question;
         QString day12; // after OK
     };
+    const QString kSetFile = QStringLiteral(u"設定されているデータファイルは、\n");
     const Case cases[] = {
         { "plain notes.hyrc in rich mode", 1, "notes.hyrc", plainFile("2026,04,12,kept\r\n"),
-            kToPlainQuestion, QStringLiteral("kept") },
+            questionByContent(kSetFile, dir.file("notes.hyrc"), false), QStringLiteral("kept") },
         { "rich mine.csv in plain mode", 0, "mine.csv",
-            richFile("2026,04,12,bold,,{\\rtf1 {\\b bold}\\par}\r\n"), kToRichQuestion,
-            QStringLiteral("bold") },
+            richFile("2026,04,12,bold,,{\\rtf1 {\\b bold}\\par}\r\n"),
+            questionByContent(kSetFile, dir.file("mine.csv"), true), QStringLiteral("bold") },
     };
     for (const Case &c : cases) {
         for (const int answer : { int(msgbox::IdOk), int(msgbox::IdCancel) }) {

@@ -363,7 +363,17 @@ TEST_F(FileCommandsTest, AFailedSaveAsKeepsThePageModifiedAndTheOldFileCurrent)
     files.answers = { dir.file("no-such-folder/New.CSV") };
     dlg->OnFileSaveAs();
 
-    EXPECT_FALSE(rec.boxes.empty());
+    // The box names the file, why it could not be written, and to choose a folder that can be: waiting
+    // would not help.
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    const QString said = rec.boxes[0].text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral(u"ファイルを開くことができません\n\n"
+                                               u"ファイル、またはそのフォルダが見つかりません。\n"
+                                               u"「別のファイル名で保存」で、書き込みのできるフォルダとファイル名を"
+                                               u"選んで保存してください。")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(dir.file("no-such-folder/New.CSV"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral(u"しばらくしてから"))) << said.toStdString();
     EXPECT_EQ(dlg->m_dirty, 1);
     EXPECT_EQ(dlg->m_FilePath, dataPath());
     EXPECT_EQ(dlg->windowTitle(), title("Hiyomi.CSV"));
@@ -553,7 +563,8 @@ TEST_F(FileCommandsTest, ASaveOntoAFullDiskSaysSoAndKeepsTheText)
     EXPECT_EQ(rec.boxes[0].text,
         QStringLiteral(u"ファイルを開くことができません\n\n"
                        u"ディスクの空き容量が足りないため、書き込めませんでした。\n"
-                       u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。"));
+                       u"不要なファイルを削除して空き容量を増やしてから、もう一度保存してください。\n\n")
+            + dir.file("Hiyomi.CSV"));
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), before);
     EXPECT_EQ(dlg->m_dirty, 1);
 

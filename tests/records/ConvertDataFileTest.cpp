@@ -6,9 +6,11 @@
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
+#include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/records/RecordsTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextBlock>
@@ -207,6 +209,9 @@ TEST_F(ConvertTest, RefusalsLeaveEverythingAsItWas)
         { "target exists", "cal.hyrc", "" },
         { "target is a link to nothing", "cal.hyrc", "", true },
     };
+    // A taken target name says what to do about it.
+    const QString nextStep = QStringLiteral(u"要るなら別の名前に変えるか別のフォルダに移してから、"
+                                            u"もう一度切り替えてください。");
     for (const Case &c : cases) {
         TempDir d, other;
         MessageRecorder box;
@@ -241,6 +246,8 @@ TEST_F(ConvertTest, RefusalsLeaveEverythingAsItWas)
         EXPECT_TRUE(box.boxes[0].text.startsWith(QString::fromUtf8(c.messageStart))) << c.name;
         EXPECT_TRUE(box.boxes[0].text.contains(QStringLiteral(u"リッチモードへの切り替えを中止しました。")))
             << c.name;
+        if (std::string_view(c.existing) == "cal.hyrc")
+            EXPECT_TRUE(box.boxes[0].text.contains(nextStep)) << c.name;
     }
 
     // A data file that did not load is not converted.
@@ -330,4 +337,102 @@ TEST_F(ConvertTest, AConversionTakesAnotherProgramsRowsAlongAndKeepsAnRsvTheNewF
     ASSERT_TRUE(convert(0));
     EXPECT_FALSE(QFile::exists(dir.file("cal.CSV.rsv")));
     EXPECT_EQ(dir.readBytes("cal.CSV"), sjis(header + "2026,04,10,朝\n2026,04,25,会議\n"));
+}
+
+// An .rsv file goes at the next conversion the other way when it is as this program set it aside, however
+// the days were edited between the two: their older texts are not rows the new file lacks. The conversion
+// after that is not blocked by it.
+TEST_F(ConvertTest, AnRsvAsThisProgramMadeItGoesAfterEditsAndOneChangedElsewhereStays)
+{
+    const std::string header = "年,月,日,プレーン記事,画像パス\n";
+    dir.writeText("cal.CSV", header + "2026,04,10,朝\n");
+    filePath = dir.modelPath("cal.CSV");
+    records = tableOf({ row("2026", "04", "10", "朝") });
+    ASSERT_TRUE(convert(1));
+    records[0][DayRecord::Plain] = sjisRaw("夜");
+    ASSERT_TRUE(convert(0));
+    EXPECT_FALSE(QFile::exists(dir.file("cal.CSV.rsv")));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    records[0][DayRecord::Plain] = sjisRaw("昼");
+    ASSERT_TRUE(convert(1));
+    EXPECT_FALSE(QFile::exists(dir.file("cal.hyrc.rsv")));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+
+    // Another program writes into the .rsv this conversion keeps: the next conversion leaves it, and says so.
+    {
+        QFile rsv(dir.file("cal.CSV.rsv"));
+        ASSERT_TRUE(rsv.open(QIODevice::Append));
+        rsv.write(sjis("2026,04,11,あとから\n").c_str());
+    }
+    const std::string changed = dir.readBytes("cal.CSV.rsv");
+    ASSERT_TRUE(convert(0));
+    EXPECT_EQ(dir.readBytes("cal.CSV.rsv"), changed);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(dir.file("cal.CSV.rsv") + QStringLiteral(u"\nは、")));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"ほかのプログラムで変更されているので、削除せずに残しました")))
+        << boxes.boxes[0].text.toStdString();
+}
+
+// The new name replaces what follows the last dot of the file name, whatever the extension was: a rich file
+// named .CSV keeps its name, and a name without an extension gets one.
+TEST_F(ConvertTest, TheNewNameReplacesWhatFollowsTheLastDot)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("x.d"));
+    struct Case
+    {
+        const char *from;
+        int toRich;
+        const char *to;
+    };
+    const Case cases[] = {
+        { "rich.CSV", 0, "rich.CSV" },
+        { "cal.v2.hyrc", 0, "cal.v2.CSV" },
+        { "x.d/cal", 1, "x.d/cal.hyrc" },
+        { "notes.txt", 1, "notes.hyrc" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        QFile::remove(settings.path());
+        dir.writeText(c.from, "old");
+        filePath = dir.modelPath(c.from);
+        recent = { filePath };
+        settings.writeString("Tokuteibi@" + filePath, "00", "2024,03,05");
+        records = tableOf({ row("2024", "01", "05", "x") });
+
+        ASSERT_TRUE(convert(c.toRich));
+        const std::string to = dir.modelPath(c.to);
+        EXPECT_EQ(filePath, to);
+        EXPECT_EQ(recent[0], to);
+        EXPECT_EQ(settings.readString("Settings", "FilePath", {}, 260), to);
+        EXPECT_EQ(settings.readSection("Tokuteibi@" + to), (ProfileFile::Entries { { "00", "2024,03,05" } }));
+        EXPECT_EQ(dir.readBytes(c.to).rfind(c.toRich ? words::kRichHeader : words::kPlainHeader, 0), 0u);
+        EXPECT_EQ(dir.readBytes(QString::fromUtf8(c.from) + QStringLiteral(".rsv")), "old");
+    }
+}
+
+// A file holds more than 3000 rows only when other programs wrote them: the refusal says so, and what to do,
+// rather than to wait or to open the file again.
+TEST_F(ConvertTest, AFilePastThreeThousandRowsIsRefusedWithWhatToDo)
+{
+    std::string rows = "年,月,日,プレーン記事,画像パス\n";
+    for (int year = 1000; year <= 1000 + RecordTable::kMaxRecords; ++year)
+        rows += std::to_string(year) + ",01,01,a\n";
+    dir.writeText("cal.CSV", rows);
+    filePath = dir.modelPath("cal.CSV");
+    RecordTable mirror;
+    int count = 0;
+    ASSERT_EQ(LoadPlainDataFile(records, mirror, count, LoadContext { filePath, dir.path(), settings }),
+        LoadResult::Loaded);
+    boxes.boxes.clear();
+
+    EXPECT_FALSE(convert(1));
+    EXPECT_FALSE(QFile::exists(dir.file("cal.hyrc")));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString said = boxes.boxes[0].text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral(u"データファイルの記事が、ほかのプログラムで書き込まれた分と合わせて"
+                                               u"3000件を超えているので、\nリッチモードへの切り替えを中止しました。")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(dir.file("cal.CSV")));
+    EXPECT_TRUE(said.contains(QStringLiteral(u"3000件以下にしてから"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral(u"しばらくしてから"))) << said.toStdString();
 }

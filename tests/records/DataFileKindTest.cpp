@@ -34,7 +34,11 @@ TEST(DataFileKind, Utf8IsRecognisedAndShiftJisIsNot)
             "2026,04,01,a\r\n",
             true },
         { "Japanese in UTF-8", "年,月,日,プレーン記事,画像パス\r\n2026,04,01,日本語のメモ\r\n", true },
-        { "accented Latin in UTF-8", "2026,04,01,café\r\n", true },
+        { "Latin and Japanese in UTF-8", "2026,04,01,café 会議\r\n", true },
+        // Half-width katakana pair up into two-byte UTF-8: "ﾈｺ" (C8 BA) is "Ⱥ", "ﾃｩ" (C3 A9) is "é". Either
+        // reading holds, so the file is read as it stands and keeps its bytes.
+        { "half-width katakana in Shift-JIS", "2026,12,01,lunch \xC8\xBA\r\n", false },
+        { "accented Latin alone, or katakana", "2026,04,01,caf\xC3\xA9\r\n", false },
         { "a mark before Shift-JIS", "\xEF\xBB\xBF" + sjis("2026,04,01,日本語\n"), false },
         { "ASCII alone", "2026,04,01,plain text\r\n", false },
         { "Japanese in Shift-JIS", kPlain + sjis("2026,04,01,日本語のメモ\n2026,04,ﾒﾓ,メモ\n"), false },

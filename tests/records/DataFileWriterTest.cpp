@@ -331,7 +331,10 @@ TEST_F(WriterTest, AFailedWriteSaysWhatStoppedIt)
             if (c.injected == 0 && b.text.contains(QStringLiteral(u"読み取り専用")))
                 continue; // sysfs mounted read-only says so instead
             EXPECT_TRUE(b.text.startsWith(expected)) << c.injected << ": " << b.text.toStdString();
-            EXPECT_EQ(b.text.count(QStringLiteral("\n\n")), c.hint ? 1 : 0) << c.injected;
+            // Then the file it could not write.
+            EXPECT_TRUE(b.text.endsWith(QStringLiteral("\n\n") + cp932::decode(path)))
+                << b.text.toStdString();
+            EXPECT_EQ(b.text.count(QStringLiteral("\n\n")), c.hint ? 2 : 1) << c.injected;
         }
     }
 }

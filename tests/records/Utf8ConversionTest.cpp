@@ -87,4 +87,28 @@ TEST_F(Utf8ConversionTest, TheKeptOriginalIsPrivateAndNeverWrittenThroughALink)
     ::umask(oldMask);
 }
 
+// Only a file that is UTF-8 beyond doubt brings the question. Half-width katakana in Shift-JIS can be valid
+// UTF-8 too ("ﾈｺ", C8 BA, reads "Ⱥ"): such a file loads as it stands, its bytes untouched. A conversion names
+// every line that would lose a character, and the character, the first line of a file without a header too.
+TEST_F(Utf8ConversionTest, OnlyClearUtf8IsOfferedAndEveryLostCharacterIsNamed)
+{
+    const std::string kana = "2026,12,01,tea\r\n2026,12,02,lunch \xC8\xBA\r\n"; // ﾈｺ
+    dir.writeBytes("Hiyomi.CSV", kana);
+    EXPECT_EQ(loadPlain("Hiyomi.CSV"), LoadResult::Loaded);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+    ASSERT_GE(count, 1);
+    EXPECT_EQ(records[count - 1][DayRecord::Plain], sjisRaw("lunch ﾈｺ"));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), kana);
+
+    const std::string utf8 = "2026,12,01,会議☃\r\n2026,12,02,ok\r\n2026,12,03,x🎍y\r\n";
+    dir.writeBytes("Hiyomi.CSV", utf8);
+    boxes.answers = { msgbox::IdCancel };
+    EXPECT_EQ(loadPlain("Hiyomi.CSV"), LoadResult::NotShiftJis);
+    ASSERT_FALSE(boxes.boxes.empty());
+    const QString question = boxes.boxes[0].text;
+    EXPECT_TRUE(question.contains(QStringLiteral(u"2026/12/01（☃）、2026/12/03（🎍）"))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("2026/12/02"))) << question.toStdString();
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), utf8);
+}
+
 } // namespace
