@@ -117,6 +117,7 @@ void CDlgYokugetsu::createControls()
                 return CellGuard::Rule { CellGuard::Place::Closed };
             return rule(k);
         };
+        hooks.wake = [this] { return readyCellsEarly(); };
         m_guard = new CellGuard(this, std::move(hooks), this);
     }
     for (int k = 0; k < kCells; ++k) {
@@ -233,6 +234,16 @@ void CDlgYokugetsu::OnTimer(int id)
     m_cellsReady = 1;
     if (QWidget *f = focusWidget(); f && f != m_hiddenRich)
         f->clearFocus();
+}
+
+bool CDlgYokugetsu::readyCellsEarly()
+{
+    // As in the main window: the fill is done, and a key typed now is the user's, kept where it is typed.
+    if (m_cellsReady != 0 || !m_readyTimer || !m_readyTimer->isActive())
+        return false;
+    m_readyTimer->stop();
+    m_cellsReady = 1;
+    return true;
 }
 
 void CDlgYokugetsu::paintEvent(QPaintEvent *)

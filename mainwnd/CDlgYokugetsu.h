@@ -47,6 +47,9 @@ public:
     // Creates the cells, lays them out for the window's size and fills the page.
     bool OnInitDialog();
     void OnTimer(int id);
+    // The user reaches a cell while the filled page waits to be made ready: it is ready now, and the cell
+    // keeps the caret. False when no fill is waiting.
+    bool readyCellsEarly();
 
     // The page.
     void FillMonthPage();

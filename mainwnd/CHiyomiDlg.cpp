@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -566,13 +567,25 @@ void CHiyomiDlg::OnChangeCell(int k)
 CellGuard *CHiyomiDlg::cellGuard()
 {
     if (!m_guard) {
-        m_guard = new CellGuard(this,
-            monthcells::guardHooks(
-                m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
-                [this](int k) { OnChangeCell(k); }),
-            this);
+        CellGuard::Hooks hooks = monthcells::guardHooks(
+            m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
+            [this](int k) { OnChangeCell(k); });
+        hooks.wake = [this] { return readyCellsEarly(); };
+        m_guard = new CellGuard(this, std::move(hooks), this);
     }
     return m_guard;
+}
+
+bool CHiyomiDlg::readyCellsEarly()
+{
+    // The wait after a fill only keeps the fill's own writes from being taken for typing, and those are all
+    // done once the fill has returned. A key typed now would show in the cell and never be kept: the cells
+    // take it instead, and the caret stays where the user is typing.
+    if (m_cellsReady != 0 || !isTimerActive(TIMER_CELLS_READY))
+        return false;
+    KillTimer(TIMER_CELLS_READY);
+    m_cellsReady = 1;
+    return true;
 }
 
 void CHiyomiDlg::restoreCell(int k)
@@ -789,7 +802,9 @@ void CHiyomiDlg::TickClock()
 {
     const QDateTime t = now();
     const QDate d = t.date();
-    if (d.year() != m_today.year || d.month() - 1 != m_today.month || d.day() != m_today.day) {
+    // While the end saves and asks, a new day waits for the answer.
+    if (!m_ending
+        && (d.year() != m_today.year || d.month() - 1 != m_today.month || d.day() != m_today.day)) {
         SaveIfModified();
         const bool newMonth = d.year() != m_today.year || d.month() - 1 != m_today.month;
         m_today = { d.year(), d.month() - 1, d.day(), d.dayOfWeek() % 7 };
@@ -801,6 +816,7 @@ void CHiyomiDlg::TickClock()
             RecreateYokugetsu();
         FillMonthPage(0);
     }
+    TakeInOutsideChange();
     if (!m_layout.wide)
         return;
     QString text;
@@ -1029,6 +1045,9 @@ void CHiyomiDlg::done(int result)
         return;
     }
     QDir::setCurrent(m_appFolder);
+    // The end's save, its boxes and its question hold a new day back: the tick's save and new page would
+    // come under them (and a failed save's box over them). The first tick after the answer takes it on.
+    const QScopedValueRollback<bool> ending(m_ending, true);
     runShutdownSave();
     if (m_dirty == 1 && !m_endUnattended) {
         // The writer has said why; the edits are still in the cells, so the user may keep the window. A

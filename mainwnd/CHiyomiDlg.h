@@ -14,6 +14,7 @@
 #include "mainwnd/NenrinStart.h"
 #include "page/MonthPage.h"
 #include "page/Thumbnails.h"
+#include "platform/FileIo.h"
 #include "records/DataFileGate.h"
 #include "records/DataFileWriter.h"
 #include "records/RecordTable.h"
@@ -26,6 +27,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 class CBtnLeft;
@@ -101,6 +103,10 @@ public:
     void TakeInBeforeSaveAs(const std::string &newPath);
     // After a save that took such changes in: the page and the next-month window show them.
     void ShowOutsideChanges();
+    // On the clock's tick: another program's change to the data file is taken in at once and shown, while
+    // the pages hold nothing unsaved and nothing is up; whatever needs a word or a question waits for the
+    // next save.
+    void TakeInOutsideChange();
 
     // Month steps.
     void StepMonthBack();
@@ -119,6 +125,9 @@ public:
 
     // Cells. The cell menu and the edit commands on m_currentCell come from CellEditCommands.
     void OnChangeCell(int k);
+    // The user reaches a cell while the filled page waits to be made ready: it is ready now, and the cell
+    // keeps the caret. False when no fill is waiting.
+    bool readyCellsEarly();
 
     // Commands.
     void OnTokuteibi();
@@ -356,6 +365,9 @@ private:
     bool m_shutDown = false;
     bool m_endUnattended = false;
     bool m_endingSession = false; // the session is ending: no box may wait
+    bool m_ending = false; // the end saves and asks: a new day waits for the answer
+    // The data file's stamp the tick last looked at: the file is read only when it changes.
+    std::optional<fileio::FileStamp> m_outsideStamp;
     bool m_outsideMerged = false; // the last write took another program's changes in
     // The record table holds committed text that no write has reached yet: every fill keeps the page
     // modified until a save succeeds.

@@ -61,6 +61,8 @@ void CHiyomiDlg::OnStyle()
         return;
 
     m_cellsReady = 0;
+    // The cells wait for the page filled below, not for one filled before the dialog.
+    KillTimer(TIMER_CELLS_READY);
     QDir::setCurrent(m_appFolder);
 
     const StyleValues values = m_dlgStyle.m_values;

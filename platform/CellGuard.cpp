@@ -84,6 +84,7 @@ void CellGuard::watch(QTextEdit *field, int index)
 {
     m_fields[field] = index;
     field->installEventFilter(this);
+    field->viewport()->installEventFilter(this);
     connect(field, &QTextEdit::textChanged, this, [this, field, index] { changed(field, index); });
     connect(field, &QObject::destroyed, this, [this](QObject *o) {
         m_fields.erase(o);
@@ -116,8 +117,31 @@ bool CellGuard::refusedAt(const QTextEdit *field, int index, int position, Place
     return false;
 }
 
+void CellGuard::wakeFor(const QObject *watched, const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+        break;
+    default:
+        return;
+    }
+    if (!m_hooks.wake || !m_hooks.active || m_hooks.active())
+        return;
+    // The field itself, or its viewport (the mouse and drops come there).
+    if (!m_fields.count(const_cast<QObject *>(watched))
+        && !(watched->parent() && m_fields.count(watched->parent())))
+        return;
+    m_hooks.wake();
+}
+
 bool CellGuard::eventFilter(QObject *watched, QEvent *event)
 {
+    // Before anything else sees the event: a key that lands in a field must find it judged, not written.
+    wakeFor(watched, event);
     if (event->type() != QEvent::InputMethod)
         return QObject::eventFilter(watched, event);
     const auto it = m_fields.find(watched);

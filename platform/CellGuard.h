@@ -46,6 +46,10 @@ public:
         std::function<void(int index)> restore;
         // A committed change stands.
         std::function<void(int index)> accepted;
+        // The user reaches a field (a key, an input method, a click, a drop) while the fields are not
+        // active: the owner makes them active at once where its fields are written and only wait for their
+        // moment, so that what the user does now is judged and kept like any later change; true when it did.
+        std::function<bool()> wake;
     };
 
     static const QString kNotHere;
@@ -54,7 +58,8 @@ public:
     CellGuard(QWidget *messageParent, Hooks hooks, QObject *parent = nullptr);
     ~CellGuard() override;
 
-    // Guards a field under an index of the owner's choosing; the guard takes over its change notification.
+    // Guards a field under an index of the owner's choosing; the guard takes over its change notification
+    // and sees the input that reaches the field and its viewport.
     void watch(QTextEdit *field, int index);
 
     // A refusal's box is showing somewhere in the program.
@@ -72,6 +77,8 @@ protected:
 
 private:
     void changed(QTextEdit *field, int index);
+    // Input reaching a field while the fields are not active: the owner may wake them.
+    void wakeFor(const QObject *watched, const QEvent *event);
     // later: the box is shown once the event being handled has finished (a commit of an input method).
     void refuse(QTextEdit *field, int index, Place place, bool later);
     void showRefusal(QTextEdit *field, int index, Place place);

@@ -417,6 +417,13 @@ TakeIn takeIn(RecordTable &table, const DataFileTarget &target, Asking asking, Q
     return r;
 }
 
+TakeIn takeInUntold(RecordTable &table, const DataFileTarget &target, QWidget *parent)
+{
+    settle();
+    std::optional<RecordTable> before;
+    return takeInto(table, target, Asking::Ask, parent, &before);
+}
+
 Written write(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking, QWidget *parent)
 {
     settle();

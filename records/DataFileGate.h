@@ -53,6 +53,9 @@ struct Written
 // Steps 1 to 3 without a write: another program's changes go into table (Save As and the conversion take
 // them in before they write elsewhere).
 TakeIn takeIn(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent = nullptr);
+// Steps 1 to 3 for a page that holds nothing unsaved and simply shows what came in: what must be asked is
+// asked, but nothing is told of what came in.
+TakeIn takeInUntold(RecordTable &table, const DataFileTarget &target, QWidget *parent = nullptr);
 
 // The whole road: steps 1 to 5. table gets the merged rows.
 Written write(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking,

@@ -1,5 +1,6 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
+#include "mainwnd/CDlgYokugetsu.h"
 #include "platform/CellGuard.h"
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
@@ -277,6 +278,73 @@ TEST_F(CellGuardTest, ARefusalOpenAcrossAMonthChangeLeavesTheNewPageAlone)
     typeAtEnd(dayCell(30), QStringLiteral("!"));
     QTest::keyClick(dayCell(30), Qt::Key_F5);
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2027,01,30,snow!"), std::string::npos);
+}
+
+// A month step fills the cells, and they are made ready a moment later. What is typed in that moment, by
+// keys or through an input method, in either window, is the user's: it is judged and kept like any later
+// change (it marks the page modified and F5 writes it), or refused with its box and not shown; and the cell
+// keeps the caret, so the moment's end takes nothing away from the keys that follow.
+TEST_F(CellGuardTest, WhatIsTypedRightAfterAMonthStepIsKeptOrRefusedNeverOnlyShown)
+{
+    // F9 on the main page: it shows May 2026 (1 May a Friday, slot 5), the next-month window June (1 June
+    // a Monday, slot 1). The user is in the cell that shows the 7th after the step, or in the blank first.
+    struct Case
+    {
+        const char *name;
+        bool nextWindow;
+        bool inputMethod;
+        int slot;
+    };
+    for (const Case &c : {
+             Case { "main window, keys", false, false, 11 },
+             Case { "main window, input method", false, true, 11 },
+             Case { "main window, a key in a blank cell", false, false, 0 },
+             Case { "next-month window, keys", true, false, 7 },
+             Case { "next-month window, input method", true, true, 7 },
+             Case { "next-month window, input method in a blank cell", true, true, 0 },
+         }) {
+        SCOPED_TRACE(c.name);
+        writeIni("[Settings]\nYokugetsu=1\n");
+        open();
+        CDlgYokugetsu *next = dlg->m_pYokugetsu;
+        ASSERT_NE(next, nullptr);
+        next->OnTimer(CDlgYokugetsu::TIMER_CELLS_READY);
+        QTextEdit *cell = c.nextWindow ? next->cell(c.slot) : dlg->cell(c.slot);
+        cell->setFocus();
+        QTest::keyClick(dayCell(3), Qt::Key_F9);
+        ASSERT_EQ(shown(), 202605);
+        const bool blank = c.slot == 0;
+        ASSERT_EQ((c.nextWindow ? next->m_page : dlg->m_page).dayOfSlot(c.slot), blank ? 0 : 7);
+        ASSERT_TRUE(cell->toPlainText().isEmpty());
+        // One key in a blank cell: the box of a real refusal would take the next.
+        const QString typed
+            = c.inputMethod ? QStringLiteral(u"会議") : (blank ? QStringLiteral("a") : QStringLiteral("ab"));
+        if (c.inputMethod)
+            commit(cell, typed);
+        else
+            QTest::keyClicks(cell, typed);
+
+        if (blank) {
+            EXPECT_EQ(rec.texts(), QStringList { kNotHere });
+            EXPECT_TRUE(cell->toPlainText().isEmpty());
+            EXPECT_EQ(dlg->m_dirty, 0);
+        } else {
+            EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join('|').toStdString();
+            EXPECT_EQ(cell->toPlainText(), typed);
+            EXPECT_EQ(dlg->m_dirty, 1);
+            // The moment passes; the cell keeps the caret in its window.
+            QTest::qWait(300);
+            EXPECT_EQ(cell->window()->focusWidget(), cell);
+            QTest::keyClicks(cell, QStringLiteral("!"));
+            QTest::keyClick(dayCell(3), Qt::Key_F5);
+            const std::string row
+                = (c.nextWindow ? "2026,06,07," : "2026,05,07,") + cp932::fromWidgetText(typed + "!");
+            EXPECT_NE(dir.readBytes("Hiyomi.CSV").find(row), std::string::npos) << dir.readBytes("Hiyomi.CSV");
+        }
+        rec.boxes.clear();
+        dlg.reset();
+        QFile::remove(dir.file("Hiyomi.CSV"));
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
+#include "mainwnd/CDlgYokugetsu.h"
 #include "records/DataFileFormat.h"
+#include "records/DataFileGuard.h"
+#include "records/OutsideChanges.h"
 
 // Another program rewrites the data file while the window is open; what the window writes next keeps it.
 
@@ -115,4 +118,71 @@ TEST_F(MainWindowTest, ARichPageSaveKeepsAnotherProgramsRowsAndTheUntouchedRowsB
     EXPECT_NE(saved.find(line("2026,04,25", "meeting")), std::string::npos) << saved;
     EXPECT_NE(saved.find("2026,04,20,night,,"), std::string::npos) << saved;
     EXPECT_EQ(dayCell(25)->toPlainText(), QStringLiteral("meeting"));
+}
+
+// Another program changes the file while the pages hold nothing unsaved: the clock's tick takes the change
+// in as it comes, and both windows show it, without a box. A tick with the file unchanged costs a stat.
+TEST_F(MainWindowTest, TheTickShowsAnotherProgramsChangeWhileNothingIsUnsaved)
+{
+    writeIni("[Settings]\nYokugetsu=1\n");
+    open(sjis("2026,04,10,朝\n2026,04,12,昼\n"));
+    ASSERT_NE(dlg->m_pYokugetsu, nullptr);
+    dlg->TickClock();
+    const unsigned long long reads = outsidechanges::readsForTesting();
+    dlg->TickClock();
+    dlg->TickClock();
+    EXPECT_EQ(outsidechanges::readsForTesting(), reads);
+
+    dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,10,朝\n2026,04,12,昼から雨\n2026,05,03,連休\n")));
+    dlg->TickClock();
+    EXPECT_EQ(dayCell(12)->toPlainText(), QStringLiteral(u"昼から雨"));
+    CDlgYokugetsu *next = dlg->m_pYokugetsu;
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->cell(next->m_page.m_firstColumn + 2)->toPlainText(), QStringLiteral(u"連休"));
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(dlg->m_dirty, 0);
+
+    // Typing on the day that came in meets no question: the save builds on it.
+    ready();
+    typeAtEnd(dayCell(12), QStringLiteral("!"));
+    QTest::keyClick(dayCell(12), Qt::Key_F5);
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,10,朝\n2026,04,12,昼から雨!\n2026,05,03,連休\n")));
+}
+
+// What the tick leaves for the next save: a page with typed text (the save merges and asks), a file that
+// cannot be taken in as it stands, or one that no longer has a row of the page (the save asks whether to
+// keep it). The tick says nothing and changes nothing, and the file is not protected by it.
+TEST_F(MainWindowTest, TheTickLeavesForTheNextSaveWhatItCannotTakeInQuietly)
+{
+    struct Case
+    {
+        const char *name;
+        std::string file;
+        bool typed;
+    };
+    const std::string changed = plainFile(sjis("2026,04,10,朝\n2026,04,12,昼から雨\n"));
+    for (const Case &c : {
+             Case { "typed text on the page", changed, true },
+             Case { "half written", plainFile(sjis("2026,04,10,朝\n2026,04,12,昼か")), false },
+             Case { "saved as UTF-8", "年,月,日,プレーン記事,画像パス\r\n2026,04,10,朝\r\n2026,04,12,雨\r\n", false },
+             Case { "a row deleted", plainFile(sjis("2026,04,12,昼から雨\n")), false },
+         }) {
+        SCOPED_TRACE(c.name);
+        dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,10,朝\n2026,04,12,昼\n")));
+        open();
+        if (c.typed)
+            typeAtEnd(dayCell(20), QStringLiteral("night"));
+        ready();
+        dir.writeBytes("Hiyomi.CSV", c.file);
+        dlg->TickClock();
+        dlg->TickClock();
+        EXPECT_EQ(dayCell(10)->toPlainText(), QStringLiteral(u"朝"));
+        EXPECT_EQ(dayCell(12)->toPlainText(), QStringLiteral(u"昼"));
+        EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), c.file);
+        EXPECT_FALSE(datafileguard::isProtected(dataPath()));
+        EXPECT_EQ(dlg->m_dirty, c.typed ? 1 : 0);
+        dlg.reset();
+    }
 }

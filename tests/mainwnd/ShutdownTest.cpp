@@ -375,3 +375,40 @@ TEST_F(MainWindowTest, TheFirstRunGreetingComesAfterTheWindowIsShown)
     EXPECT_TRUE(captions.contains(QStringLiteral(u"初めての方へ"))) << captions.join("|").toStdString();
     EXPECT_TRUE(shownFirst);
 }
+
+// Midnight comes while the end asks whether to end without saving: the new day waits for the answer, so
+// no save's box stacks on the question and the page does not move under it. Kept open, the window takes
+// the new day on at the next tick, and the text is still there to be saved.
+TEST_F(MainWindowTest, MidnightWaitsWhileTheEndAsksWhetherToEndWithoutSaving)
+{
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 4, 30), QTime(23, 59, 58)));
+    open();
+    typeAtEnd(dayCell(30), QStringLiteral("late"));
+    // The save cannot write over a folder.
+    QFile::remove(dir.file("Hiyomi.CSV"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV")));
+    const QString question = QStringLiteral(u"入力した内容を保存できませんでした。\n保存せずに終了しますか？");
+    std::size_t boxesAtQuestion = 0;
+    rec.whileUp = [&](const msgbox::Request &r) {
+        if (r.text != question)
+            return;
+        boxesAtQuestion = rec.boxes.size();
+        CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 5, 1), QTime(0, 0, 2)));
+        for (int i = 0; i < 4; ++i)
+            dlg->OnTimer(CHiyomiDlg::TIMER_TICK);
+        EXPECT_EQ(rec.boxes.size(), boxesAtQuestion) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(shown(), 202604);
+        EXPECT_EQ(dayCell(30)->toPlainText(), QStringLiteral("late"));
+    };
+    rec.answers = { msgbox::IdOk, msgbox::IdNo };
+    dlg->reject();
+    rec.whileUp = nullptr;
+    ASSERT_NE(boxesAtQuestion, 0u) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(dlg->isVisible());
+
+    QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.CSV"));
+    dlg->TickClock();
+    EXPECT_EQ(shown(), 202605);
+    EXPECT_EQ(dlg->m_dirty, 0);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,30,late"), std::string::npos);
+}

@@ -49,7 +49,7 @@ TEST(CellGuardInputMethod, AWithdrawnCompositionNeverLandsButALaterCommitDoes)
     QWidget owner;
     int accepted = 0;
     CellGuard guard(&owner, { [] { return true; }, [](int) { return CellGuard::Rule(); }, [](int) {},
-                                [&accepted](int) { ++accepted; } });
+                                [&accepted](int) { ++accepted; }, {} });
     QTextEdit field;
     guard.watch(&field, 0);
 
