@@ -1,6 +1,11 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
+#include "dialogs/AlbumPlacement.h"
+#include "dialogs/CDlgPopup.h"
+#include "dialogs/PopupGeometry.h"
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 namespace {
@@ -46,4 +51,26 @@ TEST_F(HoverPopupTest, GoesWhenThePointerLeavesOrTheWindowIsDeactivated)
         hover(numberOf(15));
         EXPECT_TRUE(dlg->m_hover.m_pPopup);
     }
+}
+
+// A text taller than the screen shrinks until it fits: its lines do not shrink by the factor its size does,
+// and a box shrunk by that factor alone cut off the last lines of a 100-line text. Every line shows.
+TEST_F(HoverPopupTest, ALongTextShowsEveryLine)
+{
+    std::string article;
+    for (int i = 1; i <= 100; ++i)
+        article += (i > 1 ? ":::" : "") + std::to_string(i) + sjisRaw("行目の記事");
+    open("2026,04,15," + article + ",\r\n");
+    hover(numberOf(15));
+    ASSERT_TRUE(dlg->m_hover.m_pPopup);
+    const CDlgPopup &popup = *dlg->m_hover.m_pPopup;
+    ASSERT_EQ(popup.m_text.count(QLatin1Char('\n')), 99);
+    ASSERT_LT(popup.m_pointSize, popupPointSize(16)) << "the text did not have to shrink";
+    QFont font(popup.m_faceName);
+    font.setPointSizeF(popup.m_pointSize / 10.0);
+    const QRect text = QFontMetrics(font).boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, popup.m_text);
+    // The text is drawn one pixel in from the top left.
+    EXPECT_LE(text.height() + 1, popup.height());
+    EXPECT_LE(text.width() + 1, popup.width());
+    EXPECT_TRUE(albumplacement::fullScreenClient().contains(popup.geometry()));
 }
