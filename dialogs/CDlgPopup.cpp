@@ -14,22 +14,27 @@ CDlgPopup::CDlgPopup(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-QFont CDlgPopup::popupFont() const
+QFont CDlgPopup::popupFont(int pointSize) const
 {
     QFont f(m_faceName);
-    f.setPointSizeF(std::max(1, m_pointSize) / 10.0);
+    f.setPointSizeF(std::max(1, pointSize) / 10.0);
     return f;
 }
 
 void CDlgPopup::create(QWidget *ownerWindow, const QRect &screen)
 {
-    const QFontMetrics fm(popupFont());
     // No word wrapping: the width is the longest line's and the height all lines'.
-    m_textRect = m_text.isEmpty() ? QRect() : fm.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, m_text);
+    auto measure = [this](int pointSize) {
+        if (m_text.isEmpty())
+            return QRect();
+        const QFontMetrics fm(popupFont(pointSize));
+        return fm.boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, m_text);
+    };
     const QPoint ownerTopLeft = ownerWindow ? ownerWindow->mapToGlobal(QPoint(0, 0)) : QPoint();
-    const PopupGeometry g
-        = popupGeometry(m_textRect.size(), m_pointSize, screen, ownerTopLeft, m_cellX, m_cellY, m_cellHeight);
+    const PopupGeometry g = popupGeometry([&](int pointSize) { return measure(pointSize).size(); }, m_pointSize,
+        screen, ownerTopLeft, m_cellX, m_cellY, m_cellHeight);
     m_pointSize = g.pointSize;
+    m_textRect = measure(m_pointSize);
     setGeometry(g.rect);
     if (ownerWindow)
         ownerWindow->installEventFilter(this);
@@ -56,7 +61,7 @@ void CDlgPopup::paintEvent(QPaintEvent *)
     // The thin border of a popup window.
     p.setPen(QColor(100, 100, 100));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.setFont(popupFont());
+    p.setFont(popupFont(m_pointSize));
     p.setPen(QColor(0, 0, 255));
     // Plain text: an ampersand shows as itself.
     p.drawText(rect().adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_text);

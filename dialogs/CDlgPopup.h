@@ -30,12 +30,13 @@ public:
     // screen: the full-screen client area (tests give their own).
     void create(QWidget *ownerWindow, const QRect &screen);
 
-    QRect m_textRect; // the measured extent
+    QRect m_textRect; // the measured extent, at the size the text is drawn
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QFont popupFont() const;
+    // The popup's face at a size in tenths of a point.
+    QFont popupFont(int pointSize) const;
 };

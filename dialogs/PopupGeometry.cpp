@@ -2,24 +2,30 @@
 
 #include <algorithm>
 
-PopupGeometry popupGeometry(
-    QSize text, int pointSize, const QRect &screen, QPoint ownerTopLeft, int cellX, int cellY, int cellHeight)
+PopupGeometry popupGeometry(const std::function<QSize(int pointSize)> &measure, int pointSize,
+    const QRect &screen, QPoint ownerTopLeft, int cellX, int cellY, int cellHeight)
 {
     PopupGeometry g;
     g.pointSize = pointSize;
-    int w = std::max(0, text.width()) + 3;
-    int h = std::max(0, text.height()) + 3;
     const int cx = screen.width();
     const int cy = screen.height();
-
-    const double rx = double(cx - 4) / w;
-    const double ry = double(cy - 4) / h;
-    if (rx < 1.0 || ry < 1.0) {
-        const double s = std::min(rx, ry);
-        g.pointSize = static_cast<int>(g.pointSize * s);
-        w = static_cast<int>(w * s);
-        h = static_cast<int>(h * s);
+    int w = 0;
+    int h = 0;
+    auto measureAt = [&](int size) {
+        const QSize text = measure(size);
+        w = std::max(0, text.width()) + 3;
+        h = std::max(0, text.height()) + 3;
+    };
+    measureAt(g.pointSize);
+    while ((w > cx - 4 || h > cy - 4) && g.pointSize > 1) {
+        const double s = std::min(double(cx - 4) / w, double(cy - 4) / h);
+        // Each round goes at least a tenth of a point lower, so it ends.
+        g.pointSize = std::clamp(static_cast<int>(g.pointSize * s), 1, g.pointSize - 1);
+        measureAt(g.pointSize);
     }
+    // Still too large at the smallest size (thousands of lines): the box keeps to the screen.
+    w = std::min(w, std::max(3, cx - 4));
+    h = std::min(h, std::max(3, cy - 4));
 
     // Positions relative to the screen's own origin, as the arithmetic below assumes a screen at 0, 0.
     const int ownerLeft = ownerTopLeft.x() - screen.x();

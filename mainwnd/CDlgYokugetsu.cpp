@@ -8,9 +8,11 @@
 #include "platform/ArticleSizes.h"
 #include "platform/CellGuard.h"
 #include "platform/Cp932.h"
+#include "platform/InertTextEdit.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RtfCodec.h"
+#include "records/DataFileLoader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,6 +127,12 @@ void CDlgYokugetsu::createControls()
             continue;
         QTextEdit *c = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0);
         m_cells[static_cast<std::size_t>(k)] = c;
+        // The rest of the file is the main window's table, which both windows' cells are saved into.
+        static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] {
+            const PageCell &cell = m_page.m_cells[static_cast<std::size_t>(k)];
+            return m_owner ? monthcells::pasteRoom(m_owner->m_records, m_owner->m_page, cell, m_RichMode)
+                           : kMaxDataFileBytes;
+        });
         m_guard->watch(c, k);
     }
 }

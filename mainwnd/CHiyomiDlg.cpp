@@ -19,6 +19,7 @@
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/IdleDelete.h"
+#include "platform/InertTextEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -250,6 +251,10 @@ void CHiyomiDlg::createControls()
             continue;
         QTextEdit *c = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0);
         m_cells[static_cast<std::size_t>(k)] = c;
+        static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] {
+            const PageCell &cell = m_page.m_cells[static_cast<std::size_t>(k)];
+            return monthcells::pasteRoom(m_records, m_page, cell, m_RichMode);
+        });
         cellGuard()->watch(c, k);
         // Until its content changes, the cell gives the commit what it gave last time it showed these bytes;
         // any change (typing, a decoration, a restore) ends that.

@@ -7,8 +7,10 @@
 #include "platform/CellTextEdit.h"
 #include "platform/Cp932.h"
 #include "platform/InertTextEdit.h"
+#include "platform/PasteCost.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
+#include "records/DataFileFormat.h"
 #include "records/DataFileLoader.h"
 
 #include <QTextEdit>
@@ -49,6 +51,15 @@ QTextEdit *create(QWidget *window, int k, bool wrap)
     c->installEventFilter(window);
     c->viewport()->installEventFilter(window);
     return c;
+}
+
+long long pasteRoom(const RecordTable &records, const MonthPage &mainPage, const PageCell &cell, int richMode)
+{
+    const bool rich = richMode != 0;
+    const int month = mainPage.m_shownYear * 12 + mainPage.m_shownMonth;
+    const std::string &protectedLines = rich ? cell.m_richPrefixPlain : cell.m_plainPrefix;
+    return kMaxDataFileBytes - datafile::sizeWithoutMonths(records, rich, month, 2)
+        + pastecost::ofText(cp932::toWidgetText(protectedLines), rich);
 }
 
 GridLayout layOut(const QWidget &window, const Cells &cells)

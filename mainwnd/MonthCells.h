@@ -7,6 +7,7 @@
 #include <functional>
 
 class ProfileFile;
+class RecordTable;
 class QObject;
 class QTextEdit;
 class QWidget;
@@ -32,6 +33,12 @@ QTextEdit *createHiddenRich(QWidget *window);
 // stands in), wrapped at the cell width when wrap is set; the window sees the cell's and its viewport's
 // events.
 QTextEdit *create(QWidget *window, int k, bool wrap);
+
+// The bytes of the data file cell k of a page may take, asked at a paste: the file's limit less what the rest
+// of the main window's table takes at the least (the rows of its month and of the next come back from the
+// cells and are left out), with room for the protected lines the cell shows on top, which are no part of
+// its row.
+long long pasteRoom(const RecordTable &records, const MonthPage &mainPage, const PageCell &cell, int richMode);
 
 // The grid for the window's size, with every cell that exists put at its place in it.
 GridLayout layOut(const QWidget &window, const Cells &cells);

@@ -1,12 +1,16 @@
 #include "platform/InertTextEdit.h"
 
 #include "platform/MessageBox.h"
+#include "platform/PasteCost.h"
+#include "platform/RtfCodec.h"
 
 #include <QLocale>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <vector>
 
@@ -28,10 +32,119 @@ bool InertTextEdit::canInsertFromMimeData(const QMimeData *source) const
 
 namespace {
 
-// The text and formats of an HTML fragment without its images and other objects.
-QTextDocumentFragment textOfHtml(const QString &html)
+// Writes a document's text into another as plain paragraphs: blocks stay paragraphs with their character
+// formats; a table row becomes one paragraph, its cells apart by tabs, the paragraphs of a cell apart by
+// spaces. The empty paragraph a document keeps on either side of a table holds nothing the user wrote:
+// kept, it would stand as an empty line above the rows.
+class Flattener
+{
+public:
+    explicit Flattener(QTextDocument &to) : m_out(&to) { }
+
+    void frame(QTextFrame *frame, bool inCell)
+    {
+        struct Item
+        {
+            QTextFrame *frame;
+            QTextBlock block;
+        };
+        std::vector<Item> items;
+        for (QTextFrame::iterator it = frame->begin(); !it.atEnd(); ++it)
+            items.push_back({ it.currentFrame(), it.currentBlock() });
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (QTextFrame *child = items[i].frame) {
+                if (auto *t = qobject_cast<QTextTable *>(child))
+                    table(t, inCell);
+                else
+                    this->frame(child, inCell);
+                continue;
+            }
+            const QTextBlock &b = items[i].block;
+            const bool besideFrame
+                = (i > 0 && items[i - 1].frame) || (i + 1 < items.size() && items[i + 1].frame);
+            if (b.length() == 1 && besideFrame)
+                continue;
+            if (inCell)
+                apart(QStringLiteral(" "));
+            else
+                paragraph(b.charFormat());
+            text(b);
+        }
+    }
+
+private:
+    void table(QTextTable *t, bool inCell)
+    {
+        for (int r = 0; r < t->rows(); ++r) {
+            if (inCell)
+                apart(QStringLiteral(" "));
+            else
+                paragraph(t->cellAt(r, 0).firstCursorPosition().blockCharFormat());
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                // A cell spanning several places is written once, where it starts.
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                if (c > 0)
+                    m_out.insertText(QStringLiteral("\t"));
+                m_sinceApart = false;
+                for (QTextFrame::iterator it = cell.begin(); it != cell.end(); ++it) {
+                    if (QTextFrame *child = it.currentFrame()) {
+                        if (auto *inner = qobject_cast<QTextTable *>(child))
+                            table(inner, true);
+                        else
+                            frame(child, true);
+                    } else {
+                        apart(QStringLiteral(" "));
+                        text(it.currentBlock());
+                    }
+                }
+            }
+        }
+    }
+
+    // Starts a paragraph (the document's first takes the empty one it starts with).
+    void paragraph(const QTextCharFormat &format)
+    {
+        if (m_started)
+            m_out.insertBlock(QTextBlockFormat(), format);
+        else
+            m_out.setBlockCharFormat(format);
+        m_started = true;
+        m_sinceApart = false;
+    }
+
+    // Sets text apart from the text before it in the same paragraph.
+    void apart(const QString &with)
+    {
+        if (m_sinceApart)
+            m_out.insertText(with);
+        m_sinceApart = false;
+    }
+
+    void text(const QTextBlock &b)
+    {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            m_out.insertText(f.text(), f.charFormat());
+            m_sinceApart = true;
+        }
+        m_started = true;
+    }
+
+    QTextCursor m_out;
+    bool m_started = false;
+    bool m_sinceApart = false;
+};
+
+// The text and formats of an HTML fragment as the data file keeps them, without its images and other
+// objects: laid flat (see Flattener) and taken through the RTF the file stores, so the field shows from the
+// paste on what a save and a reload will show.
+QTextDocumentFragment textOfHtml(const QString &html, const QFont &font)
 {
     InertTextDocument scratch;
+    scratch.setUndoRedoEnabled(false);
+    scratch.setDefaultFont(font);
     scratch.setHtml(html);
     std::vector<std::pair<int, int>> objects; // position and length, in document order
     for (QTextBlock block = scratch.begin(); block.isValid(); block = block.next()) {
@@ -47,7 +160,17 @@ QTextDocumentFragment textOfHtml(const QString &html)
         cur.setPosition(at->first + at->second, QTextCursor::KeepAnchor);
         cur.removeSelectedText();
     }
-    return QTextDocumentFragment(&scratch);
+    InertTextDocument flat;
+    if (!scratch.rootFrame()->childFrames().isEmpty()) {
+        flat.setUndoRedoEnabled(false);
+        flat.setDefaultFont(font);
+        Flattener(flat).frame(scratch.rootFrame(), false);
+    }
+    const QTextDocument &text = scratch.rootFrame()->childFrames().isEmpty() ? scratch : flat;
+    InertTextDocument kept;
+    kept.setDefaultFont(font);
+    rtf::readInto(kept, rtf::write(text));
+    return QTextDocumentFragment(&kept);
 }
 
 } // namespace
@@ -63,17 +186,24 @@ QString InertTextEdit::pasteTooLargeText(qint64 characters)
 }
 
 // What the field holds after the paste, counted before anything is parsed: the text kept outside the
-// selection, and the pasted text (or, for HTML, its source, whose text and formats are saved in its place).
-bool InertTextEdit::fits(const QMimeData *source, bool html) const
+// selection, and the pasted text (for HTML, the text it shows, read from its source). In characters, each at
+// least a byte, with the HTML source in place of its text (its parse costs what its source holds); then in
+// the bytes it all takes in the data file at the least.
+bool InertTextEdit::fits(const QString &text, const QString &html) const
 {
     if (m_pasteLimit <= 0)
         return true;
     const QTextCursor cur = textCursor();
-    const qint64 kept = document()->characterCount() - 1 - (cur.selectionEnd() - cur.selectionStart());
-    const qint64 room = m_pasteLimit - kept;
-    if (source->hasText() && source->text().size() > room)
+    const qint64 keptCharacters = document()->characterCount() - 1 - (cur.selectionEnd() - cur.selectionStart());
+    const qint64 room = m_pasteLimit - keptCharacters;
+    if (text.size() > room || html.size() > room)
         return false;
-    return !html || source->html().size() <= room;
+    const bool rich = acceptRichText();
+    const QString held = document()->toPlainText();
+    const qint64 kept = pastecost::ofText(QStringView(held).left(cur.selectionStart()), rich)
+        + pastecost::ofText(QStringView(held).mid(cur.selectionEnd()), rich);
+    const qint64 pasted = html.isNull() ? pastecost::ofText(text, rich) : pastecost::ofHtml(html, rich);
+    return kept + pasted <= (m_pasteRoom ? m_pasteRoom() : m_pasteLimit);
 }
 
 // Only HTML (with rich text accepted) and plain text: markdown would bring images of its own.
@@ -81,17 +211,17 @@ void InertTextEdit::insertFromMimeData(const QMimeData *source)
 {
     if (isReadOnly() || !source)
         return;
-    const bool html = acceptRichText() && source->hasHtml();
-    if (!fits(source, html)) {
+    const QString html = acceptRichText() && source->hasHtml() ? source->html() : QString();
+    const QString text = source->hasText() ? source->text() : QString();
+    if (!fits(text, html)) {
         msgbox::show(
             pasteTooLargeText(m_pasteLimit), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, window());
         return;
     }
     QTextDocumentFragment fragment;
-    if (html) {
-        fragment = textOfHtml(source->html());
+    if (!html.isNull()) {
+        fragment = textOfHtml(html, document()->defaultFont());
     } else {
-        const QString text = source->text();
         if (text.isNull())
             return;
         fragment = QTextDocumentFragment::fromPlainText(text);

@@ -56,6 +56,11 @@ void insertAt(QTextCursor &cursor, std::string_view rtf);
 // line-break marker ":::" of the data files.
 std::string write(const QTextDocument &doc, int from = 0, int to = -1);
 
+// The fewest bytes write() spends on one character of text, in whatever face it stands: the measure of what
+// a text will take in a data file before it is written. A line break counts as the \par it becomes, and an
+// embedded object, which has no text, as nothing. A character of a surrogate pair counts on its own.
+int leastBytes(char16_t c);
+
 } // namespace rtf
 
 // The rich cells' stream callbacks, under the names the rest of the program uses.

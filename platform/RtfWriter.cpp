@@ -436,3 +436,41 @@ void RtfWriter::writeHexByte(unsigned char b)
     m_out += kHex[b & 0xF];
     m_needSpace = false;
 }
+
+namespace rtf {
+
+int leastBytes(char16_t c)
+{
+    if (c < 0x80) {
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            return 2;
+        case ':':
+        case '\t':
+            return 4; // \'3a, \tab
+        case '\r':
+        case '\n':
+            return 6; // \par CR LF
+        default:
+            return c < 0x20 ? 4 : 1; // \uN? at the least
+        }
+    }
+    if (c == 0x2028)
+        return 5; // \line
+    if (c == 0x2029)
+        return 6;
+    if (c == 0xFFFC)
+        return 0;
+    // A face of a western character set has no \'xx form for it: \uN?, with N negative from 0x8000 on.
+    const int n = c >= 0x8000 ? static_cast<int>(c) - 65536 : static_cast<int>(c);
+    int unicode = n < 0 ? 4 : 3; // \u, the sign, ?
+    for (int v = n < 0 ? -n : n; v > 0; v /= 10)
+        ++unicode;
+    const unsigned bytes = codepage::encode932(c);
+    const int sjis = bytes == 0 ? unicode : bytes > 0xFF ? 8 : 4;
+    return std::min(unicode, sjis);
+}
+
+} // namespace rtf

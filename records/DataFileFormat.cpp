@@ -117,6 +117,24 @@ std::string formatTable(const RecordTable &table, bool rich, COLORREF articleCol
     return out;
 }
 
+long long sizeWithoutMonths(const RecordTable &table, bool rich, int firstMonth, int count)
+{
+    const int written = std::min(table.count(), kMaxRecordLines);
+    auto size = static_cast<long long>(headerLine(rich, 0).size());
+    std::string line;
+    for (int i = 0; i < written; ++i) {
+        const DayRecord &row = table[i];
+        // A row without a numeric year or month (a recurring day) belongs to no month.
+        const int month = leadingNumber(row[DayRecord::Year]) * 12 + leadingNumber(row[DayRecord::Month]) - 1;
+        if (leadingNumber(row[DayRecord::Month]) > 0 && month >= firstMonth && month < firstMonth + count)
+            continue;
+        line.clear();
+        appendRecordLine(line, row, rich);
+        size += static_cast<long long>(line.size());
+    }
+    return size;
+}
+
 std::string formatTableForSave(const RecordTable &table, bool rich, COLORREF articleColour, bool *dropped)
 {
     const int end = table.count();

@@ -38,6 +38,11 @@ std::string formatTable(const RecordTable &table, bool rich, COLORREF articleCol
 std::string formatTableForSave(
     const RecordTable &table, bool rich, COLORREF articleColour, bool *dropped = nullptr);
 
+// The bytes the file formatTable writes for a table would take without the rows of `count` months from the
+// month `firstMonth` (year × 12 + month − 1), with the shortest header: what the rest of the file takes at
+// the least while the rows of those months are being edited in their cells.
+long long sizeWithoutMonths(const RecordTable &table, bool rich, int firstMonth, int count);
+
 // Every `from` in text replaced by `to`, left to right, each match resuming behind the last. Bytes finds
 // `from` anywhere, which is right for a needle that opens with a byte below 0x40 (no trail byte is one);
 // Characters finds it only where a character starts, for a needle that could match a trail byte.

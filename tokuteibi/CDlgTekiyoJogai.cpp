@@ -135,9 +135,11 @@ CDlgTekiyoJogai::CDlgTekiyoJogai(QWidget *parent)
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setStretchLastSection(false);
     layout.place(m_list, 15, 140, 105, 64);
-    // At our fonts the hint is wider than its group box: it wraps onto a second line inside the box, the
-    // list above giving up the room for it.
-    layout.wrappedLabel(QStringLiteral(u"「年」をクリックすると昇順・降順が入れ替わります"), 15, 207, 155, 17);
+    // At our fonts the hint is wider than its group box: it goes onto a second line inside the box, the
+    // list above giving up the room for it, and breaks between its phrases.
+    layout.phrasedLabel({ QStringLiteral(u"「年」を"), QStringLiteral(u"クリックすると"),
+                            QStringLiteral(u"昇順・降順が"), QStringLiteral(u"入れ替わります") },
+        15, 207, 155, 17);
 
     for (int m = 1; m <= 12; ++m) {
         static const char16_t *const kMonths[12] = { u"１月", u"２月", u"３月", u"４月", u"５月", u"６月",

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
 #include <algorithm>
@@ -38,11 +39,19 @@ QLabel *TemplateLayout::label(const QString &text, int x, int y, int width, int 
     return l;
 }
 
-QLabel *TemplateLayout::wrappedLabel(const QString &text, int x, int y, int width, int height) const
+QLabel *TemplateLayout::phrasedLabel(const QStringList &phrases, int x, int y, int width, int height) const
 {
-    auto *l = new QLabel(text, m_dialog);
-    l->setWordWrap(true);
+    const QRect r = m_units.rect(x, y, width, height);
+    const QFontMetrics fm(dialogFont());
+    QStringList lines;
+    for (const QString &phrase : phrases) {
+        if (!lines.isEmpty() && fm.horizontalAdvance(lines.back() + phrase) <= r.width())
+            lines.back() += phrase;
+        else
+            lines.append(phrase);
+    }
+    auto *l = new QLabel(lines.join(u'\n'), m_dialog);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setGeometry(m_units.rect(x, y, width, height));
+    l->setGeometry(r);
     return l;
 }

@@ -3,6 +3,7 @@
 #include "platform/DialogUnits.h"
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QLabel;
@@ -19,8 +20,10 @@ public:
     // button) is widened to its text rather than cut off.
     void place(QWidget *control, int x, int y, int width, int height) const;
     QLabel *label(const QString &text, int x, int y, int width, int height = 8) const;
-    // A caption that our fonts draw wider than any room beside it: it keeps its box and wraps within it.
-    QLabel *wrappedLabel(const QString &text, int x, int y, int width, int height) const;
+    // A caption that our fonts may draw wider than any room beside it: it keeps its box and, where it does
+    // not fit on one line, breaks only between its phrases (a Japanese text would otherwise break between
+    // any two characters, in the middle of a word).
+    QLabel *phrasedLabel(const QStringList &phrases, int x, int y, int width, int height) const;
 
 private:
     static QFont dialogFont();

@@ -288,31 +288,48 @@ TEST(AlbumPlacement, KeepsAWindowOnAnyScreenAndBringsBackOneOnNone)
 TEST(PopupGeometry, PlacesShrinksAndClamps)
 {
     const QRect screen(0, 0, 1000, 700);
+    // A text of some lines, measured as a font measures it: its width follows the size, each line keeps
+    // whole pixels.
+    struct Text
+    {
+        int width = 0; // at 9.6 points
+        int lines = 0;
+        int lineHeight = 0; // at 9.6 points
+    };
     struct Case
     {
         const char *what;
-        QSize text;
+        Text text;
         QPoint owner;
         int cellX, cellY;
         QRect rect;
         int pointSize;
     } cases[] = {
-        { "beside the box, four fifths down", { 100, 20 }, { 50, 40 }, 200, 74, { 250, 143, 103, 23 }, 96 },
-        { "right edge 2 inside", { 100, 20 }, { 900, 40 }, 200, 74, { 1000 - 103 - 2, 143, 103, 23 }, 96 },
-        { "bottom 2 inside", { 100, 20 }, { 0, 600 }, 10, 80, { 10, 700 - 23 - 2, 103, 23 }, 96 },
+        { "beside the box, four fifths down", { 100, 1, 20 }, { 50, 40 }, 200, 74, { 250, 143, 103, 23 }, 96 },
+        { "right edge 2 inside", { 100, 1, 20 }, { 900, 40 }, 200, 74, { 1000 - 103 - 2, 143, 103, 23 }, 96 },
+        { "bottom 2 inside", { 100, 1, 20 }, { 0, 600 }, 10, 80, { 10, 700 - 23 - 2, 103, 23 }, 96 },
         // Fits at the box's top but not four fifths down: the lower place stays.
-        { "top test only", { 100, 20 }, { 0, 600 }, 10, 70, { 10, 699, 103, 23 }, 96 },
-        { "taller than the screen", { 97, 1389 }, { 0, 0 }, 10, 74, { 10, 2, 50, 696 }, 48 },
-        { "wider and taller: the smaller factor", { 3993, 1389 }, { 0, 0 }, 10, 74, { 2, 103, 996, 346 },
+        { "top test only", { 100, 1, 20 }, { 0, 600 }, 10, 70, { 10, 699, 103, 23 }, 96 },
+        // One factor would give 47 tenths, where the lines (7 pixels) still take 703 pixels: measured again
+        // at each lower size until they fit.
+        { "taller than the screen", { 97, 100, 14 }, { 0, 0 }, 10, 74, { 10, 103, 45, 603 }, 41 },
+        { "wider and taller: the smaller factor", { 3993, 100, 14 }, { 0, 0 }, 10, 74, { 10, 103, 960, 403 },
             23 },
-        { "empty text", { 0, 0 }, { 0, 0 }, 10, 74, { 10, 103, 3, 3 }, 96 },
-        { "owner left of the screen", { 100, 20 }, { -500, 40 }, 200, 74, { 0, 143, 103, 23 }, 96 },
+        { "empty text", { 0, 0, 0 }, { 0, 0 }, 10, 74, { 10, 103, 3, 3 }, 96 },
+        { "owner left of the screen", { 100, 1, 20 }, { -500, 40 }, 200, 74, { 0, 143, 103, 23 }, 96 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const PopupGeometry g = popupGeometry(c.text, 96, screen, c.owner, c.cellX, c.cellY, 37);
+        auto measure = [&c](int pointSize) {
+            auto scaled = [pointSize](int at96) { return (at96 * pointSize + 95) / 96; };
+            return QSize(scaled(c.text.width), c.text.lines * scaled(c.text.lineHeight));
+        };
+        const PopupGeometry g = popupGeometry(measure, 96, screen, c.owner, c.cellX, c.cellY, 37);
         EXPECT_EQ(g.rect, c.rect);
         EXPECT_EQ(g.pointSize, c.pointSize);
+        // The box always holds the text at the size it is drawn.
+        EXPECT_GE(g.rect.width(), measure(g.pointSize).width() + 3);
+        EXPECT_GE(g.rect.height(), measure(g.pointSize).height() + 3);
     }
     // The size setting stays within its control's range.
     EXPECT_EQ(popupPointSize(16), 96);

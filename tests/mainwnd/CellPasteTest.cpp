@@ -7,13 +7,52 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QTextFrame>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Ends the run when the window's thread is still busy long past any budget, so a paste that holds it (a
+// parse of minutes) fails the test instead of holding the whole run.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
+                std::fprintf(stderr, "The window's thread was still busy after %d s\n", int(limit.count()));
+                std::abort();
+            }
+        })
+    { }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
 
 class CellPasteTest : public MainWindowTest
 {
@@ -32,6 +71,13 @@ protected:
         return dlg->m_pYokugetsu->cell(dlg->m_pYokugetsu->m_page.m_firstColumn + day - 1);
     }
 
+    void reopen()
+    {
+        dlg.reset();
+        dlg = std::make_unique<CHiyomiDlg>();
+        dlg->show();
+        ready();
+    }
     static void putOnClipboard(const QString &html, const QString &text)
     {
         auto *mime = new QMimeData;
@@ -132,6 +178,128 @@ TEST_F(CellPasteTest, APasteTooLargeForTheDataFileIsRefusedBeforeItIsParsed)
         QStringLiteral(u"貼り付ける文字が多すぎるので、貼り付けませんでした。\n"
                        u"（データファイルに保存できるのは、全部で6,400,000バイトまでです）\n\n"
                        u"文字を減らしてコピーし直してから、もう一度貼り付けてください。"));
+}
+
+// A paste is counted in the bytes its text takes in the data file, as Shift-JIS and in rich mode as RTF too,
+// before anything is parsed: 5.5 million characters of HTML source are under the file's 6.4 million bytes,
+// but their 1.3 million kanji take 13 million (2 bytes each in Shift-JIS, 8 in RTF). Parsing them held the
+// window for 24 seconds, for text no save could ever write. The refusal comes at once.
+TEST_F(CellPasteTest, AnHtmlPasteWhoseTextCannotFitTheFileIsRefusedWithoutHoldingTheWindow)
+{
+    openRich();
+    QString html = QStringLiteral("<html><body>");
+    const QString kanji = QStringLiteral(u"今日は晴れて気温も上昇");
+    for (int i = 0; html.size() < 5'500'000; ++i) {
+        if (i % 20 == 0)
+            html += QStringLiteral("<p>");
+        html += QStringLiteral("<span style=\"color:#000\">") + kanji + QStringLiteral("</span>");
+    }
+    ASSERT_LT(html.size(), kMaxDataFileBytes);
+    putOnClipboard(html, QStringLiteral("x"));
+    QTextEdit *c = dayCell(6);
+    rec.boxes.clear();
+    QElapsedTimer busy;
+    {
+        Watchdog watchdog(std::chrono::seconds(60));
+        busy.start();
+        pressCtrlV(c);
+    }
+    EXPECT_LT(busy.elapsed(), 1000) << "the window's thread was busy for " << busy.elapsed() << " ms";
+    EXPECT_EQ(rec.texts(), QStringList { InertTextEdit::pasteTooLargeText(kMaxDataFileBytes) });
+    EXPECT_TRUE(c->toPlainText().isEmpty());
+    EXPECT_EQ(dlg->m_dirty, 0);
+}
+
+// The rest of the file counts too: the rows of other months stay in the file beside what is pasted. Rows of
+// the months the windows show come back from their cells and do not count.
+TEST_F(CellPasteTest, APasteThatCannotFitBesideTheRestOfTheFileIsRefused)
+{
+    struct Case
+    {
+        const char *what;
+        const char *bigRowDate; // the row that fills the file up to about 1,000 bytes short of its limit
+        int pasted; // characters
+        bool nextMonthWindow;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "fits beside a full March", "2026,03,01", 500, false, false },
+        { "too long beside a full March", "2026,03,01", 1500, false, true },
+        { "too long beside a full March, in the next-month window", "2026,03,01", 1500, true, true },
+        { "a full April comes back from its cells", "2026,04,20", 1500, false, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.reset();
+        writeIni("[Settings]\nYokugetsu=1\n");
+        std::string row = std::string(c.bigRowDate) + ",";
+        // Lines of text, as an article holds them: a cell lays out only the lines it shows.
+        const std::size_t article
+            = static_cast<std::size_t>(kMaxDataFileBytes) - 1000 - plainFile("").size() - row.size() - 3;
+        while (row.size() < 11 + article)
+            row += std::string(97, 'z') + ":::";
+        row.resize(11 + article);
+        row += ",\r\n";
+        dir.writeBytes("Hiyomi.CSV", plainFile(row));
+        open();
+        ASSERT_NE(dlg->m_pYokugetsu, nullptr);
+        dlg->m_pYokugetsu->OnTimer(CDlgYokugetsu::TIMER_CELLS_READY);
+        QTextEdit *cell = c.nextMonthWindow ? nextDay(3) : dayCell(6);
+        rec.boxes.clear();
+        auto *mime = new QMimeData;
+        mime->setText(QString(c.pasted, QLatin1Char('p')));
+        QApplication::clipboard()->setMimeData(mime);
+        pressCtrlV(cell);
+        EXPECT_EQ(cell->toPlainText().size(), c.refused ? 0 : c.pasted);
+        EXPECT_EQ(!rec.texts().isEmpty(), c.refused) << rec.texts().join(u'|').toStdString();
+    }
+}
+
+// What a cell shows is what it keeps: pasted HTML that the data file cannot hold as it stands (a table, a
+// heading's size, a list, a highlight, a superscript) is turned into what the file keeps at the paste, so
+// the cell reads the same before a save and after it. A table becomes a line a row, its cells apart by tabs,
+// with no empty line above it.
+TEST_F(CellPasteTest, PastedHtmlShowsFromThePasteOnWhatTheFileKeeps)
+{
+    struct Case
+    {
+        const char *what;
+        int day;
+        QString html;
+        QString text;
+    };
+    const Case cases[] = {
+        { "a table", 6,
+            QStringLiteral(u"<table border=1><tr><td>月</td><td>火</td></tr>"
+                           u"<tr><td>晴れ</td><td><b>雨</b></td></tr></table>"),
+            QStringLiteral(u"月\t火\n晴れ\t雨") },
+        { "a table among paragraphs", 7,
+            QStringLiteral(u"<p>前</p><table><tr><td>一</td><td colspan=2>二</td></tr><tr><td>三</td>"
+                           u"<td><p>四</p><p>五</p></td><td>六</td></tr></table><p>後</p>"),
+            QStringLiteral(u"前\n一\t二\n三\t四 五\t六\n後") },
+        { "what the file keeps no format for", 8,
+            QStringLiteral(u"<h1 align=center>見出し</h1><ul><li>一</li><li>二</li></ul>"
+                           u"<p style=\"margin-left:40px\"><span style=\"background:yellow\">黄</span>"
+                           u"<sup>上</sup><font color=red>赤</font></p>"),
+            QStringLiteral(u"見出し\n一\n二\n黄上赤") },
+    };
+    openRich();
+    std::vector<QString> shownBefore;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        putOnClipboard(c.html, QStringLiteral("x"));
+        pressCtrlV(dayCell(c.day));
+        EXPECT_EQ(dayCell(c.day)->toPlainText(), c.text);
+        EXPECT_TRUE(dayCell(c.day)->document()->rootFrame()->childFrames().isEmpty());
+        shownBefore.push_back(dayCell(c.day)->document()->toHtml());
+    }
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    reopen();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(dayCell(cases[i].day)->toPlainText(), cases[i].text);
+        EXPECT_EQ(dayCell(cases[i].day)->document()->toHtml(), shownBefore[i]);
+    }
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
+#include "dialogs/CDlgPopup.h"
+#include "dialogs/PopupGeometry.h"
+
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 namespace {
@@ -46,4 +51,46 @@ TEST_F(HoverPopupTest, GoesWhenThePointerLeavesOrTheWindowIsDeactivated)
         hover(numberOf(15));
         EXPECT_TRUE(dlg->m_hover.m_pPopup);
     }
+}
+
+// A text taller than the screen shrinks until it fits: its lines do not shrink by the factor its size does
+// (a line keeps whole pixels), and a box shrunk by that factor alone cut off the last lines of a 100-line
+// text. Every line shows, whatever the screen's height and the text's size.
+TEST_F(HoverPopupTest, ALongTextShowsEveryLine)
+{
+    QString text;
+    for (int i = 1; i <= 100; ++i)
+        text += (i > 1 ? QStringLiteral("\n") : QString()) + QString::number(i)
+            + QStringLiteral(u"行目の記事");
+    QStringList cut;
+    for (int mojiSize : { 10, 16, 24 }) {
+        for (int height = 300; height <= 900; height += 37) {
+            CDlgPopup popup;
+            popup.m_text = text;
+            popup.m_pointSize = popupPointSize(mojiSize);
+            popup.m_faceName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+            popup.create(nullptr, QRect(0, 0, 1200, height));
+            QFont font(popup.m_faceName);
+            font.setPointSizeF(popup.m_pointSize / 10.0);
+            const QRect need = QFontMetrics(font).boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, text);
+            // The text is drawn one pixel in from the top left, and the box keeps to the screen.
+            const bool fits = need.height() + 1 <= popup.height() && need.width() + 1 <= popup.width();
+            if (!fits || popup.height() > height - 4)
+                cut << QStringLiteral("size %1, screen height %2: text %3 px, box %4 px")
+                           .arg(mojiSize)
+                           .arg(height)
+                           .arg(need.height())
+                           .arg(popup.height());
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+
+    // The main window's popup of such a day.
+    std::string article;
+    for (int i = 1; i <= 100; ++i)
+        article += (i > 1 ? ":::" : "") + std::to_string(i) + sjisRaw("行目の記事");
+    open("2026,04,15," + article + ",\r\n");
+    hover(numberOf(15));
+    ASSERT_TRUE(dlg->m_hover.m_pPopup);
+    EXPECT_EQ(dlg->m_hover.m_pPopup->m_text, text);
 }

@@ -25,6 +25,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -63,9 +64,16 @@ QStringList faults(QWidget *dialog)
                 out << name(w, text) + QStringLiteral(" needs %1 px, has %2").arg(need).arg(room);
         };
         if (auto *l = qobject_cast<QLabel *>(w)) {
-            if (!l->wordWrap())
-                fits(l->text(), l->contentsRect().width());
-            else if (l->heightForWidth(l->contentsRect().width()) > l->contentsRect().height())
+            if (!l->wordWrap()) {
+                const QStringList lines = l->text().split(QLatin1Char('\n'));
+                for (const QString &line : lines)
+                    fits(line, l->contentsRect().width());
+                if (lines.size() * fm.lineSpacing() > l->contentsRect().height())
+                    out << name(w, l->text())
+                            + QStringLiteral(" needs %1 px of height, has %2")
+                                  .arg(lines.size() * fm.lineSpacing())
+                                  .arg(l->contentsRect().height());
+            } else if (l->heightForWidth(l->contentsRect().width()) > l->contentsRect().height())
                 out << name(w, l->text())
                         + QStringLiteral(" needs %1 px of height, has %2")
                               .arg(l->heightForWidth(l->contentsRect().width()))
@@ -207,4 +215,53 @@ TEST(DialogTextFit, EveryTextIsWhole)
         EXPECT_EQ(faults(dlg.get()).join(QLatin1Char('\n')).toStdString(), "");
         dlg->hide();
     }
+}
+
+// The lines a label shows: its own lines, each wrapped at the label's width where the label wraps.
+QStringList shownLines(const QLabel &l)
+{
+    QStringList out;
+    for (const QString &line : l.text().split(QLatin1Char('\n'))) {
+        if (!l.wordWrap()) {
+            out << line;
+            continue;
+        }
+        QTextLayout layout(line, l.font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+            row.setLineWidth(l.contentsRect().width());
+            out << line.mid(row.textStart(), row.textLength());
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+// The hint under the exclusion list is wider than its group box at our fonts: it goes onto two lines, broken
+// between its phrases, never inside a word (it broke as 「…入れ替わり」「ます」).
+TEST(DialogTextFit, TheListHintBreaksBetweenItsPhrases)
+{
+    TempDir dir;
+    MessageRecorder boxes;
+    RecordTable mirror;
+    const std::unique_ptr<QDialog> dlg = openDialog({ "period dialog", {}, true }, dir, mirror);
+    const QString hint = QStringLiteral(u"「年」をクリックすると昇順・降順が入れ替わります");
+    const QLabel *label = nullptr;
+    for (const QLabel *l : dlg->findChildren<QLabel *>())
+        if (QString(l->text()).remove(QLatin1Char('\n')) == hint)
+            label = l;
+    ASSERT_NE(label, nullptr);
+    const QStringList lines = shownLines(*label);
+    EXPECT_EQ(lines.join(QString()), hint);
+    // Where a line may end: after 「年」を, クリックすると and 昇順・降順が.
+    const QList<int> phraseEnds { 4, 11, 17, int(hint.size()) };
+    int end = 0;
+    for (const QString &line : lines) {
+        end += int(line.size());
+        EXPECT_TRUE(phraseEnds.contains(end)) << lines.join(QLatin1Char('|')).toStdString();
+    }
+    dlg->hide();
 }
