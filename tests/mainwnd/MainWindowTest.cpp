@@ -552,9 +552,9 @@ TEST_F(MainWindowTest, CtrlFOpensTheSpecificDayDialogAfterSaving)
     typeAtEnd(dayCell(4), QStringLiteral("before"));
     bool shown = false;
     QTimer::singleShot(0, dlg.get(), [&] {
-        shown = dlg->m_dlgTokuteibi.isVisible();
-        EXPECT_EQ(dlg->m_dlgTokuteibi.m_FilePath, dataPath());
-        dlg->m_dlgTokuteibi.reject();
+        shown = dlg->tokuteibiDialog().isVisible();
+        EXPECT_EQ(dlg->tokuteibiDialog().m_FilePath, dataPath());
+        dlg->tokuteibiDialog().reject();
     });
     QTest::keyClick(dayCell(4), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(shown);
