@@ -50,6 +50,17 @@ TEST_F(MainWindowTest, OpensOnTodaysMonthWithTheFileTitleAndTheArticles)
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
 }
 
+TEST_F(MainWindowTest, TheStartBuildsNoDialogBeforeItIsOpened)
+{
+    // Each dialog built at the start cost it more than its first page; they are built when first opened.
+    open();
+    EXPECT_TRUE(dlg->findChildren<QDialog *>().isEmpty());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<CDlgTokuteibi *>(w), nullptr);
+    EXPECT_EQ(dlg->styleDialog().parent(), dlg.get());
+    EXPECT_EQ(dlg->findChildren<QDialog *>().size(), 1);
+}
+
 TEST_F(MainWindowTest, TypingMarksThePageAndF5WritesTheFile)
 {
     open();
