@@ -490,7 +490,7 @@ TEST_F(MainWindowTest, HoldJumpOpensTheJumpPrimedWithTheShownMonth)
     writeIni("[Hyouji]\nNengetsu=1\n");
     open();
     QTest::keyClick(dlg.get(), Qt::Key_F9); // May 2026
-    CDlgTsukiJump *jump = &dlg->m_dlgTsukiJump;
+    CDlgTsukiJump *jump = &dlg->tsukiJumpDialog();
     int era = -1, year = -1, month = -1;
     QTimer::singleShot(0, jump, [&] {
         era = jump->m_era;
@@ -536,7 +536,7 @@ TEST_F(MainWindowTest, ThisMonthPastEitherEndIsTheNearestMonthThePageShows)
             if (path == F11) {
                 QTest::keyClick(dlg.get(), Qt::Key_F11);
             } else {
-                CDlgTsukiJump *jump = &dlg->m_dlgTsukiJump;
+                CDlgTsukiJump *jump = &dlg->tsukiJumpDialog();
                 QTimer::singleShot(0, jump, [jump, path] {
                     if (path == BackButton)
                         jump->backButton()->click();
