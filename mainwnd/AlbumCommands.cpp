@@ -182,7 +182,7 @@ void CHiyomiDlg::OnAlbumStyle()
 {
     // The main window's albums close first; the next-month window's stay as they are.
     m_albums.closeAll();
-    CDlgAlbumStyle &d = m_dlgAlbumStyle;
+    CDlgAlbumStyle &d = albumStyleDialog();
     d.m_appFolder = m_appFolder;
     d.m_AlbumToumeido = m_settings.AlbumToumeido;
     d.m_ThumbnailHeight = m_settings.ThumbnailHeight;

@@ -66,8 +66,6 @@ QString titleFor(const std::string &path)
 CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     : QDialog(parent)
     , m_dlgScale(nullptr)
-    , m_dlgTsukiJump(this)
-    , m_dlgTokuteibi(nullptr)
 {
     setWindowTitle(QStringLiteral(u"ヒヨミ！"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -117,6 +115,48 @@ CHiyomiDlg::~CHiyomiDlg()
     // The next-month window is a top-level window of its own: it goes with this one, now.
     DestroyYokugetsu();
     idledelete::flush();
+}
+
+CDlgTsukiJump &CHiyomiDlg::tsukiJumpDialog()
+{
+    if (!m_dlgTsukiJump)
+        m_dlgTsukiJump = std::make_unique<CDlgTsukiJump>(this);
+    return *m_dlgTsukiJump;
+}
+
+CDlgTokuteibi &CHiyomiDlg::tokuteibiDialog()
+{
+    if (!m_dlgTokuteibi)
+        m_dlgTokuteibi = std::make_unique<CDlgTokuteibi>(nullptr);
+    return *m_dlgTokuteibi;
+}
+
+CDlgPrintSettei &CHiyomiDlg::printSetteiDialog()
+{
+    if (!m_dlgPrintSettei)
+        m_dlgPrintSettei = std::make_unique<CDlgPrintSettei>(this);
+    return *m_dlgPrintSettei;
+}
+
+CDlgPrintPreview &CHiyomiDlg::printPreviewDialog()
+{
+    if (!m_dlgPrintPreview)
+        m_dlgPrintPreview = std::make_unique<CDlgPrintPreview>(this);
+    return *m_dlgPrintPreview;
+}
+
+CDlgAlbumStyle &CHiyomiDlg::albumStyleDialog()
+{
+    if (!m_dlgAlbumStyle)
+        m_dlgAlbumStyle = std::make_unique<CDlgAlbumStyle>(this);
+    return *m_dlgAlbumStyle;
+}
+
+CDlgStyle &CHiyomiDlg::styleDialog()
+{
+    if (!m_dlgStyle)
+        m_dlgStyle = std::make_unique<CDlgStyle>(this);
+    return *m_dlgStyle;
 }
 
 void CHiyomiDlg::overrideNow(const QDateTime &now)
@@ -725,17 +765,18 @@ void CHiyomiDlg::OnTimer(int id)
         SaveIfModified();
         const monthrange::EraYear e
             = monthrange::primeFor(m_settings.Nengetsu, m_page.m_shownYear, m_page.m_shownMonth);
-        m_dlgTsukiJump.m_era = e.era;
-        m_dlgTsukiJump.m_year = e.year;
-        m_dlgTsukiJump.m_month = m_page.m_shownMonth;
-        const int r = m_dlgTsukiJump.DoModal(this);
+        CDlgTsukiJump &jump = tsukiJumpDialog();
+        jump.m_era = e.era;
+        jump.m_year = e.year;
+        jump.m_month = m_page.m_shownMonth;
+        const int r = jump.DoModal(this);
         releaseMonthButtons();
         if (r == QDialog::Rejected)
             m_monthOffset = monthrange::clampOffset(0, m_today.year, m_today.month);
         else if (r == QDialog::Accepted)
             m_monthOffset = monthrange::clampOffset(
-                monthrange::offsetFor(monthrange::westernYear(m_dlgTsukiJump.m_era, m_dlgTsukiJump.m_year),
-                    m_dlgTsukiJump.m_month, m_today.year, m_today.month),
+                monthrange::offsetFor(monthrange::westernYear(jump.m_era, jump.m_year), jump.m_month,
+                    m_today.year, m_today.month),
                 m_today.year, m_today.month);
         FillMonthPage(0);
         if (m_pYokugetsu) {
@@ -973,7 +1014,7 @@ void CHiyomiDlg::OnTokuteibi()
             to[i] = from[i];
     };
 
-    CDlgTokuteibi &d = m_dlgTokuteibi;
+    CDlgTokuteibi &d = tokuteibiDialog();
     copyRecords(d.m_records, m_records);
     copyEntries(d.m_tokuteibiTable, m_tokuteibiTable);
     copyJogai(d.m_jogaiTable, m_jogaiTable);

@@ -27,6 +27,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -280,12 +281,19 @@ public:
     QPointer<CBtnSaveNow> m_btnSaveNow;
 
     CDlgScale m_dlgScale;
-    CDlgTsukiJump m_dlgTsukiJump;
-    CDlgTokuteibi m_dlgTokuteibi;
-    CDlgPrintSettei m_dlgPrintSettei { this };
-    CDlgPrintPreview m_dlgPrintPreview { this };
-    CDlgAlbumStyle m_dlgAlbumStyle { this };
-    CDlgStyle m_dlgStyle { this };
+    // The dialogs are built when first opened: built at the start they cost it more than its first page.
+    std::unique_ptr<CDlgTsukiJump> m_dlgTsukiJump;
+    std::unique_ptr<CDlgTokuteibi> m_dlgTokuteibi;
+    std::unique_ptr<CDlgPrintSettei> m_dlgPrintSettei;
+    std::unique_ptr<CDlgPrintPreview> m_dlgPrintPreview;
+    std::unique_ptr<CDlgAlbumStyle> m_dlgAlbumStyle;
+    std::unique_ptr<CDlgStyle> m_dlgStyle;
+    CDlgTsukiJump &tsukiJumpDialog();
+    CDlgTokuteibi &tokuteibiDialog();
+    CDlgPrintSettei &printSetteiDialog();
+    CDlgPrintPreview &printPreviewDialog();
+    CDlgAlbumStyle &albumStyleDialog();
+    CDlgStyle &styleDialog();
 
     // The last clock text drawn (empty: no clock).
     QString m_clockText;

@@ -46,7 +46,7 @@ PrintSettings CHiyomiDlg::printSettings() const
 void CHiyomiDlg::OnPrintSettings()
 {
     m_ctrlDown = 0;
-    CDlgPrintSettei &d = m_dlgPrintSettei;
+    CDlgPrintSettei &d = printSetteiDialog();
     d.m_HaishokuBango = m_settings.HaishokuBango;
     d.m_FontSize = m_settings.FontSize;
     d.m_FontName = m_settings.FontName;
@@ -65,7 +65,7 @@ void CHiyomiDlg::OnPrintPreview()
     m_ctrlDown = 0;
     SaveIfModified();
 
-    CDlgPrintPreview &d = m_dlgPrintPreview;
+    CDlgPrintPreview &d = printPreviewDialog();
     const QRect restored = normalGeometry().isValid() ? normalGeometry() : geometry();
     d.m_restoredWidth = restored.width();
     d.m_restoredHeight = restored.height();

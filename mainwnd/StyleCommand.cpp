@@ -53,11 +53,12 @@ void CHiyomiDlg::OnStyle()
     const int richBefore = m_RichMode;
     m_kijiColourBefore = m_settings.colours.months[ColourSets::Kongetsu].article;
 
-    m_dlgStyle.m_tab = qBound(0, m_monthOffset + 1, 3);
-    m_dlgStyle.m_wide = m_layout.wide ? 1 : 0;
-    m_dlgStyle.m_appFolder = m_appFolder;
-    m_dlgStyle.m_scale = m_scale;
-    if (m_dlgStyle.DoModal() != CDlgStyle::IDOK)
+    CDlgStyle &style = styleDialog();
+    style.m_tab = qBound(0, m_monthOffset + 1, 3);
+    style.m_wide = m_layout.wide ? 1 : 0;
+    style.m_appFolder = m_appFolder;
+    style.m_scale = m_scale;
+    if (style.DoModal() != CDlgStyle::IDOK)
         return;
 
     m_cellsReady = 0;
@@ -65,7 +66,7 @@ void CHiyomiDlg::OnStyle()
     KillTimer(TIMER_CELLS_READY);
     QDir::setCurrent(m_appFolder);
 
-    const StyleValues values = m_dlgStyle.m_values;
+    const StyleValues values = style.m_values;
     takeOver(m_settings, values, m_scale);
     m_Toumeido = values.Toumeido;
     m_TitleBar = values.TitleBar;

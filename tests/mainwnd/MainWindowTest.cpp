@@ -50,6 +50,17 @@ TEST_F(MainWindowTest, OpensOnTodaysMonthWithTheFileTitleAndTheArticles)
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
 }
 
+TEST_F(MainWindowTest, TheStartBuildsNoDialogBeforeItIsOpened)
+{
+    // Each dialog built at the start cost it more than its first page; they are built when first opened.
+    open();
+    EXPECT_TRUE(dlg->findChildren<QDialog *>().isEmpty());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<CDlgTokuteibi *>(w), nullptr);
+    EXPECT_EQ(dlg->styleDialog().parent(), dlg.get());
+    EXPECT_EQ(dlg->findChildren<QDialog *>().size(), 1);
+}
+
 TEST_F(MainWindowTest, TypingMarksThePageAndF5WritesTheFile)
 {
     open();
@@ -479,7 +490,7 @@ TEST_F(MainWindowTest, HoldJumpOpensTheJumpPrimedWithTheShownMonth)
     writeIni("[Hyouji]\nNengetsu=1\n");
     open();
     QTest::keyClick(dlg.get(), Qt::Key_F9); // May 2026
-    CDlgTsukiJump *jump = &dlg->m_dlgTsukiJump;
+    CDlgTsukiJump *jump = &dlg->tsukiJumpDialog();
     int era = -1, year = -1, month = -1;
     QTimer::singleShot(0, jump, [&] {
         era = jump->m_era;
@@ -525,7 +536,7 @@ TEST_F(MainWindowTest, ThisMonthPastEitherEndIsTheNearestMonthThePageShows)
             if (path == F11) {
                 QTest::keyClick(dlg.get(), Qt::Key_F11);
             } else {
-                CDlgTsukiJump *jump = &dlg->m_dlgTsukiJump;
+                CDlgTsukiJump *jump = &dlg->tsukiJumpDialog();
                 QTimer::singleShot(0, jump, [jump, path] {
                     if (path == BackButton)
                         jump->backButton()->click();
@@ -552,9 +563,9 @@ TEST_F(MainWindowTest, CtrlFOpensTheSpecificDayDialogAfterSaving)
     typeAtEnd(dayCell(4), QStringLiteral("before"));
     bool shown = false;
     QTimer::singleShot(0, dlg.get(), [&] {
-        shown = dlg->m_dlgTokuteibi.isVisible();
-        EXPECT_EQ(dlg->m_dlgTokuteibi.m_FilePath, dataPath());
-        dlg->m_dlgTokuteibi.reject();
+        shown = dlg->tokuteibiDialog().isVisible();
+        EXPECT_EQ(dlg->tokuteibiDialog().m_FilePath, dataPath());
+        dlg->tokuteibiDialog().reject();
     });
     QTest::keyClick(dayCell(4), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(shown);

@@ -42,7 +42,7 @@ TEST_F(MonthButtonsTest, TheHeldArrowIsDrawnReleasedOnceTheJumpOpens)
         QTest::mousePress(arrow, Qt::LeftButton, {}, inside);
         EXPECT_TRUE(dlg->isTimerActive(CHiyomiDlg::TIMER_HOLD_JUMP));
         EXPECT_EQ(pixelOf(arrow, inside), pressed);
-        CDlgTsukiJump *jump = &dlg->m_dlgTsukiJump;
+        CDlgTsukiJump *jump = &dlg->tsukiJumpDialog();
         bool downWhileOpen = true;
         COLORREF fillWhileOpen = 0;
         QTimer::singleShot(0, jump, [&] {

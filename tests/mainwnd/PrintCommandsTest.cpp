@@ -264,7 +264,7 @@ TEST_F(PrintCommandsTest, PrintSettingsAreKeptForTheRunAndWrittenAtTheEnd)
 {
     open();
     typeAtEnd(dayCell(9), QStringLiteral("x"));
-    CDlgPrintSettei *settei = &dlg->m_dlgPrintSettei;
+    CDlgPrintSettei *settei = &dlg->printSetteiDialog();
 
     // OK takes the chosen mode; the page is not saved for it.
     QTimer::singleShot(0, settei, [settei] {
@@ -304,7 +304,7 @@ TEST_F(PrintCommandsTest, PreviewShowsCopiesAndItsPrintButtonStartsAtPageOne)
     writeIni("[Insatsu]\nHaishokuBango=0\n");
     open("2026,04,20,apr,\r\n");
     typeAtEnd(dayCell(21), QStringLiteral("typed"));
-    CDlgPrintPreview *preview = &dlg->m_dlgPrintPreview;
+    CDlgPrintPreview *preview = &dlg->printPreviewDialog();
     QTimer::singleShot(0, preview, [preview, this] {
         EXPECT_EQ(preview->m_startYear, 2026);
         EXPECT_EQ(preview->m_startMonth, 3);

@@ -43,7 +43,7 @@ TEST_F(SettingsWritesTest, TheStyleDialogsOkWritesEveryKeyInOneReplace)
     open();
     const int replaces = replacesDuring([this] {
         QTimer::singleShot(0, dlg.get(), [this] {
-            CDlgStyle &s = dlg->m_dlgStyle;
+            CDlgStyle &s = dlg->styleDialog();
             s.control<QAbstractButton>(CDlgStyle::IDC_NENGETSU_FIRST + 4)->click();
             s.control<QAbstractButton>(CDlgStyle::IDC_TITLEBAR)->click();
             s.control<QAbstractButton>(CDlgStyle::IDC_MONDAY)->click();

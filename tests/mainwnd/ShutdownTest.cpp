@@ -244,7 +244,7 @@ TEST_F(ShutdownTest, AnEndRequestClosesAnOpenDialogFirst)
     ASSERT_TRUE(runProgram([&] {
         typeInDay(9, QStringLiteral("style"));
         QTimer::singleShot(200, [&dialogOpen] {
-            dialogOpen = g_pHiyomiDlg->m_dlgStyle.isVisible();
+            dialogOpen = g_pHiyomiDlg->styleDialog().isVisible();
             ::raise(SIGTERM);
         });
         g_pHiyomiDlg->OnStyle();

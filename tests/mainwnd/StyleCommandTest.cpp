@@ -27,7 +27,7 @@ protected:
     {
         bool ran = false;
         QTimer::singleShot(0, dlg.get(), [this, step, ok, &ran] {
-            CDlgStyle &s = dlg->m_dlgStyle;
+            CDlgStyle &s = dlg->styleDialog();
             ASSERT_TRUE(s.isVisible());
             step(s);
             ran = true;
@@ -51,7 +51,7 @@ TEST_F(StyleCommandTest, CtrlSSavesTheTypedPageThenOkWithoutChangesWritesEveryKe
     QTimer::singleShot(0, dlg.get(), [this, &seen] {
         // The page was written before the dialog opened.
         seen = dir.readBytes("Hiyomi.CSV").find("2026,04,20,hello") != std::string::npos;
-        dlg->m_dlgStyle.control<QAbstractButton>(CDlgStyle::IDOK)->click();
+        dlg->styleDialog().control<QAbstractButton>(CDlgStyle::IDOK)->click();
     });
     QTest::keyClick(dayCell(20), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(seen);
