@@ -529,14 +529,35 @@ Rewrite rewriteAsRead(std::string_view path, std::string_view wasRead, std::stri
 {
     settle();
     const QString file = fileio::pathFromModel(path);
+    WriterLock lock(file);
     // The look compares bytes: the stamp of a file read a moment ago cannot tell a rewrite within the same
     // tick of the clock, and a load's rewrite is rare enough to read the file once more.
-    const std::optional<std::string> now
-        = fileio::readRegularFile(file, static_cast<std::size_t>(kMaxDataFileBytes) + 1);
-    if (!now || *now != wasRead)
+    const auto stillAsRead = [&] {
+        const std::optional<std::string> now
+            = fileio::readRegularFile(file, static_cast<std::size_t>(kMaxDataFileBytes) + 1);
+        return now && *now == wasRead;
+    };
+    if (!stillAsRead())
         return Rewrite::Changed;
-    return fileio::writeFileAtomic(file, bytes, nullptr, errorNumber, written) ? Rewrite::Written
-                                                                                : Rewrite::Failed;
+    // The replacement is a swap, as every write of the file is: what another program wrote in the moment
+    // after that look is found under the temporary's name and goes back, for the load to read afresh.
+    fileio::Exchange ex;
+    if (!fileio::writeFileExchanging(file, bytes, static_cast<std::size_t>(kMaxDataFileBytes) + 1, &ex,
+            stillAsRead, errorNumber, written))
+        return ex.changedBeforeRename ? Rewrite::Changed : Rewrite::Failed;
+    if (!ex.exchanged)
+        return Rewrite::Written;
+    if (!ex.replaced || *ex.replaced != wasRead) {
+        fileio::putBack(ex, bytes);
+        return Rewrite::Changed;
+    }
+    if (fileio::removeLeftover(ex)) {
+        // Written on through a handle opened before the swap: those bytes are the file as its writer left
+        // it, and they go back under the name.
+        fileio::writeFileAtomic(file, *ex.replaced, nullptr, errorNumber);
+        return Rewrite::Changed;
+    }
+    return Rewrite::Written;
 }
 
 } // namespace datafilegate

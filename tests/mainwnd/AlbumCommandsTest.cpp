@@ -329,8 +329,8 @@ TEST_F(AlbumCommandsTest, TheNextMonthWindowOpensAlbumsUnderTheSameRuleAndFollow
     ASSERT_TRUE(left);
     dlg->DestroyYokugetsu();
     ASSERT_TRUE(left.isNull() || !left->isVisible());
-    QTest::qWait(100);
-    EXPECT_TRUE(left.isNull());
+    // Deleted from an idle poll: a loaded machine may take more than one poll's time to run it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, 5000));
 }
 
 // The next-month window is rebuilt at midnight while one of its albums asks whether to delete every
