@@ -235,6 +235,12 @@ TEST(RescueCopy, TheBoxOfManyCopiesComesAtOnceAndOnlyAnAnswerMarksThemShown)
     }
     const shellopen::Handler previousOpen = shellopen::setHandler([](const QUrl &) { return true; });
     auto marks = [&folder] { return QDir(folder).entryList({ QStringLiteral("*.shown") }, QDir::Files).size(); };
+    // What finding the copies costs on this machine now; the box may take a few times that, but not the
+    // seconds a write for each copy takes.
+    QElapsedTimer scan;
+    scan.start();
+    ASSERT_EQ(rescue::findUnshown(rescue::folders(target), rescue::dataFileOf(target)).size(), 151u);
+    const qint64 budget = 3 * scan.elapsed() + 700;
 
     struct Start
     {
@@ -270,7 +276,7 @@ TEST(RescueCopy, TheBoxOfManyCopiesComesAtOnceAndOnlyAnAnswerMarksThemShown)
         endrequest::withdraw();
         ASSERT_EQ(int(rec.boxes.size()), s.boxes);
         if (s.boxes > 0) {
-            EXPECT_LT(toBox, 500) << "ms on the window's thread before the box";
+            EXPECT_LT(toBox, budget) << "ms on the window's thread before the box";
             EXPECT_EQ(marksWhileUp, 0);
             EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"ほか 148 件")))
                 << rec.boxes[0].text.toStdString();

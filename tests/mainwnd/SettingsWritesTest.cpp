@@ -115,7 +115,16 @@ TEST_F(SettingsWritesTest, TheEndWritesItsKeysInOneReplace)
 // regardless, the holder lets go after a while, so the test fails instead of hanging.
 TEST_F(SettingsWritesTest, ASettingsFileKeptByAnotherProgramHoldsTheStartOnlyAMoment)
 {
-    // A first start writes the data file's path.
+    // A first start writes the data file's path. What a first start costs on this machine now, without the
+    // lock held: the start that finds it held may take little more.
+    QElapsedTimer clock;
+    clock.start();
+    open();
+    const qint64 budget = clock.elapsed() + 1000;
+    dlg.reset();
+    rec.boxes.clear();
+    ASSERT_TRUE(QFile::remove(dir.file("Hiyomi.INI")));
+
     const int holder = ::open(QFile::encodeName(dir.file("Hiyomi.INI.lock")).constData(),
         O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(holder, 0);
@@ -128,7 +137,6 @@ TEST_F(SettingsWritesTest, ASettingsFileKeptByAnotherProgramHoldsTheStartOnlyAMo
         if (!cv.wait_for(lock, std::chrono::seconds(8), [&] { return done; }))
             ::flock(holder, LOCK_UN);
     });
-    QElapsedTimer clock;
     qint64 toBox = -1;
     rec.whileUp = [&](const msgbox::Request &r) {
         if (toBox < 0 && r.text.contains(QStringLiteral(u"設定ファイルを")))
@@ -146,6 +154,6 @@ TEST_F(SettingsWritesTest, ASettingsFileKeptByAnotherProgramHoldsTheStartOnlyAMo
     ::close(holder);
 
     ASSERT_GE(toBox, 0) << rec.texts().join("|").toStdString();
-    EXPECT_LT(toBox, 1500) << "ms before the box";
-    EXPECT_LT(toWindow, 2000) << "ms before the window stood";
+    EXPECT_LT(toBox, budget) << "ms before the box";
+    EXPECT_LT(toWindow, budget) << "ms before the window stood";
 }
