@@ -508,9 +508,9 @@ struct Edit
 // writer that hangs, and waiting on would keep the program from ever showing its window.
 std::atomic<int> g_lockWaitMs { 3000 };
 // The window's thread waits far less: while it waits nothing is painted and no key is taken, so a window
-// would stand black for the whole wait. A writer that is not hung lets go well within this; one that holds
-// on is named in a box at once.
-constexpr int kWindowThreadLockWaitMs = 250;
+// would stand black for the whole wait. A writer that is not hung lets go within this, even on a busy disk;
+// one that holds on is named in a box a moment later.
+constexpr int kWindowThreadLockWaitMs = 1000;
 
 bool onWindowThread()
 {

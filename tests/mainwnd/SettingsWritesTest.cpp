@@ -120,7 +120,7 @@ TEST_F(SettingsWritesTest, ASettingsFileKeptByAnotherProgramHoldsTheStartOnlyAMo
     QElapsedTimer clock;
     clock.start();
     open();
-    const qint64 budget = clock.elapsed() + 1000;
+    const qint64 budget = clock.elapsed() + 2000;
     dlg.reset();
     rec.boxes.clear();
     ASSERT_TRUE(QFile::remove(dir.file("Hiyomi.INI")));
