@@ -507,15 +507,6 @@ struct Edit
 // A writer holds the lock for as long as one read, edit and replace takes: a few seconds without it mean a
 // writer that hangs, and waiting on would keep the program from ever showing its window.
 std::atomic<int> g_lockWaitMs { 3000 };
-// The window's thread waits far less: while it waits nothing is painted and no key is taken, so a window
-// would stand black for the whole wait. A writer that is not hung lets go within this, even on a busy disk;
-// one that holds on is named in a box a moment later.
-constexpr int kWindowThreadLockWaitMs = 1000;
-
-bool onWindowThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
 
 // The lock files whose holder this run has been told about and that were still held at the last write: a
 // later write tries once and does not wait again, so a hung peer costs one wait, not one for each key.
@@ -549,9 +540,8 @@ public:
             givenUp = g_givenUp.count(local.toStdString()) != 0;
         }
         if (!givenUp) {
-            const int waitMs = onWindowThread() ? std::min(g_lockWaitMs.load(), kWindowThreadLockWaitMs)
-                                                : g_lockWaitMs.load();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+            const auto deadline
+                = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
             while (std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
@@ -608,7 +598,8 @@ private:
                           u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！やdevididが"
                           u"あれば終了してから、設定をもう一度変更してください。"));
         // A box only where boxes can be: a write from a worker thread says it on standard error.
-        if (onWindowThread())
+        if (QCoreApplication::instance()
+            && QThread::currentThread() == QCoreApplication::instance()->thread())
             msgbox::show(text, {}, msgbox::Buttons::Ok, msgbox::Icon::Warning);
         else
             std::fprintf(stderr, "%s\n", text.toUtf8().constData());

@@ -98,8 +98,7 @@ public:
     };
 
     // How long a write waits for another writer's lock on the file (another process in the middle of a
-    // write) before it gives up and says who holds it; returns the previous bound. On the window's thread
-    // a write waits a second at most, whatever the bound.
+    // write) before it gives up and says who holds it; returns the previous bound.
     static int setLockWaitMs(int ms);
 
     // True when a section of this name could be written.

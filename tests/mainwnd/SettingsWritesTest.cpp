@@ -12,17 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QElapsedTimer>
 #include <QTimer>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
@@ -108,52 +100,4 @@ TEST_F(SettingsWritesTest, TheEndWritesItsKeysInOneReplace)
     EXPECT_EQ(f.readInt("Insatsu", "HaishokuBango", -1), 2);
     EXPECT_TRUE(f.hasKey("Insatsu", "CharSet"));
     EXPECT_EQ(f.readInt("Hyouji", "Toumeido", -1), 30);
-}
-
-// Another program that keeps the settings file's lock holds a start no longer than a moment: its box comes
-// at once, where the window's thread used to wait seconds, black, for the lock. Should the start wait on
-// regardless, the holder lets go after a while, so the test fails instead of hanging.
-TEST_F(SettingsWritesTest, ASettingsFileKeptByAnotherProgramHoldsTheStartOnlyAMoment)
-{
-    // A first start writes the data file's path. What a first start costs on this machine now, without the
-    // lock held: the start that finds it held may take little more.
-    QElapsedTimer clock;
-    clock.start();
-    open();
-    const qint64 budget = clock.elapsed() + 2000;
-    dlg.reset();
-    rec.boxes.clear();
-    ASSERT_TRUE(QFile::remove(dir.file("Hiyomi.INI")));
-
-    const int holder = ::open(QFile::encodeName(dir.file("Hiyomi.INI.lock")).constData(),
-        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(m);
-        if (!cv.wait_for(lock, std::chrono::seconds(8), [&] { return done; }))
-            ::flock(holder, LOCK_UN);
-    });
-    qint64 toBox = -1;
-    rec.whileUp = [&](const msgbox::Request &r) {
-        if (toBox < 0 && r.text.contains(QStringLiteral(u"設定ファイルを")))
-            toBox = clock.elapsed();
-    };
-    clock.start();
-    open();
-    const qint64 toWindow = clock.elapsed();
-    {
-        const std::lock_guard lock(m);
-        done = true;
-    }
-    cv.notify_one();
-    watchdog.join();
-    ::close(holder);
-
-    ASSERT_GE(toBox, 0) << rec.texts().join("|").toStdString();
-    EXPECT_LT(toBox, budget) << "ms before the box";
-    EXPECT_LT(toWindow, budget) << "ms before the window stood";
 }
