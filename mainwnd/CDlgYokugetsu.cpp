@@ -112,10 +112,9 @@ void CDlgYokugetsu::createControls()
         CellGuard::Hooks hooks = monthcells::guardHooks(
             m_cellsReady, m_page, m_RichMode, [this](int k) { restoreCell(k); },
             [this](int k) { OnChangeCell(k); });
-        // After the last month the calendar shows, this window's page is no month any page reaches again:
-        // nothing is typed into it.
+        // The last month the calendar shows is the main page's to write: shown here too, it takes nothing.
         hooks.rule = [this, rule = std::move(hooks.rule)](int k) {
-            if (m_page.m_shownYear > monthrange::kLastYear)
+            if (!showsMonthAfterMain())
                 return CellGuard::Rule { CellGuard::Place::Closed };
             return rule(k);
         };
@@ -185,12 +184,19 @@ PageLayout CDlgYokugetsu::pageLayout() const
 // ---------------------------------------------------------------------------------------------------------
 // The page
 
+bool CDlgYokugetsu::showsMonthAfterMain() const
+{
+    return m_monthOffset < monthrange::maxOffset(m_baseYear, m_baseMonth);
+}
+
 void CDlgYokugetsu::FillMonthPage()
 {
     m_hover.destroy();
     const PageTables tables { &m_records, &m_tokuteibiTable, &m_jogaiTable };
-    fillNextMonthPage(
-        m_page, tables, pageSettings(), PageDate { m_baseYear, m_baseMonth, 1 }, m_monthOffset, pageLayout());
+    // The page never leaves the months the calendar shows; its colours are those of the month it shows.
+    const int shownOffset = monthrange::clampOffset(m_monthOffset + 1, m_baseYear, m_baseMonth);
+    fillNextMonthPage(m_page, tables, pageSettings(), PageDate { m_baseYear, m_baseMonth, 1 }, shownOffset - 1,
+        pageLayout());
     writeCells();
     if (!m_readyTimer) {
         m_readyTimer = new QTimer(this);
@@ -325,10 +331,24 @@ bool CDlgYokugetsu::eventFilter(QObject *watched, QEvent *event)
     if (openCellMenu(m_cells, watched, event))
         return true;
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        // A cell's redo is Ctrl+Y, beside its own Ctrl+Z undo, whatever the desktop's key for redo.
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        const int k = monthcells::cellOf(m_cells, watched);
+        if (k >= 0 && ke->key() == Qt::Key_Y && ke->modifiers() == Qt::ControlModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                cell(k)->redo();
+            return event->type() == QEvent::KeyPress;
+        }
+        if (event->type() == QEvent::KeyPress && ke->key() == Qt::Key_Shift)
+            m_shiftDown = 1;
+        break;
+    }
     case QEvent::KeyRelease:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Shift)
-            m_shiftDown = event->type() == QEvent::KeyPress ? 1 : 0;
+            m_shiftDown = 0;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::FocusIn:

@@ -53,6 +53,9 @@ public:
 
     // The page.
     void FillMonthPage();
+    // True while the page is the month after the main page's. With the main page on the last month the
+    // calendar shows, this window shows that month as well, takes no typing and hands nothing over.
+    bool showsMonthAfterMain() const;
     void CollectImageLists();
     void LoadThumbnails();
     void PaintMonthPage(QPainter &p);

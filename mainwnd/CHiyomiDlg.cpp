@@ -517,14 +517,15 @@ bool CHiyomiDlg::CommitMonthPage(bool mirrorNow)
                 { texts.plain[i], texts.rich[i], std::move(stripped.plain), std::move(stripped.rich) });
         }
     }
-    // While the next-month window exists its pending texts are the next month's records.
+    // While the next-month window shows the next month its pending texts are that month's records.
+    const CDlgYokugetsu *next = m_pYokugetsu && m_pYokugetsu->showsMonthAfterMain() ? m_pYokugetsu : nullptr;
     PendingTexts pending;
-    if (m_pYokugetsu) {
+    if (next) {
         pending.plain = m_pendingPlain;
         pending.rich = m_pendingRich;
     }
     const CommitResult r = commitMonthPage(m_records, m_recordsMirror, m_page, texts, m_RichMode == 1,
-        m_pYokugetsu ? &m_pYokugetsu->m_page : nullptr, m_pYokugetsu ? &pending : nullptr, mirrorNow);
+        next ? &next->m_page : nullptr, next ? &pending : nullptr, mirrorNow);
     m_recordCount = m_records.count();
     // Typed text the limit kept out of the table is still only in the cells: the page stays modified, so
     // the button says so and the next save (a month step among them) tells it again.

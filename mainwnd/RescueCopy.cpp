@@ -1,5 +1,6 @@
 #include "mainwnd/RescueCopy.h"
 
+#include "platform/EndRequest.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
@@ -122,7 +123,7 @@ QString dataFileOf(const DataFileTarget &target)
     return QDir::cleanPath(QFileInfo(fileio::pathFromModel(target.path)).absoluteFilePath());
 }
 
-std::vector<Copy> takeUnshown(const QStringList &folders, const QString &dataFile)
+std::vector<Copy> findUnshown(const QStringList &folders, const QString &dataFile)
 {
     std::vector<Copy> out;
     for (const QString &folder : folders) {
@@ -145,13 +146,20 @@ std::vector<Copy> takeUnshown(const QStringList &folders, const QString &dataFil
             if (!copy.dataFile.isEmpty() && copy.dataFile != dataFile)
                 continue;
             out.push_back(copy);
-            fileio::writeNewFile(path + kShownSuffix, {});
         }
         // The copies of no recorded data file after the others, so each kind is named together.
         std::stable_partition(out.begin() + std::ptrdiff_t(first), out.end(),
             [](const Copy &c) { return !c.dataFile.isEmpty(); });
     }
     return out;
+}
+
+void markShown(const std::vector<Copy> &copies)
+{
+    // An empty mark holds nothing to keep: it is made without waiting for the disk, a handful of
+    // milliseconds for a hundred copies. Should a crash lose a mark, the copy is named once more.
+    for (const Copy &c : copies)
+        fileio::createEmptyFile(c.path + kShownSuffix);
 }
 
 QString unshownText(const std::vector<Copy> &copies)
@@ -183,11 +191,18 @@ QString unshownText(const std::vector<Copy> &copies)
 
 void showUnshown(const DataFileTarget &target, QWidget *parent)
 {
-    const std::vector<Copy> copies = takeUnshown(folders(target), dataFileOf(target));
+    const std::vector<Copy> copies = findUnshown(folders(target), dataFileOf(target));
     if (copies.empty())
         return;
-    if (msgbox::show(unshownText(copies), {}, msgbox::Buttons::YesNo, msgbox::Icon::Information, parent)
-        != msgbox::IdYes)
+    const unsigned long requests = endrequest::count();
+    const int answer
+        = msgbox::show(unshownText(copies), {}, msgbox::Buttons::YesNo, msgbox::Icon::Information, parent);
+    // A box an end request closed, or one that came when the program was already on its way out, was
+    // answered by nobody: the copies wait for the next start.
+    if (endrequest::count() != requests || endrequest::standing())
+        return;
+    markShown(copies);
+    if (answer != msgbox::IdYes)
         return;
     QStringList opened;
     for (const Copy &c : copies) {

@@ -42,15 +42,19 @@ struct Copy
 };
 
 // The copies in these folders that no start has shown yet and that belong to dataFile (or to no recorded
-// data file), each folder's newest first; they count as shown from now on. Other data files' copies wait.
-std::vector<Copy> takeUnshown(const QStringList &folders, const QString &dataFile);
+// data file), each folder's newest first. Other data files' copies wait.
+std::vector<Copy> findUnshown(const QStringList &folders, const QString &dataFile);
+
+// The copies count as shown from now on: no later start names them again.
+void markShown(const std::vector<Copy> &copies);
 
 // The box's text: for each folder and data file, the data file, the folder, a few copies by name and how
 // many more; then what the copies are, what to do with them, and the question whether to open the folder.
 QString unshownText(const std::vector<Copy> &copies);
 
 // At a start: one box naming the copies of this data file not shown before, if there are any; "Yes" opens
-// the folders that hold them.
+// the folders that hold them. They count as shown once the user has answered: a box that an end request
+// closed, or that a crash took away, comes again at the next start.
 void showUnshown(const DataFileTarget &target, QWidget *parent);
 
 } // namespace rescue

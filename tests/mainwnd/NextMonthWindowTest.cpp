@@ -3,6 +3,7 @@
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/MainMenus.h"
+#include "mainwnd/MonthRange.h"
 #include "page/MonthPagePainter.h"
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
@@ -403,26 +404,67 @@ TEST_F(NextMonthWindowTest, ShiftDoubleClickPutsItBesideTheMainWindowAtItsSize)
     EXPECT_FALSE(w->isMaximized());
 }
 
-// With the main page on December 2117 the window shows the month after it, which no page reaches again:
-// nothing typed there may go into the file.
-TEST_F(NextMonthWindowTest, AfterTheLastMonthNothingIsTypedIntoTheWindow)
+// The window never shows a month after December 2117: with the main page there, whether the clock is past
+// the calendar's last month or the page was sent there, the window shows December 2117 as well, in that
+// month's colours, and takes no typing. What the main page types there is what the file gets.
+TEST_F(NextMonthWindowTest, AtTheLastMonthItShowsThatMonthAndTakesNothing)
 {
-    CHiyomiDlg::overrideNow(QDateTime(QDate(2118, 1, 10), QTime(9, 0, 0)));
-    openWithNext("2118,01,05,old\r\n");
-    ASSERT_EQ(shown(), 211712);
-    ASSERT_EQ(next()->m_page.m_shownYear, 2118);
-    typeAtEnd(nextDay(5), QStringLiteral("x"));
-    typeAtEnd(next()->cell(37), QStringLiteral("m"));
-    EXPECT_EQ(rec.texts(), QStringList({ kNotHere, kNotHere }));
-    EXPECT_EQ(nextDay(5)->toPlainText(), QStringLiteral("old"));
-    EXPECT_EQ(next()->cell(37)->toPlainText(), QString());
-    EXPECT_EQ(dlg->m_dirty, 0);
+    struct Case
+    {
+        const char *name;
+        QDate today;
+    };
+    const Case cases[] = {
+        { "the clock in 2118", QDate(2118, 1, 10) },
+        { "the page sent to December 2117", QDate(2026, 4, 15) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CHiyomiDlg::overrideNow(QDateTime(c.today, QTime(9, 0, 0)));
+        dlg.reset();
+        rec.boxes.clear();
+        openWithNext("2117,12,05,dec\r\n2118,01,05,old\r\n");
+        if (shown() != 211712) {
+            dlg->m_monthOffset = monthrange::maxOffset(c.today.year(), c.today.month() - 1);
+            dlg->FillMonthPage(0);
+            dlg->RefillYokugetsu();
+            ready();
+            readyNext();
+        }
+        ASSERT_EQ(shown(), 211712);
+        EXPECT_EQ(next()->m_page.m_shownYear * 100 + next()->m_page.m_shownMonth + 1, 211712);
+        EXPECT_TRUE(next()->m_page.m_currentColours == dlg->m_page.m_currentColours);
+        EXPECT_EQ(nextDay(5)->toPlainText(), QStringLiteral("dec"));
+        typeAtEnd(nextDay(5), QStringLiteral("x"));
+        typeAtEnd(next()->cell(37), QStringLiteral("m"));
+        EXPECT_EQ(rec.texts(), QStringList({ kNotHere, kNotHere }));
+        EXPECT_EQ(nextDay(5)->toPlainText(), QStringLiteral("dec"));
+        EXPECT_EQ(next()->cell(37)->toPlainText(), QString());
+        EXPECT_EQ(dlg->m_dirty, 0);
 
-    typeAtEnd(dayCell(31), QStringLiteral("eve"));
-    QTest::keyClick(dayCell(31), Qt::Key_F5);
-    EXPECT_TRUE(fileHas("2117,12,31,eve\r\n"));
-    EXPECT_TRUE(fileHas("2118,01,05,old\r\n"));
-    EXPECT_FALSE(fileHas(",m\r\n"));
+        typeAtEnd(dayCell(5), QStringLiteral("!"));
+        typeAtEnd(dayCell(31), QStringLiteral("eve"));
+        QTest::keyClick(dayCell(31), Qt::Key_F5);
+        EXPECT_TRUE(fileHas("2117,12,05,dec!\r\n")) << file();
+        EXPECT_TRUE(fileHas("2117,12,31,eve\r\n")) << file();
+        EXPECT_TRUE(fileHas("2118,01,05,old\r\n")) << file();
+        EXPECT_FALSE(fileHas(",m\r\n"));
+    }
+}
+
+// Ctrl+Z and Ctrl+Y are a cell's own undo and redo there (the main window's Ctrl+Y is another command),
+// also on desktops whose redo key is another: what the redo brings back is handed over as typing is.
+TEST_F(NextMonthWindowTest, CtrlYInACellRedoesWhatCtrlZUndid)
+{
+    openWithNext();
+    QTextEdit *c = nextDay(3);
+    typeAtEnd(c, QStringLiteral("ab"));
+    QTest::keyClick(c, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(c->toPlainText(), QString());
+    QTest::keyClick(c, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(c->toPlainText(), QStringLiteral("ab"));
+    EXPECT_EQ(dlg->m_pendingPlain[static_cast<std::size_t>(5 + 2)], "ab");
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
 }
 
 TEST(NextMonthPlacement, StoredValuesAreKeptInsideTheWorkArea)

@@ -2,6 +2,7 @@
 // start of the data file it belongs to.
 #include "mainwnd/RescueCopy.h"
 
+#include "platform/EndRequest.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellOpen.h"
 #include "tests/common/MessageRecorder.h"
@@ -16,6 +17,7 @@
 #include <QUrl>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -208,6 +210,80 @@ TEST(RescueCopy, TheStartBoxNamesAFewCopiesOfItsOwnDataFileAndOpensTheirFolder)
     rescue::showUnshown(b, nullptr);
     EXPECT_TRUE(again.boxes.empty()) << again.texts().join("|").toStdString();
     shellopen::setHandler(previous);
+}
+
+// Many copies: the box comes at once, with nothing written before it (a file a copy, each waiting for the
+// disk, held the window black for seconds). The copies count as shown only once the user has answered: a box
+// an end request closed or answered, or one a crash took away, comes again at the next start, as each copy's
+// own message promised.
+TEST(RescueCopy, TheBoxOfManyCopiesComesAtOnceAndOnlyAnAnswerMarksThemShown)
+{
+    TempDir data;
+    QTemporaryDir home;
+    StateHome env(home.path());
+    const QString folder = home.path() + QStringLiteral("/Hiyomi");
+    const DataFileTarget target = targetFor(data, "Hiyomi.CSV");
+    // Written as an end writes them, without waiting for the disk, so the fixture costs no time of its own.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int k = 0; k < 151; ++k) {
+        const QString name
+            = folder + QStringLiteral("/Hiyomi-rescue-20260415-%1.CSV").arg(100000 + k);
+        QFile copy(name), from(name + QStringLiteral(".from"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && from.open(QIODevice::WriteOnly));
+        copy.write("2026,04,20,rescued\r\n");
+        from.write(rescue::dataFileOf(target).toUtf8());
+    }
+    const shellopen::Handler previousOpen = shellopen::setHandler([](const QUrl &) { return true; });
+    auto marks = [&folder] { return QDir(folder).entryList({ QStringLiteral("*.shown") }, QDir::Files).size(); };
+    // What finding the copies costs on this machine now; the box may take a few times that, but not the
+    // seconds a write for each copy takes.
+    QElapsedTimer scan;
+    scan.start();
+    ASSERT_EQ(rescue::findUnshown(rescue::folders(target), rescue::dataFileOf(target)).size(), 151u);
+    const qint64 budget = 3 * scan.elapsed() + 700;
+
+    struct Start
+    {
+        const char *name;
+        bool onTheWayOut; // an end signal came before the box (whose text then goes to standard error)
+        bool endRequested; // an end signal arrives while the box is up and closes it
+        int boxes;
+        qsizetype marksAfter;
+    };
+    const Start starts[] = {
+        { "the program is ending already", true, false, 1, 0 },
+        { "an end closes the box", false, true, 1, 0 },
+        { "the user answers", false, false, 1, 151 },
+        { "a later start", false, false, 0, 151 },
+    };
+    for (const Start &s : starts) {
+        SCOPED_TRACE(s.name);
+        MessageRecorder rec;
+        rec.answers = { msgbox::IdNo };
+        QElapsedTimer clock;
+        qint64 toBox = -1;
+        qsizetype marksWhileUp = -1;
+        rec.whileUp = [&](const msgbox::Request &) {
+            toBox = clock.elapsed();
+            marksWhileUp = marks();
+            if (s.endRequested)
+                endrequest::note(false);
+        };
+        if (s.onTheWayOut)
+            endrequest::note(true);
+        clock.start();
+        rescue::showUnshown(target, nullptr);
+        endrequest::withdraw();
+        ASSERT_EQ(int(rec.boxes.size()), s.boxes);
+        if (s.boxes > 0) {
+            EXPECT_LT(toBox, budget) << "ms on the window's thread before the box";
+            EXPECT_EQ(marksWhileUp, 0);
+            EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"ほか 148 件")))
+                << rec.boxes[0].text.toStdString();
+        }
+        EXPECT_EQ(marks(), s.marksAfter);
+    }
+    shellopen::setHandler(previousOpen);
 }
 
 // The real box with a hundred and fifty copies fits on the screen, its buttons in reach.
