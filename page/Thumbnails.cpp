@@ -26,6 +26,10 @@ constexpr int kEndWaitMs = 2000;
 
 const QSize kBox(Thumbnails::kDecodeSize, Thumbnails::kDecodeSize);
 
+// A decode the window's thread began within its budget and that still runs this long after the load began
+// is cut off and left to a worker, so no file, whatever its header says, holds the window longer.
+constexpr int kNowCutMs = 50;
+
 } // namespace
 
 // What a worker posts its picture to. The thumbnails may end before a decode does: the worker then finds no
@@ -141,16 +145,17 @@ void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
         jobs.push_back(std::move(job));
     }
     // Small pictures first, so the most slots are filled soonest; the window's thread decodes only small
-    // ones, and only until its share of this fill is spent (a decode that outlasts it is cut off there), so
+    // ones, and only until its share of this fill is spent (a decode that outlasts the cut is stopped), so
     // a month of large pictures never holds the page: those arrive from the workers in the same order.
     std::stable_sort(
         jobs.begin(), jobs.end(), [](const Job &a, const Job &b) { return a.plan.cost < b.plan.cost; });
-    const QDeadlineTimer deadline(kNowBudgetMs);
+    const QDeadlineTimer budget(kNowBudgetMs);
+    const QDeadlineTimer cutOff(kNowCutMs);
     for (Job &job : jobs) {
         const auto slot = static_cast<std::size_t>(job.slot);
-        if (job.file && !deadline.hasExpired()) {
+        if (job.file && !budget.hasExpired()) {
             bool cut = false;
-            const QImage image = picturefile::decode(job.file.get(), kBox, deadline, &cut);
+            const QImage image = picturefile::decode(job.file.get(), kBox, cutOff, &cut);
             if (!cut) {
                 m_images[slot] = image;
                 cache.insert(m_paths[slot], job.stamp, image);
