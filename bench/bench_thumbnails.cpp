@@ -2,6 +2,7 @@
 // of a month step. The step has to come back within a frame (16 ms) however large the pictures are; the
 // pictures may arrive after it.
 #include "mainwnd/CHiyomiDlg.h"
+#include "page/ThumbnailCache.h"
 #include "page/Thumbnails.h"
 #include "platform/Cp932.h"
 #include "platform/FontSubstitutes.h"
@@ -132,6 +133,52 @@ void BM_MonthStepWithPictures(benchmark::State &state)
     dlg->hide();
 }
 BENCHMARK(BM_MonthStepWithPictures)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The step back to a month whose pictures were shown before (April, after a look at May), paint included;
+// with argument 0 the shared thumbnails are emptied first, so every picture is decoded again as it was
+// before they were kept. Counters: "shownAtStep", the pictures in their slots in the step's own paint; "allShownMs", how long after
+// the step's start the last of the month's pictures was in its slot.
+void BM_StepBackToAMonthWithPictures(benchmark::State &state)
+{
+    setup();
+    auto dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    auto settle = [&dlg] {
+        while (dlg->m_thumbnails.pendingCount() > 0) {
+            dlg->m_thumbnails.waitForWorkers();
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    double shown = 0;
+    double allShown = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dlg->StepMonthForward();
+        settle();
+        if (state.range(0) == 0)
+            ThumbnailCache::shared().clear();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        dlg->StepMonthBack();
+        QImage img(dlg->size(), QImage::Format_RGB32);
+        dlg->render(&img);
+        benchmark::DoNotOptimize(img.bits());
+        state.PauseTiming();
+        for (const QImage &image : dlg->m_thumbnails.images())
+            shown += image.isNull() ? 0 : 1;
+        settle();
+        allShown += static_cast<double>(t.elapsed());
+        ++n;
+        state.ResumeTiming();
+    }
+    state.counters["shownAtStep"] = shown / n;
+    state.counters["allShownMs"] = allShown / n;
+    dlg->hide();
+}
+BENCHMARK(BM_StepBackToAMonthWithPictures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,65 +1,91 @@
 #include "dialogs/AlbumView.h"
 
-#include "platform/FileIo.h"
+#include "page/PictureFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
 constexpr int kMargin = 1; // the page's left and top margin
 constexpr int kSpace = 1; // space around each thumbnail
 constexpr int kFrame = 2; // the selected thumbnail's red frame
+constexpr int kAnyWidth = 1 << 24; // thumbnails are bounded by their height only
+
+std::function<void()> &beforeDecode()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The workers of every album window. The pool lives as long as the program and nothing ever waits for it:
+// neither the close of an album nor the program's end may hang on a decode that does not return. One core
+// stays with the user-interface thread, so the windows answer while photos decode.
+QThreadPool &decodePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return *pool;
+}
 
 } // namespace
 
+// What a worker posts its picture to; the view may be gone by the time a decode ends.
+struct AlbumView::Link
+{
+    std::mutex mutex;
+    AlbumView *owner = nullptr;
+    int height = 80; // the height the view wants its pictures at now
+};
+
 QImage AlbumView::decodeThumbnail(const QString &path, int height, qreal dpr)
 {
-    if (!fileio::isRegularFile(path))
+    const std::unique_ptr<QFile> file = picturefile::open(path);
+    if (!file)
         return QImage();
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    if (turned)
-        size.transpose();
     const int target = std::max(1, qRound(height * dpr));
-    if (size.isValid() && size.height() > target) {
-        QSize scaled(std::max(1, qRound(double(size.width()) * target / size.height())), target);
-        if (turned)
-            scaled.transpose();
-        reader.setScaledSize(scaled);
-    }
-    QImage image = reader.read();
+    QImage image = picturefile::decode(file.get(), QSize(kAnyWidth, target));
     if (!image.isNull())
         image.setDevicePixelRatio(dpr);
     return image;
 }
 
+void AlbumView::setBeforeDecodeForTesting(std::function<void()> hook)
+{
+    beforeDecode() = std::move(hook);
+}
+
 AlbumView::AlbumView(QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_link(std::make_shared<Link>())
 {
+    m_link->owner = this;
     setFrameShape(QFrame::NoFrame);
     // The page always keeps its scroll bar strip, so the thumbnails never jump when it appears.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    // One core stays with the user-interface thread, so the windows answer while photos decode.
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     m_hint.setDocumentMargin(0);
 }
 
 AlbumView::~AlbumView()
 {
-    // No worker may post to a view that is gone.
-    m_pool.clear();
-    m_pool.waitForDone();
+    // No worker may post to a view that is gone; none is waited for either, so a close never stalls on a
+    // large picture or a file on a share that stopped answering. What is queued for this view is dropped
+    // as it comes up, and a decode under way is left to end alone.
+    const std::lock_guard<std::mutex> lock(m_link->mutex);
+    m_link->owner = nullptr;
 }
 
 void AlbumView::setImages(const QStringList &paths, int thumbnailHeight, int selected)
@@ -67,8 +93,10 @@ void AlbumView::setImages(const QStringList &paths, int thumbnailHeight, int sel
     const int height = std::clamp(thumbnailHeight, 1, 9999);
     if (height != m_height) {
         m_pictures.clear();
-        m_pool.clear();
         m_pending.clear();
+        // Decodes queued for the old height are dropped as they come up.
+        const std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->height = height;
     }
     m_paths = paths;
     m_height = height;
@@ -95,11 +123,20 @@ void AlbumView::requestPictures()
             continue;
         m_pending.insert(path);
         // Album order: the pool runs tasks first come first served, so the top of the page comes first.
-        m_pool.start([this, path, height, dpr] {
+        decodePool().start([link = m_link, path, height, dpr] {
+            {
+                const std::lock_guard<std::mutex> lock(link->mutex);
+                if (!link->owner || link->height != height)
+                    return;
+            }
+            if (const std::function<void()> hook = beforeDecode())
+                hook();
             const QImage image = decodeThumbnail(path, height, dpr);
-            QMetaObject::invokeMethod(
-                this, [this, path, height, image] { takePicture(path, height, image); },
-                Qt::QueuedConnection);
+            const std::lock_guard<std::mutex> lock(link->mutex);
+            if (AlbumView *view = link->owner)
+                QMetaObject::invokeMethod(
+                    view, [view, path, height, image] { view->takePicture(path, height, image); },
+                    Qt::QueuedConnection);
         });
     }
     if (m_pending.isEmpty())

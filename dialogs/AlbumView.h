@@ -6,7 +6,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QTextDocument>
-#include <QThreadPool>
+#include <functional>
+#include <memory>
 #include <vector>
 
 // The album page: the date's images as a flow of thumbnails of one height, left to right and wrapping at
@@ -15,7 +16,7 @@
 // thumbnail or on the hint text is the thumbnail's or the hint's own and never the page background's.
 //
 // Pictures are decoded on worker threads, scaled while decoding, in album order, so the first thumbnails
-// show at once and a folder of large photos never stalls the window.
+// show at once and a folder of large photos never stalls the window, nor its close.
 class AlbumView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
     // Decodes one file no taller than height device pixels, scaled while decoding; a null image when it is
     // no regular file or no readable picture. Safe on any thread.
     static QImage decodeThumbnail(const QString &path, int height, qreal dpr);
+
+    // Test seam: runs on the worker thread before each decode, so a test can hold the decode.
+    static void setBeforeDecodeForTesting(std::function<void()> hook);
 
 signals:
     void imagePressed(int index);
@@ -95,5 +99,6 @@ private:
     int m_pressedImage = -1;
     bool m_afterDoubleClick = false;
     QSet<QString> m_pending;
-    QThreadPool m_pool;
+    struct Link;
+    std::shared_ptr<Link> m_link;
 };

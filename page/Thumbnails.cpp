@@ -1,18 +1,16 @@
 #include "page/Thumbnails.h"
 
+#include "page/PictureFile.h"
+#include "page/ThumbnailCache.h"
 #include "platform/FileIo.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
-#include <QImageReader>
 #include <QThread>
 #include <algorithm>
-#include <fcntl.h>
-#include <limits>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -26,27 +24,11 @@ std::function<void()> &beforeWorkerDecode()
 // How long the end waits for a decode that is still running before it leaves it behind.
 constexpr int kEndWaitMs = 2000;
 
-// Opens a picture the user named as the data file names it. A path can name anything by the time it is
-// read (a FIFO put in the place of a picture would hold a plain open for good), so the open does not block
-// and only a regular file is read, judged on what was opened.
-std::unique_ptr<QFile> openPicture(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return file;
-}
+const QSize kBox(Thumbnails::kDecodeSize, Thumbnails::kDecodeSize);
+
+// A decode the window's thread began within its budget and that still runs this long after the load began
+// is cut off and left to a worker, so no file, whatever its header says, holds the window longer.
+constexpr int kNowCutMs = 50;
 
 } // namespace
 
@@ -117,47 +99,6 @@ std::string Thumbnails::firstPath(const std::string &list)
     return semi == std::string::npos ? list : list.substr(0, semi);
 }
 
-bool Thumbnails::planOf(const QString &path, QSize *scaled, qint64 *cost)
-{
-    *scaled = QSize();
-    *cost = 0;
-    const std::unique_ptr<QFile> file = openPicture(path);
-    if (!file)
-        return false;
-    QImageReader reader(file.get());
-    const QSize size = reader.size();
-    if (!size.isValid()) {
-        // The header tells nothing: what reading it costs is unknown, so it is read on a worker.
-        *cost = std::numeric_limits<qint64>::max();
-        return true;
-    }
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (size.width() > kDecodeSize || size.height() > kDecodeSize)
-        *scaled = size.scaled(kDecodeSize, kDecodeSize, Qt::KeepAspectRatio);
-    // JPEG leaves out detail while it decodes, though it still reads every pixel's data; every other
-    // format decodes in full and then scales. Whether the reader can hold the picture is its own affair:
-    // a true-colour PNG decodes line by line to its reduced size, far beyond what a whole one would take.
-    const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
-    *cost = jpeg ? pixels / 4 : pixels;
-    return true;
-}
-
-QImage Thumbnails::decode(const QString &path, QSize scaled)
-{
-    const std::unique_ptr<QFile> file = openPicture(path);
-    if (!file)
-        return QImage();
-    QImageReader reader(file.get());
-    reader.setAutoTransform(true);
-    if (scaled.isValid())
-        reader.setScaledSize(scaled);
-    QImage image = reader.read();
-    // A format whose header gave no size decodes whole: only the thumbnail is kept.
-    if (image.width() > kDecodeSize || image.height() > kDecodeSize)
-        image = image.scaled(kDecodeSize, kDecodeSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
-}
-
 void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
     const std::array<std::string, kSlots> &imageLists)
 {
@@ -171,12 +112,14 @@ void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
         return;
     struct Job
     {
-        int slot;
+        int slot = 0;
         QString path;
-        QSize scaled;
-        qint64 cost;
+        fileio::FileStamp stamp;
+        std::unique_ptr<QFile> file; // kept open only for a decode here
+        picturefile::Plan plan;
     };
     std::vector<Job> jobs;
+    ThumbnailCache &cache = ThumbnailCache::shared();
     for (int i = 0; i < kSlots; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         const std::string &list = imageLists[slot];
@@ -185,28 +128,59 @@ void Thumbnails::load(int markGazo, const std::array<int, kSlots> &imageFlags,
         m_paths[slot] = firstPath(list);
         if (m_paths[slot].empty())
             continue;
-        Job job { i, fileio::pathFromModel(m_paths[slot]), QSize(), 0 };
-        if (planOf(job.path, &job.scaled, &job.cost))
-            jobs.push_back(job);
-    }
-    // Small pictures first, so the most slots are filled soonest; the window's thread decodes only small
-    // ones, and only until its share of this fill is spent, so a month of large pictures never holds the
-    // page: those arrive from the workers in the same order.
-    std::stable_sort(jobs.begin(), jobs.end(), [](const Job &a, const Job &b) { return a.cost < b.cost; });
-    QElapsedTimer spent;
-    spent.start();
-    for (const Job &job : jobs) {
-        if (job.cost <= kNowPixels && spent.elapsed() < kNowBudgetMs) {
-            m_images[static_cast<std::size_t>(job.slot)] = decode(job.path, job.scaled);
+        Job job;
+        job.slot = i;
+        job.path = fileio::pathFromModel(m_paths[slot]);
+        job.file = picturefile::open(job.path, &job.stamp);
+        if (!job.file)
+            continue;
+        // A picture seen before, in this window or the other, is in this very paint.
+        if (std::optional<QImage> known = cache.find(m_paths[slot], job.stamp)) {
+            m_images[slot] = *known;
             continue;
         }
+        job.plan = picturefile::planOf(*job.file);
+        if (!picturefile::cheap(job.plan, kNowPixels, kNowBytes))
+            job.file.reset();
+        jobs.push_back(std::move(job));
+    }
+    // Small pictures first, so the most slots are filled soonest; the window's thread decodes only small
+    // ones, and only until its share of this fill is spent (a decode that outlasts the cut is stopped), so
+    // a month of large pictures never holds the page: those arrive from the workers in the same order.
+    std::stable_sort(
+        jobs.begin(), jobs.end(), [](const Job &a, const Job &b) { return a.plan.cost < b.plan.cost; });
+    const QDeadlineTimer budget(kNowBudgetMs);
+    const QDeadlineTimer cutOff(kNowCutMs);
+    for (Job &job : jobs) {
+        const auto slot = static_cast<std::size_t>(job.slot);
+        if (job.file && !budget.hasExpired()) {
+            bool cut = false;
+            const QImage image = picturefile::decode(job.file.get(), kBox, cutOff, &cut);
+            if (!cut) {
+                m_images[slot] = image;
+                cache.insert(m_paths[slot], job.stamp, image);
+                continue;
+            }
+        }
+        job.file.reset();
         ++m_pending;
         m_pendingSlots |= 1u << job.slot;
         const quint64 generation = m_generation;
-        m_pool->start([link = m_link, generation, i = job.slot, path = job.path, scaled = job.scaled] {
+        m_pool->start([link = m_link, generation, i = job.slot, path = job.path, key = m_paths[slot]] {
             if (const std::function<void()> &hook = beforeWorkerDecode())
                 hook();
-            const QImage image = decode(path, scaled);
+            QImage image;
+            fileio::FileStamp stamp;
+            if (const std::unique_ptr<QFile> file = picturefile::open(path, &stamp)) {
+                // The other window may have decoded the same picture while this one waited its turn.
+                ThumbnailCache &cache = ThumbnailCache::shared();
+                if (std::optional<QImage> known = cache.find(key, stamp)) {
+                    image = *known;
+                } else {
+                    image = picturefile::decode(file.get(), kBox);
+                    cache.insert(key, stamp, image);
+                }
+            }
             const std::lock_guard<std::mutex> lock(link->mutex);
             if (Thumbnails *owner = link->owner)
                 QMetaObject::invokeMethod(

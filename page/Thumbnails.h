@@ -22,11 +22,13 @@ public:
     static constexpr int kSlots = 32;
     // Pictures are decoded no larger than this, so a large photo costs little memory.
     static constexpr int kDecodeSize = 128;
-    // The window's thread decodes a picture itself only when it is small (a whole decode of at most this
-    // many pixels; a JPEG, which decodes at a reduced size, counts a quarter of its pixels) and only while
-    // the load has spent less than kNowBudgetMs on them; every other picture is decoded on a worker thread
-    // and arrives later, so a month step never waits for pictures.
+    // The window's thread decodes a picture itself only when its decode is known to be small (a PNG, JPEG
+    // or BMP of at most this many pixels, a JPEG counting a quarter of them, in a file of at most kNowBytes)
+    // and only within kNowBudgetMs of the load; every other picture (GIF, whose header does not bound its
+    // decode, among them) is decoded on a worker thread and arrives later, so a month step never waits for
+    // pictures. A picture decoded before, by either window, comes from the shared cache at once.
     static constexpr qint64 kNowPixels = 256 * 256;
+    static constexpr qint64 kNowBytes = 512 * 1024;
     static constexpr int kNowBudgetMs = 8;
 
     explicit Thumbnails(QObject *parent = nullptr);
@@ -67,10 +69,6 @@ signals:
     void pictureArrived(int slot);
 
 private:
-    // Reads a picture's header: the size to decode it at and what decoding it costs. False when it is no
-    // regular file that can be opened.
-    static bool planOf(const QString &path, QSize *scaled, qint64 *cost);
-    static QImage decode(const QString &path, QSize scaled);
     void take(quint64 generation, int slot, const QImage &image);
 
     struct Link;

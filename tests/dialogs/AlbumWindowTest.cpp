@@ -18,7 +18,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -327,4 +331,41 @@ TEST_F(AlbumWindowTest, ABackgroundDoubleClickMaximisesAndRestores)
     EXPECT_TRUE(w->isMaximized());
     QTest::mouseDClick(w->view()->viewport(), Qt::LeftButton, {}, p);
     EXPECT_FALSE(w->isMaximized());
+}
+
+// Closing an album while its pictures decode does not wait for them: a decode that takes long (a large
+// photo, a file on a share that stopped answering) is left to end alone, and what it decodes goes nowhere.
+// The close used to wait for every decode under way, without a bound.
+TEST_F(AlbumWindowTest, ClosingWhilePicturesDecodeDoesNotWaitForThem)
+{
+    const QString a = picture("a.png");
+    auto started = std::make_shared<QSemaphore>();
+    auto gate = std::make_shared<QSemaphore>();
+    auto passed = std::make_shared<QSemaphore>();
+    AlbumView::setBeforeDecodeForTesting([started, gate, passed] {
+        started->release();
+        gate->acquire();
+        passed->release();
+    });
+    auto w = open(listOf({ a }));
+    ASSERT_TRUE(started->tryAcquire(1, 20000));
+    std::atomic<bool> closed { false };
+    std::atomic<bool> watchdogFired { false };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !closed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!closed) {
+            watchdogFired = true;
+            gate->release();
+        }
+    });
+    w.reset();
+    closed = true;
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired) << "the close waited for the decode";
+    if (!watchdogFired)
+        gate->release();
+    ASSERT_TRUE(passed->tryAcquire(1, 20000));
+    AlbumView::setBeforeDecodeForTesting({});
+    QTest::qWait(50); // nothing may arrive at the view that is gone
 }

@@ -1,8 +1,17 @@
 #include "mainwnd/CDlgYokugetsu.h"
+#include "page/ThumbnailCache.h"
+#include "tests/common/LyingGif.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -60,6 +69,39 @@ protected:
     QSemaphore started;
 };
 
+// Ends the run when what it guards holds the window's thread far past any reason, so that a freeze fails
+// the run instead of hanging it.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+    {
+        m_thread = std::thread([this, limit] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_wake.wait_for(lock, limit, [this] { return m_done; })) {
+                std::fprintf(stderr, "watchdog: the window's thread was held past %lld s\n",
+                    static_cast<long long>(limit.count()));
+                std::_Exit(1);
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 // Counts the paint events a window gets while its thumbnails hold a picture in a slot.
 class PaintCounter : public QObject
 {
@@ -102,8 +144,9 @@ TEST_F(PictureThumbnailsTest, ALargePictureShowsOnBothWindowsOnceDecodedAndNever
     EXPECT_GT(picturePixels(dlg.get()), 100);
     EXPECT_GT(picturePixels(next), 100);
 
-    // On to May, whose picture starts decoding for the main window, and on to June, which has no picture,
-    // before that decode ends.
+    // On to May, whose picture starts decoding for the main window (as if the next-month window's picture had
+    // left the shared cache meanwhile), and on to June, which has no picture, before that decode ends.
+    ThumbnailCache::shared().clear();
     dlg->StepMonthForward();
     ASSERT_TRUE(started.tryAcquire(1, 20000));
     dlg->StepMonthForward();
@@ -154,6 +197,55 @@ TEST_F(PictureThumbnailsTest, AMonthOfMediumPicturesArrivesAfterTheStep)
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->m_thumbnails.pendingCount() == 0; }, 60000));
     QCoreApplication::processEvents();
     EXPECT_GT(picturePixels(dlg.get()), 31 * 100);
+}
+
+// A GIF that declares a 256 x 256 screen and holds a 65535 x 65535 frame is judged by what its decode
+// touches, not by its screen: the month step does not decode it, and the page is painted at once. The step
+// used to decode it on the window's thread, which held the window for seconds (20 s for a 2.9 MB file).
+TEST_F(PictureThumbnailsTest, AGifThatLiesAboutItsSizeNeverHoldsTheWindow)
+{
+    dir.writeBytes("lying.gif", lyingGif(150000));
+    writeIni("[Settings]\nMarkGazo=1\n");
+    open("2026,05,20,," + dir.modelPath("lying.gif") + "\r\n");
+    QElapsedTimer held;
+    {
+        const Watchdog watchdog(std::chrono::seconds(120));
+        held.start();
+        dlg->StepMonthForward();
+        dlg->grab();
+    }
+    EXPECT_LT(held.elapsed(), 1500) << "the step decoded the picture on the window's thread";
+    EXPECT_EQ(dlg->m_page.m_shownMonth, 4);
+    // The worker's decode is held; it finds no file when it goes on, so the test does not wait for it.
+    QFile::remove(dir.file("lying.gif"));
+}
+
+// A month seen before paints its pictures in the step's own paint: the thumbnails both windows decoded are
+// kept, so neither stepping back to a month nor the main window coming to the month the next-month window
+// has shown decodes a picture again (every one of them used to be dropped at each step and to come back one
+// by one, seconds later).
+TEST_F(PictureThumbnailsTest, AMonthSeenBeforePaintsItsPicturesWithoutDecodingThemAgain)
+{
+    openOn("2026,04,15,," + dir.modelPath("big.png") + "\r\n2026,05,20,," + dir.modelPath("medium.png")
+        + "\r\n");
+    CDlgYokugetsu *next = dlg->m_pYokugetsu;
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(started.tryAcquire(2, 20000));
+    gate.release(2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dlg->m_thumbnails.pendingCount() == 0 && next->m_thumbnails.pendingCount() == 0; }, 20000));
+    // From here on every decode on a worker is held: a picture decoded again could not be painted.
+    dlg->StepMonthForward();
+    EXPECT_EQ(dlg->m_page.m_shownMonth, 4);
+    EXPECT_EQ(dlg->m_thumbnails.pendingCount(), 0);
+    EXPECT_GT(picturePixels(dlg.get()), 100); // May's picture, from the next-month window's decode
+    dlg->StepMonthBack();
+    ready();
+    EXPECT_EQ(dlg->m_page.m_shownMonth, 3);
+    EXPECT_EQ(dlg->m_thumbnails.pendingCount() + next->m_thumbnails.pendingCount(), 0);
+    EXPECT_GT(picturePixels(dlg.get()), 100);
+    EXPECT_GT(picturePixels(next), 100);
+    EXPECT_FALSE(started.tryAcquire(1, 0));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "page/MonthPagePainter.h"
+#include "page/ThumbnailCache.h"
 #include "page/Thumbnails.h"
 #include "platform/Cp932.h"
 #include "tests/common/FifoWatch.h"
@@ -456,7 +457,8 @@ TEST(Thumbnails, AWorkerPictureArrivesLaterAndNeverOnAnotherMonth)
     EXPECT_EQ(arrived.at(0).at(0).toInt(), 4);
     EXPECT_EQ(t.image(4).size(), QSize(128, 128));
 
-    // April again, and on to May while April's picture still decodes.
+    // April again, its picture gone from the shared cache meanwhile, and on to May while it still decodes.
+    ThumbnailCache::shared().clear();
     t.load(1, flags, april);
     ASSERT_TRUE(started.tryAcquire(1, 20000));
     t.load(1, flags, may);
