@@ -194,7 +194,7 @@ void joinArticles(DayRecord &into, const DayRecord &second)
         return;
     if (into[DayRecord::Rich].empty() && second[DayRecord::Rich].empty()) {
         // Only when every text ends with ':' does one stand before a line break: a space keeps its colon out
-        // of the marker.
+        // of the marker (the one change a kept text can need: the file's line breaks cannot follow a colon).
         if (endsWithColon(into[DayRecord::Plain]))
             into[DayRecord::Plain] += ' ';
         into[DayRecord::Plain] += datafile::kLineBreakMarker;
@@ -207,6 +207,9 @@ void joinArticles(DayRecord &into, const DayRecord &second)
     readArticle(tail, second);
     QTextCursor end(&doc);
     end.movePosition(QTextCursor::End);
+    // The plain column tells the same story, with the same space after a colon.
+    if (endsWithColon(into[DayRecord::Plain]))
+        end.insertText(QStringLiteral(" "));
     end.insertBlock(tail.begin().blockFormat(), tail.begin().charFormat());
     end.insertFragment(QTextDocumentFragment(&tail));
     into[DayRecord::Rich] = datafile::crLfToMarkers(cp932::normaliseLineBreaks(rtf::write(doc)));

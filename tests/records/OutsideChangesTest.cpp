@@ -528,10 +528,10 @@ struct RandomTables
     }
     std::string text()
     {
-        static const char *const words[] = { "朝", "昼から雨", "a", "表計算", "12:30", "ﾒﾓ" };
-        std::string t = sjisRaw(words[pick(6)]);
+        static const char *const words[] = { "朝", "昼から雨", "a", "表計算", "12:30", "ﾒﾓ", "a:", ":c" };
+        std::string t = sjisRaw(words[pick(8)]);
         if (pick(3) == 0)
-            t += ":::" + sjisRaw(words[pick(6)]);
+            t = "x:::" + sjisRaw(words[pick(6)]);
         return t;
     }
     std::string images()
@@ -715,6 +715,8 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
                 EXPECT_FALSE(changed(mine, DayRecord::Plain) && changed(other, DayRecord::Plain)
                     && columnOf(mine, DayRecord::Plain) != columnOf(other, DayRecord::Plain))
                     << "both texts changed, and nobody was asked";
+                EXPECT_FALSE(!was.empty() && (mine.empty() || other.empty()))
+                    << "a side deleted the date the other changed, and nobody was asked";
                 EXPECT_EQ(columnOf(got, DayRecord::Plain),
                     changed(mine, DayRecord::Plain) ? columnOf(mine, DayRecord::Plain)
                                                     : columnOf(other, DayRecord::Plain));
@@ -748,10 +750,32 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
                 keptLines(other);
                 keptImages(mine, false);
                 keptImages(other, true);
-                if (!mine.empty() && !other.empty() && !mine.front()[DayRecord::Plain].empty()) {
+                // The user's text first, unless a colon at its end would run into the line break.
+                if (!mine.empty() && !other.empty() && !mine.front()[DayRecord::Plain].empty()
+                    && !mine.front()[DayRecord::Plain].ends_with(':')) {
                     EXPECT_EQ(got.front()[DayRecord::Plain].rfind(mine.front()[DayRecord::Plain], 0), 0u)
                         << "the user's text comes first";
                 }
+                // Each side's text comes back line for line (a space after a colon that every text ends with).
+                const auto lines = [](const std::string &plain) {
+                    return cp932::decode(datafile::markersToCrLf(plain)).split(QStringLiteral("\r\n"));
+                };
+                const QStringList have = lines(got.front()[DayRecord::Plain]);
+                for (const auto *side : { &mine, &other })
+                    for (const DayRecord &r : *side) {
+                        if (r[DayRecord::Plain].empty())
+                            continue;
+                        const QStringList want = lines(r[DayRecord::Plain]);
+                        bool found = false;
+                        for (qsizetype at = 0; at + want.size() <= have.size() && !found; ++at) {
+                            found = true;
+                            for (qsizetype l = 0; l < want.size() && found; ++l)
+                                found = have[at + l] == want[l]
+                                    || (l == want.size() - 1 && have[at + l] == want[l] + QLatin1Char(' '));
+                        }
+                        EXPECT_TRUE(found) << want.join("|").toStdString() << " not in "
+                                           << have.join("|").toStdString();
+                    }
                 if (!got.front()[DayRecord::Rich].empty()) {
                     QTextDocument doc;
                     rtf::readInto(doc, datafile::markersToCrLf(got.front()[DayRecord::Rich]));
