@@ -3,6 +3,10 @@
 #include "platform/ProgramInfo.h"
 
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace msgbox {
 namespace {
@@ -27,6 +31,34 @@ struct UpScope
     UpScope &operator=(const UpScope &) = delete;
 };
 
+QMessageBox::StandardButton standardOf(int answer)
+{
+    switch (answer) {
+    case IdOk: return QMessageBox::Ok;
+    case IdCancel: return QMessageBox::Cancel;
+    case IdRetry: return QMessageBox::Retry;
+    case IdYes: return QMessageBox::Yes;
+    case IdNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+// The answers of a Choices box are buttons of their own; Escape and the close button press the one named.
+int execChoices(QMessageBox &box, const Request &r)
+{
+    std::vector<QPushButton *> buttons;
+    for (const QString &label : r.choices)
+        buttons.push_back(box.addButton(label, QMessageBox::AcceptRole));
+    const auto at = [&](int i) { return i >= 0 && i < int(buttons.size()) ? buttons[i] : nullptr; };
+    if (QPushButton *def = at(r.defaultAnswer))
+        box.setDefaultButton(def);
+    if (QPushButton *esc = at(r.escapeAnswer))
+        box.setEscapeButton(esc);
+    box.exec();
+    const auto hit = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return hit == buttons.end() ? IdClosed : int(hit - buttons.begin());
+}
+
 int showReal(const Request &r)
 {
     QMessageBox box(r.parent);
@@ -43,6 +75,8 @@ int showReal(const Request &r)
     case Icon::Error: box.setIcon(QMessageBox::Critical); break;
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     }
+    if (r.buttons == Buttons::Choices)
+        return execChoices(box, r);
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton def = QMessageBox::Ok;
     switch (r.buttons) {
@@ -51,24 +85,34 @@ int showReal(const Request &r)
     case Buttons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; def = QMessageBox::Yes; break;
     case Buttons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; def = QMessageBox::Yes; break;
     case Buttons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; def = QMessageBox::Retry; break;
+    case Buttons::Choices: break;
     }
-    switch (r.defaultAnswer) {
-    case IdOk: def = QMessageBox::Ok; break;
-    case IdCancel: def = QMessageBox::Cancel; break;
-    case IdRetry: def = QMessageBox::Retry; break;
-    case IdYes: def = QMessageBox::Yes; break;
-    case IdNo: def = QMessageBox::No; break;
-    default: break;
-    }
+    if (const QMessageBox::StandardButton named = standardOf(r.defaultAnswer); named != QMessageBox::NoButton)
+        def = named;
     box.setStandardButtons(buttons);
     if (buttons & def)
         box.setDefaultButton(def);
+    if (const QMessageBox::StandardButton esc = standardOf(r.escapeAnswer); buttons & esc)
+        box.setEscapeButton(esc);
     switch (box.exec()) {
     case QMessageBox::Ok: return IdOk;
     case QMessageBox::Yes: return IdYes;
     case QMessageBox::No: return IdNo;
     case QMessageBox::Retry: return IdRetry;
-    default: return r.buttons == Buttons::YesNo ? IdNo : IdCancel;
+    case QMessageBox::Cancel: return IdCancel;
+    default: return IdClosed;
+    }
+}
+
+// Escape or the close button: the answer the caller named for them, else the box's usual one.
+int answerOfClosed(const Request &r)
+{
+    if (r.buttons == Buttons::Choices || r.escapeAnswer != 0)
+        return r.escapeAnswer;
+    switch (r.buttons) {
+    case Buttons::Ok: return IdOk;
+    case Buttons::YesNo: return IdNo;
+    default: return IdCancel;
     }
 }
 
@@ -77,17 +121,27 @@ int showRequest(Request r)
     if (r.caption.isEmpty())
         r.caption = programinfo::programName();
     const UpScope up;
-    if (currentHandler())
-        return currentHandler()(r);
-    return showReal(r);
+    const int answer = currentHandler() ? currentHandler()(r) : showReal(r);
+    return answer == IdClosed ? answerOfClosed(r) : answer;
 }
 
 } // namespace
 
 int show(const QString &text, const QString &caption, Buttons buttons, Icon icon, QWidget *parent,
-    int defaultAnswer)
+    int defaultAnswer, int escapeAnswer)
 {
-    return showRequest(Request { text, caption, buttons, icon, parent, defaultAnswer });
+    Request r { text, caption, buttons, icon, parent, defaultAnswer };
+    r.escapeAnswer = escapeAnswer;
+    return showRequest(r);
+}
+
+int choose(const QString &text, const QStringList &choices, int defaultIndex, int escapeIndex, Icon icon,
+    QWidget *parent)
+{
+    Request r { text, {}, Buttons::Choices, icon, parent, defaultIndex };
+    r.escapeAnswer = escapeIndex;
+    r.choices = choices;
+    return showRequest(r);
 }
 
 int showAboveAll(const QString &text, const QString &caption, Buttons buttons, Icon icon)

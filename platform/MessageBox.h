@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -9,11 +10,19 @@ class QWidget;
 // from a script instead of blocking in a modal loop.
 namespace msgbox {
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Buttons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    RetryCancel,
+    Choices, // the request's own answers (choose); the answer is the index of the one chosen
+};
 enum class Icon { None, Information, Warning, Error, Question };
 
-// The answers, numbered as the desktop's own message box numbers them.
-enum Answer { IdOk = 1, IdCancel = 2, IdRetry = 4, IdYes = 6, IdNo = 7 };
+// The answers, numbered as the desktop's own message box numbers them. IdClosed is what a handler returns for
+// Escape or the box's close button: no answer, which the box turns into the request's escapeAnswer.
+enum Answer { IdClosed = -1, IdOk = 1, IdCancel = 2, IdRetry = 4, IdYes = 6, IdNo = 7 };
 
 struct Request
 {
@@ -24,13 +33,23 @@ struct Request
     QWidget *parent = nullptr;
     // The answer Return and Space give (one of the box's own buttons); 0 leaves the usual one: the first.
     int defaultAnswer = 0;
+    // The answer Escape and the close button give: they are no answer, so a question that could lose text
+    // names the answer that keeps it. 0 leaves the usual one: "no" or "cancel".
+    int escapeAnswer = 0;
+    // Buttons::Choices: the answers' words, in order; defaultAnswer and escapeAnswer are indexes into them.
+    QStringList choices {};
     // Kept above every window, those kept on top among them.
     bool aboveAll = false;
 };
 
 // Shows a box and returns the answer. An empty caption becomes the program's name.
 int show(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok,
-    Icon icon = Icon::None, QWidget *parent = nullptr, int defaultAnswer = 0);
+    Icon icon = Icon::None, QWidget *parent = nullptr, int defaultAnswer = 0, int escapeAnswer = 0);
+
+// A question whose answers are more than yes and no, each in its own words. Returns the index of the answer
+// chosen; Return gives defaultIndex, Escape and the close button escapeIndex.
+int choose(const QString &text, const QStringList &choices, int defaultIndex, int escapeIndex,
+    Icon icon = Icon::Question, QWidget *parent = nullptr);
 
 // A box with no window of its own to stand over, kept above every window: a second start's warning must
 // not open behind the running copy's window when that one is kept on top.

@@ -191,13 +191,7 @@ msgbox::Handler TermSignals::toStandardError()
         const QByteArray line = (r.caption + QStringLiteral(": ") + text).toUtf8();
         std::fprintf(stderr, "%s\n", line.constData());
         std::fflush(stderr);
-        switch (r.buttons) {
-        case msgbox::Buttons::Ok:
-            return int(msgbox::IdOk);
-        case msgbox::Buttons::YesNo:
-            return int(msgbox::IdNo);
-        default:
-            return int(msgbox::IdCancel);
-        }
+        // Nobody is there to answer: as if the box were closed, which gives the answer that loses nothing.
+        return int(msgbox::IdClosed);
     };
 }

@@ -41,7 +41,8 @@ public:
         QObject *context, int level, std::function<void()> work, int patienceMs = 3000);
 
     // A message-box handler for an end nobody watches: each box's text goes to standard error, and it is
-    // answered as Esc answers it (OK alone: OK; otherwise No or Cancel), so no box waits for an answer.
+    // answered as Esc answers it (the answer the box names for Esc; else OK alone: OK, otherwise No or
+    // Cancel), so no box waits for an answer.
     static msgbox::Handler toStandardError();
 
 signals:

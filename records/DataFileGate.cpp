@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -50,13 +51,16 @@ QString namesOf(const std::vector<const DayRecord *> &rows)
     return text;
 }
 
-// What came in, for the box that tells of it: the dates the merge added, changed and removed in the table.
-QString summaryOf(const RecordTable &before, const RecordTable &after)
+// What came in, for the box that tells of it: the dates the merge added, changed and removed in the table,
+// but for those the user decided in a question of this write.
+QString summaryOf(const RecordTable &before, const RecordTable &after, const std::set<std::string> &decided)
 {
     const Groups b = groupsOf(before);
     const Groups a = groupsOf(after);
     std::vector<const DayRecord *> added, changed, removed;
     for (const auto &[key, rows] : a) {
+        if (decided.count(key))
+            continue;
         const auto was = b.find(key);
         if (was == b.end())
             added.push_back(&rows.front());
@@ -64,7 +68,7 @@ QString summaryOf(const RecordTable &before, const RecordTable &after)
             changed.push_back(&rows.front());
     }
     for (const auto &[key, rows] : b)
-        if (!a.count(key))
+        if (!a.count(key) && !decided.count(key))
             removed.push_back(&rows.front());
     QString text;
     const auto line = [&](const QString &label, const std::vector<const DayRecord *> &rows) {
@@ -77,13 +81,17 @@ QString summaryOf(const RecordTable &before, const RecordTable &after)
     return text;
 }
 
-void tellMerged(const RecordTable &before, const RecordTable &after, std::string_view path, QWidget *parent)
+// Tells what came in that the user did not decide already; nothing, when no date changed (rows put in
+// another order, or only what the user answered for).
+void tellMerged(const RecordTable &before, const RecordTable &after, const std::set<std::string> &decided,
+    std::string_view path, QWidget *parent)
 {
+    const QString what = summaryOf(before, after, decided);
+    if (what.isEmpty())
+        return;
     QString text = QStringLiteral(u"データファイルがほかのプログラムで変更されていました。\n"
                                   u"その変更を取り込みました。\n\n");
-    const QString what = summaryOf(before, after);
-    if (!what.isEmpty())
-        text += what + QLatin1Char('\n');
+    text += what + QLatin1Char('\n');
     text += cp932::decode(path);
     msgbox::show(text, {}, msgbox::Buttons::Ok, msgbox::Icon::Information, parent);
 }
@@ -128,10 +136,11 @@ bool keepGone(const std::vector<std::string> &gone, const Groups &base, Asking a
         + QStringLiteral(u"\n\n（ファイルが古い写しで置き換えられたり、空にされたりすると、こうなります）\n\n"
                          u"ヒヨミ！の記事を残しますか？\n"
                          u"（「はい」で残します。「いいえ」でファイルのとおり消します）");
+    // Escape and the close button are no answer: the days stay.
     return unlocked(lock,
                [&] {
-                   return msgbox::show(
-                       text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent, msgbox::IdYes);
+                   return msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent,
+                       msgbox::IdYes, msgbox::IdYes);
                })
         != msgbox::IdNo;
 }
@@ -171,13 +180,50 @@ enum class FirstLook {
     StampOnly,
 };
 
-// Steps 1 to 3. *before gets the table as it was before the first merge of this write (moved, not copied).
-// inHand, when given, is a file another program wrote that this program's write replaced: it is taken in
-// as the file as it stands, against what the last look had seen before it (the file on disk is this
-// program's own write, which stays remembered).
+// Dates whose text went back to one this program held before and saw replaced (an older copy put back):
+// asked about, the newer kept unless the user says otherwise. Keeping the newer takes the file's change of
+// those dates back out of theirs, so the merge keeps this program's rows. Adds the dates to decided.
+void askAboutReverted(const std::string &path, const Groups &b, const Groups &o, RecordTable &theirs,
+    Asking asking, QWidget *parent, std::set<std::string> &decided, WriterLock *lock)
+{
+    const Groups t = groupsOf(theirs);
+    const std::vector<std::string> reverted = outsidechanges::revertedKeys(path, b, t);
+    if (reverted.empty())
+        return;
+    const auto rowsIn = [](const Groups &g, const std::string &key) {
+        const auto it = g.find(key);
+        return it == g.end() ? std::vector<DayRecord>() : it->second;
+    };
+    std::vector<outsidechanges::Reverted> dates;
+    for (const std::string &key : reverted)
+        dates.push_back({ rowsIn(o, key), rowsIn(t, key) });
+    decided.insert(reverted.begin(), reverted.end());
+    if (asking == Asking::Ask && !unlocked(lock, [&] { return outsidechanges::askKeepNewer(dates, parent); }))
+        return;
+    // Each such date's rows as this program last read or wrote them, where the file's first row of it was.
+    RecordTable kept;
+    int row = 0;
+    std::set<std::string> placed;
+    for (int i = 0, n = theirs.count(); i < n; ++i) {
+        const std::string key = keyOf(theirs[i]);
+        if (std::find(reverted.begin(), reverted.end(), key) == reverted.end()) {
+            kept[row++] = theirs[i];
+        } else if (placed.insert(key).second) {
+            for (const DayRecord &r : rowsIn(b, key))
+                if (row < RecordTable::kRows)
+                    kept[row++] = r;
+        }
+    }
+    theirs = std::move(kept);
+}
+
+// Steps 1 to 3. *before gets the table as it was before the first merge of this write (moved, not copied);
+// decided, the dates the user answered for. inHand, when given, is a file another program wrote that this
+// program's write replaced: it is taken in as the file as it stands, against what the last look had seen
+// before it (the file on disk is this program's own write, which stays remembered).
 TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
-    std::optional<RecordTable> *before, FirstLook firstLook = FirstLook::Full, WriterLock *lock = nullptr,
-    const Displaced *inHand = nullptr)
+    std::optional<RecordTable> *before, std::set<std::string> &decided, FirstLook firstLook = FirstLook::Full,
+    WriterLock *lock = nullptr, const Displaced *inHand = nullptr)
 {
     const std::string &path = target.path;
     const bool rich = target.richMode == 1;
@@ -202,10 +248,13 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
         // Gone (written anew) or no regular file (the write fails and says so): nothing to take in.
         if (wasProtected)
             datafileguard::release(path);
+        outsidechanges::noteHeld(path, table);
         return TakeIn::Unchanged;
     }
-    if (!seen.changed && !wasProtected)
+    if (!seen.changed && !wasProtected) {
+        outsidechanges::noteHeld(path, table);
         return TakeIn::Unchanged;
+    }
     // A protected file that has not changed is judged again as it stands: the rows that overflowed may fit
     // now, and a half-written file read once may have been the last look's mistake.
     // A file over the size a load takes, or one that cannot be read, is not a file a load would take.
@@ -260,8 +309,10 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
         ReadDataFileBytes(datafilekind::fromUtf8(last->bytes->view()).bytes, rich, base);
     const Groups b = groupsOf(base);
     const Groups o = groupsOf(table);
+    askAboutReverted(path, b, o, theirs, asking, parent, decided, lock);
     const Groups t = groupsOf(theirs);
     const std::vector<std::string> gone = goneFromTheFile(b, o, t);
+    decided.insert(gone.begin(), gone.end());
     if (!gone.empty() && keepGone(gone, b, asking, parent, lock)) {
         // Kept rows count as this program's own additions.
         RecordTable withoutGone;
@@ -274,6 +325,7 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
 
     RecordTable merged = outsidechanges::merge(
         base, table, theirs, [&](const std::vector<DayRecord> &ours, const std::vector<DayRecord> &other) {
+            decided.insert(keyOf(ours.empty() ? other.front() : ours.front()));
             return asking == Asking::Nobody
                 ? outsidechanges::Keep::Both
                 : unlocked(lock, [&] { return outsidechanges::askWhichToKeep(ours, other, parent); });
@@ -287,6 +339,9 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     // The file as it stands has been read: the next look, and a write that fails now, compare with it.
     if (!inHand)
         outsidechanges::remember(path, std::move(now), seen.stamp);
+    // The file's texts were read, and those the merge did not keep are replaced.
+    outsidechanges::noteHeld(path, theirs);
+    outsidechanges::noteHeld(path, merged);
     if (merged == table)
         return TakeIn::Unchanged;
     if (!before->has_value())
@@ -336,7 +391,8 @@ void dropLeftover(std::optional<Displaced> &d)
 // Steps 1 to 5, `rounds` times at most, under the writers' lock (let go while a box is up). A round whose
 // write replaced another program's later write goes round again with those bytes in hand.
 SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking,
-    QWidget *parent, std::optional<RecordTable> *before, int rounds, std::optional<Displaced> inHand = {})
+    QWidget *parent, std::optional<RecordTable> *before, std::set<std::string> &decided, int rounds,
+    std::optional<Displaced> inHand = {})
 {
     WriterLock lock(fileio::pathFromModel(target.path));
     bool backup = target.backup && !inHand;
@@ -357,7 +413,8 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
         // than a round that looks.
         if (inHand ? ++swaps > kSwaps : ++looks > rounds)
             break;
-        if (takeInto(table, target, asking, parent, before, FirstLook::Full, &lock, inHand ? &*inHand : nullptr)
+        if (takeInto(table, target, asking, parent, before, decided, FirstLook::Full, &lock,
+                inHand ? &*inHand : nullptr)
             == TakeIn::Refused) {
             if (inHand)
                 putBack(*inHand);
@@ -411,9 +468,10 @@ TakeIn takeIn(RecordTable &table, const DataFileTarget &target, Asking asking, Q
 {
     settle();
     std::optional<RecordTable> before;
-    const TakeIn r = takeInto(table, target, asking, parent, &before);
+    std::set<std::string> decided;
+    const TakeIn r = takeInto(table, target, asking, parent, &before, decided);
     if (r == TakeIn::Merged && asking == Asking::Ask)
-        tellMerged(*before, table, target.path, parent);
+        tellMerged(*before, table, decided, target.path, parent);
     return r;
 }
 
@@ -421,7 +479,8 @@ TakeIn takeInUntold(RecordTable &table, const DataFileTarget &target, QWidget *p
 {
     settle();
     std::optional<RecordTable> before;
-    return takeInto(table, target, Asking::Ask, parent, &before);
+    std::set<std::string> decided;
+    return takeInto(table, target, Asking::Ask, parent, &before, decided);
 }
 
 Written write(RecordTable &table, const DataFileTarget &target, Layout layout, Asking asking, QWidget *parent)
@@ -429,11 +488,12 @@ Written write(RecordTable &table, const DataFileTarget &target, Layout layout, A
     settle();
     WaitCursor wait;
     std::optional<RecordTable> before;
+    std::set<std::string> decided;
     Written w;
-    w.save = writeRounds(table, target, layout, asking, parent, &before, kRounds);
+    w.save = writeRounds(table, target, layout, asking, parent, &before, decided, kRounds);
     w.merged = before.has_value();
     if (w.merged && asking == Asking::Ask)
-        tellMerged(*before, table, target.path, parent);
+        tellMerged(*before, table, decided, target.path, parent);
     return w;
 }
 
@@ -449,15 +509,16 @@ struct PageWrite::State
     pendingwrite::Id id = pendingwrite::newId();
     // Held from the first look to the write on the worker, which lets it go.
     std::shared_ptr<WriterLock> lock;
+    std::set<std::string> decided {};
 };
 
 PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent)
-    : m_state(new State { table, target, asking, parent, {}, false, {}, pendingwrite::newId(), {} })
+    : m_state(new State { table, target, asking, parent, {}, false, {}, pendingwrite::newId(), {}, {} })
 {
     settle();
     State &s = *m_state;
     s.lock = std::make_shared<WriterLock>(fileio::pathFromModel(target.path));
-    s.refused = takeInto(table, target, asking, parent, &s.before, FirstLook::StampOnly, s.lock.get())
+    s.refused = takeInto(table, target, asking, parent, &s.before, s.decided, FirstLook::StampOnly, s.lock.get())
         == TakeIn::Refused;
     if (s.refused) {
         s.lock->release();
@@ -506,7 +567,8 @@ Written PageWrite::finish()
         if (s.save->changedMeanwhile() || displaced) {
             std::optional<RecordTable> late;
             w.save = writeRounds(
-                s.table, s.target, Layout::Page, s.asking, s.parent, &late, kRounds - 1, std::move(displaced));
+                s.table, s.target, Layout::Page, s.asking, s.parent, &late, s.decided, kRounds - 1,
+                std::move(displaced));
             w.mergedLate = late.has_value();
             if (w.mergedLate && !s.before)
                 s.before = std::move(late);
@@ -514,7 +576,7 @@ Written PageWrite::finish()
     }
     w.merged = s.before.has_value();
     if (w.merged && s.asking == Asking::Ask)
-        tellMerged(*s.before, s.table, s.target.path, s.parent);
+        tellMerged(*s.before, s.table, s.decided, s.target.path, s.parent);
     return w;
 }
 

@@ -432,6 +432,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         records.clear();
         clearColumns(mirror, columns);
         recordCount = 0;
+        outsidechanges::noteHeld(ctx.filePath, records);
         const Unread unread = lines.unread;
         outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
         return finishLoaded(unread);
@@ -512,6 +513,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
     // The rows are dense and every one has its year, so the row after them ends the table.
     recordCount = datafilerows::read(lines, rich, records, mirror, columns);
+    outsidechanges::noteHeld(ctx.filePath, records);
     // The rows are read: the bytes they were read from are what the file held, and are handed over whole.
     if (bytes)
         outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);

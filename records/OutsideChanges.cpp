@@ -15,10 +15,12 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -159,6 +161,11 @@ std::string joinedPaths(const std::vector<std::string> &paths)
     return list;
 }
 
+bool endsWithColon(const std::string &text)
+{
+    return !text.empty() && text.back() == ':';
+}
+
 // A row's article as a document: its RTF, or its plain text where it has none.
 void readArticle(QTextDocument &doc, const DayRecord &r)
 {
@@ -186,6 +193,10 @@ void joinArticles(DayRecord &into, const DayRecord &second)
         && into[DayRecord::Rich] == second[DayRecord::Rich])
         return;
     if (into[DayRecord::Rich].empty() && second[DayRecord::Rich].empty()) {
+        // Only when every text ends with ':' does one stand before a line break: a space keeps its colon out
+        // of the marker (the one change a kept text can need: the file's line breaks cannot follow a colon).
+        if (endsWithColon(into[DayRecord::Plain]))
+            into[DayRecord::Plain] += ' ';
         into[DayRecord::Plain] += datafile::kLineBreakMarker;
         into[DayRecord::Plain] += second[DayRecord::Plain];
         return;
@@ -196,6 +207,9 @@ void joinArticles(DayRecord &into, const DayRecord &second)
     readArticle(tail, second);
     QTextCursor end(&doc);
     end.movePosition(QTextCursor::End);
+    // The plain column tells the same story, with the same space after a colon.
+    if (endsWithColon(into[DayRecord::Plain]))
+        end.insertText(QStringLiteral(" "));
     end.insertBlock(tail.begin().blockFormat(), tail.begin().charFormat());
     end.insertFragment(QTextDocumentFragment(&tail));
     into[DayRecord::Rich] = datafile::crLfToMarkers(cp932::normaliseLineBreaks(rtf::write(doc)));
@@ -214,9 +228,25 @@ std::vector<DayRecord> keptBoth(const std::vector<DayRecord> &was, const std::ve
             all.push_back(r);
     if (all.size() < 2 || isRecurringRow(all.front()) || isOneOffRow(all.front()))
         return all;
+    // Each text once: rows that differ only in their images hold one text, not two.
+    std::vector<const DayRecord *> texts;
+    for (const DayRecord &r : all) {
+        if (r[DayRecord::Plain].empty() && r[DayRecord::Rich].empty())
+            continue;
+        if (std::none_of(texts.begin(), texts.end(), [&](const DayRecord *t) {
+                return (*t)[DayRecord::Plain] == r[DayRecord::Plain] && (*t)[DayRecord::Rich] == r[DayRecord::Rich];
+            }))
+            texts.push_back(&r);
+    }
+    // A line break stored right after a ':' reads back with the colon taken into the marker ("a:" and ":c"
+    // would come back as "a" and "::c"): a text that ends with one goes after the others.
+    std::stable_partition(
+        texts.begin(), texts.end(), [](const DayRecord *t) { return !endsWithColon((*t)[DayRecord::Plain]); });
     DayRecord row = all.front();
-    for (std::size_t i = 1; i < all.size(); ++i)
-        joinArticles(row, all[i]);
+    row[DayRecord::Plain].clear();
+    row[DayRecord::Rich].clear();
+    for (const DayRecord *t : texts)
+        joinArticles(row, *t);
     row[DayRecord::Images] = joinedPaths(unitedImages(was, mine, other));
     return { row };
 }
@@ -232,6 +262,11 @@ std::optional<std::vector<DayRecord>> mergedByColumn(const std::vector<DayRecord
     const std::vector<DayRecord> &mine, const std::vector<DayRecord> &other)
 {
     if (was.size() > 1 || mine.size() > 1 || other.size() > 1 || (mine.empty() && other.empty()))
+        return std::nullopt;
+    // A side without the row deleted it (or brought back a copy without it): that is no edit of the text to
+    // nothing, and a change the other side made to the date is asked about, never merged into a row whose
+    // text is gone.
+    if (!was.empty() && (mine.empty() || other.empty()))
         return std::nullopt;
     const DayRecord &any = mine.empty() ? other.front() : mine.front();
     if (isRecurringRow(any) || isOneOffRow(any))
@@ -374,21 +409,133 @@ Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRec
     };
     const DayRecord &any = ours.empty() ? theirs.front() : ours.front();
     const QString text = dateName(any)
-        + QStringLiteral(u"の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。"
-                         u"残せるのはどちらか一方だけです。\n\n"
+        + QStringLiteral(u"の記事が、ヒヨミ！とほかのプログラムの両方で変更されています。\n\n"
                          u"ヒヨミ！で入力した内容：\n")
         + side(ours) + QStringLiteral(u"\n\nファイルにある内容（ほかのプログラムが保存したもの）：\n")
         + side(theirs)
-        + QStringLiteral(u"\n\nヒヨミ！で入力した内容を残しますか？\n"
-                         u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。\n"
-                         u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。");
+        + QStringLiteral(u"\n\nどちらを残しますか？\n"
+                         u"「両方を残す」では、ヒヨミ！で入力した内容のあとに改行して、ファイルにある内容を"
+                         u"その日の記事に残します。");
+    // The answers in Keep's order.
+    const QStringList choices { QStringLiteral(u"ヒヨミ！の内容を残す"), QStringLiteral(u"ファイルの内容を残す"),
+        QStringLiteral(u"両方を残す") };
+    constexpr int kBoth = int(Keep::Both);
     const unsigned long requestsBefore = endrequest::count();
-    const int answer = msgbox::show(text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent);
+    const int answer = msgbox::choose(text, choices, kBoth, kBoth, msgbox::Icon::Question, parent);
     // The box was closed by a request to end the program, or the session ended while it was up: that is no
     // answer, and both texts are kept.
     if (endrequest::count() != requestsBefore || endrequest::standing())
         return Keep::Both;
-    return answer == msgbox::IdYes ? Keep::Ours : Keep::Theirs;
+    return answer == int(Keep::Ours) || answer == int(Keep::Theirs) ? Keep(answer) : Keep::Both;
+}
+
+bool askKeepNewer(const std::vector<Reverted> &dates, QWidget *parent)
+{
+    if (endrequest::standing())
+        return true;
+    constexpr std::size_t kNamed = 5;
+    QString text = QStringLiteral(u"データファイルにある次の日の記事が、ヒヨミ！が前に読み書きした古い内容に"
+                                  u"戻っています：\n");
+    for (std::size_t i = 0; i < dates.size() && i < kNamed; ++i) {
+        const Reverted &d = dates[i];
+        const DayRecord &any = d.newer.empty() ? d.older.front() : d.newer.front();
+        text += QStringLiteral(u"\n") + dateName(any) + QStringLiteral(u"\n新しい内容：\n") + articleText(d.newer)
+            + QStringLiteral(u"\nファイルにある古い内容：\n") + articleText(d.older) + QLatin1Char('\n');
+    }
+    if (dates.size() > kNamed)
+        text += QStringLiteral(u"\nほか %1 件\n").arg(dates.size() - kNamed);
+    text += QStringLiteral(u"\n（ファイルが古い写しで置き換えられると、こうなります）\n\n"
+                           u"新しい内容を残しますか？\n"
+                           u"（「はい」で新しい内容を残します。「いいえ」でファイルにある古い内容にします）");
+    const unsigned long requestsBefore = endrequest::count();
+    const int answer = msgbox::show(
+        text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent, msgbox::IdYes, msgbox::IdYes);
+    if (endrequest::count() != requestsBefore || endrequest::standing())
+        return true;
+    return answer != msgbox::IdNo;
+}
+
+namespace {
+
+// The texts held per date: the one held now, and those held before and replaced since.
+struct Held
+{
+    std::string path;
+    std::map<std::string, std::size_t> now;
+    std::map<std::string, std::set<std::size_t>> replaced;
+};
+
+std::mutex &heldLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+Held &held()
+{
+    static Held h;
+    return h;
+}
+
+// A date's text as one number: its rows' two text columns (the images are no text).
+std::size_t textOf(const std::vector<DayRecord> &rows)
+{
+    std::string all;
+    for (const DayRecord &r : rows) {
+        all += r[DayRecord::Plain];
+        all += '\x1e';
+        all += r[DayRecord::Rich];
+        all += '\x1d';
+    }
+    return std::hash<std::string> {}(all);
+}
+
+} // namespace
+
+void noteHeld(std::string_view path, const RecordTable &table)
+{
+    const Groups g = groupsOf(table);
+    std::lock_guard lock(heldLock());
+    Held &h = held();
+    if (h.path != path)
+        h = Held { std::string(path), {}, {} };
+    std::map<std::string, std::size_t> now;
+    for (const auto &[key, rows] : g) {
+        const std::size_t text = textOf(rows);
+        now.emplace(key, text);
+        const auto was = h.now.find(key);
+        if (was != h.now.end() && was->second != text)
+            h.replaced[key].insert(was->second);
+        // A text held again is no longer one replaced.
+        if (const auto r = h.replaced.find(key); r != h.replaced.end())
+            r->second.erase(text);
+    }
+    // A date gone from the table: its text was replaced by none.
+    for (const auto &[key, text] : h.now)
+        if (!now.count(key))
+            h.replaced[key].insert(text);
+    h.now = std::move(now);
+}
+
+std::vector<std::string> revertedKeys(std::string_view path, const Groups &base, const Groups &theirs)
+{
+    std::vector<std::string> out;
+    std::lock_guard lock(heldLock());
+    const Held &h = held();
+    if (h.path != path)
+        return out;
+    for (const auto &[key, rows] : theirs) {
+        const auto r = h.replaced.find(key);
+        if (r == h.replaced.end())
+            continue;
+        const std::size_t text = textOf(rows);
+        const auto b = base.find(key);
+        if (b != base.end() && textOf(b->second) == text)
+            continue;
+        if (r->second.count(text))
+            out.push_back(key);
+    }
+    return out;
 }
 
 std::optional<Snapshot> current()
@@ -432,6 +579,8 @@ void remember(std::string_view path, FileBytes &&bytes, std::optional<fileio::Fi
 void clearAll()
 {
     store(std::nullopt);
+    std::lock_guard lock(heldLock());
+    held() = Held {};
 }
 
 RecordTable merge(

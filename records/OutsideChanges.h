@@ -71,7 +71,7 @@ Groups groupsOf(const RecordTable &t);
 // How the dialogs name a record's date: "2026年12月13日", "2026年12月のメモ", a recurring row by its words.
 QString dateName(const DayRecord &r);
 
-// What to keep of a date that both sides changed.
+// What to keep of a date that both sides changed, in the order the question offers it.
 enum class Keep {
     Ours, // the text typed in this program
     Theirs, // the file's text
@@ -92,8 +92,27 @@ RecordTable merge(
 // program's list, then the other's paths it lacks, except those this program took out itself.
 std::string unitedImageList(const std::string &was, const std::string &mine, const std::string &other);
 
-// The box that asks which text of a date both sides changed to keep.
+// The box that asks which text of a date both sides changed to keep: this program's, the file's, or both
+// (the default, and what Escape and the close button give: they are no answer).
 Keep askWhichToKeep(
     const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs, QWidget *parent);
+
+// The texts this program has held for each date of the data file while it runs: a date's text once read or
+// written and since replaced, coming back in the file, is an older copy put back (a sync tool, a copy from
+// another machine), not a new edit. Each table read or written is noted; another path starts afresh.
+void noteHeld(std::string_view path, const RecordTable &table);
+// The keys whose rows in theirs hold a text other than base's that this program held for that date before
+// and has seen replaced since.
+std::vector<std::string> revertedKeys(std::string_view path, const Groups &base, const Groups &theirs);
+
+// One date whose text in the file went back to an older one: this program's rows and the file's.
+struct Reverted
+{
+    std::vector<DayRecord> newer;
+    std::vector<DayRecord> older;
+};
+// The box that names such dates with both texts and asks whether to keep the newer (the default, and what
+// Escape and the close button give). True: keep the newer.
+bool askKeepNewer(const std::vector<Reverted> &dates, QWidget *parent);
 
 } // namespace outsidechanges

@@ -8,8 +8,9 @@
 #include <functional>
 #include <vector>
 
-// Captures every message box while it lives and answers each from a script (OK / the first button when the
-// script is empty), so no test ever waits in a modal loop.
+// Captures every message box while it lives and answers each from a script (OK / the first button / a
+// choice box's default when the script is empty; msgbox::IdClosed for Escape or the close button), so no
+// test ever waits in a modal loop.
 class MessageRecorder
 {
 public:
@@ -25,6 +26,10 @@ public:
                 answers.pop_front();
                 return a;
             }
+            if (answerWith)
+                return answerWith(r);
+            if (r.buttons == msgbox::Buttons::Choices)
+                return r.defaultAnswer;
             return (r.buttons == msgbox::Buttons::YesNo || r.buttons == msgbox::Buttons::YesNoCancel)
                        ? int(msgbox::IdYes)
                        : int(msgbox::IdOk);
@@ -45,6 +50,8 @@ public:
     std::vector<msgbox::Request> boxes;
     std::deque<int> answers;
     std::function<void(const msgbox::Request &)> whileUp;
+    // Answers a box when the script is empty (a random answer that suits the box, say).
+    std::function<int(const msgbox::Request &)> answerWith;
 
 private:
     msgbox::Handler m_previous;

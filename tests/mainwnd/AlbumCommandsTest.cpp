@@ -5,6 +5,7 @@
 #include "mainwnd/NumberBoxes.h"
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
+#include "records/OutsideChanges.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QApplication>
@@ -499,7 +500,7 @@ TEST_F(AlbumCommandsTest, AnAlbumKeepsThePhotosAnotherMachineAddedMeanwhile)
         dir.writeBytes(
             "Hiyomi.CSV", plainFile("2026,04,15," + std::string(c.theirText) + ",a.png;b.png\r\n"));
         rec.boxes.clear();
-        rec.answers = { msgbox::IdNo };
+        rec.answers = { int(outsidechanges::Keep::Theirs) };
         dropOn(album, { "c.png" });
 
         const std::string stored = "a.png;" + path("c.png") + ";b.png";
@@ -507,7 +508,7 @@ TEST_F(AlbumCommandsTest, AnAlbumKeepsThePhotosAnotherMachineAddedMeanwhile)
         EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
             plainFile("2026,04,15," + std::string(c.storedText) + "," + stored + "\r\n"));
         const bool asked = std::any_of(rec.boxes.begin(), rec.boxes.end(),
-            [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::YesNo; });
+            [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::Choices; });
         EXPECT_EQ(asked, c.typed != nullptr);
 
         album->OnImageClick(2);

@@ -46,11 +46,11 @@ TEST_F(MainWindowTest, AMonthStepAsksAboutADayBothSidesChanged)
     open(sjis("2026,04,13,元\n"));
     dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
     typeAtEnd(dayCell(13), QStringLiteral("+more"));
-    rec.answers = { msgbox::IdNo };
+    rec.answers = { int(outsidechanges::Keep::Theirs) };
     dlg->StepMonthForward();
 
     ASSERT_FALSE(rec.boxes.empty());
-    EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::YesNo);
+    EXPECT_EQ(rec.boxes[0].buttons, msgbox::Buttons::Choices);
     EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"2026年4月13日")));
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,ファイル側\n")));
 }
@@ -85,9 +85,9 @@ TEST_F(MainWindowTest, TheSessionsEndWhileTheBothChangedQuestionIsUpKeepsBothTex
     open(sjis("2026,04,13,元\n"));
     dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n")));
     typeAtEnd(dayCell(13), QStringLiteral("+more"));
-    rec.answers = { msgbox::IdNo };
+    rec.answers = { int(outsidechanges::Keep::Theirs) };
     rec.whileUp = [this](const msgbox::Request &r) {
-        if (r.buttons == msgbox::Buttons::YesNo)
+        if (r.buttons == msgbox::Buttons::Choices)
             dlg->OnEndSession();
     };
     QTest::keyClick(dayCell(13), Qt::Key_F5);

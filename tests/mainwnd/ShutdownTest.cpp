@@ -1,5 +1,6 @@
 #include "mainwnd/CHiyomiApp.h"
 #include "platform/ProfileFile.h"
+#include "records/OutsideChanges.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
@@ -265,6 +266,8 @@ TEST_F(ShutdownTest, AnEndRequestWhileTheBothChangedQuestionIsUpKeepsBothTexts)
     } cases[] = { { "the save works", false }, { "the save fails", true } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case is a run of its own: nothing is remembered of the last one's texts.
+        outsidechanges::clearAll();
         QTemporaryDir state;
         qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
         dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,01,一\n2026,04,13,元\n")));

@@ -75,6 +75,63 @@ TEST(MessageBox, ReturnAndSpaceGiveTheNamedDefault)
     EXPECT_EQ(rec.boxes[0].defaultAnswer, msgbox::IdNo);
 }
 
+// Escape and the close button are no answer: a box gives for them the answer the caller named (the one that
+// keeps text), a yes/no box as well as one of the caller's own answers. The recorder stands for them with
+// msgbox::IdClosed.
+TEST(MessageBox, EscapeAndTheCloseButtonGiveTheNamedEscapeAnswer)
+{
+    const QStringList three { QStringLiteral(u"一"), QStringLiteral(u"二"), QStringLiteral(u"三") };
+    const struct
+    {
+        const char *name;
+        bool choices;
+        bool escape; // Escape, else the close button
+        int expected;
+    } cases[] = {
+        { "yes/no, Escape", false, true, msgbox::IdYes },
+        { "yes/no, close", false, false, msgbox::IdYes },
+        { "choices, Escape", true, true, 2 },
+        { "choices, close", true, false, 2 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool pressed = false;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (c.escape)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Escape);
+            else
+                box->close();
+            pressed = true;
+            if (box->isVisible())
+                box->done(0);
+        });
+        const int answer = c.choices
+            ? msgbox::choose(QStringLiteral("x"), three, 1, 2)
+            : msgbox::show(QStringLiteral("x"), {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, nullptr,
+                  msgbox::IdNo, msgbox::IdYes);
+        ASSERT_TRUE(pressed) << "no box was shown";
+        EXPECT_EQ(answer, c.expected);
+    }
+    // Return gives the default choice.
+    QTimer::singleShot(50, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+    });
+    EXPECT_EQ(msgbox::choose(QStringLiteral("x"), three, 1, 2), 1);
+
+    MessageRecorder rec;
+    rec.answers = { msgbox::IdClosed, msgbox::IdClosed, msgbox::IdClosed };
+    EXPECT_EQ(msgbox::choose(QStringLiteral("x"), three, 1, 2), 2);
+    EXPECT_EQ(msgbox::show(QStringLiteral("x"), {}, msgbox::Buttons::YesNo, msgbox::Icon::None, nullptr, 0,
+                  msgbox::IdYes),
+        msgbox::IdYes);
+    // A box that names none answers Escape as it always did.
+    EXPECT_EQ(msgbox::show(QStringLiteral("x"), {}, msgbox::Buttons::YesNo), msgbox::IdNo);
+}
+
 // A box shows its text as written: names from outside (another program's, a file's) that look like markup
 // are not taken for it, so they can neither hide themselves nor reshape the box.
 TEST(MessageBox, TextThatLooksLikeMarkupIsShownAsWritten)

@@ -77,23 +77,26 @@ TEST(TermSignals, TheEndWaitsUntilOpenMenusAndDialogsAreAnsweredAndNoBoxWaits)
 // The answers an unwatched end gives: the one a box's Esc gives.
 TEST(TermSignals, BoxesWithNobodyThereGetTheEscAnswer)
 {
-    const msgbox::Handler h = TermSignals::toStandardError();
+    const msgbox::Handler previous = msgbox::setHandler(TermSignals::toStandardError());
     const struct
     {
         msgbox::Buttons buttons;
+        int escapeAnswer;
         int answer;
     } cases[] = {
-        { msgbox::Buttons::Ok, msgbox::IdOk },
-        { msgbox::Buttons::OkCancel, msgbox::IdCancel },
-        { msgbox::Buttons::YesNo, msgbox::IdNo },
-        { msgbox::Buttons::YesNoCancel, msgbox::IdCancel },
-        { msgbox::Buttons::RetryCancel, msgbox::IdCancel },
+        { msgbox::Buttons::Ok, 0, msgbox::IdOk },
+        { msgbox::Buttons::OkCancel, 0, msgbox::IdCancel },
+        { msgbox::Buttons::YesNo, 0, msgbox::IdNo },
+        { msgbox::Buttons::YesNoCancel, 0, msgbox::IdCancel },
+        { msgbox::Buttons::RetryCancel, 0, msgbox::IdCancel },
+        // A question whose "no" would lose text names the answer Escape gives.
+        { msgbox::Buttons::YesNo, msgbox::IdYes, msgbox::IdYes },
     };
-    for (const auto &c : cases) {
-        msgbox::Request r;
-        r.text = QStringLiteral(u"保存できません");
-        r.caption = QStringLiteral("Hiyomi");
-        r.buttons = c.buttons;
-        EXPECT_EQ(h(r), c.answer) << int(c.buttons);
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(msgbox::show(QStringLiteral(u"保存できません"), QStringLiteral("Hiyomi"), c.buttons,
+                      msgbox::Icon::None, nullptr, 0, c.escapeAnswer),
+            c.answer)
+            << int(c.buttons);
+    EXPECT_EQ(msgbox::choose(QStringLiteral("x"), { QStringLiteral("a"), QStringLiteral("b") }, 0, 1), 1);
+    msgbox::setHandler(previous);
 }

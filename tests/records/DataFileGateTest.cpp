@@ -4,10 +4,12 @@
 #include "records/DataFileGate.h"
 
 #include "platform/Cp932.h"
+#include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/OutsideChanges.h"
+#include "records/RecordOps.h"
 #include "records/Words.h"
 #include "tests/records/DataFileFixture.h"
 #include "tests/records/RecordsTestSupport.h"
@@ -15,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <map>
 #include <optional>
@@ -308,4 +313,263 @@ TEST_F(DataFileGateProperty, AGoneFileIsWrittenAnewAndAnUntouchedFileCostsNoRead
         SaveResult::Saved);
     EXPECT_EQ(dir.readBytes("a.CSV"), sjis(std::string(kHead) + "2026,12,01,朝です\n"));
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+namespace {
+
+// Rows of every kind a date holds (a day with images, a memo, a one-off specific-day row beside its day's
+// row), in plain or rich files, for the gate's random rounds below.
+struct GateRows
+{
+    std::mt19937 &rng;
+    bool rich = false;
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+
+    static std::vector<DayRecord> keys()
+    {
+        return { row("2026", "12", "01"), row("2026", "12", "02"), row("2026", "12", "03"),
+            row("2026", "12", "ﾒﾓ"), row("2026", "12", "02", "", "特定日") };
+    }
+    std::string text()
+    {
+        // Colons at either end of a text: a text kept beside another must still come back as it was.
+        static const char *const words[] = { "朝", "昼から雨", "a:", ":c", "12:30", "ﾒﾓ", "x" };
+        static const char *const plainWords[] = { "朝", "夜", "会議" };
+        std::string t = sjisRaw(words[pick(7)]);
+        if (pick(4) == 0)
+            t = sjisRaw(plainWords[pick(3)]) + ":::" + sjisRaw(plainWords[pick(3)]);
+        return t;
+    }
+    DayRecord withText(DayRecord r, const std::string &plain)
+    {
+        r[DayRecord::Plain] = plain;
+        r[DayRecord::Rich].clear();
+        if (rich && !plain.empty()) {
+            QTextDocument doc;
+            QTextCharFormat f;
+            f.setFontWeight(pick(2) ? QFont::Bold : QFont::Normal);
+            QTextCursor(&doc).insertText(cp932::toWidgetText(datafile::markersToCrLf(plain)), f);
+            r[DayRecord::Rich] = datafile::crLfToMarkers(cp932::normaliseLineBreaks(rtf::write(doc)));
+        }
+        return r;
+    }
+    std::string images()
+    {
+        std::string list;
+        for (int i = 0, n = pick(3); i < n; ++i)
+            list += (list.empty() ? "" : ";") + std::string("p") + char('0' + pick(5)) + ".jpg";
+        return list;
+    }
+    DayRecord randomRow(const DayRecord &key)
+    {
+        DayRecord r = key;
+        if (!isOneOffRow(key)) {
+            r[DayRecord::Images] = images();
+            if (r[DayRecord::Images].empty() || pick(4) != 0)
+                return withText(r, text());
+            return withText(r, {});
+        }
+        return withText(r, text());
+    }
+    // Each row kept, its text or its images changed, or removed; keys it lacks added now and then.
+    RecordTable edited(const RecordTable &from)
+    {
+        std::vector<DayRecord> rows;
+        for (int i = 0; i < from.count(); ++i) {
+            DayRecord r = from[i];
+            switch (pick(6)) {
+            case 0:
+                continue;
+            case 1:
+                r = withText(r, text());
+                break;
+            case 2:
+                if (!isOneOffRow(r))
+                    r[DayRecord::Images] = images();
+                if (r[DayRecord::Images].empty() && r[DayRecord::Plain].empty())
+                    r = withText(r, text());
+                break;
+            default:
+                break;
+            }
+            rows.push_back(r);
+        }
+        for (const DayRecord &k : keys()) {
+            const std::string key = outsidechanges::keyOf(k);
+            if (pick(4) == 0 && std::none_of(rows.begin(), rows.end(), [&](const DayRecord &r) {
+                    return outsidechanges::keyOf(r) == key;
+                }))
+                rows.push_back(randomRow(k));
+        }
+        RecordTable t;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            t[int(i)] = rows[i];
+        return t;
+    }
+};
+
+const DayRecord *rowOf(const RecordTable &t, const std::string &key)
+{
+    for (int i = 0; i < t.count(); ++i)
+        if (outsidechanges::keyOf(t[i]) == key)
+            return &t[i];
+    return nullptr;
+}
+
+std::optional<std::string> textOf(const RecordTable &t, const std::string &key)
+{
+    // Both text columns: a rich row is the same text only in the same format.
+    const DayRecord *r = rowOf(t, key);
+    return r ? std::optional<std::string>((*r)[DayRecord::Plain] + '\x1e' + (*r)[DayRecord::Rich]) : std::nullopt;
+}
+
+// A row's article as the cell shows it, line by line: the RTF where there is one.
+QStringList linesOf(const DayRecord &r)
+{
+    if (!r[DayRecord::Rich].empty()) {
+        QTextDocument doc;
+        rtf::readInto(doc, datafile::markersToCrLf(r[DayRecord::Rich]));
+        return doc.toPlainText().split(QLatin1Char('\n'));
+    }
+    return cp932::decode(datafile::markersToCrLf(r[DayRecord::Plain])).split(QStringLiteral("\r\n"));
+}
+
+// Whether a box names the date: "2026年12月2日" names the day, not its one-off row "2026年12月2日（特定日）".
+bool names(const QString &text, const DayRecord &key)
+{
+    const QString name = outsidechanges::dateName(key);
+    for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1))
+        if (isOneOffRow(key) || !text.mid(at + name.size()).startsWith(QStringLiteral(u"（特定日）")))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Random rounds of the gate with images, memos, one-off rows and rich texts, where this program may have
+// saved an edit before another program writes (an edit of the file, an older copy put back, an older copy
+// edited elsewhere): a date whose text went back to one this program held is asked about (with nobody to
+// ask, the newer stays); the deleted-days question names only dates the file really lost; a date nobody
+// was asked about keeps what each side changed, and texts kept side by side come back line for line.
+TEST_F(DataFileGateProperty, RandomRoundsWithImagesMemosOneOffRowsAndRichTextsAskWhatTheyMust)
+{
+    const unsigned seed = qEnvironmentVariableIsSet("GATE_SEED") ? unsigned(qgetenv("GATE_SEED").toULong())
+                                                                 : std::random_device {}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    rng.seed(seed);
+    GateRows gen { rng };
+    for (int run = 0; run < 80; ++run) {
+        gen.rich = run % 2 == 1;
+        const bool history = pick(2) == 0;
+        const int kind = pick(3); // 0 an edit of the file, 1 the older copy itself, 2 the older copy edited
+        const bool nobody = pick(4) == 0;
+        SCOPED_TRACE(testing::Message()
+            << "run " << run << " rich " << gen.rich << " history " << history << " kind " << kind
+            << " nobody " << nobody);
+        outsidechanges::clearAll();
+        datafileguard::clearAll();
+        boxes.boxes.clear();
+        boxes.answers.clear();
+        boxes.whileUp = nullptr;
+        const QString name = QStringLiteral("g%1.%2").arg(run).arg(gen.rich ? "hyrc" : "CSV");
+        const DataFileTarget target { dir.modelPath(name), gen.rich ? 1 : 0, false, 0 };
+        const auto load = [&] {
+            return gen.rich ? loadRich(name, RichColourState {}) : loadPlain(name);
+        };
+
+        RecordTable base = gen.edited(RecordTable {});
+        const std::string older = datafile::formatTable(base, gen.rich, 0);
+        dir.writeBytes(name, older);
+        ASSERT_EQ(load(), LoadResult::Loaded);
+        base = records;
+        if (history) {
+            records = gen.edited(records);
+            ASSERT_EQ(datafilegate::write(records, target, datafilegate::Layout::Table, datafilegate::Asking::Ask)
+                          .save,
+                SaveResult::Saved);
+            ASSERT_TRUE(boxes.boxes.empty());
+        }
+        const RecordTable cur = records;
+        const RecordTable ours = gen.edited(cur);
+        records = ours;
+        const RecordTable theirs = kind == 0 ? gen.edited(cur) : kind == 1 ? base : gen.edited(base);
+        dir.writeBytes(name, kind == 1 ? older : datafile::formatTable(theirs, gen.rich, 0));
+
+        boxes.answerWith = [&](const msgbox::Request &r) {
+            if (r.buttons == msgbox::Buttons::Choices)
+                return pick(4) == 3 ? int(msgbox::IdClosed) : pick(3);
+            if (r.buttons == msgbox::Buttons::YesNo)
+                return std::array { int(msgbox::IdYes), int(msgbox::IdNo), int(msgbox::IdClosed) }[pick(3)];
+            return int(msgbox::IdOk);
+        };
+        const datafilegate::Written w = datafilegate::write(records, target, datafilegate::Layout::Table,
+            nobody ? datafilegate::Asking::Nobody : datafilegate::Asking::Ask);
+        ASSERT_EQ(w.save, SaveResult::Saved) << boxes.texts().join("|").toStdString();
+        RecordTable saved;
+        ASSERT_EQ(ReadDataFileChecked(dir.readBytes(name), gen.rich, saved), CheckedRead::Complete);
+        EXPECT_EQ(saved, records) << "the table holds what was written";
+        if (nobody) {
+            EXPECT_TRUE(boxes.boxes.empty());
+        }
+
+        for (const DayRecord &k : GateRows::keys()) {
+            const std::string key = outsidechanges::keyOf(k);
+            SCOPED_TRACE(outsidechanges::dateName(k).toStdString());
+            bool asked = false, askedGone = false, askedReverted = false;
+            for (const msgbox::Request &b : boxes.boxes) {
+                if (b.buttons == msgbox::Buttons::Ok || !names(b.text, k))
+                    continue;
+                asked = true;
+                askedGone = askedGone || b.text.contains(QStringLiteral(u"消されています"));
+                askedReverted = askedReverted || b.text.contains(QStringLiteral(u"古い内容"));
+            }
+            const auto b = textOf(base, key), c = textOf(cur, key), o = textOf(ours, key), t = textOf(theirs, key);
+            // The deleted-days question names only dates the file lost.
+            if (askedGone) {
+                EXPECT_TRUE(c && !t) << "asked about a date nobody deleted";
+            }
+            // A text this program held and replaced, back in the file.
+            const bool reverted = history && t && b != c && t == b;
+            if (!nobody) {
+                EXPECT_EQ(askedReverted, reverted);
+            } else if (reverted) {
+                const DayRecord *got = rowOf(saved, key);
+                const DayRecord *mine = rowOf(ours, key);
+                EXPECT_EQ(got ? std::optional<DayRecord>(*got) : std::nullopt,
+                    mine ? std::optional<DayRecord>(*mine) : std::nullopt)
+                    << "the newer text was not kept";
+                continue;
+            }
+            if (asked)
+                continue;
+            // Not asked: what each side changed is there, each text line for line (a one-off row kept beside
+            // another stays a row of its own).
+            const auto holds = [&](const RecordTable &side) {
+                const DayRecord *r = rowOf(side, key);
+                if (!r || (*r)[DayRecord::Plain].empty())
+                    return;
+                const QStringList want = linesOf(*r);
+                bool found = false;
+                QStringList seen;
+                for (int i = 0; i < saved.count() && !found; ++i) {
+                    if (outsidechanges::keyOf(saved[i]) != key)
+                        continue;
+                    const QStringList have = linesOf(saved[i]);
+                    seen << have.join("|");
+                    for (qsizetype at = 0; at + want.size() <= have.size() && !found; ++at) {
+                        found = true;
+                        for (qsizetype l = 0; l < want.size() && found; ++l)
+                            found = have[at + l] == want[l]
+                                || (l == want.size() - 1 && have[at + l] == want[l] + QLatin1Char(' '));
+                    }
+                }
+                EXPECT_TRUE(found) << want.join("|").toStdString() << " not in " << seen.join(" / ").toStdString();
+            };
+            if (o != c)
+                holds(ours);
+            if (t != c)
+                holds(theirs);
+        }
+    }
 }

@@ -104,19 +104,25 @@ TEST_F(OutsideChanges, RowsOnlyTheOtherProgramAddedOrChangedAreKeptBesideTheUser
     }
 }
 
+// Three answers: this program's text, the file's, or both, the default and what Escape and the close button
+// give. The date the user decided is not named again afterwards.
 TEST_F(OutsideChanges, ADayBothSidesChangedIsAskedAboutByItsDate)
 {
+    using outsidechanges::Keep;
     struct Case
     {
+        const char *name;
         int answer;
         const char *expected;
     };
     const Case cases[] = {
-        { msgbox::IdYes, "2026,12,01,朝\n2026,12,13,ヒヨミ側\n" },
-        { msgbox::IdNo, "2026,12,01,朝\n2026,12,13,ファイル側\n" },
+        { "this program's", int(Keep::Ours), "2026,12,01,朝\n2026,12,13,ヒヨミ側\n" },
+        { "the file's", int(Keep::Theirs), "2026,12,01,朝\n2026,12,13,ファイル側\n" },
+        { "both", int(Keep::Both), "2026,12,01,朝\n2026,12,13,ヒヨミ側:::ファイル側\n" },
+        { "Escape or the close button", msgbox::IdClosed, "2026,12,01,朝\n2026,12,13,ヒヨミ側:::ファイル側\n" },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(c.name);
         outsidechanges::clearAll();
         boxes.boxes.clear();
         start("2026,12,01,朝\n2026,12,13,元\n");
@@ -125,21 +131,199 @@ TEST_F(OutsideChanges, ADayBothSidesChangedIsAskedAboutByItsDate)
         boxes.answers = { c.answer };
         ASSERT_EQ(save(), SaveResult::Saved);
         EXPECT_EQ(file(), expect(c.expected));
-        // Kept the file's text, the user is told what came in; kept their own, nothing came in.
-        ASSERT_EQ(boxes.boxes.size(), c.answer == msgbox::IdNo ? 2u : 1u);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
         const msgbox::Request &asked = boxes.boxes[0];
-        EXPECT_EQ(asked.buttons, msgbox::Buttons::YesNo);
+        EXPECT_EQ(asked.buttons, msgbox::Buttons::Choices);
+        EXPECT_EQ(asked.choices,
+            QStringList({ QStringLiteral(u"ヒヨミ！の内容を残す"), QStringLiteral(u"ファイルの内容を残す"),
+                QStringLiteral(u"両方を残す") }));
+        EXPECT_EQ(asked.defaultAnswer, int(Keep::Both));
+        EXPECT_EQ(asked.escapeAnswer, int(Keep::Both));
         EXPECT_TRUE(asked.text.startsWith(QStringLiteral(u"2026年12月13日の記事が")))
             << asked.text.toStdString();
+        EXPECT_FALSE(asked.text.contains(QStringLiteral(u"どちらか一方だけ")));
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"ヒヨミ側")));
         EXPECT_TRUE(asked.text.contains(QStringLiteral(u"ファイル側")));
-        // Each answer says which text goes, in full-width punctuation.
-        EXPECT_TRUE(asked.text.contains(
-            QStringLiteral(u"「はい」：ヒヨミ！で入力した内容を残します。ファイルにある内容は消えます。")));
-        EXPECT_TRUE(asked.text.contains(
-            QStringLiteral(u"「いいえ」：ファイルにある内容を残します。ヒヨミ！で入力した内容は消えます。")));
         for (const QChar c : { u'(', u')', u':', u'!', u',' })
             EXPECT_FALSE(asked.text.contains(c)) << int(c.unicode());
+    }
+}
+
+// The other program put the rows in another order: nothing of any date changed, and nothing is told.
+TEST_F(OutsideChanges, RowsPutInAnotherOrderAreNotTold)
+{
+    start("2026,12,01,朝\n2026,12,02,昼\n");
+    theyWrite("2026,12,02,昼\n2026,12,01,朝\n");
+    setPlain(0, "朝です");
+    ASSERT_EQ(save(), SaveResult::Saved);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join("|").toStdString();
+}
+
+// Another program deleted the row of a date (or emptied the file, or put back a copy without it) while this
+// program changed only the date's images: a deletion, not an edit of the text to nothing. The text is never
+// dropped without an answer; Escape and nobody to ask keep it.
+TEST_F(OutsideChanges, ADeletionOverAnImageChangeIsAskedAndKeepsTheText)
+{
+    using outsidechanges::Keep;
+    struct Case
+    {
+        const char *name;
+        const char *theirs;
+        int answer; // 0: nobody to ask
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "row deleted, Escape", "2026,12,02,昼\n", msgbox::IdClosed, "2026,12,01,朝,a.jpg\n2026,12,02,昼\n" },
+        { "file emptied, nobody to ask", "", 0, "2026,12,01,朝,a.jpg\n2026,12,02,昼\n" },
+        { "row deleted, this program's", "2026,12,02,昼\n", int(Keep::Ours),
+            "2026,12,01,朝,a.jpg\n2026,12,02,昼\n" },
+        { "row deleted, the file's", "2026,12,02,昼\n", int(Keep::Theirs), "2026,12,02,昼\n" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        boxes.boxes.clear();
+        start("2026,12,01,朝\n2026,12,02,昼\n");
+        theyWrite(c.theirs);
+        records[0][DayRecord::Images] = "a.jpg";
+        if (std::string_view(c.theirs).empty())
+            records[1][DayRecord::Images] = "b.jpg"; // no question of its own for the second day
+        boxes.answers = { c.answer };
+        ASSERT_EQ(save(c.answer ? datafilegate::Asking::Ask : datafilegate::Asking::Nobody), SaveResult::Saved);
+        std::string expected = c.expected;
+        if (std::string_view(c.theirs).empty())
+            expected = "2026,12,01,朝,a.jpg\n2026,12,02,昼,b.jpg\n";
+        EXPECT_EQ(file(), expect(expected));
+        if (c.answer) {
+            ASSERT_FALSE(boxes.boxes.empty());
+            EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral(u"2026年12月1日")));
+            EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"（削除されています）")));
+        }
+    }
+}
+
+// Rows this program holds as they were are gone from the file: Escape and the close button are no answer and
+// keep them, as the default does; only "no" deletes them.
+TEST_F(OutsideChanges, TheDeletedDaysQuestionKeepsTheDaysUnlessTheUserSaysNo)
+{
+    struct Case
+    {
+        int answer;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { msgbox::IdClosed, "2026,12,01,朝\n2026,12,02,昼\n" },
+        { msgbox::IdYes, "2026,12,01,朝\n2026,12,02,昼\n" },
+        { msgbox::IdNo, "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        outsidechanges::clearAll();
+        boxes.boxes.clear();
+        start("2026,12,01,朝\n2026,12,02,昼\n");
+        theyWrite("");
+        boxes.answers = { c.answer };
+        ASSERT_EQ(save(), SaveResult::Saved);
+        EXPECT_EQ(file(), expect(c.expected));
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(boxes.boxes[0].defaultAnswer, msgbox::IdYes);
+        EXPECT_EQ(boxes.boxes[0].escapeAnswer, msgbox::IdYes);
+    }
+}
+
+// Both texts kept come back exactly, each on lines of its own: a colon next to the line break is not taken
+// into it, and rows that differ only in their images do not repeat the text.
+TEST_F(OutsideChanges, BothTextsKeptComeBackExactly)
+{
+    struct Case
+    {
+        const char *name;
+        const char *ours;
+        const char *theirs; // the file's rows of 2026-12-13
+        std::vector<const char *> texts; // each must come back as lines of the day's text
+    };
+    const Case cases[] = {
+        { "a colon on each side of the break", "a:", "2026,12,13,:c\n", { "a:", ":c" } },
+        { "a colon ending both", "a:", "2026,12,13,b:\n", { "a:", "b:" } },
+        { "the file's two rows differ only in images", "x", "2026,12,13,y,p.jpg\n2026,12,13,y,q.jpg\n",
+            { "x", "y" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        start("2026,12,13,元\n");
+        theyWrite(c.theirs);
+        setPlain(0, c.ours);
+        ASSERT_EQ(save(datafilegate::Asking::Nobody), SaveResult::Saved);
+        ASSERT_EQ(loadPlain("Hiyomi.CSV"), LoadResult::Loaded);
+        ASSERT_EQ(records.count(), 1);
+        const QStringList lines = cp932::decode(datafile::markersToCrLf(records[0][DayRecord::Plain]))
+                                      .split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), int(c.texts.size())) << lines.join("|").toStdString();
+        for (const char *t : c.texts) {
+            // Exact but for the one space a line needs after a colon when every text ends with one.
+            const QString text = QString::fromUtf8(t);
+            EXPECT_TRUE(lines.contains(text) || lines.contains(text + QLatin1Char(' ')))
+                << t << " in " << lines.join("|").toStdString();
+        }
+        if (c.texts.size() == 2 && QString::fromUtf8(c.texts[1]).endsWith(':')) {
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(c.texts[1])));
+        }
+    }
+}
+
+// A sync tool puts back an older copy (cp -p, rsync -a): the dates whose text goes back to one this program
+// held and saw replaced, whether typed here or taken in from a second copy, are named with both texts and
+// asked about; the newer is kept by default, on Escape and with nobody to ask. A date the copy holds as
+// it is, is not named.
+TEST_F(OutsideChanges, AnOlderCopyPutBackIsAskedAboutAndTheNewerKeptByDefault)
+{
+    struct Case
+    {
+        const char *name;
+        int answer; // 0: nobody to ask
+        bool newer;
+    };
+    const Case cases[] = {
+        { "yes", msgbox::IdYes, true },
+        { "Escape or the close button", msgbox::IdClosed, true },
+        { "nobody to ask", 0, true },
+        { "no", msgbox::IdNo, false },
+    };
+    const char *const older = "2026,12,28,古28\n2026,12,29,同じ\n2026,12,30,古30\n2026,12,31,古31\n";
+    const char *const newer = "2026,12,28,新28\n2026,12,29,同じ\n2026,12,30,新30\n2026,12,31,新31\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        start(older);
+        const std::string copy = file();
+        setPlain(0, "新28");
+        ASSERT_EQ(save(), SaveResult::Saved);
+        // A second copy changes the 30th; the next save takes it in.
+        theyWrite("2026,12,28,新28\n2026,12,29,同じ\n2026,12,30,新30\n2026,12,31,古31\n");
+        setPlain(3, "新31");
+        ASSERT_EQ(save(), SaveResult::Saved);
+        ASSERT_EQ(file(), expect(newer));
+
+        dir.writeBytes("Hiyomi.CSV", copy);
+        boxes.boxes.clear();
+        boxes.answers = { c.answer };
+        ASSERT_EQ(save(c.answer ? datafilegate::Asking::Ask : datafilegate::Asking::Nobody), SaveResult::Saved);
+        EXPECT_EQ(file(), expect(c.newer ? newer : older));
+        if (!c.answer) {
+            EXPECT_TRUE(boxes.boxes.empty());
+            continue;
+        }
+        // One question, and nothing told after it: the user decided every date that changed.
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+        const msgbox::Request &asked = boxes.boxes[0];
+        EXPECT_EQ(asked.buttons, msgbox::Buttons::YesNo);
+        EXPECT_EQ(asked.defaultAnswer, msgbox::IdYes);
+        EXPECT_EQ(asked.escapeAnswer, msgbox::IdYes);
+        for (const char *t : { "2026年12月28日", "新28", "古28", "2026年12月30日", "新30", "古30", "2026年12月31日",
+                 "新31", "古31" })
+            EXPECT_TRUE(asked.text.contains(QString::fromUtf8(t))) << t;
+        EXPECT_FALSE(asked.text.contains(QStringLiteral(u"29日")));
     }
 }
 
@@ -344,10 +528,10 @@ struct RandomTables
     }
     std::string text()
     {
-        static const char *const words[] = { "朝", "昼から雨", "a", "表計算", "12:30", "ﾒﾓ" };
-        std::string t = sjisRaw(words[pick(6)]);
+        static const char *const words[] = { "朝", "昼から雨", "a", "表計算", "12:30", "ﾒﾓ", "a:", ":c" };
+        std::string t = sjisRaw(words[pick(8)]);
         if (pick(3) == 0)
-            t += ":::" + sjisRaw(words[pick(6)]);
+            t = "x:::" + sjisRaw(words[pick(6)]);
         return t;
     }
     std::string images()
@@ -531,6 +715,8 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
                 EXPECT_FALSE(changed(mine, DayRecord::Plain) && changed(other, DayRecord::Plain)
                     && columnOf(mine, DayRecord::Plain) != columnOf(other, DayRecord::Plain))
                     << "both texts changed, and nobody was asked";
+                EXPECT_FALSE(!was.empty() && (mine.empty() || other.empty()))
+                    << "a side deleted the date the other changed, and nobody was asked";
                 EXPECT_EQ(columnOf(got, DayRecord::Plain),
                     changed(mine, DayRecord::Plain) ? columnOf(mine, DayRecord::Plain)
                                                     : columnOf(other, DayRecord::Plain));
@@ -564,10 +750,32 @@ TEST(OutsideChangesMerge, RandomMergesKeepEveryRuleAndLoseNothingOfABothKeptDate
                 keptLines(other);
                 keptImages(mine, false);
                 keptImages(other, true);
-                if (!mine.empty() && !other.empty() && !mine.front()[DayRecord::Plain].empty()) {
+                // The user's text first, unless a colon at its end would run into the line break.
+                if (!mine.empty() && !other.empty() && !mine.front()[DayRecord::Plain].empty()
+                    && !mine.front()[DayRecord::Plain].ends_with(':')) {
                     EXPECT_EQ(got.front()[DayRecord::Plain].rfind(mine.front()[DayRecord::Plain], 0), 0u)
                         << "the user's text comes first";
                 }
+                // Each side's text comes back line for line (a space after a colon that every text ends with).
+                const auto lines = [](const std::string &plain) {
+                    return cp932::decode(datafile::markersToCrLf(plain)).split(QStringLiteral("\r\n"));
+                };
+                const QStringList have = lines(got.front()[DayRecord::Plain]);
+                for (const auto *side : { &mine, &other })
+                    for (const DayRecord &r : *side) {
+                        if (r[DayRecord::Plain].empty())
+                            continue;
+                        const QStringList want = lines(r[DayRecord::Plain]);
+                        bool found = false;
+                        for (qsizetype at = 0; at + want.size() <= have.size() && !found; ++at) {
+                            found = true;
+                            for (qsizetype l = 0; l < want.size() && found; ++l)
+                                found = have[at + l] == want[l]
+                                    || (l == want.size() - 1 && have[at + l] == want[l] + QLatin1Char(' '));
+                        }
+                        EXPECT_TRUE(found) << want.join("|").toStdString() << " not in "
+                                           << have.join("|").toStdString();
+                    }
                 if (!got.front()[DayRecord::Rich].empty()) {
                     QTextDocument doc;
                     rtf::readInto(doc, datafile::markersToCrLf(got.front()[DayRecord::Rich]));
@@ -624,14 +832,14 @@ TEST_F(OutsideChanges, AnAlbumChangedOnBothSidesKeepsBothSidesImages)
         boxes.boxes.clear();
         start(c.base);
         theyWrite(c.theirs);
-        boxes.answers = { msgbox::IdNo };
+        boxes.answers = { int(outsidechanges::Keep::Theirs) };
         ImageListHandOver h { c.handedOver, 13, 11, 2026 };
         ASSERT_EQ(SetDayImageList(records, mirror, count, h, DataFileTarget { filePath, 0, false, 0 }).save,
             SaveResult::Saved);
         EXPECT_EQ(file(), expect(c.expected.empty() ? c.theirs : c.expected));
         EXPECT_EQ(records, mirror);
         const auto asked = std::find_if(boxes.boxes.begin(), boxes.boxes.end(),
-            [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::YesNo; });
+            [](const msgbox::Request &b) { return b.buttons == msgbox::Buttons::Choices; });
         ASSERT_EQ(asked != boxes.boxes.end(), c.expected.empty());
         if (asked != boxes.boxes.end()) {
             EXPECT_TRUE(asked->text.contains(QStringLiteral(u"画像：90枚\np0.jpg")))
