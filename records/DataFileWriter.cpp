@@ -292,7 +292,7 @@ SaveResult swapDataFileBytes(std::string_view path, std::string bytes, bool back
     case Swapped::Failed:
         break;
     }
-    box(cannotWriteText(errorNumber), msgbox::Icon::None);
+    box(cannotWriteText(errorNumber, path), msgbox::Icon::None);
     return SaveResult::Failed;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/Cp932.h"
 #include "records/DataFileFormat.h"
+#include "records/OutsideChanges.h"
 
 #include <QApplication>
 #include <QFile>
@@ -73,11 +74,11 @@ protected:
         typeAtEnd(dayCell(13), QStringLiteral("+more"));
         auto once = std::make_shared<bool>(false);
         rec.whileUp = [this, once](const msgbox::Request &r) {
-            if (r.buttons != msgbox::Buttons::YesNo || std::exchange(*once, true))
+            if (r.buttons != msgbox::Buttons::Choices || std::exchange(*once, true))
                 return;
             dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,13,ファイル側\n2026,05,02,連休\n")));
         };
-        rec.answers = { msgbox::IdYes };
+        rec.answers = { int(outsidechanges::Keep::Ours) };
         dlg->StepMonthForward();
     }
     QString fileName() const
@@ -193,7 +194,8 @@ TEST_F(DataFileGateTest, TheMergeBoxNamesTheDatesAddedChangedAndRemovedAFewThenA
         u"追加：2026年4月21日、2026年4月22日、2026年4月23日、2026年4月24日、2026年4月25日 ほか 3 件")))
         << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral(u"変更：2026年4月12日\n")));
-    EXPECT_TRUE(told.contains(QStringLiteral(u"削除：2026年4月13日\n")));
+    // The 13th was the user's own answer to the question about days gone: not told again.
+    EXPECT_FALSE(told.contains(QStringLiteral(u"2026年4月13日")));
     EXPECT_FALSE(told.contains(QStringLiteral(u"2026年4月20日")));
 }
 
@@ -252,7 +254,7 @@ TEST_F(DataFileGateTest, AChangeMadeWhileABoxIsUpIsTakenInBeforeTheWrite)
         dir.writeBytes(
             "Hiyomi.CSV", plainFile(sjis("2026,04,10,朝\n2026,04,13,ファイル側\n2026,04,25,会議\n")));
     };
-    rec.answers = { msgbox::IdYes };
+    rec.answers = { int(outsidechanges::Keep::Ours) };
     QTest::keyClick(dayCell(13), Qt::Key_F5);
 
     EXPECT_EQ(
@@ -269,12 +271,13 @@ TEST_F(DataFileGateTest, AFileThatChangesAtEveryLookIsProtectedAfterAFewRounds)
     int n = 0;
     std::string last;
     rec.whileUp = [&](const msgbox::Request &r) {
-        if (r.buttons != msgbox::Buttons::YesNo)
+        if (r.buttons != msgbox::Buttons::Choices)
             return;
         last = plainFile(sjis("2026,04,13,ファイル側" + std::to_string(++n) + "\n"));
         dir.writeBytes("Hiyomi.CSV", last);
     };
-    rec.answers = { msgbox::IdYes, msgbox::IdYes, msgbox::IdYes, msgbox::IdYes, msgbox::IdYes };
+    const int mine = int(outsidechanges::Keep::Ours);
+    rec.answers = { mine, mine, mine, mine, mine };
     QTest::keyClick(dayCell(13), Qt::Key_F5);
 
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), last);

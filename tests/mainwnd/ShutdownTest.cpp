@@ -278,9 +278,15 @@ TEST_F(ShutdownTest, AnEndRequestWhileTheBothChangedQuestionIsUpKeepsBothTexts)
             dir.writeBytes("Hiyomi.CSV", plainFile(sjis("2026,04,01,一\n2026,04,13,ファイル側\n")));
             // Real boxes from here on, as a user sees them.
             msgbox::setHandler({});
-            QTimer::singleShot(300, [&] {
+            // The end request comes once the question is up (a loaded machine may take a while to show it).
+            std::function<void()> whenAsked;
+            whenAsked = [&] {
                 const QWidget *box = QApplication::activeModalWidget();
-                for (const QLabel *l : box ? box->findChildren<QLabel *>() : QList<QLabel *>())
+                if (!box) {
+                    QTimer::singleShot(50, whenAsked);
+                    return;
+                }
+                for (const QLabel *l : box->findChildren<QLabel *>())
                     asked = asked || l->text().contains(QStringLiteral(u"両方で変更されています"));
                 if (c.saveFails) {
                     // Read already: the write that follows cannot go over a folder.
@@ -288,7 +294,8 @@ TEST_F(ShutdownTest, AnEndRequestWhileTheBothChangedQuestionIsUpKeepsBothTexts)
                     QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV"));
                 }
                 ::raise(SIGTERM);
-            });
+            };
+            QTimer::singleShot(50, whenAsked);
             QTest::keyClick(g_pHiyomiDlg->cell(g_pHiyomiDlg->m_page.m_firstColumn + 12), Qt::Key_F5);
         })) << "a box kept the run from ending";
         EXPECT_TRUE(asked) << "the question was not up when the request came";

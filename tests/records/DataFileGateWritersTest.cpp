@@ -150,6 +150,8 @@ TEST_F(DataFileGateSwap, AWriteBetweenTheLastLookAndTheReplacementIsTakenIn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case is a run of its own: the texts an earlier case held for the file are no older copy here.
+        outsidechanges::noteHeld({}, RecordTable());
         dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
         ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
         boxes.boxes.clear();
@@ -224,6 +226,8 @@ TEST_F(DataFileGateSwap, AFileTooLargeOrUnreadableIsRefusedOnlyUntilItIsPutRight
             u"アクセス権" });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case is a run of its own: the texts an earlier case held for the file are no older copy here.
+        outsidechanges::noteHeld({}, RecordTable());
         dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
         ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
         records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });

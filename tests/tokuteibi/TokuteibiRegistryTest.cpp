@@ -320,7 +320,8 @@ TEST_F(Registry, AFailedDataFileWriteChangesNothingAndIsReported)
     EXPECT_EQ(sectionKeys(), keys);
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral(u"ファイルを開くことができません\n\n")));
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"もう一度保存")));
+    // A folder that is not there does not come back by waiting: the box says where to save instead.
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"書き込みのできるフォルダとファイル名を選んで")));
 }
 
 TEST_F(Registry, PathsThatCannotNameASectionAreRefused)
