@@ -262,6 +262,43 @@ int renameWithoutReplacing(const QByteArray &src, const QByteArray &dst)
     }
     return 0;
 }
+// The new file's bytes in a temporary beside the target (flushed to disk, the target's permissions, or the
+// usual ones for the user's umask when there is none yet), locked until it takes the name, so that a
+// start-up clean-up of interrupted writes leaves it alone. 0, or the errno of the step that failed, with
+// nothing left behind.
+struct Temporary
+{
+    QByteArray name;
+    int fd = -1;
+    struct stat old {};
+    bool haveOld = false;
+};
+
+int writeTemporaryBeside(const QFileInfo &info, const QByteArray &target, std::string_view data, Temporary *t)
+{
+    t->name = native(temporaryPattern(info));
+    t->fd = ::mkstemp(t->name.data());
+    if (t->fd < 0)
+        return errno;
+    ::flock(t->fd, LOCK_EX | LOCK_NB);
+    mode_t mode;
+    t->haveOld = ::stat(target.constData(), &t->old) == 0;
+    if (t->haveOld) {
+        mode = t->old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    int number = ::fchmod(t->fd, mode) != 0 ? errno : writeAllAndSync(t->fd, data);
+    if (number != 0) {
+        ::close(t->fd);
+        ::unlink(t->name.constData());
+        t->fd = -1;
+    }
+    return number;
+}
+
 } // namespace
 
 void failWritesForTesting(int errorNumber)
@@ -315,34 +352,19 @@ bool writeFileAtomic(
         return failWith(errno);
     const QFileInfo info(resolved);
     const QByteArray target = native(resolved);
-    QByteArray temp = native(temporaryPattern(info));
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return failWith(errno);
-    // Held until the rename, so that a start-up clean-up of interrupted writes leaves this one alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    Temporary t;
+    if (const int number = writeTemporaryBeside(info, target, data, &t); number != 0)
+        return failWith(number);
+    const int fd = t.fd;
+    const QByteArray &temp = t.name;
+    const struct stat &oldStat = t.old;
+    const bool haveOld = t.haveOld;
     const auto abandon = [&](int number) {
         ::close(fd);
         ::unlink(temp.constData());
         return failWith(number);
     };
 
-    // Keep the target's permissions; a new file gets the usual ones for the user's umask.
-    struct stat oldStat;
-    mode_t mode;
-    const bool haveOld = ::stat(target.constData(), &oldStat) == 0;
-    if (haveOld) {
-        mode = oldStat.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return abandon(errno);
-
-    if (const int number = writeAllAndSync(fd, data); number != 0)
-        return abandon(number);
     // Renaming over a large file frees its blocks and cached pages there and then, which costs the caller
     // milliseconds; while the old file is still open the kernel frees them at its last close instead, and
     // that close happens off the caller's thread.
@@ -446,30 +468,18 @@ bool writeFileExchanging(const QString &path, std::string_view data, std::size_t
         return failWith(errno);
     const QFileInfo info(resolved);
     const QByteArray target = native(resolved);
-    QByteArray temp = native(temporaryPattern(info));
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return failWith(errno);
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    Temporary t;
+    if (const int number = writeTemporaryBeside(info, target, data, &t); number != 0)
+        return failWith(number);
+    const int fd = t.fd;
+    const QByteArray &temp = t.name;
+    const struct stat &oldStat = t.old;
+    const bool haveOld = t.haveOld;
     const auto abandon = [&](int number) {
         ::close(fd);
         ::unlink(temp.constData());
         return failWith(number);
     };
-    struct stat oldStat;
-    mode_t mode;
-    const bool haveOld = ::stat(target.constData(), &oldStat) == 0;
-    if (haveOld) {
-        mode = oldStat.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return abandon(errno);
-    if (const int number = writeAllAndSync(fd, data); number != 0)
-        return abandon(number);
 
     bool placed = false;
     if (haveOld && S_ISREG(oldStat.st_mode)) {

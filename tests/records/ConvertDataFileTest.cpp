@@ -246,8 +246,9 @@ TEST_F(ConvertTest, RefusalsLeaveEverythingAsItWas)
         EXPECT_TRUE(box.boxes[0].text.startsWith(QString::fromUtf8(c.messageStart))) << c.name;
         EXPECT_TRUE(box.boxes[0].text.contains(QStringLiteral(u"リッチモードへの切り替えを中止しました。")))
             << c.name;
-        if (std::string_view(c.existing) == "cal.hyrc")
+        if (std::string_view(c.existing) == "cal.hyrc") {
             EXPECT_TRUE(box.boxes[0].text.contains(nextStep)) << c.name;
+        }
     }
 
     // A data file that did not load is not converted.
