@@ -204,7 +204,9 @@ TEST_F(CellPasteTest, AnHtmlPasteWhoseTextCannotFitTheFileIsRefusedWithoutHoldin
         busy.start();
         pressCtrlV(c);
     }
-    EXPECT_LT(busy.elapsed(), 1000) << "the window's thread was busy for " << busy.elapsed() << " ms";
+    // The count is one pass over the source; the parse it spares took 15 to 24 s. The bound leaves room for
+    // a sanitizer build on a machine busy with other tests.
+    EXPECT_LT(busy.elapsed(), 5000) << "the window's thread was busy for " << busy.elapsed() << " ms";
     EXPECT_EQ(rec.texts(), QStringList { InertTextEdit::pasteTooLargeText(kMaxDataFileBytes) });
     EXPECT_TRUE(c->toPlainText().isEmpty());
     EXPECT_EQ(dlg->m_dirty, 0);
