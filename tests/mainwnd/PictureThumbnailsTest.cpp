@@ -200,24 +200,35 @@ TEST_F(PictureThumbnailsTest, AMonthOfMediumPicturesArrivesAfterTheStep)
 }
 
 // A GIF that declares a 256 x 256 screen and holds a 65535 x 65535 frame is judged by what its decode
-// touches, not by its screen: the month step does not decode it, and the page is painted at once. The step
-// used to decode it on the window's thread, which held the window for seconds (20 s for a 2.9 MB file).
+// touches, not by its screen: neither the start's first fill nor a step to a month that has one decodes it,
+// and the page is painted at once. Both used to decode it on the window's thread, which held the window for
+// seconds (20 s for a 2.9 MB file); each fixture here costs a plain decode some seconds.
 TEST_F(PictureThumbnailsTest, AGifThatLiesAboutItsSizeNeverHoldsTheWindow)
 {
-    dir.writeBytes("lying.gif", lyingGif(150000));
+    dir.writeBytes("april.gif", lyingGif(1500000));
+    dir.writeBytes("may.gif", lyingGif(1500000));
     writeIni("[Settings]\nMarkGazo=1\n");
-    open("2026,05,20,," + dir.modelPath("lying.gif") + "\r\n");
     QElapsedTimer held;
     {
         const Watchdog watchdog(std::chrono::seconds(120));
         held.start();
+        open("2026,04,20,," + dir.modelPath("april.gif") + "\r\n2026,05,20,," + dir.modelPath("may.gif")
+            + "\r\n");
+        dlg->grab();
+    }
+    EXPECT_LT(held.elapsed(), 2000) << "the start decoded the picture on the window's thread";
+    EXPECT_EQ(dlg->m_page.m_shownMonth, 3);
+    {
+        const Watchdog watchdog(std::chrono::seconds(120));
+        held.restart();
         dlg->StepMonthForward();
         dlg->grab();
     }
-    EXPECT_LT(held.elapsed(), 1500) << "the step decoded the picture on the window's thread";
+    EXPECT_LT(held.elapsed(), 2000) << "the step decoded the picture on the window's thread";
     EXPECT_EQ(dlg->m_page.m_shownMonth, 4);
-    // The worker's decode is held; it finds no file when it goes on, so the test does not wait for it.
-    QFile::remove(dir.file("lying.gif"));
+    // The workers' decodes are held; they find no file when they go on, so the test does not wait for them.
+    QFile::remove(dir.file("april.gif"));
+    QFile::remove(dir.file("may.gif"));
 }
 
 // A month seen before paints its pictures in the step's own paint: the thumbnails both windows decoded are
