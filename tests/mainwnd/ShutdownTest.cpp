@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -244,10 +245,19 @@ TEST_F(ShutdownTest, AnEndRequestClosesAnOpenDialogFirst)
     bool dialogOpen = false;
     ASSERT_TRUE(runProgram([&] {
         typeInDay(9, QStringLiteral("style"));
-        QTimer::singleShot(200, [&dialogOpen] {
-            dialogOpen = g_pHiyomiDlg->styleDialog().isVisible();
+        // The end request comes once the dialog is up (built when first opened, which a loaded machine may
+        // take a while over); it comes all the same after a few seconds.
+        auto tries = std::make_shared<int>(0);
+        std::function<void()> whenOpen;
+        whenOpen = [&dialogOpen, &whenOpen, tries] {
+            dialogOpen = QApplication::activeModalWidget() == &g_pHiyomiDlg->styleDialog();
+            if (!dialogOpen && ++*tries < 100) {
+                QTimer::singleShot(50, whenOpen);
+                return;
+            }
             ::raise(SIGTERM);
-        });
+        };
+        QTimer::singleShot(50, whenOpen);
         g_pHiyomiDlg->OnStyle();
     }));
     EXPECT_TRUE(dialogOpen);
