@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <fcntl.h>
 #include <map>
@@ -30,6 +33,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <tuple>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace outsidechanges {
@@ -461,7 +465,7 @@ namespace {
 struct Held
 {
     std::string path;
-    std::map<std::string, std::size_t> now;
+    std::unordered_map<std::string, std::size_t> now;
     std::map<std::string, std::set<std::size_t>> replaced;
 };
 
@@ -477,32 +481,85 @@ Held &held()
     return h;
 }
 
-// A date's text as one number: its rows' two text columns (the images are no text).
+// One text column as a number. Every save hashes every text of the table (about 6 MB in a full rich file):
+// four independent lanes of 8 bytes each take it at several times the pace of std::hash's one chain.
+std::uint64_t hashOfText(std::string_view s)
+{
+    constexpr std::uint64_t k1 = 0x9e3779b97f4a7c15ull;
+    constexpr std::uint64_t k2 = 0xc2b2ae3d27d4eb4full;
+    const auto load = [](const char *p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const auto round
+        = [](std::uint64_t lane, std::uint64_t v) { return std::rotl(lane ^ (v * k2), 31) * k1; };
+    const char *p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t a = k1, b = k2, c = ~k1, d = ~k2;
+    for (; n >= 32; p += 32, n -= 32) {
+        a = round(a, load(p));
+        b = round(b, load(p + 8));
+        c = round(c, load(p + 16));
+        d = round(d, load(p + 24));
+    }
+    std::uint64_t h = std::rotl(a, 1) + std::rotl(b, 7) + std::rotl(c, 12) + std::rotl(d, 18) + s.size();
+    for (; n >= 8; p += 8, n -= 8)
+        h = round(h, load(p));
+    if (n > 0) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, n);
+        h = round(h, v);
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+// A date's text as one number, its rows' two text columns taken in table order (the images are no text):
+// each column hashed on its own (its length with it) and mixed into what the rows before gave, so a
+// boundary moved between columns or rows gives another number.
+constexpr std::size_t kNoText = 0x9e3779b97f4a7c15ull;
+
+std::size_t mixed(std::size_t text, std::uint64_t part)
+{
+    return text ^ (part + 0x9e3779b97f4a7c15ull + (text << 12) + (text >> 4));
+}
+
+std::size_t withRowText(std::size_t text, const DayRecord &r)
+{
+    text = mixed(text, hashOfText(r[DayRecord::Plain]));
+    return mixed(text, hashOfText(r[DayRecord::Rich]));
+}
+
 std::size_t textOf(const std::vector<DayRecord> &rows)
 {
-    std::string all;
-    for (const DayRecord &r : rows) {
-        all += r[DayRecord::Plain];
-        all += '\x1e';
-        all += r[DayRecord::Rich];
-        all += '\x1d';
-    }
-    return std::hash<std::string> {}(all);
+    std::size_t text = kNoText;
+    for (const DayRecord &r : rows)
+        text = withRowText(text, r);
+    return text;
 }
 
 } // namespace
 
 void noteHeld(std::string_view path, const RecordTable &table)
 {
-    const Groups g = groupsOf(table);
+    // Every save notes its table: the dates' texts are read where the rows stand, since copying the rows by
+    // date first would cost several times the hashing.
+    const int rows = table.count();
+    std::unordered_map<std::string, std::size_t> now;
+    now.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        std::size_t &text = now.try_emplace(keyOf(table[i]), kNoText).first->second;
+        text = withRowText(text, table[i]);
+    }
     std::lock_guard lock(heldLock());
     Held &h = held();
     if (h.path != path)
         h = Held { std::string(path), {}, {} };
-    std::map<std::string, std::size_t> now;
-    for (const auto &[key, rows] : g) {
-        const std::size_t text = textOf(rows);
-        now.emplace(key, text);
+    for (const auto &[key, text] : now) {
         const auto was = h.now.find(key);
         if (was != h.now.end() && was->second != text)
             h.replaced[key].insert(was->second);
