@@ -481,6 +481,51 @@ void BM_PageSaveRich(benchmark::State &state)
 BENCHMARK(BM_PageSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PageSaveRich)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Saves the pages a user sees while stepping, in both modes and at two window sizes, as PNG files in folder:
+// what a change meant only to make the step faster must leave pixel for pixel as it was (compare two
+// folders with ImageMagick's compare -metric AE).
+constexpr char kGrabPages[] = "--grab-pages";
+
+int grabPages(const char *folder)
+{
+    int saved = 0;
+    for (const bool rich : { false, true }) {
+        setup(rich);
+        for (const QSize size : { QSize(), QSize(1180, 860) }) {
+            auto dlg = std::make_unique<CHiyomiDlg>();
+            if (size.isValid())
+                dlg->resize(size);
+            dlg->show();
+            paintOnce(*dlg);
+            // Back two months, then forward through five, typing on one page: the typed cell as it shows.
+            for (int step = 0; step < 7; ++step) {
+                if (step < 2)
+                    dlg->StepMonthBack();
+                else
+                    dlg->StepMonthForward();
+                if (step == 3) {
+                    dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+                    QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
+                    c->moveCursor(QTextCursor::End);
+                    c->insertPlainText(QStringLiteral("x"));
+                }
+                QImage img(dlg->size(), QImage::Format_RGB32);
+                dlg->render(&img);
+                const QString mode = rich ? QStringLiteral("rich") : QStringLiteral("plain");
+                const QString name = QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(QString::fromLocal8Bit(folder), mode)
+                                         .arg(size.isValid() ? size.width() : 0)
+                                         .arg(step);
+                saved += img.save(name) ? 1 : 0;
+            }
+            datafilegate::settle();
+            dlg->hide();
+        }
+    }
+    std::printf("%d pages saved\n", saved);
+    return saved == 28 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -497,6 +542,8 @@ int main(int argc, char **argv)
     });
     if (argc == 3 && std::strcmp(argv[1], kFirstPageChild) == 0)
         return firstPageChild(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], kGrabPages) == 0)
+        return grabPages(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
