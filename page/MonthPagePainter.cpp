@@ -54,7 +54,20 @@ void line(QPainter &p, int x1, int y1, int x2, int y2)
         return;
     const int dx = x2 > x1 ? -1 : x2 < x1 ? 1 : 0;
     const int dy = y2 > y1 ? -1 : y2 < y1 ? 1 : 0;
-    p.drawLine(x1, y1, x2 + dx, y2 + dy);
+    const QPoint from(x1, y1);
+    const QPoint to(x2 + dx, y2 + dy);
+    // Unscaled, a line of the one-pixel pen straight across or down covers the pixels from its start to its
+    // end and no others: a rectangle fill paints them at a fraction of what the stroker's pixel by pixel
+    // costs (the grid's lines were half the page's paint).
+    const QPen &pen = p.pen();
+    if ((from.x() == to.x() || from.y() == to.y()) && pen.style() == Qt::SolidLine && pen.widthF() <= 1
+        && pen.brush().style() == Qt::SolidPattern && p.deviceTransform().type() <= QTransform::TxTranslate) {
+        p.fillRect(QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                       QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y()))),
+            pen.color());
+        return;
+    }
+    p.drawLine(from, to);
 }
 
 } // namespace

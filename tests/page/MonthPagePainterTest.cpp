@@ -99,6 +99,31 @@ TEST(MonthPagePainter, EmbossedGridAndTheOpenMemoBox)
     EXPECT_EQ(at(img, 3 * 134, 700), kBackground); // no inner lines in the memo box
     EXPECT_EQ(at(img, 3 * 134, 600), 0u);
     EXPECT_EQ(at(img, 500, 300), kBackground);
+    // Each line leaves out its end point: the top line stops a pixel short of the right edge, where its
+    // white twin, a pixel right, reaches it; column line 1 stops a pixel short of the bottom.
+    EXPECT_EQ(at(img, 936, 39), 0u);
+    EXPECT_EQ(at(img, 937, 39), kBackground);
+    EXPECT_EQ(at(img, 0, 40), kBackground);
+    EXPECT_EQ(at(img, 937, 40), 0xFFFFFFu);
+    EXPECT_EQ(at(img, 134, 722), 0u);
+    EXPECT_EQ(at(img, 134, 723), kBackground);
+    EXPECT_EQ(at(img, 135, 723), 0xFFFFFFu);
+}
+
+TEST(MonthPagePainter, TheGridOnAScaledPage)
+{
+    // A page painted at twice the pixels (a high-density screen) keeps its lines as the painter strokes
+    // them: the top line's two rows of pixels from 77, its white twin's below them.
+    PainterFixture f;
+    QImage img(2 * 938, 2 * 724, QImage::Format_RGB32);
+    img.setDevicePixelRatio(2);
+    img.fill(Qt::gray);
+    QPainter p(&img);
+    paintMonthPage(p, f.in);
+    p.end();
+    const COLORREF expected[] = { kBackground, 0, 0, 0xFFFFFF, 0xFFFFFF, kBackground };
+    for (int y = 76; y < 82; ++y)
+        EXPECT_EQ(at(img, 600, y), expected[y - 76]) << y;
 }
 
 TEST(MonthPagePainter, TodayMarksOnlyOnTodaysMonth)
