@@ -246,8 +246,13 @@ void CDlgYokugetsu::OnTimer(int id)
     if (m_readyTimer)
         m_readyTimer->stop();
     m_cellsReady = 1;
-    if (QWidget *f = focusWidget(); f && f != m_hiddenRich)
+    // No cell keeps the caret after a fill: the window itself holds it, as the main window does. A window
+    // left with no focus at all is given one when it is next activated, and Qt then takes the first cell,
+    // the blank one before the 1st: a click on the page around a day's text, which brings the window to
+    // the front but reaches no cell, would have the next key refused there.
+    if (QWidget *f = focusWidget(); f && f != this)
         f->clearFocus();
+    setFocus();
 }
 
 bool CDlgYokugetsu::readyCellsEarly()

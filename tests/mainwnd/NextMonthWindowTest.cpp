@@ -467,6 +467,56 @@ TEST_F(NextMonthWindowTest, CtrlYInACellRedoesWhatCtrlZUndid)
     EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
 }
 
+// The window comes to the front under a click while the main window is active: the window manager activates
+// it, then the press arrives. A press on a day's text field gives that field the caret; a press on the page
+// around the fields (the strip with the day number, the margins of a day's box) moves no caret. Either way
+// the activation itself never hands the caret to the first field of the window, the blank cell before the
+// 1st, whether the window was never typed in or the caret left a cell at a refill.
+TEST_F(NextMonthWindowTest, AClickThatActivatesItNeverLeavesTheCaretInTheFirstCell)
+{
+    struct Case
+    {
+        const char *what;
+        bool onField; // the press lands in day 8's field, else left of it in the day's number strip
+        bool typedBefore; // a letter typed in day 3 before, then a step forward and back refills the window
+    };
+    for (const Case &c : { Case { "the field", true, false }, Case { "the number strip", false, false },
+             Case { "the number strip after a refill", false, true } }) {
+        SCOPED_TRACE(c.what);
+        openWithNext();
+        rec.boxes.clear();
+        if (c.typedBefore) {
+            QApplication::setActiveWindow(next());
+            typeAtEnd(nextDay(3), QStringLiteral("a"));
+            stepAndReady(1);
+            stepAndReady(-1);
+        }
+        QApplication::setActiveWindow(dlg.get());
+        dayCell(20)->setFocus();
+        ASSERT_EQ(QApplication::activeWindow(), dlg.get());
+
+        QApplication::setActiveWindow(next());
+        QTextEdit *day8 = nextDay(8);
+        if (c.onField)
+            QTest::mouseClick(day8->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        else
+            QTest::mouseClick(next(), Qt::LeftButton, {}, day8->geometry().bottomLeft() + QPoint(-10, -5));
+        // The letter goes where the keyboard goes: the focused widget, or the active window itself.
+        QWidget *keys = QApplication::focusWidget();
+        if (!keys)
+            keys = QApplication::activeWindow();
+        ASSERT_EQ(keys->window(), next());
+        QTest::keyClicks(keys, QStringLiteral("b"));
+
+        EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+        EXPECT_NE(QApplication::focusWidget(), next()->cell(0));
+        EXPECT_EQ(next()->cell(0)->toPlainText(), QString());
+        EXPECT_EQ(day8->toPlainText(), c.onField ? QStringLiteral("b") : QString());
+        EXPECT_EQ(nextDay(3)->toPlainText(), c.typedBefore ? QStringLiteral("a") : QString());
+        dlg.reset();
+    }
+}
+
 TEST(NextMonthPlacement, StoredValuesAreKeptInsideTheWorkArea)
 {
     TempDir dir;
