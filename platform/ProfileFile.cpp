@@ -944,7 +944,8 @@ bool ProfileFile::Hold::release()
             return false;
         const std::lock_guard lock(g_heldMutex);
         if (HeldWrites *h = findHeld(m_path)) {
-            h->changes.erase(h->changes.begin(), h->changes.begin() + static_cast<std::ptrdiff_t>(changes.size()));
+            const auto written = static_cast<std::ptrdiff_t>(changes.size());
+            h->changes.erase(h->changes.begin(), h->changes.begin() + written);
             h->base.reset();
             h->overlay.reset();
             h->applied = 0;

@@ -189,7 +189,8 @@ TEST(ProfileFileHold, HoldsThisProgramsWritesUntilTheReleasePutsThemInInOrder)
         const ProfileFile reader(path);
         EXPECT_EQ(reader.readInt("Settings", "A", 0), 12);
         EXPECT_EQ(reader.readString("Recent File", "0"), "/d/H.CSV");
-        EXPECT_EQ(reader.sectionNames(), (std::vector<std::string> { "Settings", "Tokuteibi@/d/H.CSV", "Recent File" }));
+        EXPECT_EQ(reader.sectionNames(),
+            (std::vector<std::string> { "Settings", "Tokuteibi@/d/H.CSV", "Recent File" }));
         EXPECT_EQ(dir.readBytes("Hiyomi.INI"), kBefore);
         EXPECT_EQ(replaces.count(), 0);
 
@@ -249,7 +250,8 @@ TEST(ProfileFileHold, AReleaseKeptOutByAnotherProgramsLockKeepsTheWritesForTheNe
     MessageRecorder rec;
     const int previousWait = ProfileFile::setLockWaitMs(100);
     // A descriptor of its own takes the lock as another program would.
-    const int holder = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int holder
+        = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
