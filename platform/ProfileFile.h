@@ -100,8 +100,8 @@ public:
     // Holds back this program's writes to the file for a while, through any ProfileFile on that path (a
     // batch's commit among them): each is collected, every read of the file in this program sees it, and
     // release() puts them all into the file in one replace, in the order they were made, onto the file as it
-    // then stands. Waiting for another program's lock on the file is then done where the caller chooses:
-    // the main window holds its start's writes until it has been painted, so the wait never leaves it black.
+    // then stands. The wait for another program's lock on the file then comes where the caller chooses: a
+    // window that holds its start's writes until it has been painted never stands black while it waits.
     // A hold that ends without release() releases as it ends. A file held twice is let go by the second
     // release; each release writes what is held by then.
     class Hold
