@@ -174,6 +174,7 @@ QDateTime CHiyomiDlg::now()
 
 bool CHiyomiDlg::OnInitDialog()
 {
+    holdStartWrites();
     ProfileFile ini(programinfo::settingsFilePath());
     const std::string kijiFont = m_settings.KijiFont, memoFont = m_settings.MemoFont;
     const int kijiCharSet = m_settings.KijiCharSet, kijiSize = m_settings.KijiFontSize;
@@ -821,6 +822,8 @@ void CHiyomiDlg::startNenrin(bool evenIfRunning)
     // start would only meet its own warning.
     if (!evenIfRunning && (windowlink::exists(QStringLiteral("devididV12.0")) || m_nenrinStart.comingUp()))
         return;
+    // The calendar reads the settings file as it starts: what this start wrote is there by then.
+    releaseStartWrites();
     const QString program = m_appFolder + QStringLiteral("/Nenrin");
     if (!fileio::isRegularFile(program)) {
         msgbox::show(QStringLiteral(u"devididの実行ファイル Nenrin.exe が見つかりません。"),
@@ -885,6 +888,7 @@ void CHiyomiDlg::TickClock()
 
 void CHiyomiDlg::paintEvent(QPaintEvent *)
 {
+    releaseStartWritesAfterPaint();
     if (isMinimized())
         return;
     QPainter p(this);
@@ -1091,6 +1095,8 @@ void CHiyomiDlg::done(int result)
         QDialog::done(result);
         return;
     }
+    // An end before the window was first painted still writes the start's settings, before its own.
+    releaseStartWrites();
     QDir::setCurrent(m_appFolder);
     // The end's save, its boxes and its question hold a new day back: the tick's save and new page would
     // come under them (and a failed save's box over them). The first tick after the answer takes it on.

@@ -15,6 +15,7 @@
 #include "page/MonthPage.h"
 #include "page/Thumbnails.h"
 #include "platform/FileIo.h"
+#include "platform/ProfileFile.h"
 #include "records/DataFileGate.h"
 #include "records/DataFileWriter.h"
 #include "records/RecordTable.h"
@@ -22,6 +23,7 @@
 #include "tokuteibi/TokuteibiEntry.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
 #include <array>
@@ -38,7 +40,6 @@ class CBtnSaveNow;
 struct ImageListHandOver;
 class CDlgYokugetsu;
 class CellGuard;
-class ProfileFile;
 class QMenu;
 class QPlainTextEdit;
 class QSystemTrayIcon;
@@ -86,6 +87,8 @@ public:
     bool CommitMonthPage(bool mirrorNow = true);
     SaveResult SaveDataFile();
     DataFileTarget dataFileTarget() const;
+    // True until the start's settings writes have gone into the file (after the first paint).
+    bool startWritesHeld() const { return m_startWrites != nullptr; }
     void MarkPageSaved();
     void ResetSaveButton();
     // The save sequence when the page is modified. False when the write failed: the page then stays
@@ -340,6 +343,17 @@ private:
     QMenu *m_trayMenu = nullptr;
     void readRecentFiles(const ProfileFile &ini);
     void checkDataFileExtension(ProfileFile &ini);
+    // The start's settings writes are held back until the window has been painted (FirstStart.cpp): a wait
+    // for another program's lock on the settings file before that would leave the window black. The end,
+    // and the start of the annual calendar, which reads the file, write them first if the paint never came.
+    std::unique_ptr<ProfileFile::Hold> m_startWrites;
+    bool m_startWritesDue = false; // the first paint has asked for them
+    bool m_releasingStartWrites = false;
+    bool m_startWritesRetry = false; // a lock kept them out: they try again shortly
+    void holdStartWrites();
+    void releaseStartWritesAfterPaint();
+    void releaseStartWritesOnceShown(QDeadlineTimer deadline);
+    void releaseStartWrites();
     PageSettings pageSettings() const;
     PageLayout pageLayout() const;
     PrintSettings printSettings() const;

@@ -1,16 +1,27 @@
-// The main window's side of the start: which data file it opens, and the page the first-run greeting stands
-// over.
+// The main window's side of the start: which data file it opens, the page the first-run greeting stands
+// over, and when the start's settings writes reach the file.
 #include "mainwnd/CHiyomiDlg.h"
 #include "page/MonthPage.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/ProgramInfo.h"
 #include "records/DataFileKind.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
+
+// How long the start's settings writes wait for the start's other windows to be painted.
+constexpr int kShownWaitMs = 2000;
+// How often held writes that another program's lock kept out try again.
+constexpr int kRetryMs = 1000;
 
 QString titleFor(const std::string &path)
 {
@@ -65,4 +76,62 @@ void CHiyomiDlg::fillPageBeforeFirstLoad()
         m_monthOffset, pageLayout(), &m_richCells);
     writeCells();
     update();
+}
+
+void CHiyomiDlg::holdStartWrites()
+{
+    m_startWrites = std::make_unique<ProfileFile::Hold>(programinfo::settingsFilePath());
+}
+
+void CHiyomiDlg::releaseStartWritesAfterPaint()
+{
+    if (!m_startWrites || m_startWritesDue)
+        return;
+    m_startWritesDue = true;
+    // Called as the window paints: the writes come once this paint is on the screen, so the window stands
+    // painted while they wait for another program's lock, and the box about a lock that stays held comes
+    // over it.
+    QTimer::singleShot(0, this, [this] { releaseStartWritesOnceShown(QDeadlineTimer(kShownWaitMs)); });
+}
+
+void CHiyomiDlg::releaseStartWritesOnceShown(QDeadlineTimer deadline)
+{
+    if (!m_startWrites)
+        return;
+    // A box the start opened (the first-run greeting, a rescue copy's notice) may not have been painted yet:
+    // the wait would leave it black. A window that is never shown on the screen holds the writes a moment
+    // only.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool unpainted = std::any_of(windows.begin(), windows.end(), [](const QWidget *w) {
+        return w->isVisible() && !w->isMinimized() && w->windowHandle() && !w->windowHandle()->isExposed();
+    });
+    if (unpainted && !deadline.hasExpired()) {
+        QTimer::singleShot(20, this, [this, deadline] { releaseStartWritesOnceShown(deadline); });
+        return;
+    }
+    releaseStartWrites();
+}
+
+void CHiyomiDlg::releaseStartWrites()
+{
+    // Not again from within itself: the box about a held lock runs a loop in which the end may come.
+    if (!m_startWrites || m_releasingStartWrites)
+        return;
+    m_releasingStartWrites = true;
+    const bool written = m_startWrites->release();
+    m_releasingStartWrites = false;
+    if (written) {
+        m_startWrites.reset();
+        return;
+    }
+    // Another program kept the settings file past the wait and the box has named it. The writes, and those
+    // made meanwhile, stay held and go in as soon as it lets go (a later try does not wait again), or at
+    // the end.
+    if (m_startWritesRetry)
+        return;
+    m_startWritesRetry = true;
+    QTimer::singleShot(kRetryMs, this, [this] {
+        m_startWritesRetry = false;
+        releaseStartWrites();
+    });
 }

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -752,12 +753,81 @@ std::shared_ptr<Snapshot> snapshotOf(const Edit &e)
     return snap;
 }
 
-// The file as reads through a file with an open batch see it: as it stands, with the collected writes
-// applied.
+// The writes held back on a file (ProfileFile::Hold), and the file with them applied as the last read
+// made it: reads come one after another during a start, and each need not apply them again.
+struct HeldWrites
+{
+    QString path;
+    int holds = 1; // a file held twice is let go by the second release
+    std::vector<ProfileFile::Change> changes;
+    std::shared_ptr<const Snapshot> base;
+    std::size_t applied = 0;
+    std::shared_ptr<const Snapshot> overlay;
+};
+
+std::mutex g_heldMutex;
+std::vector<HeldWrites> g_held;
+// Reads and writes look up the held writes only while there are any.
+std::atomic<int> g_heldCount { 0 };
+
+HeldWrites *findHeld(const QString &path)
+{
+    for (HeldWrites &h : g_held)
+        if (h.path == path)
+            return &h;
+    return nullptr;
+}
+
+// One hold of the file ends; the last takes what is still held with it. Called with g_heldMutex held.
+void endHold(const QString &path)
+{
+    HeldWrites *h = findHeld(path);
+    if (!h || --h->holds > 0)
+        return;
+    g_held.erase(g_held.begin() + (h - g_held.data()));
+    --g_heldCount;
+}
+
+// Adds the changes to those held back on the file; false when none are held back on it.
+bool holdBack(const QString &path, std::vector<ProfileFile::Change> &&changes)
+{
+    if (g_heldCount.load() == 0)
+        return false;
+    const std::lock_guard lock(g_heldMutex);
+    HeldWrites *h = findHeld(path);
+    if (!h)
+        return false;
+    std::move(changes.begin(), changes.end(), std::back_inserter(h->changes));
+    return true;
+}
+
+std::shared_ptr<const Snapshot> withHeld(const QString &path, std::shared_ptr<const Snapshot> snap)
+{
+    if (g_heldCount.load() == 0)
+        return snap;
+    const std::lock_guard lock(g_heldMutex);
+    HeldWrites *h = findHeld(path);
+    if (!h || h->changes.empty())
+        return snap;
+    if (h->base != snap || h->applied != h->changes.size()) {
+        Edit e;
+        e.lines = snap->lines;
+        h->overlay = applyChanges(e, h->changes) ? snapshotOf(e) : snap;
+        h->base = std::move(snap);
+        h->applied = h->changes.size();
+    }
+    return h->overlay;
+}
+
+// The file as reads through a file with an open batch see it: as it stands, with the writes held back on it
+// and then the collected writes applied.
 Loaded loadWith(const QString &path, const std::vector<ProfileFile::Change> *pending)
 {
     Loaded file = load(path);
-    if (!pending || pending->empty() || file.status == ProfileFile::Status::Unreadable)
+    if (file.status == ProfileFile::Status::Unreadable)
+        return file;
+    file.snap = withHeld(path, std::move(file.snap));
+    if (!pending || pending->empty())
         return file;
     Edit e;
     e.lines = file.snap->lines;
@@ -799,6 +869,8 @@ bool ProfileFile::change(Change c)
         m_batch->push_back(std::move(c));
         return true;
     }
+    if (g_heldCount.load() != 0 && holdBack(m_path, { c }))
+        return true;
     return modify([&c](Edit &e) { return applyChange(e, c); });
 }
 
@@ -824,7 +896,61 @@ bool ProfileFile::Batch::commit()
     m_changes.clear();
     if (changes.empty())
         return true;
+    if (g_heldCount.load() != 0 && holdBack(m_file.m_path, std::vector<Change>(changes)))
+        return true;
     return m_file.modify([&changes](Edit &e) { return applyChanges(e, changes); });
+}
+
+ProfileFile::Hold::Hold(QString path)
+    : m_path(std::move(path))
+{
+    const std::lock_guard lock(g_heldMutex);
+    if (HeldWrites *h = findHeld(m_path)) {
+        ++h->holds;
+        return;
+    }
+    g_held.push_back(HeldWrites { m_path, 1, {}, {}, 0, {} });
+    ++g_heldCount;
+}
+
+ProfileFile::Hold::~Hold()
+{
+    if (release())
+        return;
+    // Nothing is left to try again: what could not be written is lost, as a failed write is.
+    const std::lock_guard lock(g_heldMutex);
+    endHold(m_path);
+}
+
+bool ProfileFile::Hold::release()
+{
+    if (m_released)
+        return true;
+    for (;;) {
+        // The writes stay held while they are written: a write made meanwhile (in a box's loop) queues
+        // behind them, and one that fails leaves them all for the next release.
+        std::vector<Change> changes;
+        {
+            const std::lock_guard lock(g_heldMutex);
+            const HeldWrites *h = findHeld(m_path);
+            if (!h || h->changes.empty()) {
+                endHold(m_path);
+                m_released = true;
+                return true;
+            }
+            changes = h->changes;
+        }
+        if (!ProfileFile(m_path).modify([&changes](Edit &e) { return applyChanges(e, changes); }))
+            return false;
+        const std::lock_guard lock(g_heldMutex);
+        if (HeldWrites *h = findHeld(m_path)) {
+            const auto written = static_cast<std::ptrdiff_t>(changes.size());
+            h->changes.erase(h->changes.begin(), h->changes.begin() + written);
+            h->base.reset();
+            h->overlay.reset();
+            h->applied = 0;
+        }
+    }
 }
 
 namespace {

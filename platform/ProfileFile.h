@@ -97,6 +97,32 @@ public:
         std::vector<Change> m_changes;
     };
 
+    // Holds back this program's writes to the file for a while, through any ProfileFile on that path (a
+    // batch's commit among them): each is collected, every read of the file in this program sees it, and
+    // release() puts them all into the file in one replace, in the order they were made, onto the file as it
+    // then stands. The wait for another program's lock on the file then comes where the caller chooses: a
+    // window that holds its start's writes until it has been painted never stands black while it waits.
+    // A hold that ends without release() releases as it ends. A file held twice is let go by the second
+    // release; each release writes what is held by then.
+    class Hold
+    {
+    public:
+        explicit Hold(QString path);
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+        // Writes what was collected (nothing when nothing was) and ends the hold: later writes go to the
+        // file at once. False when the file could not be written (another program kept its lock past the
+        // wait and was named in a box, or the file cannot be read or replaced): then everything stays held,
+        // later writes too, for the next release to try again. A call after the hold ended does nothing.
+        bool release();
+
+    private:
+        QString m_path;
+        bool m_released = false;
+    };
+
     // How long a write waits for another writer's lock on the file (another process in the middle of a
     // write) before it gives up and says who holds it; returns the previous bound.
     static int setLockWaitMs(int ms);

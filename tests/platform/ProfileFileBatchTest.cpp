@@ -1,15 +1,19 @@
 // Writes collected in a batch: one replace of the file for all of them, and nothing half done when the
-// writer dies on the way.
+// writer dies on the way. Writes held back on a file for a while: none lost, none out of order.
 #include "platform/ProfileFile.h"
 
+#include "tests/common/MessageRecorder.h"
 #include "tests/common/ReplaceCounter.h"
 #include "tests/common/TempDir.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +148,134 @@ TEST(ProfileFileBatch, AWriterKilledOnTheWayLeavesAllOldOrAllNew)
         for (int k = 1; k < kKeys; ++k)
             EXPECT_EQ(after.readString("Settings", "K" + std::to_string(k)), first) << k;
     }
+}
+
+// Every write of this program to the held file, through any ProfileFile and a batch's commit among them,
+// waits for the release and goes in then, in one replace and in the order made, onto what the other program
+// wrote meanwhile; every read of this program sees it before.
+TEST(ProfileFileHold, HoldsThisProgramsWritesUntilTheReleasePutsThemInInOrder)
+{
+    TempDir dir;
+    dir.writeBytes("Hiyomi.INI", kBefore);
+    const QString path = dir.file("Hiyomi.INI");
+    ReplaceCounter replaces(path);
+    ASSERT_TRUE(replaces.watching());
+    // The other program: it writes when told to.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        char byte = 0;
+        const bool told = ::read(go[0], &byte, 1) == 1;
+        ::_exit(told && ProfileFile(path).writeInt("YearCalPos", "YearCalLeft", 5) ? 0 : 1);
+    }
+    ::close(go[0]);
+    ProfileFile a(path), b(path);
+    {
+        ProfileFile::Hold hold(path);
+        EXPECT_TRUE(a.writeInt("Settings", "A", 10));
+        EXPECT_TRUE(b.deleteKey("Settings", "A")); // order matters: the key goes, then comes back below
+        EXPECT_TRUE(a.deleteSection("Old"));
+        {
+            ProfileFile::Batch batch(b);
+            b.writeInt("Settings", "A", 12);
+            b.writeSection("Tokuteibi@/d/H.CSV", { { "00", "y" } });
+            EXPECT_TRUE(batch.commit());
+        }
+        EXPECT_TRUE(a.writeString("Recent File", "0", "/d/H.CSV"));
+        EXPECT_FALSE(a.writeString("Bad]", "K", "v"));
+
+        const ProfileFile reader(path);
+        EXPECT_EQ(reader.readInt("Settings", "A", 0), 12);
+        EXPECT_EQ(reader.readString("Recent File", "0"), "/d/H.CSV");
+        EXPECT_EQ(reader.sectionNames(),
+            (std::vector<std::string> { "Settings", "Tokuteibi@/d/H.CSV", "Recent File" }));
+        EXPECT_EQ(dir.readBytes("Hiyomi.INI"), kBefore);
+        EXPECT_EQ(replaces.count(), 0);
+
+        // The other program's write is not held: it goes in at once.
+        ASSERT_EQ(::write(go[1], "w", 1), 1);
+        ::close(go[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(replaces.count(), 1);
+        EXPECT_EQ(reader.readInt("YearCalPos", "YearCalLeft", 0), 5);
+        EXPECT_EQ(reader.readInt("Settings", "A", 0), 12);
+
+        EXPECT_TRUE(hold.release());
+        EXPECT_EQ(replaces.count(), 2);
+        EXPECT_EQ(dir.readBytes("Hiyomi.INI"),
+            "[Settings]\r\nB=2\r\nA=12\r\n[Tokuteibi@/d/H.CSV]\r\n00=y\r\n[YearCalPos]\r\nYearCalLeft=5\r\n"
+            "[Recent File]\r\n0=/d/H.CSV\r\n");
+        // Released: the next write goes in at once.
+        EXPECT_TRUE(a.writeInt("Settings", "B", 3));
+        EXPECT_EQ(replaces.count(), 3);
+    }
+    EXPECT_EQ(replaces.count(), 3);
+
+    // A hold that ends without a release writes what it holds as it ends.
+    {
+        ProfileFile::Hold hold(path);
+        a.writeInt("Settings", "B", 4);
+    }
+    EXPECT_EQ(ProfileFile(path).readInt("Settings", "B", 0), 4);
+    EXPECT_EQ(replaces.count(), 4);
+
+    // Held twice (two windows at once): each release writes what is held by then; the file is let go by the
+    // second.
+    {
+        ProfileFile::Hold first(path), second(path);
+        a.writeInt("Settings", "B", 5);
+        EXPECT_TRUE(first.release());
+        EXPECT_EQ(replaces.count(), 5);
+        a.writeInt("Settings", "B", 6);
+        EXPECT_EQ(replaces.count(), 5);
+        EXPECT_TRUE(second.release());
+        EXPECT_EQ(replaces.count(), 6);
+        a.writeInt("Settings", "B", 7);
+        EXPECT_EQ(replaces.count(), 7);
+    }
+    EXPECT_NE(dir.readBytes("Hiyomi.INI").find("B=7\r\n"), std::string::npos);
+}
+
+// A release that another program's lock keeps out past the wait names it once and loses nothing: the writes,
+// and those made after it, stay held for the next release, which no longer waits for that lock.
+TEST(ProfileFileHold, AReleaseKeptOutByAnotherProgramsLockKeepsTheWritesForTheNextOne)
+{
+    TempDir dir;
+    dir.writeBytes("Hiyomi.INI", kBefore);
+    const QString path = dir.file("Hiyomi.INI");
+    MessageRecorder rec;
+    const int previousWait = ProfileFile::setLockWaitMs(100);
+    // A descriptor of its own takes the lock as another program would.
+    const int holder
+        = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    ProfileFile ini(path);
+    ProfileFile::Hold hold(path);
+    ini.writeInt("Settings", "A", 10);
+    EXPECT_FALSE(hold.release());
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    ini.writeInt("Settings", "B", 20);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hold.release());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50)); // no second wait
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI"), kBefore);
+    EXPECT_EQ(ini.readInt("Settings", "A", 0), 10);
+
+    ::flock(holder, LOCK_UN);
+    ::close(holder);
+    EXPECT_TRUE(hold.release());
+    const ProfileFile after(dir.file("Hiyomi.INI"));
+    EXPECT_EQ(after.readInt("Settings", "A", 0), 10);
+    EXPECT_EQ(after.readInt("Settings", "B", 0), 20);
+    EXPECT_TRUE(after.hasKey("Old", "X"));
+    ProfileFile::setLockWaitMs(previousWait);
 }
 
 } // namespace

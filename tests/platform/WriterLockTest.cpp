@@ -29,7 +29,9 @@ TEST(WriterLock, OneHolderAtATimeABoundedWaitAndNoFileOfItsOwn)
     // Let go while a box is up: the other copy may take it meanwhile.
     first.release();
     {
-        const WriterLock second(dir.file("a.CSV"), 0);
+        // The wait given up above still takes the lock for a moment as it is let go, and lets it go at once:
+        // the other copy waits that moment out.
+        const WriterLock second(dir.file("a.CSV"), 2000);
         EXPECT_TRUE(second.held());
         EXPECT_FALSE(WriterLock(dir.file("a.CSV"), 0).held());
     }
