@@ -493,7 +493,7 @@ Held &held()
 }
 
 // One text column as a number. Every save hashes every text of the table (about 6 MB in a full rich file):
-// four independent lanes of 8 bytes each take it at several times the pace of std::hash's one chain.
+// four independent lanes of 8 bytes each take it in about half the instructions of std::hash's one chain.
 std::uint64_t hashOfText(std::string_view s)
 {
     constexpr std::uint64_t k1 = 0x9e3779b97f4a7c15ull;
