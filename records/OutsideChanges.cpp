@@ -461,11 +461,22 @@ bool askKeepNewer(const std::vector<Reverted> &dates, QWidget *parent)
 
 namespace {
 
-// The texts held per date: the one held now, and those held before and replaced since.
+// A date's text held now, and while a table is noted, the text the table gives it.
+struct HeldText
+{
+    std::size_t text = 0;
+    std::size_t noted = 0;
+    unsigned long long note = 0; // the note that last found the date in its table
+    bool held = false; // text is a text held (a date new to this note has none yet)
+};
+
+// The texts held per date: the one held now, and those held before and replaced since. The dates stay from
+// one note to the next, so a note of a table of the same dates allocates nothing.
 struct Held
 {
     std::string path;
-    std::unordered_map<std::string, std::size_t> now;
+    std::unordered_map<std::string, HeldText> dates;
+    unsigned long long notes = 0;
     std::map<std::string, std::set<std::size_t>> replaced;
 };
 
@@ -482,7 +493,7 @@ Held &held()
 }
 
 // One text column as a number. Every save hashes every text of the table (about 6 MB in a full rich file):
-// four independent lanes of 8 bytes each take it at several times the pace of std::hash's one chain.
+// four independent lanes of 8 bytes each take it in about half the instructions of std::hash's one chain.
 std::uint64_t hashOfText(std::string_view s)
 {
     constexpr std::uint64_t k1 = 0x9e3779b97f4a7c15ull;
@@ -548,30 +559,36 @@ void noteHeld(std::string_view path, const RecordTable &table)
 {
     // Every save notes its table: the dates' texts are read where the rows stand, since copying the rows by
     // date first would cost several times the hashing.
-    const int rows = table.count();
-    std::unordered_map<std::string, std::size_t> now;
-    now.reserve(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        std::size_t &text = now.try_emplace(keyOf(table[i]), kNoText).first->second;
-        text = withRowText(text, table[i]);
-    }
     std::lock_guard lock(heldLock());
     Held &h = held();
     if (h.path != path)
-        h = Held { std::string(path), {}, {} };
-    for (const auto &[key, text] : now) {
-        const auto was = h.now.find(key);
-        if (was != h.now.end() && was->second != text)
-            h.replaced[key].insert(was->second);
-        // A text held again is no longer one replaced.
-        if (const auto r = h.replaced.find(key); r != h.replaced.end())
-            r->second.erase(text);
+        h = Held { std::string(path), {}, 0, {} };
+    const unsigned long long note = ++h.notes;
+    for (int i = 0, rows = table.count(); i < rows; ++i) {
+        HeldText &d = h.dates[keyOf(table[i])];
+        if (d.note != note) {
+            d.note = note;
+            d.noted = kNoText;
+        }
+        d.noted = withRowText(d.noted, table[i]);
     }
-    // A date gone from the table: its text was replaced by none.
-    for (const auto &[key, text] : h.now)
-        if (!now.count(key))
-            h.replaced[key].insert(text);
-    h.now = std::move(now);
+    for (auto it = h.dates.begin(); it != h.dates.end();) {
+        HeldText &d = it->second;
+        if (d.note != note) {
+            // A date gone from the table: its text was replaced by none.
+            h.replaced[it->first].insert(d.text);
+            it = h.dates.erase(it);
+            continue;
+        }
+        if (d.held && d.text != d.noted)
+            h.replaced[it->first].insert(d.text);
+        d.text = d.noted;
+        d.held = true;
+        // A text held again is no longer one replaced.
+        if (const auto r = h.replaced.find(it->first); r != h.replaced.end())
+            r->second.erase(d.text);
+        ++it;
+    }
 }
 
 std::vector<std::string> revertedKeys(std::string_view path, const Groups &base, const Groups &theirs)
