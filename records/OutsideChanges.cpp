@@ -461,7 +461,7 @@ namespace {
 struct Held
 {
     std::string path;
-    std::map<std::string, std::size_t> now;
+    std::vector<std::pair<std::string, std::size_t>> now; // by key
     std::map<std::string, std::set<std::size_t>> replaced;
 };
 
@@ -477,43 +477,77 @@ Held &held()
     return h;
 }
 
-// A date's text as one number: its rows' two text columns (the images are no text).
+// A date's text as one number, from its rows' two text columns (the images are no text), row by row in
+// table order. The columns are hashed where they lie: a load notes every row of a table that may hold
+// megabytes of rich text, and a copy of them would cost as much as the load itself.
+constexpr std::size_t kNoText = 0x1D;
+
+void addText(std::size_t &h, const DayRecord &r)
+{
+    for (int column : { DayRecord::Plain, DayRecord::Rich })
+        h ^= std::hash<std::string> {}(r[column]) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+}
+
 std::size_t textOf(const std::vector<DayRecord> &rows)
 {
-    std::string all;
-    for (const DayRecord &r : rows) {
-        all += r[DayRecord::Plain];
-        all += '\x1e';
-        all += r[DayRecord::Rich];
-        all += '\x1d';
+    std::size_t h = kNoText;
+    for (const DayRecord &r : rows)
+        addText(h, r);
+    return h;
+}
+
+// Every date's text in a table, as textOf gives it for the date's rows, by key.
+std::vector<std::pair<std::string, std::size_t>> textsOf(const RecordTable &table)
+{
+    const int n = table.count();
+    std::vector<std::pair<std::string, int>> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    bool inOrder = true;
+    for (int i = 0; i < n; ++i) {
+        keys.emplace_back(keyOf(table[i]), i);
+        inOrder = inOrder && (i == 0 || !(keys[i].first < keys[i - 1].first));
     }
-    return std::hash<std::string> {}(all);
+    // Dated rows come in key order already; recurring rows and a date's one-off row may not. A date's rows
+    // keep their table order.
+    if (!inOrder)
+        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::pair<std::string, std::size_t>> texts;
+    texts.reserve(keys.size());
+    for (auto &[key, row] : keys) {
+        if (texts.empty() || texts.back().first != key)
+            texts.emplace_back(std::move(key), kNoText);
+        addText(texts.back().second, table[row]);
+    }
+    return texts;
 }
 
 } // namespace
 
 void noteHeld(std::string_view path, const RecordTable &table)
 {
-    const Groups g = groupsOf(table);
+    std::vector<std::pair<std::string, std::size_t>> now = textsOf(table);
     std::lock_guard lock(heldLock());
     Held &h = held();
     if (h.path != path)
         h = Held { std::string(path), {}, {} };
-    std::map<std::string, std::size_t> now;
-    for (const auto &[key, rows] : g) {
-        const std::size_t text = textOf(rows);
-        now.emplace(key, text);
-        const auto was = h.now.find(key);
-        if (was != h.now.end() && was->second != text)
-            h.replaced[key].insert(was->second);
+    // Both lists are in key order: one walk pairs each date with the text held before.
+    auto was = h.now.cbegin();
+    const auto wasEnd = h.now.cend();
+    for (const auto &[key, text] : now) {
+        // A date gone from the table: its text was replaced by none.
+        for (; was != wasEnd && was->first < key; ++was)
+            h.replaced[was->first].insert(was->second);
+        if (was != wasEnd && was->first == key) {
+            if (was->second != text)
+                h.replaced[key].insert(was->second);
+            ++was;
+        }
         // A text held again is no longer one replaced.
         if (const auto r = h.replaced.find(key); r != h.replaced.end())
             r->second.erase(text);
     }
-    // A date gone from the table: its text was replaced by none.
-    for (const auto &[key, text] : h.now)
-        if (!now.count(key))
-            h.replaced[key].insert(text);
+    for (; was != wasEnd; ++was)
+        h.replaced[was->first].insert(was->second);
     h.now = std::move(now);
 }
 
