@@ -20,11 +20,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
@@ -482,10 +485,45 @@ Held &held()
 // megabytes of rich text, and a copy of them would cost as much as the load itself.
 constexpr std::size_t kNoText = 0x1D;
 
+// A column's bytes as one number, eight bytes at a time in four independent lanes: a rich table's texts
+// run to megabytes, and a byte-serial hash of them would cost a good part of the load.
+std::uint64_t hashBytes(std::string_view s)
+{
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t lane[4] = { s.size(), 0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL };
+    const char *p = s.data();
+    std::size_t n = s.size();
+    const auto word = [](const char *at) {
+        std::uint64_t v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
+    for (; n >= 32; p += 32, n -= 32)
+        for (int i = 0; i < 4; ++i) {
+            lane[i] = (lane[i] ^ word(p + 8 * i)) * kMul;
+            lane[i] ^= lane[i] >> 29;
+        }
+    for (int i = 0; n > 0; i = (i + 1) % 4) {
+        std::uint64_t v = 0;
+        const std::size_t take = std::min<std::size_t>(n, 8);
+        std::memcpy(&v, p, take);
+        lane[i] = (lane[i] ^ v ^ (std::uint64_t(take) << 59)) * kMul;
+        lane[i] ^= lane[i] >> 29;
+        p += take;
+        n -= take;
+    }
+    std::uint64_t h = 0;
+    for (std::uint64_t l : lane) {
+        h = (h ^ l) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
 void addText(std::size_t &h, const DayRecord &r)
 {
     for (int column : { DayRecord::Plain, DayRecord::Rich })
-        h ^= std::hash<std::string> {}(r[column]) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        h ^= hashBytes(r[column]) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
 }
 
 std::size_t textOf(const std::vector<DayRecord> &rows)
@@ -500,22 +538,24 @@ std::size_t textOf(const std::vector<DayRecord> &rows)
 std::vector<std::pair<std::string, std::size_t>> textsOf(const RecordTable &table)
 {
     const int n = table.count();
-    std::vector<std::pair<std::string, int>> keys;
+    std::vector<std::string> keys;
     keys.reserve(static_cast<std::size_t>(n));
     bool inOrder = true;
     for (int i = 0; i < n; ++i) {
-        keys.emplace_back(keyOf(table[i]), i);
-        inOrder = inOrder && (i == 0 || !(keys[i].first < keys[i - 1].first));
+        keys.push_back(keyOf(table[i]));
+        inOrder = inOrder && (i == 0 || !(keys[i] < keys[i - 1]));
     }
+    std::vector<int> rows(static_cast<std::size_t>(n));
+    std::iota(rows.begin(), rows.end(), 0);
     // Dated rows come in key order already; recurring rows and a date's one-off row may not. A date's rows
     // keep their table order.
     if (!inOrder)
-        std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(rows.begin(), rows.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
     std::vector<std::pair<std::string, std::size_t>> texts;
     texts.reserve(keys.size());
-    for (auto &[key, row] : keys) {
-        if (texts.empty() || texts.back().first != key)
-            texts.emplace_back(std::move(key), kNoText);
+    for (const int row : rows) {
+        if (texts.empty() || texts.back().first != keys[row])
+            texts.emplace_back(keys[row], kNoText);
         addText(texts.back().second, table[row]);
     }
     return texts;
