@@ -114,7 +114,7 @@ struct Cups
 // print system does not answer.
 const Cups *cups()
 {
-    static const Cups *const loaded = [] () -> const Cups * {
+    static const Cups *const loaded = []() -> const Cups * {
         void *lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!lib)
             return nullptr;
