@@ -540,17 +540,18 @@ std::vector<std::pair<std::string, std::size_t>> textsOf(const RecordTable &tabl
     const int n = table.count();
     std::vector<std::string> keys;
     keys.reserve(static_cast<std::size_t>(n));
-    bool inOrder = true;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         keys.push_back(keyOf(table[i]));
-        inOrder = inOrder && (i == 0 || !(keys[i] < keys[i - 1]));
-    }
     std::vector<int> rows(static_cast<std::size_t>(n));
     std::iota(rows.begin(), rows.end(), 0);
-    // Dated rows come in key order already; recurring rows and a date's one-off row may not. A date's rows
-    // keep their table order.
-    if (!inOrder)
-        std::stable_sort(rows.begin(), rows.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+    // Dated rows come in key order already; the recurring rows after them, and a date's one-off row, may not.
+    // Only the rows from the first out of order on are sorted, then merged in; a date's rows keep their table
+    // order.
+    const auto byKey = [&keys](int a, int b) { return keys[a] < keys[b]; };
+    if (const auto out = std::is_sorted_until(rows.begin(), rows.end(), byKey); out != rows.end()) {
+        std::stable_sort(out, rows.end(), byKey);
+        std::inplace_merge(rows.begin(), out, rows.end(), byKey);
+    }
     std::vector<std::pair<std::string, std::size_t>> texts;
     texts.reserve(keys.size());
     for (const int row : rows) {
