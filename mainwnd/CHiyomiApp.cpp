@@ -16,8 +16,9 @@
 
 int CHiyomiApp::InitInstance()
 {
-    // Every window of the program, the warning below among them, carries the program's icon.
-    QApplication::setWindowIcon(hiyomiIcon());
+    // Every window of the program carries the program's icon: a box shown before the main window's first
+    // page (the warnings below among them) sets it as it shows; else the main window does, once painted.
+    msgbox::setBeforeBox(useHiyomiIcon);
     InstanceLock lock(QStringLiteral("HiyomiInstance"));
     switch (lock.acquire()) {
     case InstanceLock::Outcome::Acquired:

@@ -81,7 +81,6 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     setAttribute(Qt::WA_AlwaysShowToolTips);
 
     g_pHiyomiDlg = this;
-    setWindowIcon(hiyomiIcon());
     // Logging off or shutting the desktop down saves a modified page, as the end of the program does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { OnEndSession(); });
     // A large picture decoded on a worker thread shows once it arrives.
@@ -891,6 +890,9 @@ void CHiyomiDlg::paintEvent(QPaintEvent *)
     releaseStartWritesAfterPaint();
     if (isMinimized())
         return;
+    // The program's icon is drawn with a font of its own: it comes once the first page is painted.
+    if (QApplication::windowIcon().isNull())
+        QTimer::singleShot(0, this, [] { useHiyomiIcon(); });
     QPainter p(this);
     MonthPagePaintInput in;
     in.page = &m_page;

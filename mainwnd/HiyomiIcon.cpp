@@ -2,6 +2,7 @@
 
 #include "platform/DrawnIcon.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QPainter>
 
@@ -20,4 +21,10 @@ QIcon hiyomiIcon()
         p.drawText(QRect(2, 12, 28, 17), Qt::AlignCenter, QStringLiteral("31"));
     }));
     return *icon;
+}
+
+void useHiyomiIcon()
+{
+    if (QApplication::windowIcon().cacheKey() != hiyomiIcon().cacheKey())
+        QApplication::setWindowIcon(hiyomiIcon());
 }

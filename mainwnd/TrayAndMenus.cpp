@@ -1,5 +1,6 @@
 // The tray icon, hiding into it and showing from it, and the menus that reach every command.
 #include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/MainMenus.h"
 #include "platform/WindowLink.h"
 
@@ -17,7 +18,7 @@ void CHiyomiDlg::addTrayIcon()
     // icon, so it can never be hidden out of reach.
     if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray = new QSystemTrayIcon(hiyomiIcon(), this);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r != QSystemTrayIcon::DoubleClick)
             return;

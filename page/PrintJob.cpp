@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -98,6 +99,35 @@ void dropSheetChoices(QPrinter &printer)
         engine->setProperty(kSystemJobOptions, kept);
 }
 
+// The print system's client library, opened the first time a job goes to a queue: linked into the program,
+// it and the libraries it brings (encryption, service discovery, Kerberos) would be loaded and bound at
+// every start, before the first page, for the few starts that print.
+struct Cups
+{
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsGetOption) getOption = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsLastError) lastError = nullptr;
+};
+
+// Null when the library or one of its functions is missing: the queue then cannot be asked, as when the
+// print system does not answer.
+const Cups *cups()
+{
+    static const Cups *const loaded = []() -> const Cups * {
+        void *lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static Cups c;
+        c.getNamedDest = reinterpret_cast<decltype(c.getNamedDest)>(dlsym(lib, "cupsGetNamedDest"));
+        c.getOption = reinterpret_cast<decltype(c.getOption)>(dlsym(lib, "cupsGetOption"));
+        c.freeDests = reinterpret_cast<decltype(c.freeDests)>(dlsym(lib, "cupsFreeDests"));
+        c.lastError = reinterpret_cast<decltype(c.lastError)>(dlsym(lib, "cupsLastError"));
+        return c.getNamedDest && c.getOption && c.freeDests && c.lastError ? &c : nullptr;
+    }();
+    return loaded;
+}
+
 // A queue of the print system, as opposed to a PDF file written by Qt itself.
 bool printsThroughQueue(const QPrinter &printer)
 {
@@ -114,18 +144,21 @@ QueueState queueState(const QString &printerName)
     // "queue/instance": the print system knows the queue by its name alone.
     const QByteArray name = printerName.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
     const QByteArray instance = printerName.section(QLatin1Char('/'), 1).toLocal8Bit();
-    cups_dest_t *dest = cupsGetNamedDest(
+    const Cups *c = cups();
+    if (!c)
+        return QueueState::Unknown;
+    cups_dest_t *dest = c->getNamedDest(
         CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
     if (!dest)
         return QueueState::Unknown;
     QueueState state = QueueState::Ready;
-    const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    const char *printerState = cupsGetOption("printer-state", dest->num_options, dest->options);
+    const char *accepting = c->getOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char *printerState = c->getOption("printer-state", dest->num_options, dest->options);
     if (accepting && qstrcmp(accepting, "false") == 0)
         state = QueueState::Rejecting;
     else if (printerState && qstrcmp(printerState, "5") == 0) // IPP_PSTATE_STOPPED
         state = QueueState::Stopped;
-    cupsFreeDests(1, dest);
+    c->freeDests(1, dest);
     return state;
 }
 
@@ -133,7 +166,8 @@ QueueState queueState(const QString &printerName)
 // the print system's last status on this thread is that answer.
 bool handOverFailed()
 {
-    return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+    const Cups *c = cups();
+    return c && c->lastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 } // namespace

@@ -204,8 +204,8 @@ std::string normaliseLineBreaks(std::string_view bytes)
 
 QString toWidgetText(std::string_view crlfBytes)
 {
-    // Every cell of a page is filled through here: the code page's tables, built once from decode, give the
-    // same characters without a converter call per character.
+    // Every cell of a page is filled through here: the code page's tables, written at build time from the
+    // same converter, give the same characters without a converter call per character.
     QString s;
     rtf::codepage::appendDecoded(s, crlfBytes, rtf::codepage::Codepage::Cp932, false);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

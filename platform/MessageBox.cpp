@@ -116,8 +116,16 @@ int answerOfClosed(const Request &r)
     }
 }
 
+std::function<void()> &beforeBox()
+{
+    static std::function<void()> f;
+    return f;
+}
+
 int showRequest(Request r)
 {
+    if (beforeBox())
+        beforeBox()();
     if (r.caption.isEmpty())
         r.caption = programinfo::programName();
     const UpScope up;
@@ -166,6 +174,11 @@ int showApp(const QString &text, const QString &caption, Buttons buttons, Icon i
             icon = Icon::Question;
     }
     return show(text, caption, buttons, icon, parent, defaultAnswer);
+}
+
+void setBeforeBox(std::function<void()> f)
+{
+    beforeBox() = std::move(f);
 }
 
 Handler setHandler(Handler handler)

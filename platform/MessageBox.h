@@ -56,6 +56,10 @@ int choose(const QString &text, const QStringList &choices, int defaultIndex, in
 int showAboveAll(
     const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
 
+// Runs before every box, a test's recorded ones too: a program whose icon is set late sets it there, so a
+// box shown before the main window carries it.
+void setBeforeBox(std::function<void()> beforeBox);
+
 // The application-level box: without an icon of its own it gets the exclamation icon for OK and OK/Cancel
 // boxes and the question icon for Yes/No boxes.
 int showApp(const QString &text, const QString &caption = {}, Buttons buttons = Buttons::Ok,

@@ -5,7 +5,7 @@
 
 // Fast per-character conversions for the RTF reader and writer. Rich text is converted a character at a
 // time (each \'xx pair, each run), far too often for a converter call per character, so the code pages
-// are turned into tables once, from the same CP932 conversion the rest of the program uses.
+// are tables, written at build time from the same CP932 conversion the rest of the program uses.
 namespace rtf::codepage {
 
 // The code pages RTF text can arrive in: our own CP932, and Windows-1252 for fonts of the western

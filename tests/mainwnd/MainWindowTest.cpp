@@ -61,6 +61,28 @@ TEST_F(MainWindowTest, TheStartBuildsNoDialogBeforeItIsOpened)
     EXPECT_EQ(dlg->findChildren<QDialog *>().size(), 1);
 }
 
+TEST_F(MainWindowTest, TheIconComesAfterTheFirstPageAndBeforeAnEarlierBox)
+{
+    // Drawing the icon takes a font of its own: the start leaves it until the first page is on the screen.
+    QApplication::setWindowIcon(QIcon());
+    dir.writeBytes("Hiyomi.CSV", plainFile(""));
+    dlg = std::make_unique<CHiyomiDlg>();
+    EXPECT_TRUE(dlg->windowIcon().isNull());
+    dlg->show();
+    for (int i = 0; i < 200 && QApplication::windowIcon().isNull(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), hiyomiIcon().cacheKey());
+    EXPECT_EQ(dlg->windowIcon().cacheKey(), hiyomiIcon().cacheKey());
+
+    // A box that shows before any window is painted carries it too.
+    dlg.reset();
+    QApplication::setWindowIcon(QIcon());
+    msgbox::setBeforeBox(useHiyomiIcon);
+    msgbox::show(QStringLiteral("?"));
+    msgbox::setBeforeBox({});
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), hiyomiIcon().cacheKey());
+}
+
 TEST_F(MainWindowTest, TypingMarksThePageAndF5WritesTheFile)
 {
     open();

@@ -1,4 +1,5 @@
 #include "platform/Cp932.h"
+#include "platform/RtfCodepage.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,41 @@ TEST(Cp932, WidgetTextDecodesAsTheConverterDoes)
         QString expected = cp932::decode(bytes);
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         ASSERT_EQ(cp932::toWidgetText(bytes), expected) << QByteArray::fromStdString(bytes).toHex().constData();
+    }
+}
+
+// The code page tables are written when the program is built: every byte, every lead and trail pair and
+// every character give what the converter gives at run time.
+TEST(Cp932, BuiltTablesAgreeWithTheConverter)
+{
+    const auto hex = [](const std::string &b) { return QByteArray::fromStdString(b).toHex().toStdString(); };
+    for (int b = 0; b < 0x100; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        ASSERT_EQ(cp932::toWidgetText(one), cp932::decode(one)) << hex(one);
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!cp932::isLeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        for (int trail = 0; trail < 0x100; ++trail) {
+            const std::string two { static_cast<char>(lead), static_cast<char>(trail) };
+            if (trail == '\n')
+                continue; // a lone LF is the widget's own line break
+            ASSERT_EQ(cp932::toWidgetText(two), cp932::decode(two)) << hex(two);
+        }
+    }
+    for (int u = 0x80; u < 0x10000; ++u) {
+        const char16_t c = static_cast<char16_t>(u);
+        if (QChar::isSurrogate(c) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            continue;
+        const QStringView text(&c, 1);
+        const std::string converted = cp932::encode(text);
+        const bool exact = converted != "?" && cp932::decode(converted) == text;
+        ASSERT_EQ(cp932::fromWidgetText(text), converted) << std::hex << u;
+        // The table gives bytes exactly where the converter's choice decodes back to the same character.
+        if (exact)
+            ASSERT_NE(rtf::codepage::encode932(c), 0u) << std::hex << u;
+        else
+            ASSERT_EQ(rtf::codepage::encode932(c), 0u) << std::hex << u;
     }
 }
 

@@ -327,6 +327,39 @@ TEST_F(OutsideChanges, AnOlderCopyPutBackIsAskedAboutAndTheNewerKeptByDefault)
     }
 }
 
+// The texts held are noted straight from the table, whatever its order: a table from another program may
+// hold a date's rows apart, recurring rows before dated ones, a one-off row before its day's own row. A
+// date whose rows go back to the texts held before, in the same order, is told; the same texts in another
+// order are another text.
+TEST_F(OutsideChanges, TextsHeldAreNotedFromATableInAnyOrder)
+{
+    const std::string path = "/held/Hiyomi.hyrc";
+    const RecordTable older = tableOf({
+        row("毎年", "毎月", "01", "毎月の1日"),
+        row("2026", "12", "28", "朝", {}, "{\\rtf1 朝}"),
+        row("2026", "12", "28", "記念日", "特定日"),
+        row("2026", "12", "27", "前の日"),
+        row("2026", "12", "28", "夜"),
+        row("2026", "12", "30", "変わらない"),
+    });
+    RecordTable newer = older;
+    newer[4][DayRecord::Plain] = sjisRaw("夜遅く");
+    newer[0][DayRecord::Plain] = sjisRaw("毎月の初め");
+    RecordTable swapped = older;
+    std::swap(swapped[1], swapped[4]);
+
+    outsidechanges::noteHeld(path, older);
+    outsidechanges::noteHeld(path, newer);
+    const auto base = outsidechanges::groupsOf(newer);
+    auto reverted = outsidechanges::revertedKeys(path, base, outsidechanges::groupsOf(older));
+    std::sort(reverted.begin(), reverted.end());
+    std::vector<std::string> expected
+        = { outsidechanges::keyOf(older[0]), outsidechanges::keyOf(older[1]) };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reverted, expected);
+    EXPECT_EQ(outsidechanges::revertedKeys(path, base, outsidechanges::groupsOf(swapped)).size(), 1u);
+}
+
 // Both texts kept is one row, the user's text first, then a line break and the file's: the page and the
 // popup show the one row of a date, and the next save keeps it where the date is. Both sides' images stay.
 TEST_F(OutsideChanges, WithNobodyToAskBothTextsOfTheDayAreKeptInOneRowWithoutABox)
