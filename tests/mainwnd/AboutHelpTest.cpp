@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/HelpViewer.h"
@@ -71,6 +72,8 @@ TEST_F(AboutHelpTest, F1AndCtrlHOpenTheDefaultPageFromTheProgramFolder)
 TEST_F(AboutHelpTest, CtrlJShowsTheVersionWhichOkAndEscClose)
 {
     open();
+    // The program's icon comes once the first page is painted.
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::windowIcon().isNull(), 5000);
     for (const bool byEsc : { false, true }) {
         QString version;
         bool closed = false;
