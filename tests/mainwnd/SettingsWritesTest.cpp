@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTimer>
 
@@ -217,7 +218,10 @@ TEST_F(SettingsWritesTest, AFirstStartIsPaintedAtOnceWhileAnotherProgramKeepsThe
 {
     dir.writeBytes("Hiyomi.CSV", plainFile({}));
     // What a first start costs on this machine now, with nobody holding the lock: the start that finds it
-    // held may take little more, where the wait for the lock is 3 s.
+    // held may take little more. The wait for the lock is made far longer than that margin, so a start that
+    // waits before its paint cannot pass on a busy machine either (the other program lets go after 6 s).
+    const int wasLockWait = ProfileFile::setLockWaitMs(15000);
+    const auto restoreLockWait = qScopeGuard([wasLockWait] { ProfileFile::setLockWaitMs(wasLockWait); });
     QElapsedTimer clock;
     clock.start();
     dlg = std::make_unique<CHiyomiDlg>();
@@ -225,7 +229,7 @@ TEST_F(SettingsWritesTest, AFirstStartIsPaintedAtOnceWhileAnotherProgramKeepsThe
         FirstPaint paint(dlg.get(), [] {});
         ASSERT_TRUE(QTest::qWaitFor([&] { return paint.painted; }, 5000));
     }
-    const qint64 budget = clock.elapsed() + 1500;
+    const qint64 budget = clock.elapsed() + 3000;
     dlg.reset();
     ASSERT_TRUE(QFile::remove(dir.file("Hiyomi.INI")));
 
