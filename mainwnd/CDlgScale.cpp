@@ -2,13 +2,14 @@
 
 #include "mainwnd/CHiyomiDlg.h"
 #include "platform/DialogUnits.h"
+#include "platform/FontSubstitutes.h"
 
 CDlgScale::CDlgScale(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Scaling"));
     QFont f = font();
-    f.setFamily(QStringLiteral("MS Shell Dlg"));
+    f.setFamily(installedFamily(QStringLiteral("MS Shell Dlg")));
     f.setPointSize(8);
     setFont(f);
 }

@@ -1,5 +1,7 @@
 #include "page/MonthPagePainter.h"
 
+#include "platform/FontSubstitutes.h"
+
 #include <algorithm>
 
 #include <QFont>
@@ -15,7 +17,7 @@ constexpr int kF = kDayNumberHeight;
 // width, when given, is the average character width, which narrows the day numbers to fit their strip.
 QFont makeFont(const QString &face, int cellHeight, int weight, int averageWidth)
 {
-    QFont f(face);
+    QFont f(installedFamily(face));
     f.setWeight(weight >= 800 ? QFont::ExtraBold : weight >= 700 ? QFont::Bold : QFont::Normal);
     f.setPixelSize(cellHeight);
     const int natural = QFontMetrics(f).height();

@@ -1,6 +1,8 @@
 #include "platform/FontSubstitutes.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -48,4 +50,23 @@ void installFontSubstitutes()
         QFont::removeSubstitutions(name);
         QFont::insertSubstitutions(name, QString::fromUtf16(s.families).split(QLatin1Char('|')));
     }
+}
+
+QString installedFamily(const QString &stored)
+{
+    // The families are read once: a font installed while the program runs is still found by Qt's matching.
+    static const QHash<QString, QString> installed = [] {
+        QHash<QString, QString> byFolded;
+        for (const QString &f : QFontDatabase::families())
+            byFolded.insert(f.toCaseFolded(), f);
+        return byFolded;
+    }();
+    if (installed.contains(stored.toCaseFolded()))
+        return stored;
+    for (const QString &s : QFont::substitutes(stored)) {
+        const auto it = installed.constFind(s.toCaseFolded());
+        if (it != installed.cend())
+            return it.value();
+    }
+    return stored;
 }

@@ -33,3 +33,21 @@ TEST(FontSubstitutes, StoredNamesReachInstalledFamilies)
 }
 
 } // namespace
+
+// A font built on the installed family must draw with the face the stored name reaches through Qt's own
+// matching: the page's pixels may not change by the shortcut.
+TEST(FontSubstitutes, InstalledFamilyIsTheFaceTheStoredNameDrawsWith)
+{
+    installFontSubstitutes();
+    const char16_t *stored[] = { u"ＭＳ Ｐゴシック", u"ＭＳ ゴシック", u"ＭＳ 明朝", u"Meiryo UI", u"Arial",
+        u"Impact", u"MS Shell Dlg", u"IPAPGothic", u"DejaVu Sans" };
+    for (const char16_t *s : stored) {
+        const QString name = QString::fromUtf16(s);
+        const QString installed = installedFamily(name);
+        EXPECT_TRUE(QFontDatabase::families().contains(installed)) << name.toStdString();
+        EXPECT_EQ(QFontInfo(QFont(installed)).family(), QFontInfo(QFont(name)).family()) << name.toStdString();
+    }
+    // An installed family stays as it is; a name with nothing installed behind it is left to Qt's matching.
+    EXPECT_EQ(installedFamily(QStringLiteral("DejaVu Sans")), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(installedFamily(QStringLiteral("No Such Face 123")), QStringLiteral("No Such Face 123"));
+}
