@@ -92,7 +92,8 @@ bool WriterLock::lock()
     std::unique_lock guard(wait->mutex);
     while (!wait->done.wait_for(guard, std::chrono::milliseconds(m_waitMs), [&] { return wait->finished; })) {
         const auto now = folderChange();
-        if (now == seen || std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(kMostWaitMs)) {
+        const auto waited = std::chrono::steady_clock::now() - started;
+        if (now == seen || waited >= std::chrono::milliseconds(kMostWaitMs)) {
             wait->abandoned = true;
             return false;
         }

@@ -539,8 +539,8 @@ PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking as
     State &s = *m_state;
     s.lock = std::make_shared<WriterLock>(fileio::pathFromModel(target.path));
     bool lookedAgain = false;
-    TakeIn took = takeInto(table, target, asking, parent, &s.before, s.decided, FirstLook::StampOnly, s.lock.get(),
-        nullptr, &lookedAgain);
+    TakeIn took = takeInto(table, target, asking, parent, &s.before, s.decided, FirstLook::StampOnly,
+        s.lock.get(), nullptr, &lookedAgain);
     if (lookedAgain)
         took = takeInto(table, target, asking, parent, &s.before, s.decided, FirstLook::Full, s.lock.get());
     s.refused = took == TakeIn::Refused;

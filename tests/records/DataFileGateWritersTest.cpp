@@ -286,7 +286,7 @@ TEST_F(DataFileGateSwap, AFileBeingWrittenIsReadAgainAfterAShortWait)
 
 // Another copy whose rounds outlast the wait for the writers' lock: for a moment the file is that copy's
 // write from before it took in what the write replaced, with a row this program read missing. That is no
-// deletion: the write waits for the lock again rather than ask, and takes in the file the other copy ends with.
+// deletion: the write waits for the lock again rather than ask, and takes in the file the copy ends with.
 TEST_F(DataFileGateSwap, AnotherCopyHalfWayThroughItsRoundsIsWaitedForNotAskedAbout)
 {
     dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n2026,12,03,theirs\r\n");
@@ -295,7 +295,8 @@ TEST_F(DataFileGateSwap, AnotherCopyHalfWayThroughItsRoundsIsWaitedForNotAskedAb
         row("2026", "12", "02", "ours") });
     auto other = std::make_unique<WriterLock>(dir.file("a.CSV"), 0);
     ASSERT_TRUE(other->held());
-    ASSERT_TRUE(fileio::writeFileAtomic(dir.file("a.CSV"), sjis(kHead) + "2026,12,01,one\r\n2026,12,05,other\r\n"));
+    ASSERT_TRUE(
+        fileio::writeFileAtomic(dir.file("a.CSV"), sjis(kHead) + "2026,12,01,one\r\n2026,12,05,other\r\n"));
     std::thread copy([&] {
         // Past this write's wait for the lock, and within its second wait.
         std::this_thread::sleep_for(std::chrono::milliseconds(WriterLock::kDefaultWaitMs + 600));
