@@ -11,8 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 WriterLock::WriterLock(const QString &path, int waitMs)
@@ -74,10 +76,28 @@ bool WriterLock::lock()
         ::close(fd);
         return false;
     }
+    // A holder that is writing (its temporaries come and go, so the folder changes) is busy, not stopped:
+    // it is waited for on, a wait at a time, up to kMostWaitMs. Copies taking turns on a loaded machine would
+    // otherwise give up on each other and interleave their rounds, and one would see the other's write
+    // before it has taken in what that write replaced.
+    const auto folderChange = [this] {
+        struct stat st {};
+        return ::stat(m_folder.constData(), &st) == 0
+            ? std::pair(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                  st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec)
+            : std::pair(0LL, 0LL);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto seen = folderChange();
     std::unique_lock guard(wait->mutex);
-    if (!wait->done.wait_for(guard, std::chrono::milliseconds(m_waitMs), [&] { return wait->finished; })) {
-        wait->abandoned = true;
-        return false;
+    while (!wait->done.wait_for(guard, std::chrono::milliseconds(m_waitMs), [&] { return wait->finished; })) {
+        const auto now = folderChange();
+        const auto waited = std::chrono::steady_clock::now() - started;
+        if (now == seen || waited >= std::chrono::milliseconds(kMostWaitMs)) {
+            wait->abandoned = true;
+            return false;
+        }
+        seen = now;
     }
     if (!wait->got) {
         ::close(fd);

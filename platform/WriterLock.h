@@ -8,8 +8,8 @@
 // read the file between the other's look and its write. It is an advisory lock on the folder the file is
 // written in, so it leaves no file of its own in the user's folder, and a lock another program never takes
 // holds nobody back. It is never held while a box waits for the user (release() before, lock() after), and
-// a copy that holds it too long is waited for only a bounded time: the write's own compare-and-swap keeps
-// the file safe without it.
+// a copy that holds it too long is waited for only a bounded time (longer while it is seen writing): the
+// write's own compare-and-swap keeps the file safe without it.
 class WriterLock
 {
 public:
@@ -26,6 +26,8 @@ public:
     bool held() const { return m_held; }
 
     static constexpr int kDefaultWaitMs = 3000;
+    // The longest wait for a holder that keeps writing meanwhile.
+    static constexpr int kMostWaitMs = 30000;
 
 private:
     QByteArray m_folder;

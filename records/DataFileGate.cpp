@@ -221,9 +221,13 @@ void askAboutReverted(const std::string &path, const Groups &b, const Groups &o,
 // decided, the dates the user answered for. inHand, when given, is a file another program wrote that this
 // program's write replaced: it is taken in as the file as it stands, against what the last look had seen
 // before it (the file on disk is this program's own write, which stays remembered).
+// lookAgain, when given and still false, lets a round that would ask about rows gone or dates gone back
+// while the writers' lock was not had (its wait was given up) wait for the lock once more instead: another
+// copy between its write and the taking in of what that write replaced leaves such a file for a moment,
+// which is no deletion. It is set when the lock was had at last; the caller then looks again under it.
 TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
     std::optional<RecordTable> *before, std::set<std::string> &decided, FirstLook firstLook = FirstLook::Full,
-    WriterLock *lock = nullptr, const Displaced *inHand = nullptr)
+    WriterLock *lock = nullptr, const Displaced *inHand = nullptr, bool *lookAgain = nullptr)
 {
     const std::string &path = target.path;
     const bool rich = target.richMode == 1;
@@ -309,6 +313,15 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
         ReadDataFileBytes(datafilekind::fromUtf8(last->bytes->view()).bytes, rich, base);
     const Groups b = groupsOf(base);
     const Groups o = groupsOf(table);
+    if (lookAgain && !*lookAgain && lock && !lock->held() && asking == Asking::Ask) {
+        const Groups t = groupsOf(theirs);
+        if (!goneFromTheFile(b, o, t).empty() || !outsidechanges::revertedKeys(path, b, t).empty()) {
+            if (lock->lock()) {
+                *lookAgain = true;
+                return TakeIn::Unchanged;
+            }
+        }
+    }
     askAboutReverted(path, b, o, theirs, asking, parent, decided, lock);
     const Groups t = groupsOf(theirs);
     const std::vector<std::string> gone = goneFromTheFile(b, o, t);
@@ -399,6 +412,7 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
     const bool rich = target.richMode == 1;
     int looks = 0;
     int swaps = 0;
+    bool lookedAgain = false;
     for (;;) {
         if (inHand) {
             RecordTable probe;
@@ -413,9 +427,15 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
         // than a round that looks.
         if (inHand ? ++swaps > kSwaps : ++looks > rounds)
             break;
-        if (takeInto(table, target, asking, parent, before, decided, FirstLook::Full, &lock,
-                inHand ? &*inHand : nullptr)
-            == TakeIn::Refused) {
+        const bool hadLock = lookedAgain;
+        const TakeIn took = takeInto(table, target, asking, parent, before, decided, FirstLook::Full, &lock,
+            inHand ? &*inHand : nullptr, &lookedAgain);
+        if (lookedAgain && !hadLock) {
+            // The look made without the lock does not count: the lock is had now.
+            --(inHand ? swaps : looks);
+            continue;
+        }
+        if (took == TakeIn::Refused) {
             if (inHand)
                 putBack(*inHand);
             lock.release();
@@ -518,8 +538,12 @@ PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking as
     settle();
     State &s = *m_state;
     s.lock = std::make_shared<WriterLock>(fileio::pathFromModel(target.path));
-    s.refused = takeInto(table, target, asking, parent, &s.before, s.decided, FirstLook::StampOnly, s.lock.get())
-        == TakeIn::Refused;
+    bool lookedAgain = false;
+    TakeIn took = takeInto(table, target, asking, parent, &s.before, s.decided, FirstLook::StampOnly,
+        s.lock.get(), nullptr, &lookedAgain);
+    if (lookedAgain)
+        took = takeInto(table, target, asking, parent, &s.before, s.decided, FirstLook::Full, s.lock.get());
+    s.refused = took == TakeIn::Refused;
     if (s.refused) {
         s.lock->release();
         return;

@@ -289,11 +289,17 @@ TEST_F(ShutdownTest, AnEndRequestWhileTheBothChangedQuestionIsUpKeepsBothTexts)
             // Real boxes from here on, as a user sees them.
             msgbox::setHandler({});
             // The end request comes once the question is up (a loaded machine may take a while to show it).
-            std::function<void()> whenAsked;
-            whenAsked = [&] {
+            // The look goes with the window: none may outlive the run, or the function it calls again, and
+            // raise a request once no handler is left to take it (that would end the test program itself).
+            auto whenAsked = std::make_shared<std::function<void()>>();
+            const auto lookSoon = [](const std::shared_ptr<std::function<void()>> &look) {
+                if (g_pHiyomiDlg)
+                    QTimer::singleShot(50, g_pHiyomiDlg, [look] { (*look)(); });
+            };
+            *whenAsked = [&, lookSoon, self = std::weak_ptr(whenAsked)] {
                 const QWidget *box = QApplication::activeModalWidget();
                 if (!box) {
-                    QTimer::singleShot(50, whenAsked);
+                    lookSoon(self.lock());
                     return;
                 }
                 for (const QLabel *l : box->findChildren<QLabel *>())
@@ -305,7 +311,7 @@ TEST_F(ShutdownTest, AnEndRequestWhileTheBothChangedQuestionIsUpKeepsBothTexts)
                 }
                 ::raise(SIGTERM);
             };
-            QTimer::singleShot(50, whenAsked);
+            lookSoon(whenAsked);
             QTest::keyClick(g_pHiyomiDlg->cell(g_pHiyomiDlg->m_page.m_firstColumn + 12), Qt::Key_F5);
         })) << "a box kept the run from ending";
         EXPECT_TRUE(asked) << "the question was not up when the request came";

@@ -4,9 +4,13 @@
 #include "tests/common/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -37,6 +41,32 @@ TEST(WriterLock, OneHolderAtATimeABoundedWaitAndNoFileOfItsOwn)
     }
     EXPECT_TRUE(first.lock());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+// A holder that keeps writing (its temporaries come and go in the folder) is busy, not stopped: the wait
+// goes on past its bound until the lock is let go. One that writes nothing is given up on at the bound.
+TEST(WriterLock, AHolderStillWritingIsWaitedForPastTheBound)
+{
+    TempDir dir;
+    dir.writeBytes("a.CSV", "data");
+    auto holder = std::make_unique<WriterLock>(dir.file("a.CSV"));
+    ASSERT_TRUE(holder->held());
+    std::thread copy([&] {
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const QString temporary = QStringLiteral(".a.CSV.%1").arg(i);
+            dir.writeBytes(temporary, "next");
+            ::rename(QFile::encodeName(dir.file(temporary)).constData(),
+                QFile::encodeName(dir.file("a.CSV")).constData());
+        }
+        holder.reset();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const WriterLock waiting(dir.file("a.CSV"), 300);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    copy.join();
+    EXPECT_TRUE(waiting.held());
+    EXPECT_GE(waited, std::chrono::milliseconds(700));
 }
 
 } // namespace

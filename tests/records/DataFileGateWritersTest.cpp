@@ -3,6 +3,7 @@
 #include "records/DataFileGate.h"
 
 #include "platform/FileIo.h"
+#include "platform/WriterLock.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/OutsideChanges.h"
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -280,6 +282,36 @@ TEST_F(DataFileGateSwap, AFileBeingWrittenIsReadAgainAfterAShortWait)
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"しばらくしてから、もう一度保存")));
     EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral(u"別のファイル名で保存")));
     EXPECT_EQ(dir.readBytes("a.CSV"), cut);
+}
+
+// Another copy whose rounds outlast the wait for the writers' lock: for a moment the file is that copy's
+// write from before it took in what the write replaced, with a row this program read missing. That is no
+// deletion: the write waits for the lock again rather than ask, and takes in the file the copy ends with.
+TEST_F(DataFileGateSwap, AnotherCopyHalfWayThroughItsRoundsIsWaitedForNotAskedAbout)
+{
+    dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n2026,12,03,theirs\r\n");
+    ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+    records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "03", "theirs"),
+        row("2026", "12", "02", "ours") });
+    auto other = std::make_unique<WriterLock>(dir.file("a.CSV"), 0);
+    ASSERT_TRUE(other->held());
+    ASSERT_TRUE(
+        fileio::writeFileAtomic(dir.file("a.CSV"), sjis(kHead) + "2026,12,01,one\r\n2026,12,05,other\r\n"));
+    std::thread copy([&] {
+        // Past this write's wait for the lock, and within its second wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(WriterLock::kDefaultWaitMs + 600));
+        fileio::writeFileAtomic(
+            dir.file("a.CSV"), sjis(kHead) + "2026,12,01,one\r\n2026,12,03,theirs\r\n2026,12,05,other\r\n");
+        other.reset();
+    });
+    const datafilegate::Written w
+        = datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask);
+    copy.join();
+    EXPECT_EQ(w.save, SaveResult::Saved);
+    EXPECT_TRUE(questions(boxes).isEmpty()) << questions(boxes).join("|").toStdString();
+    const std::map<std::string, int> expected { { "2026,12,01,one", 1 }, { "2026,12,02,ours", 1 },
+        { "2026,12,03,theirs", 1 }, { "2026,12,05,other", 1 } };
+    EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
 }
 
 // One writer process of the test below: it adds a row of its own year at a time and writes its table
