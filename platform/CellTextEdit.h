@@ -2,15 +2,26 @@
 
 #include "platform/InertTextEdit.h"
 
+#include <QFontMetricsF>
 #include <QSizeF>
+#include <QTextCharFormat>
+
+#include <deque>
+#include <utility>
+
+class QTextBlock;
+class QTextFragment;
+class QTextLine;
 
 // A day cell of a month page. A page fill writes all its cells at once, and laying out their whole text was
 // most of a month step, although a cell shows only its first lines. A filled cell lays out its text only as
 // far down as it shows; the paragraphs below stay out of the layout, as hidden blocks, until the cell is
 // used (focus, a key, the mouse, the wheel, a drop, a font or style change). Until then nothing can reach
 // them: the caret stays where the fill put it, at the start, and the viewport is covered by laid-out text
-// whenever any is held back. The text itself is whole all the time: reading it, saving it and the hover
-// popup see every paragraph.
+// whenever any is held back. Where lines do not wrap, a cell shows only the start of a long one: each line
+// shown is laid out (and so shaped and drawn) only a little past the cell's right edge, unless the text
+// beyond might make it higher, and is laid out whole when the cell is used. The text itself is whole all
+// the time: reading it, saving it and the hover popup see every paragraph.
 class CellTextEdit : public InertTextEdit
 {
     Q_OBJECT
@@ -41,8 +52,25 @@ private:
     qreal shownBottom() const;
     // A line of the cell's font: the least a paragraph reaches down.
     qreal lineHeight() const;
+    // True where the cell's document lays its lines out unwrapped from the left edge, unscrolled.
+    bool canCutLines() const;
+    enum class LineCut { NotLaidOut, Whole, Cut };
+    // Lays out a plain paragraph as one line only as far across as the cell shows.
+    LineCut layOutCut(const QTextBlock &b);
+    // True where the text of b from end on, past the cut line, would not have made the line higher.
+    bool cutKeepsHeight(const QTextBlock &b, int end, const QTextLine &line);
+    // True where no run of the text is in a face higher than the first run's.
+    bool facesFitFirst();
+    // The face of a run of the filled text.
+    const QFontMetricsF &runFace(const QTextFragment &f);
 
     QSizeF m_pageSize;
     bool m_filling = false;
     bool m_heldBack = false;
+    // The filled lines are laid out only as far across as the cell shows.
+    bool m_cutLines = false;
+    // Where the first paragraph laid out short starts, or -1.
+    int m_firstCut = -1;
+    // The faces of the filled text's formats, looked up once a fill.
+    std::deque<std::pair<QTextCharFormat, QFontMetricsF>> m_metrics;
 };

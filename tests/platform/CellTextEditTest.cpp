@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,10 @@ struct Cell
     CellTextEdit *whole = new CellTextEdit(window.get());
 
     Cell(bool wrap, bool big)
+        : Cell(wrap, [big](QTextEdit &c) { fillText(c, big); })
+    {
+    }
+    Cell(bool wrap, const std::function<void(QTextEdit &)> &fill)
     {
         window->setFocusPolicy(Qt::StrongFocus);
         window->resize(300, 300);
@@ -60,9 +65,9 @@ struct Cell
         QCoreApplication::processEvents();
         held->beginFill();
         held->clear();
-        fillText(*held, big);
+        fill(*held);
         held->endFill();
-        fillText(*whole, big);
+        fill(*whole);
         QCoreApplication::processEvents();
     }
 
@@ -71,6 +76,19 @@ struct Cell
         return c.document()->documentLayout()->documentSize().height();
     }
     bool looksTheSame() const { return held->grab().toImage() == whole->grab().toImage(); }
+    // True where the lines of each paragraph laid out hold all its text.
+    static bool linesWhole(const QTextEdit &c)
+    {
+        for (QTextBlock b = c.document()->begin(); b.isValid(); b = b.next()) {
+            const QTextLayout *l = b.layout();
+            if (!b.isVisible() || l->lineCount() == 0)
+                continue;
+            const QTextLine last = l->lineAt(l->lineCount() - 1);
+            if (last.textStart() + last.textLength() < b.length() - 1)
+                return false;
+        }
+        return true;
+    }
 };
 
 struct Shape
@@ -94,6 +112,8 @@ TEST(CellTextEdit, AFilledCellLaysOutWhatItShowsAndLooksAndReadsAsTheWholeText)
         EXPECT_LT(cell.laidOut(*cell.held), cell.laidOut(*cell.whole));
         EXPECT_GE(cell.laidOut(*cell.held), cell.held->viewport()->height());
         EXPECT_TRUE(cell.looksTheSame());
+        // Lines that do not wrap run far past the cell's edge, and are laid out only a little past it.
+        EXPECT_EQ(Cell::linesWhole(*cell.held), s.wrap);
         // What is read from the cell (the save, the hover popup) is the whole text.
         EXPECT_EQ(cell.held->toPlainText(), cell.whole->toPlainText());
         EXPECT_EQ(rtf::write(*cell.held->document()), rtf::write(*cell.whole->document()));
@@ -133,6 +153,54 @@ TEST(CellTextEdit, WhateverReachesBelowWhatTheCellShowsFindsTheWholeTextLaidOut)
         EXPECT_FALSE(cell.held->holdsTextBack());
         for (QTextBlock b = cell.held->document()->begin(); b.isValid(); b = b.next())
             ASSERT_TRUE(b.isVisible() && b.layout()->lineCount() > 0) << b.blockNumber();
+        EXPECT_TRUE(Cell::linesWhole(*cell.held));
+    }
+}
+
+// A line laid out short shows what the whole line shows, whatever lies past the cut; where the text past it
+// would make the line higher (a larger face, a character of another font) the line is laid out whole.
+TEST(CellTextEdit, ALineLaidOutShortLooksAsTheWholeLine)
+{
+    auto runs = [](std::vector<std::pair<QString, QTextCharFormat>> parts) {
+        return [parts](QTextEdit &c) {
+            QTextCursor cur(c.document());
+            for (int line = 0; line < 3; ++line) {
+                if (line > 0)
+                    cur.insertBlock();
+                for (const auto &[text, format] : parts)
+                    cur.insertText(text, format);
+            }
+            c.moveCursor(QTextCursor::Start);
+        };
+    };
+    QTextCharFormat plain;
+    plain.setFontPointSize(10);
+    QTextCharFormat italic = plain;
+    italic.setFontItalic(true);
+    QTextCharFormat large = plain;
+    large.setFontPointSize(28);
+    QTextCharFormat red = plain;
+    red.setForeground(Qt::red);
+    red.setFontWeight(QFont::Bold);
+    const QString japanese = QStringLiteral(u"今日は晴れ、大事な予定を忘れないように書いておきます。");
+    const QString latin = QStringLiteral("The quick brown fox jumps over the lazy dog, twice. ");
+    const std::pair<const char *, std::function<void(QTextEdit &)>> kTexts[] = {
+        { "Japanese and Latin mixed", runs({ { japanese, plain }, { latin, red }, { japanese, plain } }) },
+        { "italics across the edge", runs({ { latin + latin, italic } }) },
+        { "a larger face past the cut",
+            runs({ { latin + latin, plain }, { QStringLiteral("Big"), large } }) },
+        { "a line broken inside its paragraph",
+            runs({ { latin + QChar(QChar::LineSeparator) + latin, plain }, { japanese, red } }) },
+        { "a character another font draws past the cut",
+            runs({ { latin + latin, plain }, { QString::fromUcs4(U"\U0001F600\u0E01\u0E32"), plain } }) },
+    };
+    for (const auto &[name, fill] : kTexts) {
+        SCOPED_TRACE(name);
+        Cell cell(false, fill);
+        EXPECT_TRUE(cell.looksTheSame());
+        cell.held->resize(280, 70);
+        cell.whole->resize(280, 70);
+        EXPECT_TRUE(cell.looksTheSame()) << "made wider";
     }
 }
 
