@@ -3,10 +3,15 @@
 #include "platform/FontSubstitutes.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace {
 
@@ -15,7 +20,7 @@ constexpr int kF = kDayNumberHeight;
 
 // A font as the page's sizes are given: the height is the whole character cell (ascent and descent), and a
 // width, when given, is the average character width, which narrows the day numbers to fit their strip.
-QFont makeFont(const QString &face, int cellHeight, int weight, int averageWidth)
+QFont buildFont(const QString &face, int cellHeight, int weight, int averageWidth)
 {
     QFont f(installedFamily(face));
     f.setWeight(weight >= 800 ? QFont::ExtraBold : weight >= 700 ? QFont::Bold : QFont::Normal);
@@ -31,6 +36,103 @@ QFont makeFont(const QString &face, int cellHeight, int weight, int averageWidth
     return f;
 }
 
+// The page asks for the same few fonts at every paint. Measuring a new font to size it makes Qt look its face
+// up again, and a font drawn for the first time loads its engine: both were a fifth of a page's paint. A
+// font built once keeps its engine, so the page's fonts are kept (per thread, as Qt's own font cache is).
+QFont makeFont(const QString &face, int cellHeight, int weight, int averageWidth)
+{
+    struct Kept
+    {
+        QString face;
+        int cellHeight;
+        int weight;
+        int averageWidth;
+        QFont font;
+    };
+    thread_local std::vector<Kept> kept;
+    for (const Kept &k : kept) {
+        if (k.cellHeight == cellHeight && k.weight == weight && k.averageWidth == averageWidth && k.face == face)
+            return k.font;
+    }
+    // A printer's sizes change with its resolution; the list stays short whatever is printed.
+    if (kept.size() >= 64)
+        kept.clear();
+    kept.push_back(
+        { face, cellHeight, weight, averageWidth, buildFont(face, cellHeight, weight, averageWidth) });
+    return kept.back().font;
+}
+
+// A text of the page laid out as QPainter::drawText lays out one line in a box (trailing spaces counted, the
+// painter's direction, no wrap), kept from paint to paint: the page draws the same day numbers, weekday names
+// and title at every paint, and shaping them again was a third of the page's paint.
+class PageTexts
+{
+public:
+    // The text laid out in the painter's font, or null where drawText would do more than lay out one line
+    // (line breaks, tabs, a right-to-left text, several length variants).
+    const QTextLine *line(const QPainter &p, const QString &text)
+    {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u == u'\n' || u == u'\r' || u == u'\t' || u == u'\x9c' || u == QChar::LineSeparator)
+                return nullptr;
+        }
+        const Qt::LayoutDirection direction = p.layoutDirection();
+        if (text.isRightToLeft() || direction == Qt::RightToLeft)
+            return nullptr;
+        const QFont font = p.font();
+        Face *face = nullptr;
+        for (Face &f : m_faces) {
+            if (f.direction == direction && f.font == font) {
+                face = &f;
+                break;
+            }
+        }
+        if (!face) {
+            // New months bring new titles and a printer new sizes: what is kept stays small.
+            if (m_faces.size() >= 16)
+                m_faces.clear();
+            m_faces.push_back({ font, direction, {} });
+            face = &m_faces.back();
+        }
+        auto it = face->texts.find(text);
+        if (it == face->texts.end()) {
+            if (face->texts.size() >= 256)
+                face->texts.clear();
+            auto laidOut = std::make_unique<Laid>();
+            laidOut->layout.setText(text);
+            laidOut->layout.setFont(font);
+            QTextOption option;
+            option.setTextDirection(direction);
+            option.setAlignment(Qt::AlignLeft);
+            option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+            laidOut->layout.setTextOption(option);
+            laidOut->layout.setCacheEnabled(true);
+            laidOut->layout.beginLayout();
+            laidOut->line = laidOut->layout.createLine();
+            laidOut->line.setLineWidth(0x01000000);
+            laidOut->line.setPosition(QPointF(0, 0));
+            laidOut->layout.endLayout();
+            it = face->texts.emplace(text, std::move(laidOut)).first;
+        }
+        return &it->second->line;
+    }
+
+private:
+    struct Laid
+    {
+        QTextLayout layout;
+        QTextLine line;
+    };
+    struct Face
+    {
+        QFont font;
+        Qt::LayoutDirection direction;
+        std::unordered_map<QString, std::unique_ptr<Laid>> texts;
+    };
+    std::deque<Face> m_faces;
+};
+
 // Text with its reference point at (x, y), aligned as the flags say (right-top or centre-top).
 void drawTextAt(QPainter &p, int x, int y, const QString &text, int flags)
 {
@@ -41,7 +143,23 @@ void drawTextAt(QPainter &p, int x, int y, const QString &text, int flags)
         box = QRect(x - 2000, y, 4000, 2000);
     else
         box = QRect(x, y, 2000, 2000);
-    p.drawText(box, flags | Qt::AlignTop, text);
+    if (text.isEmpty() || p.pen().style() == Qt::NoPen)
+        return;
+    thread_local PageTexts kept;
+    const QTextLine *line = kept.line(p, text);
+    if (!line) {
+        p.drawText(box, flags | Qt::AlignTop, text);
+        return;
+    }
+    // Placed as drawText places a line in its box, in the same arithmetic.
+    const QRectF r(box);
+    const qreal advance = line->horizontalAdvance();
+    qreal xoff = 0;
+    if (flags & Qt::AlignRight)
+        xoff = r.width() - advance;
+    else if (flags & Qt::AlignHCenter)
+        xoff = (r.width() - advance) / 2;
+    line->draw(&p, QPointF(r.x() + xoff, r.y()));
 }
 
 QRect textBox(QPainter &p, int x, int y, const QString &text)

@@ -204,10 +204,12 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
     for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
         // A plain cell that still reads as it was filled is untouched: its row keeps its stored bytes, which
         // the cell's text need not give back (bytes that are no Shift-JIS, or one of the characters Shift-JIS
-        // spells twice).
+        // spells twice). Text the cells wrote reads back byte for byte, so a cell that gives back exactly its
+        // filled bytes needs no conversion to tell (most cells of a page at every step).
+        const std::string &saved = page.m_cells[i].m_savedPlain;
         mainTexts.asFilled[i] = richMode
             ? cells.asFilled[i]
-            : cells.plain[i] == cp932::fromWidgetText(cp932::toWidgetText(page.m_cells[i].m_savedPlain));
+            : cells.plain[i] == saved || cells.plain[i] == cp932::fromWidgetText(cp932::toWidgetText(saved));
         page.m_cells[i].m_savedPlain = cells.plain[i];
         page.m_cells[i].m_savedRich = cells.rich[i];
         if (cells.hasStripped[i]) {
@@ -260,15 +262,21 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
                                     : std::numeric_limits<long long>::max();
         return year * 12 + month - 1;
     };
+    // Each row's month, read once: kFixedRow for the specific days' rows, which no page gives back.
+    constexpr long long kFixedRow = std::numeric_limits<long long>::min() + 1;
+    std::vector<long long> rowMonth(static_cast<std::size_t>(oldCount));
     ShownRows shownMain;
     ShownRows shownNext;
     shownMain.fill(-1);
     shownNext.fill(-1);
     for (int row = 0; row < oldCount; ++row) {
         const DayRecord &r = records[row];
-        if (isRecurringRow(r) || isOneOffRow(r))
+        long long &ym = rowMonth[static_cast<std::size_t>(row)];
+        if (isRecurringRow(r) || isOneOffRow(r)) {
+            ym = kFixedRow;
             continue;
-        const long long ym = monthOf(r);
+        }
+        ym = monthOf(r);
         if (ym < shown || ym > last)
             continue;
         const MonthPage &p = ym == shown ? page : *nextPage;
@@ -285,30 +293,30 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
 
     // Split the old table: rows before the page, the rows the cells give back, the page months' rows no
     // cell shows (another row of a shown date, a day the month lacks: kept, never deleted unseen), and
-    // everything else, each in its former order.
-    std::vector<DayRecord> before;
-    std::vector<DayRecord> unseenMain;
-    std::vector<DayRecord> unseenNext;
-    std::vector<DayRecord> kept;
-    before.reserve(RecordTable::kRows);
-    kept.reserve(RecordTable::kRows);
+    // everything else, each in its former order. The rows stay where they are until the new order is known.
+    std::vector<int> before;
+    std::vector<int> unseenMain;
+    std::vector<int> unseenNext;
+    std::vector<int> kept;
+    before.reserve(static_cast<std::size_t>(oldCount));
+    kept.reserve(static_cast<std::size_t>(oldCount));
     for (int row = 0; row < oldCount; ++row) {
-        DayRecord &r = records[row];
-        if (isRecurringRow(r) || isOneOffRow(r)) {
-            kept.push_back(std::move(r));
+        const long long ym = rowMonth[static_cast<std::size_t>(row)];
+        if (ym == kFixedRow) {
+            kept.push_back(row);
             continue;
         }
-        const long long ym = monthOf(r);
         if (ym < shown) {
-            before.push_back(std::move(r));
+            before.push_back(row);
         } else if (ym > last) {
-            kept.push_back(std::move(r));
+            kept.push_back(row);
         } else {
+            const DayRecord &r = records[row];
             const bool inMain = ym == shown;
             const int index = cellIndexOf(r, inMain ? page : *nextPage);
             const ShownRows &shownRows = inMain ? shownMain : shownNext;
             if (index < 0 || shownRows[static_cast<std::size_t>(index)] != row)
-                (inMain ? unseenMain : unseenNext).push_back(std::move(r));
+                (inMain ? unseenMain : unseenNext).push_back(row);
         }
     }
 
@@ -334,27 +342,55 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
         }
     }
 
-    records.clear();
-    int n = 0;
-    auto put = [&](DayRecord &&r) {
-        if (r.empty() || n >= RecordTable::kRows)
-            return;
-        records[n++] = std::move(r);
+    // The new table, a source a row: an old row by its index, or a row the cells give back.
+    struct Source
+    {
+        int old;
+        DayRecord *given;
     };
-    for (DayRecord &r : before)
-        put(std::move(r));
+    std::vector<Source> order;
+    order.reserve(static_cast<std::size_t>(oldCount) + pageRowsMain.size() + pageRowsNext.size());
+    auto putOld = [&order](const std::vector<int> &rows) {
+        for (const int row : rows)
+            order.push_back({ row, nullptr });
+    };
+    auto putGiven = [&order](std::vector<NewRow> &rows) {
+        for (NewRow &r : rows)
+            if (!r.row.empty())
+                order.push_back({ -1, &r.row });
+    };
+    putOld(before);
     // A page's unseen rows go before its own: the page, which shows the last row of a date, shows the
     // same row again after a reload.
-    for (DayRecord &r : unseenMain)
-        put(std::move(r));
-    for (NewRow &r : pageRowsMain)
-        put(std::move(r.row));
-    for (DayRecord &r : unseenNext)
-        put(std::move(r));
-    for (NewRow &r : pageRowsNext)
-        put(std::move(r.row));
-    for (DayRecord &r : kept)
-        put(std::move(r));
+    putOld(unseenMain);
+    putGiven(pageRowsMain);
+    putOld(unseenNext);
+    putGiven(pageRowsNext);
+    putOld(kept);
+    if (order.size() > static_cast<std::size_t>(RecordTable::kRows))
+        order.resize(static_cast<std::size_t>(RecordTable::kRows));
+    const int n = static_cast<int>(order.size());
+
+    // Most of the table keeps its place (the months before the page, and after it where the page's count of
+    // rows stays): only the rows between the first and the last that move are taken out and put back.
+    int first = 0;
+    while (first < n && order[static_cast<std::size_t>(first)].old == first)
+        ++first;
+    int end = n;
+    if (n == oldCount) {
+        while (end > first && order[static_cast<std::size_t>(end - 1)].old == end - 1)
+            --end;
+    }
+    std::vector<DayRecord> moving;
+    moving.reserve(static_cast<std::size_t>(end - first));
+    for (int k = first; k < end; ++k) {
+        const Source &from = order[static_cast<std::size_t>(k)];
+        moving.push_back(from.given ? std::move(*from.given) : std::move(records[from.old]));
+    }
+    for (int k = first; k < end; ++k)
+        records[k] = std::move(moving[static_cast<std::size_t>(k - first)]);
+    for (int row = n; row < RecordTable::kRows; ++row)
+        records[row].clear();
 
     if (mirrorNow)
         copyIntoMirror(records, mirror);

@@ -203,6 +203,52 @@ TEST(PageCommit, RowsThePageDoesNotShowAreKept)
     EXPECT_EQ(rowsOf(f.records), rowsOf(once));
 }
 
+// The rows around the page keep their places while the page gives back as many rows as it had, fewer or
+// more; the whole table is compared, so a row left behind past the last one shows too. The file is out of
+// order as a spreadsheet may leave it: a later month's row sits between the page's rows.
+TEST(PageCommit, RowsAroundThePageKeepTheirOrderWhateverThePageGivesBack)
+{
+    struct Case
+    {
+        const char *name;
+        int day;
+        const char *text;
+        std::vector<std::string> middle; // the page's rows and the unsorted june row, as they end up
+    };
+    const std::vector<Case> cases {
+        { "edited", 3, "may 3 edited",
+            { "2024/05/03 may 3 edited", "2024/05/20 may 20", "2024/06/02 june 2" } },
+        { "emptied", 20, "", { "2024/05/03 may 3", "2024/06/02 june 2" } },
+        { "added", 9, "may 9",
+            { "2024/05/03 may 3", "2024/05/09 may 9", "2024/05/20 may 20", "2024/06/02 june 2" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PageFixture f;
+        f.article(2024, 3, 1, "march 1");
+        f.article(2024, 4, 30, "april 30");
+        f.article(2024, 5, 3, "may 3");
+        f.article(2024, 6, 2, "june 2");
+        f.article(2024, 5, 20, "may 20");
+        f.article(2024, 7, 1, "july 1");
+        f.monthly(10, "monthly");
+        Page p(f, { 2024, 4, 1 });
+        p.day(c.day) = c.text;
+        RecordTable mirror;
+        const CommitResult r = p.commit(mirror);
+
+        std::vector<std::string> rows { "2024/03/01 march 1", "2024/04/30 april 30" };
+        rows.insert(rows.end(), c.middle.begin(), c.middle.end());
+        rows.push_back("2024/07/01 july 1");
+        rows.push_back(kEvery + "/" + kMonthly + "/10 monthly");
+        EXPECT_EQ(rowsOf(f.records), rows);
+        EXPECT_EQ(r.recordCount, static_cast<int>(rows.size()));
+        for (int row = f.records.count(); row < RecordTable::kRows; ++row)
+            ASSERT_EQ(f.records[row], DayRecord()) << row;
+        EXPECT_EQ(mirror, f.records);
+    }
+}
+
 TEST(PageCommit, RowWithAnEndlessYearIsKeptAfterThePage)
 {
     // A hand-edited file may hold any number of digits; the month arithmetic must not overflow on them.

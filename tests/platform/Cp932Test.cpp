@@ -96,6 +96,24 @@ TEST(Cp932, WidgetTextDecodesAsTheConverterDoes)
     }
 }
 
+// What a cell's text becomes reads back to the very same bytes: the page commit takes a cell that gives back
+// its filled bytes as untouched without converting them again. Every character, alone and between line
+// breaks, and a character outside the basic plane.
+TEST(Cp932, WidgetTextWrittenReadsBackUnchanged)
+{
+    const auto readBack = [](const std::string &b) { return cp932::fromWidgetText(cp932::toWidgetText(b)); };
+    for (int u = 1; u < 0x10000; ++u) {
+        const char16_t c = static_cast<char16_t>(u);
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString text = QStringLiteral("a\r") + QChar(c) + QStringLiteral("\n") + QChar(c);
+        const std::string bytes = cp932::fromWidgetText(text);
+        ASSERT_EQ(readBack(bytes), bytes) << std::hex << u;
+    }
+    const std::string outside = cp932::fromWidgetText(u"x\U0001F600\r\n\u2028y");
+    EXPECT_EQ(readBack(outside), outside);
+}
+
 // The code page tables are written when the program is built: every byte, every lead and trail pair and
 // every character give what the converter gives at run time.
 TEST(Cp932, BuiltTablesAgreeWithTheConverter)
