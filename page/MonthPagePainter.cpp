@@ -8,10 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThread>
 
 namespace {
 
@@ -36,27 +38,46 @@ QFont buildFont(const QString &face, int cellHeight, int weight, int averageWidt
     return f;
 }
 
+struct KeptFont
+{
+    QString face;
+    int cellHeight;
+    int weight;
+    int averageWidth;
+    QFont font;
+};
+
+class PageTexts;
+PageTexts &keptTexts();
+std::vector<KeptFont> &keptFonts();
+
+// The fonts and texts a painting thread keeps hold their font engines: the application's thread lets them go
+// while the application still exists (later, its font caches are gone).
+void forgetKeptOnTheApplicationsThread();
+bool registered = false;
+void keepUntilTheApplicationEnds()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!registered && app && QThread::currentThread() == app->thread()) {
+        registered = true;
+        qAddPostRoutine(forgetKeptOnTheApplicationsThread);
+    }
+}
+
 // The page asks for the same few fonts at every paint. Measuring a new font to size it makes Qt look its face
-// up again, and a font drawn for the first time loads its engine: both were a fifth of a page's paint. A
-// font built once keeps its engine, so the page's fonts are kept (per thread, as Qt's own font cache is).
+// up again, and a font drawn for the first time loads its engine: both were a good part of a page's paint. A
+// font built once keeps its engine, so the page's fonts are kept.
 QFont makeFont(const QString &face, int cellHeight, int weight, int averageWidth)
 {
-    struct Kept
-    {
-        QString face;
-        int cellHeight;
-        int weight;
-        int averageWidth;
-        QFont font;
-    };
-    thread_local std::vector<Kept> kept;
-    for (const Kept &k : kept) {
+    std::vector<KeptFont> &kept = keptFonts();
+    for (const KeptFont &k : kept) {
         if (k.cellHeight == cellHeight && k.weight == weight && k.averageWidth == averageWidth && k.face == face)
             return k.font;
     }
     // A printer's sizes change with its resolution; the list stays short whatever is printed.
     if (kept.size() >= 64)
         kept.clear();
+    keepUntilTheApplicationEnds();
     kept.push_back(
         { face, cellHeight, weight, averageWidth, buildFont(face, cellHeight, weight, averageWidth) });
     return kept.back().font;
@@ -64,7 +85,7 @@ QFont makeFont(const QString &face, int cellHeight, int weight, int averageWidth
 
 // A text of the page laid out as QPainter::drawText lays out one line in a box (trailing spaces counted, the
 // painter's direction, no wrap), kept from paint to paint: the page draws the same day numbers, weekday names
-// and title at every paint, and shaping them again was a third of the page's paint.
+// and title at every paint, and shaping them again was a good part of the page's paint.
 class PageTexts
 {
 public:
@@ -92,6 +113,7 @@ public:
             // New months bring new titles and a printer new sizes: what is kept stays small.
             if (m_faces.size() >= 16)
                 m_faces.clear();
+            keepUntilTheApplicationEnds();
             m_faces.push_back({ font, direction, {} });
             face = &m_faces.back();
         }
@@ -117,6 +139,7 @@ public:
         }
         return &it->second->line;
     }
+    void clear() { m_faces.clear(); }
 
 private:
     struct Laid
@@ -133,6 +156,27 @@ private:
     std::deque<Face> m_faces;
 };
 
+// Per thread, as Qt's own font cache is.
+thread_local std::vector<KeptFont> t_fonts;
+thread_local PageTexts t_texts;
+
+std::vector<KeptFont> &keptFonts()
+{
+    return t_fonts;
+}
+
+PageTexts &keptTexts()
+{
+    return t_texts;
+}
+
+void forgetKeptOnTheApplicationsThread()
+{
+    registered = false;
+    t_texts.clear();
+    t_fonts.clear();
+}
+
 // Text with its reference point at (x, y), aligned as the flags say (right-top or centre-top).
 void drawTextAt(QPainter &p, int x, int y, const QString &text, int flags)
 {
@@ -145,8 +189,7 @@ void drawTextAt(QPainter &p, int x, int y, const QString &text, int flags)
         box = QRect(x, y, 2000, 2000);
     if (text.isEmpty() || p.pen().style() == Qt::NoPen)
         return;
-    thread_local PageTexts kept;
-    const QTextLine *line = kept.line(p, text);
+    const QTextLine *line = keptTexts().line(p, text);
     if (!line) {
         p.drawText(box, flags | Qt::AlignTop, text);
         return;

@@ -216,8 +216,8 @@ TEST(PageCommit, RowsAroundThePageKeepTheirOrderWhateverThePageGivesBack)
         std::vector<std::string> middle; // the page's rows and the unsorted june row, as they end up
     };
     const std::vector<Case> cases {
-        { "edited", 3, "may 3 edited",
-            { "2024/05/03 may 3 edited", "2024/05/20 may 20", "2024/06/02 june 2" } },
+        // The same length as the filled text: only its bytes tell it was typed into.
+        { "edited", 3, "May 3", { "2024/05/03 May 3", "2024/05/20 may 20", "2024/06/02 june 2" } },
         { "emptied", 20, "", { "2024/05/03 may 3", "2024/06/02 june 2" } },
         { "added", 9, "may 9",
             { "2024/05/03 may 3", "2024/05/09 may 9", "2024/05/20 may 20", "2024/06/02 june 2" } },
