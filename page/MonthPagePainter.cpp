@@ -71,7 +71,8 @@ QFont makeFont(const QString &face, int cellHeight, int weight, int averageWidth
 {
     std::vector<KeptFont> &kept = keptFonts();
     for (const KeptFont &k : kept) {
-        if (k.cellHeight == cellHeight && k.weight == weight && k.averageWidth == averageWidth && k.face == face)
+        if (k.cellHeight == cellHeight && k.weight == weight && k.averageWidth == averageWidth
+            && k.face == face)
             return k.font;
     }
     // A printer's sizes change with its resolution; the list stays short whatever is printed.
