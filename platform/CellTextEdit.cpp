@@ -264,8 +264,8 @@ bool CellTextEdit::tallerFaces(const QTextBlock &b, QList<QTextLayout::FormatRan
             head = &face;
             continue;
         }
-        if (within(face, *head)
-            || std::any_of(carried.begin(), carried.end(), [&face](const Face *c) { return within(face, *c); }))
+        auto carries = [&face](const Face *c) { return within(face, *c); };
+        if (within(face, *head) || std::any_of(carried.begin(), carried.end(), carries))
             continue;
         // A carrier another font drew would bring that font's height instead.
         if (!holds(face, kCarrier))

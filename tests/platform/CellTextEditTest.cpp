@@ -276,7 +276,8 @@ TEST(CellTextEdit, ALineWithAHigherFacePastTheCutIsLaidOutShortAtItsWholeHeight)
             if (line > 0)
                 cur.insertBlock();
             cur.insertText(japanese, articleFace(QStringLiteral("IPAPGothic")));
-            cur.insertText(QStringLiteral(" No.%1 ").arg(line), articleFace(QStringLiteral("Liberation Sans")));
+            cur.insertText(
+                QStringLiteral(" No.%1 ").arg(line), articleFace(QStringLiteral("Liberation Sans")));
             cur.insertText(tail, articleFace(QStringLiteral("IPAPGothic")));
         }
         c.moveCursor(QTextCursor::Start);
