@@ -483,7 +483,6 @@ QString CHiyomiDlg::textOfCell(int k) const
 bool CHiyomiDlg::CommitMonthPage(bool mirrorNow)
 {
     CellTexts texts;
-    QTextDocument scratch;
     for (int k = 0; k < kCells; ++k) {
         const auto i = static_cast<std::size_t>(k);
         QTextEdit *c = m_cells[i];
@@ -497,7 +496,7 @@ bool CHiyomiDlg::CommitMonthPage(bool mirrorNow)
                 texts.rich[i] = kept->rich;
                 texts.plainStripped[i] = kept->plainStripped;
                 texts.richStripped[i] = kept->richStripped;
-                texts.hasStripped[i] = true;
+                texts.hasStripped[i] = kept->stripped;
                 continue;
             }
         }
@@ -507,15 +506,10 @@ bool CHiyomiDlg::CommitMonthPage(bool mirrorNow)
             RtfStreamOutCallback(*c->document(), rtf);
             texts.rich[i] = std::move(rtf);
         }
-        if (!filled.empty()) {
-            StrippedCell stripped = withoutProtectedLines(
-                texts.plain[i], texts.rich[i], m_page.m_cells[i], m_page.dayOfSlot(k) > 0, true, &scratch);
-            texts.plainStripped[i] = stripped.plain;
-            texts.richStripped[i] = stripped.rich;
-            texts.hasStripped[i] = true;
-            m_richCells.keepCommitForm(filled,
-                { texts.plain[i], texts.rich[i], std::move(stripped.plain), std::move(stripped.rich) });
-        }
+        // The commit strips an untouched cell only where it shows no stored row; most show one, which goes
+        // back as it stands, so the form is kept unstripped.
+        if (!filled.empty())
+            m_richCells.keepCommitForm(filled, { texts.plain[i], texts.rich[i], {}, {}, false });
     }
     // While the next-month window shows the next month its pending texts are that month's records.
     const CDlgYokugetsu *next = m_pYokugetsu && m_pYokugetsu->showsMonthAfterMain() ? m_pYokugetsu : nullptr;

@@ -162,6 +162,17 @@ void pageRows(const MonthPage &page, const PageTexts &texts, bool richMode, cons
     add(MonthPage::kMemoSlot, MonthPage::kMemoImageIndex, kMemoDay);
 }
 
+// True where a slot gives back its stored row as it stands: an untouched cell that shows a row. Its texts
+// are not taken out of the cell at all.
+bool givesStoredRow(const MonthPage &page, int slot, bool asFilled, const ShownRows &shown)
+{
+    if (!asFilled)
+        return false;
+    const int day = page.dayOfSlot(slot);
+    const int index = day > 0 ? day - 1 : slot == MonthPage::kMemoSlot ? MonthPage::kMemoImageIndex : -1;
+    return index >= 0 && shown[static_cast<std::size_t>(index)] >= 0;
+}
+
 } // namespace
 
 StrippedCell withoutProtectedLines(const std::string &plain, const std::string &rich, const PageCell &cell,
@@ -197,53 +208,6 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
 {
     const bool nextOpen = nextPage && pending;
     QTextDocument scratch;
-
-    // The cells as they stand, then without their protected lines and without what the data file must not
-    // receive (a NUL would end the file for the loader).
-    PageTexts mainTexts;
-    for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
-        // A plain cell that still reads as it was filled is untouched: its row keeps its stored bytes, which
-        // the cell's text need not give back (bytes that are no Shift-JIS, or one of the characters Shift-JIS
-        // spells twice). Text the cells wrote reads back byte for byte, so a cell that gives back exactly its
-        // filled bytes needs no conversion to tell (most cells of a page at every step).
-        const std::string &saved = page.m_cells[i].m_savedPlain;
-        mainTexts.asFilled[i] = richMode
-            ? cells.asFilled[i]
-            : cells.plain[i] == saved || cells.plain[i] == cp932::fromWidgetText(cp932::toWidgetText(saved));
-        page.m_cells[i].m_savedPlain = cells.plain[i];
-        page.m_cells[i].m_savedRich = cells.rich[i];
-        if (cells.hasStripped[i]) {
-            mainTexts.plain[i] = cells.plainStripped[i];
-            if (richMode)
-                mainTexts.rich[i] = cells.richStripped[i];
-        } else {
-            const bool daySlot = page.dayOfSlot(static_cast<int>(i)) > 0;
-            mainTexts.plain[i]
-                = daySlot ? stripPlain(cells.plain[i], page.m_cells[i], richMode) : cells.plain[i];
-            if (richMode)
-                mainTexts.rich[i]
-                    = daySlot ? stripRich(cells.rich[i], page.m_cells[i], scratch) : cells.rich[i];
-        }
-        mainTexts.plain[i] = storable::plainText(std::move(mainTexts.plain[i]));
-        if (richMode)
-            mainTexts.rich[i] = storable::richText(std::move(mainTexts.rich[i]), &scratch);
-    }
-    PageTexts nextTexts;
-    if (nextOpen) {
-        for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
-            const PageCell &cell = nextPage->m_cells[i];
-            const bool daySlot = nextPage->dayOfSlot(static_cast<int>(i)) > 0;
-            // The window hands over each cell's texts as it stands; one still as it was filled is untouched
-            // (a cell the user changed has no filled text any more).
-            nextTexts.asFilled[i]
-                = richMode && !cell.m_filledRich.empty() && pending->rich[i] == cell.m_filledRich;
-            nextTexts.plain[i] = storable::plainText(
-                daySlot ? stripPlain(pending->plain[i], cell, richMode) : pending->plain[i]);
-            if (richMode)
-                nextTexts.rich[i] = storable::richText(
-                    daySlot ? stripRich(pending->rich[i], cell, scratch) : pending->rich[i], &scratch);
-        }
-    }
 
     // The row each cell shows: the page's own ordinary rows come back from the cells.
     const int shown = page.m_shownYear * 12 + page.m_shownMonth;
@@ -283,6 +247,56 @@ CommitResult commitMonthPage(RecordTable &records, RecordTable &mirror, MonthPag
         const int index = cellIndexOf(r, p);
         if (index >= 0)
             (ym == shown ? shownMain : shownNext)[static_cast<std::size_t>(index)] = row;
+    }
+
+    // The cells as they stand, then without their protected lines and without what the data file must not
+    // receive (a NUL would end the file for the loader).
+    PageTexts mainTexts;
+    for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
+        // A plain cell that still reads as it was filled is untouched: its row keeps its stored bytes, which
+        // the cell's text need not give back (bytes that are no Shift-JIS, or one of the characters Shift-JIS
+        // spells twice). Text the cells wrote reads back byte for byte, so a cell that gives back exactly its
+        // filled bytes needs no conversion to tell (most cells of a page at every step).
+        const std::string &saved = page.m_cells[i].m_savedPlain;
+        mainTexts.asFilled[i] = richMode
+            ? cells.asFilled[i]
+            : cells.plain[i] == saved || cells.plain[i] == cp932::fromWidgetText(cp932::toWidgetText(saved));
+        page.m_cells[i].m_savedPlain = cells.plain[i];
+        page.m_cells[i].m_savedRich = cells.rich[i];
+        const int slot = static_cast<int>(i);
+        if (givesStoredRow(page, slot, mainTexts.asFilled[i], shownMain))
+            continue;
+        const bool daySlot = page.dayOfSlot(slot) > 0;
+        std::string plain = cells.hasStripped[i] ? cells.plainStripped[i]
+            : daySlot                            ? stripPlain(cells.plain[i], page.m_cells[i], richMode)
+                                                 : cells.plain[i];
+        mainTexts.plain[i] = storable::plainText(std::move(plain));
+        // A row keeps a rich text only beside a plain one: without one the RTF is not read.
+        if (richMode && !mainTexts.plain[i].empty()) {
+            std::string rich = cells.hasStripped[i] ? cells.richStripped[i]
+                : daySlot                           ? stripRich(cells.rich[i], page.m_cells[i], scratch)
+                                                    : cells.rich[i];
+            mainTexts.rich[i] = storable::richText(std::move(rich), &scratch);
+        }
+    }
+    PageTexts nextTexts;
+    if (nextOpen) {
+        for (std::size_t i = 0; i < MonthPage::kCells; ++i) {
+            const PageCell &cell = nextPage->m_cells[i];
+            const int slot = static_cast<int>(i);
+            const bool daySlot = nextPage->dayOfSlot(slot) > 0;
+            // The window hands over each cell's texts as it stands; one still as it was filled is untouched
+            // (a cell the user changed has no filled text any more).
+            nextTexts.asFilled[i]
+                = richMode && !cell.m_filledRich.empty() && pending->rich[i] == cell.m_filledRich;
+            if (givesStoredRow(*nextPage, slot, nextTexts.asFilled[i], shownNext))
+                continue;
+            nextTexts.plain[i] = storable::plainText(
+                daySlot ? stripPlain(pending->plain[i], cell, richMode) : pending->plain[i]);
+            if (richMode && !nextTexts.plain[i].empty())
+                nextTexts.rich[i] = storable::richText(
+                    daySlot ? stripRich(pending->rich[i], cell, scratch) : pending->rich[i], &scratch);
+        }
     }
 
     std::vector<NewRow> pageRowsMain;

@@ -36,15 +36,18 @@ public:
     static constexpr std::size_t kMaxBytes = 32u << 20;
 
     // What a commit reads from a rich cell that nobody changed since it was filled: the cell's plain text
-    // and RTF, and both without the protected lines. They depend on nothing but the bytes the cell was
-    // filled with, its protected text and the document's default font, so a cell filled with the same
-    // bytes again is neither written out nor stripped anew.
+    // and RTF, and both without the protected lines where the commit needed those. They depend on nothing
+    // but the bytes the cell was filled with, its protected text and the document's default font, so a
+    // cell filled with the same bytes again is neither written out nor stripped anew.
     struct CommitForm
     {
         std::string plain;
         std::string rich;
         std::string plainStripped;
         std::string richStripped;
+        // False where the stripped texts were not made: the commit takes an untouched cell's stored row as
+        // it stands and strips only a cell that shows none.
+        bool stripped = true;
     };
     // The key of a cell filled with these bytes, under the document's default font at the commit.
     static std::string commitFormKey(const std::string &filledRtf, const PageCell &cell, bool daySlot);

@@ -26,11 +26,13 @@ CellTextEdit::CellTextEdit(QWidget *parent)
 void CellTextEdit::beginFill()
 {
     m_filling = true;
+    removeHeightCarriers();
     // The fill empties the document, which ends any hiding and any short line.
     m_heldBack = false;
     m_cutLines = false;
     m_firstCut = -1;
-    m_metrics.clear();
+    m_faces.clear();
+    m_faceOfFormat.clear();
     m_pageSize = document()->pageSize();
     document()->setPageSize(QSizeF(0, 0));
 }
@@ -46,7 +48,7 @@ void CellTextEdit::endFill()
     // paragraphs wrap, the first paragraph alone.
     // A cell that does not wrap may lay out its lines only as far across as it shows; it then lays out
     // every paragraph itself, and the document's own layout only places them.
-    m_cutLines = canCutLines() && facesFitFirst();
+    m_cutLines = canCutLines();
     const int guess = m_cutLines ? 0
         : lineWrapMode() == QTextEdit::NoWrap
         ? std::max(1, static_cast<int>(std::ceil((shownBottom() - 2 * doc->documentMargin()) / lineHeight())))
@@ -61,6 +63,10 @@ void CellTextEdit::endFill()
             m_heldBack = true;
         }
     }
+    // A focused cell may see an input method's text at any moment, which takes the same place in the layout:
+    // its lines are laid out whole where carriers would be needed.
+    if (m_cutLines && !hasFocus())
+        addHeightCarriers();
     doc->setPageSize(m_pageSize);
     layOutShownPart();
 }
@@ -78,6 +84,9 @@ bool CellTextEdit::canCutLines() const
 }
 
 namespace {
+
+// The carrier of a face's height: a character of no width that draws nothing.
+constexpr char16_t kCarrier = 0x200B;
 
 // True where a paragraph is laid out as one plain line from the left edge: no margins, indent, alignment,
 // line height of its own, right-to-left text, line break inside it or inline objects.
@@ -103,20 +112,20 @@ CellTextEdit::LineCut CellTextEdit::layOutCut(const QTextBlock &b)
 {
     if (!isPlainLine(b))
         return LineCut::NotLaidOut;
+    QTextLayout *tl = b.layout();
     // Where a later run's face is higher than the first run's, the text past the cut would most likely
-    // make the line higher, and the line is laid out whole at once.
+    // make the line higher: the line is cut only where carriers of those faces stand ahead of its text.
+    const int carried = tl->preeditAreaPosition() == 0 ? static_cast<int>(tl->preeditAreaText().size()) : 0;
     qreal largest = 0;
     bool mayCut = true;
-    const QFontMetricsF *head = nullptr;
+    const Face *head = nullptr;
     for (auto it = b.begin(); !it.atEnd(); ++it) {
-        const QFontMetricsF &m = runFace(it.fragment());
+        const Face &face = runFace(it.fragment());
         if (!head)
-            head = &m;
-        largest = std::max(largest, m.height());
-        mayCut = mayCut && m.ascent() <= head->ascent() && m.descent() <= head->descent()
-            && m.leading() <= head->leading();
+            head = &face;
+        largest = std::max(largest, face.height);
+        mayCut = mayCut && (carried > 0 || within(face, *head));
     }
-    QTextLayout *tl = b.layout();
     // The option the document's layout gives the paragraph; only the wrap differs while it is laid out, so
     // the line ends past the cut instead of running to the end of the paragraph.
     QTextOption option = document()->defaultTextOption();
@@ -145,11 +154,17 @@ CellTextEdit::LineCut CellTextEdit::layOutCut(const QTextBlock &b)
         tl->setTextOption(option);
         if (!line.isValid())
             return LineCut::NotLaidOut;
-        const int end = line.textStart() + line.textLength();
+        const int end = line.textStart() + line.textLength() - carried;
+        if (end > 0 && end < b.length() - 1 && cutKeepsHeight(b, end, line))
+            return LineCut::Cut;
+        // A line laid out whole holds its faces itself: their carriers go, and the document lays it out.
+        if (carried > 0) {
+            tl->setPreeditArea(-1, QString());
+            tl->clearFormats();
+            return LineCut::NotLaidOut;
+        }
         if (end >= b.length() - 1)
             return LineCut::Whole;
-        if (cutKeepsHeight(b, end, line))
-            return LineCut::Cut;
     }
     // The line is laid out whole, as the document's layout would.
     tl->setTextOption(option);
@@ -167,33 +182,43 @@ CellTextEdit::LineCut CellTextEdit::layOutCut(const QTextBlock &b)
     return LineCut::Whole;
 }
 
-bool CellTextEdit::facesFitFirst()
-{
-    // Text in a face higher than the first run's would make its line higher wherever it stood past the
-    // cut; such a text is laid out whole by the document, as it always was.
-    const QFontMetricsF *first = nullptr;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QFontMetricsF &m = runFace(it.fragment());
-            if (!first)
-                first = &m;
-            if (m.ascent() > first->ascent() || m.descent() > first->descent() || m.leading() > first->leading())
-                return false;
-        }
-    }
-    return true;
-}
-
-const QFontMetricsF &CellTextEdit::runFace(const QTextFragment &f)
+CellTextEdit::Face &CellTextEdit::runFace(const QTextFragment &f)
 {
     // The runs of a filled text share a few formats: their faces are looked up once a fill.
+    const int index = f.charFormatIndex();
+    const auto at = static_cast<std::size_t>(index);
+    if (index >= 0 && at < m_faceOfFormat.size() && m_faceOfFormat[at] >= 0)
+        return m_faces[static_cast<std::size_t>(m_faceOfFormat[at])];
     const QTextCharFormat format = f.charFormat();
-    for (const auto &[known, metrics] : m_metrics) {
-        if (known == format)
-            return metrics;
+    std::size_t slot = 0;
+    while (slot < m_faces.size() && !(m_faces[slot].format == format))
+        ++slot;
+    if (slot == m_faces.size()) {
+        QTextCharFormat carrier;
+        carrier.setFont(format.font(), QTextCharFormat::FontPropertiesAll);
+        const QFontMetricsF metrics(format.font());
+        m_faces.push_back({ format, metrics, metrics.ascent(), metrics.descent(), metrics.leading(),
+            metrics.height(), carrier, {} });
     }
-    m_metrics.emplace_back(format, QFontMetricsF(format.font()));
-    return m_metrics.back().second;
+    if (index >= 0) {
+        if (at >= m_faceOfFormat.size())
+            m_faceOfFormat.resize(at + 1, -1);
+        m_faceOfFormat[at] = static_cast<int>(slot);
+    }
+    return m_faces[slot];
+}
+
+bool CellTextEdit::within(const Face &face, const Face &other)
+{
+    return face.ascent <= other.ascent && face.descent <= other.descent && face.leading <= other.leading;
+}
+
+bool CellTextEdit::holds(Face &face, char32_t c)
+{
+    const auto [it, added] = face.holds.try_emplace(c, false);
+    if (added)
+        it->second = face.metrics.inFontUcs4(c);
+    return it->second;
 }
 
 bool CellTextEdit::cutKeepsHeight(const QTextBlock &b, int end, const QTextLine &line)
@@ -207,8 +232,8 @@ bool CellTextEdit::cutKeepsHeight(const QTextBlock &b, int end, const QTextLine 
         const int to = f.position() - b.position() + f.length();
         if (from >= to)
             continue;
-        const QFontMetricsF &m = runFace(f);
-        if (m.ascent() > line.ascent() || m.descent() > line.descent() || m.leading() > line.leading())
+        Face &face = runFace(f);
+        if (face.ascent > line.ascent() || face.descent > line.descent() || face.leading > line.leading())
             return false;
         for (int i = from; i < to; ++i) {
             char32_t c = text.at(i).unicode();
@@ -216,11 +241,80 @@ bool CellTextEdit::cutKeepsHeight(const QTextBlock &b, int end, const QTextLine 
                 c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
                 ++i;
             }
-            if (!m.inFontUcs4(c))
+            if (!holds(face, c))
                 return false;
         }
     }
     return true;
+}
+
+bool CellTextEdit::tallerFaces(const QTextBlock &b, QList<QTextLayout::FormatRange> &faces)
+{
+    faces.clear();
+    if (!isPlainLine(b))
+        return false;
+    const Face *head = nullptr;
+    QVarLengthArray<const Face *, 4> carried;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        Face &face = runFace(it.fragment());
+        // A raised or lowered run is set in a face of its own size.
+        if (face.format.verticalAlignment() != QTextCharFormat::AlignNormal)
+            return false;
+        if (!head) {
+            head = &face;
+            continue;
+        }
+        auto carries = [&face](const Face *c) { return within(face, *c); };
+        if (within(face, *head) || std::any_of(carried.begin(), carried.end(), carries))
+            continue;
+        // A carrier another font drew would bring that font's height instead.
+        if (!holds(face, kCarrier))
+            return false;
+        // Every property of the face set, so nothing of the first run's format shows through.
+        faces.append({ static_cast<int>(carried.size()), 1, face.carrier });
+        carried.append(&face);
+    }
+    return true;
+}
+
+void CellTextEdit::addHeightCarriers()
+{
+    QTextDocument *doc = document();
+    int first = -1;
+    QList<QTextLayout::FormatRange> faces;
+    // The last paragraph is laid out by the document's layout, and so is never cut.
+    for (QTextBlock b = doc->begin(); b.isValid() && b.next().isValid(); b = b.next()) {
+        if (!tallerFaces(b, faces) || faces.isEmpty())
+            continue;
+        b.layout()->setPreeditArea(0, QString(faces.size(), QChar(kCarrier)));
+        b.layout()->setFormats(faces);
+        if (first < 0)
+            first = b.position();
+    }
+    // Each layout tells the document it changed; told now, while every paragraph is held out of the layout,
+    // that costs nothing and cannot reach a paragraph laid out short later.
+    if (first >= 0) {
+        m_carriers = true;
+        doc->markContentsDirty(first, 0);
+    }
+}
+
+int CellTextEdit::removeHeightCarriers()
+{
+    if (!m_carriers)
+        return -1;
+    m_carriers = false;
+    int first = -1;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        QTextLayout *tl = b.layout();
+        if (tl->preeditAreaPosition() < 0)
+            continue;
+        tl->setPreeditArea(-1, QString());
+        tl->clearFormats();
+        if (first < 0)
+            first = b.position();
+    }
+    return first;
 }
 
 qreal CellTextEdit::shownBottom() const
@@ -287,12 +381,15 @@ void CellTextEdit::layOutShownPart()
 
 void CellTextEdit::layOutAll()
 {
-    if (!m_heldBack && m_firstCut < 0)
+    const int carried = removeHeightCarriers();
+    if (!m_heldBack && m_firstCut < 0 && carried < 0)
         return;
     m_heldBack = false;
     m_cutLines = false;
     QTextDocument *doc = document();
     int from = std::exchange(m_firstCut, -1);
+    if (carried >= 0 && (from < 0 || carried < from))
+        from = carried;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (!b.isVisible()) {
             if (from < 0 || b.position() < from)

@@ -3,11 +3,15 @@
 #include "platform/InertTextEdit.h"
 
 #include <QFontMetricsF>
+#include <QList>
 #include <QSizeF>
 #include <QTextCharFormat>
+#include <QTextLayout>
 
 #include <deque>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 class QTextBlock;
 class QTextFragment;
@@ -20,8 +24,11 @@ class QTextLine;
 // them: the caret stays where the fill put it, at the start, and the viewport is covered by laid-out text
 // whenever any is held back. Where lines do not wrap, a cell shows only the start of a long one: each line
 // shown is laid out (and so shaped and drawn) only a little past the cell's right edge, unless the text
-// beyond might make it higher, and is laid out whole when the cell is used. The text itself is whole all
-// the time: reading it, saving it and the hover popup see every paragraph.
+// beyond might make it higher, and is laid out whole when the cell is used. Where a line's later runs are
+// in a higher face than its first (a Latin word in a Japanese line), the line laid out short is given their
+// height by a character of no width in each such face, set ahead of the text in the paragraph's layout only
+// (never in the document), and taken out when the cell is used. The text itself is whole all the time:
+// reading it, saving it and the hover popup see every paragraph.
 class CellTextEdit : public InertTextEdit
 {
     Q_OBJECT
@@ -59,10 +66,33 @@ private:
     LineCut layOutCut(const QTextBlock &b);
     // True where the text of b from end on, past the cut line, would not have made the line higher.
     bool cutKeepsHeight(const QTextBlock &b, int end, const QTextLine &line);
-    // True where no run of the text is in a face higher than the first run's.
-    bool facesFitFirst();
+    struct Face
+    {
+        QTextCharFormat format;
+        QFontMetricsF metrics;
+        // The metrics' figures, read once.
+        qreal ascent;
+        qreal descent;
+        qreal leading;
+        qreal height;
+        // The face with every font property set, as a carrier of its height wears it.
+        QTextCharFormat carrier;
+        // Whether the face holds a character, as asked so far.
+        std::unordered_map<char32_t, bool> holds;
+    };
     // The face of a run of the filled text.
-    const QFontMetricsF &runFace(const QTextFragment &f);
+    Face &runFace(const QTextFragment &f);
+    // True where the face draws c itself, without another font.
+    static bool holds(Face &face, char32_t c);
+    // True where a face is no higher than another above and below the baseline and in its leading.
+    static bool within(const Face &face, const Face &other);
+    // The faces of b's runs that a line holding only its first run would be lower than, one format each;
+    // false where a line cut short could not be given their height.
+    bool tallerFaces(const QTextBlock &b, QList<QTextLayout::FormatRange> &faces);
+    // Gives each paragraph whose later runs are in higher faces than its first those faces' height.
+    void addHeightCarriers();
+    // Takes the carriers out again; the position of the first paragraph that held one, or -1.
+    int removeHeightCarriers();
 
     QSizeF m_pageSize;
     bool m_filling = false;
@@ -71,6 +101,10 @@ private:
     bool m_cutLines = false;
     // Where the first paragraph laid out short starts, or -1.
     int m_firstCut = -1;
-    // The faces of the filled text's formats, looked up once a fill.
-    std::deque<std::pair<QTextCharFormat, QFontMetricsF>> m_metrics;
+    // Paragraphs carry the height of their higher faces ahead of their text.
+    bool m_carriers = false;
+    // The faces of the filled text's formats, looked up once a fill, and the face of each format index of
+    // the filled document (whose formats are only ever added to until it is emptied).
+    std::deque<Face> m_faces;
+    std::vector<int> m_faceOfFormat;
 };

@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
+#include "records/RecordOps.h"
 #include "tests/page/PageFixture.h"
 
 #include <QTextCursor>
@@ -77,6 +78,52 @@ TEST(CommitForm, StrippedAheadCommitsTheSameRows)
         EXPECT_EQ(ahead.f.records[r].f, own.f.records[r].f) << r;
     EXPECT_EQ(ahead.page.m_cells, own.page.m_cells);
     EXPECT_EQ(ahead.page.m_cells[s14].m_savedRich, ahead.cells.rich[s14]);
+}
+
+// The row of a day of May 2024, or null.
+const DayRecord *rowOfDay(const RecordTable &records, int day)
+{
+    const int r = FindDayRecord(records, 2024, 5, day);
+    return r >= 0 ? &records[r] : nullptr;
+}
+
+// An untouched cell that shows a stored row gives the row back as stored, whatever the cell's texts (they
+// are not even read); an untouched cell that shows none is still stripped and committed.
+TEST(CommitForm, OnlyAnUntouchedCellWithoutAStoredRowIsStripped)
+{
+    TypedRichPage t;
+    const auto s14 = static_cast<std::size_t>(t.page.slotOfDay(14));
+    const auto s7 = static_cast<std::size_t>(t.page.slotOfDay(7)); // a Tuesday: its protected line alone
+    const DayRecord *before = rowOfDay(t.f.records, 14);
+    ASSERT_NE(before, nullptr);
+    const DayRecord stored14 = *before;
+    ASSERT_EQ(rowOfDay(t.f.records, 7), nullptr);
+
+    t.cells.asFilled[s14] = true;
+    t.cells.plain[s14] = "m\r\nother";
+    t.cells.rich[s14] = "{\\rtf1 other}";
+    QTextDocument doc;
+    rtf::readInto(doc, t.cells.rich[s7]);
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("new"));
+    t.cells.asFilled[s7] = true;
+    t.cells.plain[s7] = cp932::fromWidgetText(doc.toPlainText());
+    t.cells.rich[s7] = rtf::write(doc);
+
+    RecordTable mirror;
+    commitMonthPage(t.f.records, mirror, t.page, t.cells, true);
+    const DayRecord *row14 = rowOfDay(t.f.records, 14);
+    ASSERT_NE(row14, nullptr);
+    EXPECT_EQ(row14->f, stored14.f);
+    const DayRecord *row7 = rowOfDay(t.f.records, 7);
+    ASSERT_NE(row7, nullptr);
+    EXPECT_EQ((*row7)[DayRecord::Plain], "new");
+    QTextDocument back;
+    rtf::readInto(back, datafile::markersToCrLf((*row7)[DayRecord::Rich]));
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("new"));
+    // What the cells read as is what the page now saves, read or not.
+    EXPECT_EQ(t.page.m_cells[s14].m_savedRich, "{\\rtf1 other}");
 }
 
 // A kept form is found only for the same filled bytes, protected text, kind of slot and default font.

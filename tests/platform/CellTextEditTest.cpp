@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -33,6 +34,16 @@ void fillText(QTextEdit &c, bool big)
         cur.insertText(QStringLiteral("No.%1 important").arg(i), f);
     }
     c.moveCursor(QTextCursor::Start);
+}
+
+// A face of an article at 12 points: the Japanese face and the Latin one are as large, the Latin one a
+// little higher above and below the baseline.
+QTextCharFormat articleFace(const QString &family)
+{
+    QTextCharFormat f;
+    f.setFontFamilies({ family });
+    f.setFontPointSize(12);
+    return f;
 }
 
 // Two cells side by side in a window that keeps the focus itself, as a month window does after a fill.
@@ -182,6 +193,8 @@ TEST(CellTextEdit, ALineLaidOutShortLooksAsTheWholeLine)
     QTextCharFormat red = plain;
     red.setForeground(Qt::red);
     red.setFontWeight(QFont::Bold);
+    const QTextCharFormat gothic = articleFace(QStringLiteral("IPAPGothic"));
+    const QTextCharFormat arial = articleFace(QStringLiteral("Liberation Sans"));
     const QString japanese = QStringLiteral(u"今日は晴れ、大事な予定を忘れないように書いておきます。");
     const QString latin = QStringLiteral("The quick brown fox jumps over the lazy dog, twice. ");
     const std::pair<const char *, std::function<void(QTextEdit &)>> kTexts[] = {
@@ -191,6 +204,8 @@ TEST(CellTextEdit, ALineLaidOutShortLooksAsTheWholeLine)
             runs({ { latin + latin, plain }, { QStringLiteral("Big"), large } }) },
         { "a line broken inside its paragraph",
             runs({ { latin + QChar(QChar::LineSeparator) + latin, plain }, { japanese, red } }) },
+        { "a face as large but higher past the cut",
+            runs({ { japanese, gothic }, { QStringLiteral(" No.12 "), arial }, { japanese, gothic } }) },
         { "a character another font draws past the cut",
             runs({ { latin + latin, plain }, { QString::fromUcs4(U"\U0001F600\u0E01\u0E32"), plain } }) },
     };
@@ -234,4 +249,65 @@ TEST(CellTextEdit, ACellMadeTallerShowsMoreOfItsTextAndARefillHoldsBackAgain)
     EXPECT_TRUE(cell.looksTheSame());
 }
 
+// An article's line, Japanese with a Latin word in a higher face far past what the cell shows: the line is
+// laid out short all the same, as high as the whole line, and nothing of what gives it that height reaches
+// the text, before or after the cell is used (a key, an input method's text).
+TEST(CellTextEdit, ALineWithAHigherFacePastTheCutIsLaidOutShortAtItsWholeHeight)
+{
+    const std::pair<const char *, std::function<void(CellTextEdit &)>> kUses[] = {
+        { "a key", [](CellTextEdit &c) {
+             c.setFocus();
+             QTest::keyClick(&c, Qt::Key_A);
+         } },
+        { "an input method", [](CellTextEdit &c) {
+             c.setFocus();
+             QInputMethodEvent composing(QStringLiteral(u"か"), {});
+             QApplication::sendEvent(&c, &composing);
+             QInputMethodEvent done;
+             done.setCommitString(QStringLiteral(u"か"));
+             QApplication::sendEvent(&c, &done);
+         } },
+    };
+    const QString japanese = QStringLiteral(u"第1行目の記事です。今日は晴れ、大事な予定");
+    const QString tail = QStringLiteral(u"を忘れないように書いておきます。");
+    auto fill = [&](QTextEdit &c) {
+        QTextCursor cur(c.document());
+        for (int line = 0; line < 6; ++line) {
+            if (line > 0)
+                cur.insertBlock();
+            cur.insertText(japanese, articleFace(QStringLiteral("IPAPGothic")));
+            cur.insertText(
+                QStringLiteral(" No.%1 ").arg(line), articleFace(QStringLiteral("Liberation Sans")));
+            cur.insertText(tail, articleFace(QStringLiteral("IPAPGothic")));
+        }
+        c.moveCursor(QTextCursor::Start);
+    };
+    for (const auto &[name, use] : kUses) {
+        SCOPED_TRACE(name);
+        Cell cell(false, fill);
+        EXPECT_FALSE(Cell::linesWhole(*cell.held));
+        // Each paragraph laid out stands where, and is as high as, it is in the whole text.
+        QTextBlock w = cell.whole->document()->begin();
+        for (QTextBlock b = cell.held->document()->begin(); b.isValid() && b.isVisible();
+             b = b.next(), w = w.next()) {
+            const QRectF held = cell.held->document()->documentLayout()->blockBoundingRect(b);
+            const QRectF whole = cell.whole->document()->documentLayout()->blockBoundingRect(w);
+            EXPECT_EQ(held.top(), whole.top()) << b.blockNumber();
+            EXPECT_EQ(held.height(), whole.height()) << b.blockNumber();
+        }
+        EXPECT_TRUE(cell.looksTheSame());
+        EXPECT_EQ(cell.held->toPlainText(), cell.whole->toPlainText());
+        EXPECT_EQ(rtf::write(*cell.held->document()), rtf::write(*cell.whole->document()));
+
+        use(*cell.held);
+        EXPECT_TRUE(Cell::linesWhole(*cell.held));
+        for (QTextBlock b = cell.held->document()->begin(); b.isValid(); b = b.next())
+            EXPECT_LT(b.layout()->preeditAreaPosition(), 0) << b.blockNumber();
+        const QString text = cell.held->toPlainText();
+        EXPECT_FALSE(text.contains(QChar(0x200B)));
+        EXPECT_EQ(text.size(), cell.whole->toPlainText().size() + 1);
+    }
+}
+
 } // namespace
+
