@@ -190,6 +190,9 @@ bool CHiyomiDlg::OnInitDialog()
     m_settings.KijiOrikaeshi = wrap;
 
     m_RichMode = m_settings.RichMode;
+    if (!m_pageFontsAhead)
+        m_pageFontsAhead = std::make_unique<PageFontsAhead>(
+            monthPageFonts(cp932::decode(m_settings.Font), m_RichMode, m_settings.MarkGazo));
     m_FilePath = m_settings.FilePath;
     checkDataFileExtension(ini);
 
