@@ -348,8 +348,6 @@ private:
     // for another program's lock on the settings file before that would leave the window black. The end,
     // and the start of the annual calendar, which reads the file, write them first if the paint never came.
     std::unique_ptr<ProfileFile::Hold> m_startWrites;
-    // The first page's fonts, measured while the window is built and the data file read.
-    std::unique_ptr<PageFontsAhead> m_pageFontsAhead;
     bool m_startWritesDue = false; // the first paint has asked for them
     bool m_releasingStartWrites = false;
     bool m_startWritesRetry = false; // a lock kept them out: they try again shortly
@@ -357,6 +355,8 @@ private:
     void releaseStartWritesAfterPaint();
     void releaseStartWritesOnceShown(QDeadlineTimer deadline);
     void releaseStartWrites();
+    // The first page's fonts, measured while the window is built and the data file read.
+    std::unique_ptr<PageFontsAhead> m_pageFontsAhead;
     PageSettings pageSettings() const;
     PageLayout pageLayout() const;
     PrintSettings printSettings() const;
