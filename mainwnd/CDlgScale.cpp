@@ -4,6 +4,15 @@
 #include "platform/DialogUnits.h"
 #include "platform/FontSubstitutes.h"
 
+namespace {
+
+int heightIn(const QFont &dialogFont)
+{
+    return DialogUnits(dialogFont).y(200);
+}
+
+} // namespace
+
 CDlgScale::CDlgScale(QWidget *parent)
     : QDialog(parent)
 {
@@ -12,11 +21,17 @@ CDlgScale::CDlgScale(QWidget *parent)
     f.setFamily(installedFamily(QStringLiteral("MS Shell Dlg")));
     f.setPointSize(8);
     setFont(f);
+    // A copy of its own (setting the size detaches it), so the thread shares no font with the window.
+    QFont measured = font();
+    measured.setPointSize(8);
+    m_measuredAhead = std::async(std::launch::async, [f = std::move(measured)] { return heightIn(f); });
 }
 
 int CDlgScale::clientHeight() const
 {
-    return DialogUnits(font()).y(200);
+    if (m_measuredAhead.valid())
+        return m_measuredAhead.get();
+    return heightIn(font());
 }
 
 bool CDlgScale::OnInitDialog()

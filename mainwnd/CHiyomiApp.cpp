@@ -4,6 +4,7 @@
 #include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/RescueCopy.h"
 #include "mainwnd/StartupHousekeeping.h"
+#include "platform/FontConfigWarmUp.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
@@ -20,7 +21,11 @@ int CHiyomiApp::InitInstance()
     // page (the warnings below among them) sets it as it shows; else the main window does, once painted.
     msgbox::setBeforeBox(useHiyomiIcon);
     InstanceLock lock(QStringLiteral("HiyomiInstance"));
-    switch (lock.acquire()) {
+    const InstanceLock::Outcome outcome = lock.acquire();
+    // Every road from here may show a box: the font configuration the program began reading at its start
+    // is complete first.
+    fontconfigwarmup::finish();
+    switch (outcome) {
     case InstanceLock::Outcome::Acquired:
         break;
     case InstanceLock::Outcome::HeldElsewhere:

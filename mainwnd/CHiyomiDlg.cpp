@@ -91,9 +91,6 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     m_appFolderBytes = MainSettings::dataFolderFor(m_appFolder);
     QDir::setCurrent(m_appFolder);
 
-    if (m_dlgScale.DoModal() == QDialog::Accepted)
-        m_scale /= 320.0;
-
     const ProfileFile ini(programinfo::settingsFilePath());
     monthcells::readCellFonts(m_settings, ini);
 
@@ -102,6 +99,10 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     createControls();
     layoutCells();
     applyCellFormats();
+    // The scale probe has measured its font while the controls were built; the scale is first asked for as
+    // the window is placed.
+    if (m_dlgScale.DoModal() == QDialog::Accepted)
+        m_scale /= 320.0;
     OnInitDialog();
 }
 
@@ -190,6 +191,9 @@ bool CHiyomiDlg::OnInitDialog()
     m_settings.KijiOrikaeshi = wrap;
 
     m_RichMode = m_settings.RichMode;
+    if (!m_pageFontsAhead)
+        m_pageFontsAhead = std::make_unique<PageFontsAhead>(
+            monthPageFonts(cp932::decode(m_settings.Font), m_RichMode, m_settings.MarkGazo));
     m_FilePath = m_settings.FilePath;
     checkDataFileExtension(ini);
 

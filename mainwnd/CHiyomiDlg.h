@@ -13,6 +13,7 @@
 #include "mainwnd/MainSettings.h"
 #include "mainwnd/NenrinStart.h"
 #include "page/MonthPage.h"
+#include "page/PageFontSizes.h"
 #include "page/Thumbnails.h"
 #include "platform/FileIo.h"
 #include "platform/ProfileFile.h"
@@ -354,6 +355,8 @@ private:
     void releaseStartWritesAfterPaint();
     void releaseStartWritesOnceShown(QDeadlineTimer deadline);
     void releaseStartWrites();
+    // The first page's fonts, measured while the window is built and the data file read.
+    std::unique_ptr<PageFontsAhead> m_pageFontsAhead;
     PageSettings pageSettings() const;
     PageLayout pageLayout() const;
     PrintSettings printSettings() const;

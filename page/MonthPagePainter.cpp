@@ -1,6 +1,6 @@
 #include "page/MonthPagePainter.h"
 
-#include "platform/FontSubstitutes.h"
+#include "page/PageFontSizes.h"
 
 #include <algorithm>
 #include <deque>
@@ -24,18 +24,7 @@ constexpr int kF = kDayNumberHeight;
 // width, when given, is the average character width, which narrows the day numbers to fit their strip.
 QFont buildFont(const QString &face, int cellHeight, int weight, int averageWidth)
 {
-    QFont f(installedFamily(face));
-    f.setWeight(weight >= 800 ? QFont::ExtraBold : weight >= 700 ? QFont::Bold : QFont::Normal);
-    f.setPixelSize(cellHeight);
-    const int natural = QFontMetrics(f).height();
-    if (natural > 0 && natural != cellHeight)
-        f.setPixelSize(std::max(1, cellHeight * cellHeight / natural));
-    if (averageWidth > 0) {
-        const int avg = QFontMetrics(f).averageCharWidth();
-        if (avg > 0)
-            f.setStretch(std::clamp(averageWidth * 100 / avg, 1, 4000));
-    }
-    return f;
+    return sizedPageFont(PageFontRequest { face, cellHeight, weight, averageWidth });
 }
 
 struct KeptFont
@@ -239,6 +228,17 @@ void line(QPainter &p, int x1, int y1, int x2, int y2)
 QFont pageFont(const QString &face, int cellHeight, int weight, int averageWidth)
 {
     return makeFont(face, cellHeight, weight, averageWidth);
+}
+
+std::vector<PageFontRequest> monthPageFonts(const QString &face, int richMode, int markGazo)
+{
+    std::vector<PageFontRequest> fonts { { face, 19, 400, 0 }, { face, 29, 700, 0 }, { face, 19, 700, 0 },
+        { QStringLiteral("Arial"), kF, 800, kF / 4 } };
+    if (richMode == 1)
+        fonts.push_back({ QStringLiteral("Meiryo UI"), 14, 800, 0 });
+    if (markGazo == 0)
+        fonts.push_back({ QString::fromUtf16(u"ＭＳ ゴシック"), 2 * kF / 5, 400, 0 });
+    return fonts;
 }
 
 QPoint dayAnchor(const PageLayout &layout, int slot)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "page/MonthPage.h"
+#include "page/PageFontSizes.h"
 #include "platform/Colorref.h"
 
 #include <QFont>
 #include <QImage>
 #include <QString>
 #include <array>
+#include <vector>
 
 class QPainter;
 
@@ -66,6 +68,10 @@ struct MonthPagePaintResult
 // A font of the page: cellHeight is the whole character cell in pixels; a non-zero averageWidth narrows
 // or widens the characters to that average width.
 QFont pageFont(const QString &face, int cellHeight, int weight, int averageWidth = 0);
+
+// The fonts paintMonthPage sizes for a page in this face, mode and image-mark setting, to be measured ahead
+// (PageFontsAhead) while the window is built.
+std::vector<PageFontRequest> monthPageFonts(const QString &face, int richMode, int markGazo);
 
 // Day-number anchor of a grid slot: the right edge and top of the number.
 QPoint dayAnchor(const PageLayout &layout, int slot);

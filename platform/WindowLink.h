@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <map>
+#include <sys/types.h>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // The link between the two programs. The month calendar finds the year calendar by its window caption and
 // asks it to close, minimise or restore itself; the year calendar answers on a local socket named from
@@ -47,6 +49,21 @@ signals:
 
 private:
     void onNewConnection();
+    void onReadable(int fd);
+    void drop(int fd);
 
-    QLocalServer *m_server;
+    // A plain socket of the C library: the link needs no network library loaded at every start.
+    int m_listenFd = -1;
+    QSocketNotifier *m_listenNotifier = nullptr;
+    // The file this server put in place, told by its identity so that close() never removes a file that a
+    // later program put there.
+    QString m_path;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    struct Connection
+    {
+        QSocketNotifier *notifier;
+        QByteArray pending;
+    };
+    std::map<int, Connection> m_connections;
 };

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/PrivateRuntimeDir.h"
+#include <link.h>
+#include <memory>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -85,6 +88,36 @@ TEST_F(WindowLinkTest, LiveServerIsNotTakenOver)
     QSignalSpy spy(&first, &WindowLinkServer::commandReceived);
     ASSERT_TRUE(windowlink::post(kCaption, windowlink::ScMinimize));
     EXPECT_TRUE(spy.count() > 0 || spy.wait(2000));
+}
+
+TEST_F(WindowLinkTest, ClosingLeavesALaterServersSocket)
+{
+    auto first = std::make_unique<WindowLinkServer>();
+    ASSERT_TRUE(first->listen(kCaption));
+    // The file went (a clean-up of the runtime folder) and the next calendar came up meanwhile.
+    ASSERT_TRUE(QFile::remove(windowlink::serverPath(kCaption)));
+    WindowLinkServer second;
+    ASSERT_TRUE(second.listen(kCaption));
+    first.reset();
+    QSignalSpy spy(&second, &WindowLinkServer::commandReceived);
+    ASSERT_TRUE(windowlink::post(kCaption, windowlink::ScRestore));
+    EXPECT_TRUE(spy.count() > 0 || spy.wait(2000));
+}
+
+// The link rides on the C library's sockets: a network library would be loaded and bound at every start
+// (with the authentication and proxy libraries it brings) for one line between two local programs.
+TEST(WindowLinkLibraries, NoNetworkLibraryIsLoaded)
+{
+    bool network = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("libQt6Network") != std::string_view::npos)
+                *static_cast<bool *>(data) = true;
+            return 0;
+        },
+        &network);
+    EXPECT_FALSE(network);
 }
 
 } // namespace
