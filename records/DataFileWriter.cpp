@@ -303,7 +303,7 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
 }
 
 PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
-    std::function<bool()> stillAsSeen, std::function<void()> done)
+    std::function<bool()> stillAsSeen, std::function<void()> done, std::function<void(const RecordTable &)> alsoRead)
     : m_path(target.path)
 {
     // What needs the program's own state (the protection list, the path's conversion) is settled here, on
@@ -315,10 +315,13 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
     auto tableRead = std::make_shared<std::promise<void>>();
     m_tableRead = tableRead->get_future();
     m_work = std::async(std::launch::async,
-        [&records, target, path, write, look = std::move(stillAsSeen), done = std::move(done), tableRead] {
+        [&records, target, path, write, look = std::move(stillAsSeen), done = std::move(done),
+            alsoRead = std::move(alsoRead), tableRead] {
             Outcome o;
             std::string text = datafile::formatTableForSave(
                 records, target.richMode != 0, target.articleColour, &o.dropped);
+            if (alsoRead)
+                alsoRead(records);
             tableRead->set_value();
             if (!fitsLoaderLimit(text))
                 o.tooLarge = text.size();

@@ -370,6 +370,15 @@ TEST_F(OutsideChanges, ATextReplacedAndPutBackIsAskedAboutWhateverMovedAroundIt)
                 ASSERT_EQ(save(), SaveResult::Saved);
             },
             { "2026年12月28日", "古28" } },
+        { "a day changed by the page write of a month step",
+            "2026,12,28,古28\n2026,12,29,同じ\n",
+            [&] {
+                setPlain(0, "新28");
+                datafilegate::PageWrite step(
+                    records, DataFileTarget { filePath, 0, false, 0 }, datafilegate::Asking::Ask, nullptr);
+                ASSERT_EQ(step.finish().save, SaveResult::Saved);
+            },
+            { "2026年12月28日", "古28" } },
         { "a date whose rows lie apart, one of them changed",
             "2026,12,28,朝\n2026,12,29,同じ\n2026,12,28,夜\n",
             [&] {
