@@ -33,6 +33,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <tuple>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace outsidechanges {
@@ -579,37 +580,55 @@ void noteRows(Held &h, const RecordTable &table)
     while (trail < before - lead && trail < after - lead && was[before - 1 - trail] == table[after - 1 - trail])
         ++trail;
 
-    std::map<std::string, std::pair<std::size_t, std::size_t>> dates; // a date's text before and after
+    // The dates of the rows between, each with its text before and after and whether either table has it.
+    struct Date
+    {
+        std::string key;
+        std::size_t before = kNoText;
+        std::size_t after = kNoText;
+        bool wasHeld = false;
+        bool isHeld = false;
+    };
+    std::vector<Date> dates;
+    std::unordered_map<std::string, std::size_t> datesByKey;
+    std::vector<std::string> days; // the day columns of those dates
+    const auto addDate = [&](const DayRecord &r) {
+        std::string key = keyOf(r);
+        if (!datesByKey.emplace(key, dates.size()).second)
+            return;
+        dates.push_back({ std::move(key) });
+        if (std::find(days.begin(), days.end(), r[DayRecord::Day]) == days.end())
+            days.push_back(r[DayRecord::Day]);
+    };
     for (int i = lead; i < before - trail; ++i)
-        dates.try_emplace(keyOf(was[i]), kNoText, kNoText);
+        addDate(was[i]);
     for (int i = lead; i < after - trail; ++i)
-        dates.try_emplace(keyOf(table[i]), kNoText, kNoText);
-    std::set<std::string> heldBefore;
-    for (int i = 0; i < before; ++i) {
-        std::string key = keyOf(was[i]);
-        if (const auto d = dates.find(key); d != dates.end()) {
-            d->second.first = withRowText(d->second.first, was[i]);
-            heldBefore.insert(std::move(key));
+        addDate(table[i]);
+    // A row whose day column none of those dates has is none of them: its key is not built.
+    const auto dateOf = [&](const DayRecord &r) -> Date * {
+        if (std::find(days.begin(), days.end(), r[DayRecord::Day]) == days.end())
+            return nullptr;
+        const auto d = datesByKey.find(keyOf(r));
+        return d == datesByKey.end() ? nullptr : &dates[d->second];
+    };
+    for (int i = 0; i < before; ++i)
+        if (Date *d = dateOf(was[i])) {
+            d->before = withRowText(d->before, was[i]);
+            d->wasHeld = true;
         }
-    }
-    std::set<std::string> heldAfter;
-    for (int i = 0; i < after; ++i) {
-        std::string key = keyOf(table[i]);
-        if (const auto d = dates.find(key); d != dates.end()) {
-            d->second.second = withRowText(d->second.second, table[i]);
-            heldAfter.insert(std::move(key));
+    for (int i = 0; i < after; ++i)
+        if (Date *d = dateOf(table[i])) {
+            d->after = withRowText(d->after, table[i]);
+            d->isHeld = true;
         }
-    }
-    for (const auto &[key, text] : dates) {
-        const bool wasHeld = heldBefore.count(key) > 0;
-        const bool isHeld = heldAfter.count(key) > 0;
+    for (const Date &d : dates) {
         // A date gone from the table: its text was replaced by none. A date new to it has none yet.
-        if (wasHeld && (!isHeld || text.first != text.second))
-            h.replaced[key].insert(text.first);
+        if (d.wasHeld && (!d.isHeld || d.before != d.after))
+            h.replaced[d.key].insert(d.before);
         // A text held again is no longer one replaced.
-        if (isHeld)
-            if (const auto r = h.replaced.find(key); r != h.replaced.end())
-                r->second.erase(text.second);
+        if (d.isHeld)
+            if (const auto r = h.replaced.find(d.key); r != h.replaced.end())
+                r->second.erase(d.after);
     }
 
     // The rows held become the table's: the trailing rows move to where the table has them, the rows
