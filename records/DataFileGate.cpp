@@ -535,7 +535,8 @@ struct PageWrite::State
     std::set<std::string> decided {};
 };
 
-PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent)
+PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
+    std::function<void(const RecordTable &)> alsoRead)
     : m_state(new State { table, target, asking, parent, {}, false, {}, pendingwrite::newId(), {}, {} })
 {
     settle();
@@ -549,22 +550,27 @@ PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking as
     s.refused = took == TakeIn::Refused;
     if (s.refused) {
         s.lock->release();
+        if (alsoRead)
+            alsoRead(table);
         return;
     }
     const std::string path = target.path;
     // The worker notes the table's texts as held, where the first look left that to it (a file remembered
     // under this path): every road that could ask what was held settles this write first.
     const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
-    std::function<void(const RecordTable &)> noteHeld;
-    if (last && last->path == path)
-        noteHeld = [path](const RecordTable &t) { outsidechanges::noteHeld(path, t); };
+    const bool noteHeld = last && last->path == path;
     s.save.emplace(
         table, target, [path] { return !outsidechanges::look(path).changed; },
         [id = s.id, lock = s.lock] {
             lock->release();
             pendingwrite::wake(id);
         },
-        std::move(noteHeld));
+        [path, noteHeld, alsoRead = std::move(alsoRead)](const RecordTable &t) {
+            if (noteHeld)
+                outsidechanges::noteHeld(path, t);
+            if (alsoRead)
+                alsoRead(t);
+        });
 }
 
 void PageWrite::endBehind(std::unique_ptr<PageWrite> write, std::function<void(const Written &)> ended)

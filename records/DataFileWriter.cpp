@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -318,11 +319,23 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
         [&records, target, path, write, look = std::move(stillAsSeen), done = std::move(done),
             alsoRead = std::move(alsoRead), tableRead] {
             Outcome o;
+            // The caller waits for the table to be read: told even when the work throws (out of memory).
+            struct TableRead
+            {
+                std::promise<void> &promise;
+                bool told = false;
+                void tell()
+                {
+                    if (!std::exchange(told, true))
+                        promise.set_value();
+                }
+                ~TableRead() { tell(); }
+            } read { *tableRead };
             std::string text = datafile::formatTableForSave(
                 records, target.richMode != 0, target.articleColour, &o.dropped);
             if (alsoRead)
                 alsoRead(records);
-            tableRead->set_value();
+            read.tell();
             if (!fitsLoaderLimit(text))
                 o.tooLarge = text.size();
             // The last look before the write: a file changed since it was read is left for the caller to
