@@ -513,7 +513,7 @@ struct ReadLine
 // them), so it stays in its group of the table.
 class LineReader
 {
-    static constexpr std::size_t kLookAhead = 6;
+    static constexpr std::size_t kLookAhead = 8;
 
 public:
     LineReader(const Lines &lines, bool rich)

@@ -304,7 +304,8 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
 }
 
 PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
-    std::function<bool()> stillAsSeen, std::function<void()> done, std::function<void(const RecordTable &)> alsoRead)
+    std::function<bool()> stillAsSeen, std::function<void()> done,
+    std::function<void(const RecordTable &)> alsoRead)
     : m_path(target.path)
 {
     // What needs the program's own state (the protection list, the path's conversion) is settled here, on

@@ -577,7 +577,8 @@ void noteRows(Held &h, const RecordTable &table)
     if (lead == before && lead == after)
         return;
     int trail = 0;
-    while (trail < before - lead && trail < after - lead && was[before - 1 - trail] == table[after - 1 - trail])
+    while (trail < before - lead && trail < after - lead
+        && was[before - 1 - trail] == table[after - 1 - trail])
         ++trail;
 
     // The dates of the rows between, each with its text before and after and whether either table has it.

@@ -396,9 +396,10 @@ TEST_F(OutsideChanges, ATextReplacedAndPutBackIsAskedAboutWhateverMovedAroundIt)
         dir.writeBytes("Hiyomi.CSV", copy);
         boxes.boxes.clear();
         ASSERT_EQ(save(), SaveResult::Saved);
-        const auto question = std::find_if(boxes.boxes.begin(), boxes.boxes.end(), [](const msgbox::Request &b) {
-            return b.text.contains(QStringLiteral(u"古い内容に戻っています"));
-        });
+        const auto question
+            = std::find_if(boxes.boxes.begin(), boxes.boxes.end(), [](const msgbox::Request &b) {
+                  return b.text.contains(QStringLiteral(u"古い内容に戻っています"));
+              });
         ASSERT_NE(question, boxes.boxes.end()) << boxes.texts().join("|").toStdString();
         for (const char *t : c.asked)
             EXPECT_TRUE(question->text.contains(QString::fromUtf8(t))) << t;
