@@ -78,16 +78,17 @@ void CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
     }
     m_dirty = 0;
     // The write starts as soon as the table is rebuilt; the mirror, which neither the write nor the fill
-    // reads, is brought up to date while the write goes on. The work fills its page from the merged table.
+    // reads, is brought up to date by the write's worker while the work fills its page from the merged
+    // table, and is whole again once the write is left to end behind.
     CommitMonthPage(false);
-    auto save = std::make_unique<datafilegate::PageWrite>(m_records, dataFileTarget(), asking(), this);
+    auto save = std::make_unique<datafilegate::PageWrite>(m_records, dataFileTarget(), asking(), this,
+        [this](const RecordTable &table) { copyIntoMirror(table, m_recordsMirror); });
     // The work takes the page as saved; a save that fails puts it back to modified when it ends, as the
     // plain save would have left it.
     m_saveFailed = false;
     MarkPageSaved();
     work();
     m_recordCount = m_records.count();
-    copyIntoMirror(m_records, m_recordsMirror);
     // The next page is shown while a large file is still being written and synced; what became of the write
     // is told when it ends, before anything else touches the file or the table.
     datafilegate::PageWrite::endBehind(

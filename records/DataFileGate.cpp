@@ -176,7 +176,8 @@ TakeIn refuse(std::string_view path, datafileguard::Reason reason)
 enum class FirstLook {
     Full, // a stamp that cannot tell has the bytes compared
     // A stamp unchanged since the last read or write is taken at its word: for the page write, whose worker
-    // looks in full just before it writes, and whose finish takes in a change found then.
+    // looks in full just before it writes, and whose finish takes in a change found then. The texts of a
+    // table that takes nothing in are noted as held by that worker, beside the write.
     StampOnly,
 };
 
@@ -252,11 +253,13 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
         // Gone (written anew) or no regular file (the write fails and says so): nothing to take in.
         if (wasProtected)
             datafileguard::release(path);
-        outsidechanges::noteHeld(path, table);
+        if (firstLook == FirstLook::Full)
+            outsidechanges::noteHeld(path, table);
         return TakeIn::Unchanged;
     }
     if (!seen.changed && !wasProtected) {
-        outsidechanges::noteHeld(path, table);
+        if (firstLook == FirstLook::Full)
+            outsidechanges::noteHeld(path, table);
         return TakeIn::Unchanged;
     }
     // A protected file that has not changed is judged again as it stands: the rows that overflowed may fit
@@ -532,7 +535,8 @@ struct PageWrite::State
     std::set<std::string> decided {};
 };
 
-PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent)
+PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
+    std::function<void(const RecordTable &)> alsoRead)
     : m_state(new State { table, target, asking, parent, {}, false, {}, pendingwrite::newId(), {}, {} })
 {
     settle();
@@ -546,14 +550,26 @@ PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking as
     s.refused = took == TakeIn::Refused;
     if (s.refused) {
         s.lock->release();
+        if (alsoRead)
+            alsoRead(table);
         return;
     }
     const std::string path = target.path;
+    // The worker notes the table's texts as held, where the first look left that to it (a file remembered
+    // under this path): every road that could ask what was held settles this write first.
+    const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
+    const bool noteHeld = last && last->path == path;
     s.save.emplace(
         table, target, [path] { return !outsidechanges::look(path).changed; },
         [id = s.id, lock = s.lock] {
             lock->release();
             pendingwrite::wake(id);
+        },
+        [path, noteHeld, alsoRead = std::move(alsoRead)](const RecordTable &t) {
+            if (noteHeld)
+                outsidechanges::noteHeld(path, t);
+            if (alsoRead)
+                alsoRead(t);
         });
 }
 

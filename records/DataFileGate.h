@@ -67,7 +67,12 @@ Written write(RecordTable &table, const DataFileTarget &target, Layout layout, A
 class PageWrite
 {
 public:
-    PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent);
+    // alsoRead, when given, gets the table as the write takes it (what came in merged), on the worker while
+    // it reads the table, or on the caller's thread when nothing is to be written: work the table is needed
+    // for, off the caller's thread (a copy of it brought up to date, say). What it touches the caller leaves
+    // alone until endBehind or finish returns.
+    PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
+        std::function<void(const RecordTable &)> alsoRead = {});
     ~PageWrite();
     PageWrite(const PageWrite &) = delete;
     PageWrite &operator=(const PageWrite &) = delete;

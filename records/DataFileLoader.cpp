@@ -432,9 +432,9 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         records.clear();
         clearColumns(mirror, columns);
         recordCount = 0;
-        outsidechanges::noteHeld(ctx.filePath, records);
         const Unread unread = lines.unread;
         outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
+        outsidechanges::noteHeldAsRemembered(ctx.filePath, rich, records);
         return finishLoaded(unread);
     }
 
@@ -513,10 +513,18 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
     // The rows are dense and every one has its year, so the row after them ends the table.
     recordCount = datafilerows::read(lines, rich, records, mirror, columns);
-    outsidechanges::noteHeld(ctx.filePath, records);
-    // The rows are read: the bytes they were read from are what the file held, and are handed over whole.
+    if (bytes && !rewritten.empty()) {
+        // The file kept its colours (too large to rewrite) while the table took the new ones: the table's
+        // texts are the ones held.
+        outsidechanges::noteHeld(ctx.filePath, records);
+        outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
+        return finishLoaded(unread);
+    }
+    // The rows are read: the bytes they were read from are what the file held, and are handed over whole;
+    // they are the texts held as well.
     if (bytes)
         outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
+    outsidechanges::noteHeldAsRemembered(ctx.filePath, rich, records);
     return finishLoaded(unread);
 }
 

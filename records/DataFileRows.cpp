@@ -620,13 +620,18 @@ public:
         DayRecord &m = m_mirror[m_row];
         // Between rows of a rich file lie kilobytes of copying, which the processor does not look past for
         // the rows that follow: the next ones are asked for while this one is copied.
-        if (m_row + 2 < RecordTable::kRows) {
-            const auto *next = reinterpret_cast<const char *>(&m_records[m_row + 2]);
-            const auto *nextMirror = reinterpret_cast<const char *>(&m_mirror[m_row + 2]);
+        if (m_row + kAhead < RecordTable::kRows) {
+            const auto *next = reinterpret_cast<const char *>(&m_records[m_row + kAhead]);
+            const auto *nextMirror = reinterpret_cast<const char *>(&m_mirror[m_row + kAhead]);
             for (std::size_t b = 0; b < sizeof(DayRecord); b += 64) {
                 __builtin_prefetch(next + b, 1);
                 __builtin_prefetch(nextMirror + b, 1);
             }
+        }
+        if (m_row + kAhead / 2 < RecordTable::kRows) {
+            // The article's own buffer, reached through the row asked for before.
+            __builtin_prefetch(m_records[m_row + kAhead / 2][DayRecord::Plain].data(), 1);
+            __builtin_prefetch(m_mirror[m_row + kAhead / 2][DayRecord::Plain].data(), 1);
         }
         constexpr unsigned kQuotable = 1U << DayRecord::Plain | 1U << DayRecord::Images;
         if ((t.clean & kQuotable) == kQuotable) {
@@ -656,6 +661,7 @@ public:
     }
 
 private:
+    static constexpr int kAhead = 6;
     RecordTable &m_records;
     RecordTable &m_mirror;
     const int m_mirrorColumns;

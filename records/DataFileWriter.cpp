@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -303,7 +304,8 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
 }
 
 PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
-    std::function<bool()> stillAsSeen, std::function<void()> done)
+    std::function<bool()> stillAsSeen, std::function<void()> done,
+    std::function<void(const RecordTable &)> alsoRead)
     : m_path(target.path)
 {
     // What needs the program's own state (the protection list, the path's conversion) is settled here, on
@@ -315,11 +317,26 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
     auto tableRead = std::make_shared<std::promise<void>>();
     m_tableRead = tableRead->get_future();
     m_work = std::async(std::launch::async,
-        [&records, target, path, write, look = std::move(stillAsSeen), done = std::move(done), tableRead] {
+        [&records, target, path, write, look = std::move(stillAsSeen), done = std::move(done),
+            alsoRead = std::move(alsoRead), tableRead] {
             Outcome o;
+            // The caller waits for the table to be read: told even when the work throws (out of memory).
+            struct TableRead
+            {
+                std::promise<void> &promise;
+                bool told = false;
+                void tell()
+                {
+                    if (!std::exchange(told, true))
+                        promise.set_value();
+                }
+                ~TableRead() { tell(); }
+            } read { *tableRead };
             std::string text = datafile::formatTableForSave(
                 records, target.richMode != 0, target.articleColour, &o.dropped);
-            tableRead->set_value();
+            if (alsoRead)
+                alsoRead(records);
+            read.tell();
             if (!fitsLoaderLimit(text))
                 o.tooLarge = text.size();
             // The last look before the write: a file changed since it was read is left for the caller to

@@ -70,8 +70,10 @@ public:
     // stillAsSeen, when given, is asked on the worker just before the write whether the file is still as
     // last read; when it is not, nothing is written and changedMeanwhile() tells.
     // done, when given, is called on the worker once it has finished (written or not).
+    // alsoRead, when given, is called on the worker with the table once its text is made, while the table is
+    // still read (for what else is to be learnt from the table, off the caller's thread).
     PageSave(const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen = {},
-        std::function<void()> done = {});
+        std::function<void()> done = {}, std::function<void(const RecordTable &)> alsoRead = {});
     PageSave(const PageSave &) = delete;
     PageSave &operator=(const PageSave &) = delete;
     ~PageSave();

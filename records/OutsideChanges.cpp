@@ -461,22 +461,16 @@ bool askKeepNewer(const std::vector<Reverted> &dates, QWidget *parent)
 
 namespace {
 
-// A date's text held now, and while a table is noted, the text the table gives it.
-struct HeldText
-{
-    std::size_t text = 0;
-    std::size_t noted = 0;
-    unsigned long long note = 0; // the note that last found the date in its table
-    bool held = false; // text is a text held (a date new to this note has none yet)
-};
-
-// The texts held per date: the one held now, and those held before and replaced since. The dates stay from
-// one note to the next, so a note of a table of the same dates allocates nothing.
+// The texts held per date: those of the table last read or written, and those held before and replaced
+// since. The table is kept as it was noted, so the next note compares rows, which costs far less than
+// hashing every text, and hashes only the dates whose rows differ. A load's table is not copied at all:
+// it is the file's bytes, remembered anyway, and read into a table only when the next note needs it.
 struct Held
 {
     std::string path;
-    std::unordered_map<std::string, HeldText> dates;
-    unsigned long long notes = 0;
+    std::shared_ptr<const FileBytes> asRead; // when set, the texts held are the rows these bytes read as
+    bool rich = false; // how asRead reads
+    std::unique_ptr<RecordTable> rows; // otherwise the texts held are these rows (none yet: no table)
     std::map<std::string, std::set<std::size_t>> replaced;
 };
 
@@ -555,40 +549,146 @@ std::size_t textOf(const std::vector<DayRecord> &rows)
 
 } // namespace
 
+namespace {
+
+// The rows held, read from the load's bytes the first time a note needs them.
+RecordTable &rowsHeld(Held &h)
+{
+    if (!h.rows) {
+        h.rows = std::make_unique<RecordTable>();
+        if (h.asRead)
+            ReadDataFileBytes(h.asRead->view(), h.rich, *h.rows);
+    }
+    h.asRead.reset();
+    return *h.rows;
+}
+
+// Notes the table's texts over those held. Only dates with a row among those that differ can hold another
+// text: the rows that lead and trail alike in both tables are left out, and the dates of the rows between
+// are compared whole (all their rows, wherever they stand, in table order).
+void noteRows(Held &h, const RecordTable &table)
+{
+    RecordTable &was = rowsHeld(h);
+    const int before = was.count();
+    const int after = table.count();
+    int lead = 0;
+    while (lead < before && lead < after && was[lead] == table[lead])
+        ++lead;
+    if (lead == before && lead == after)
+        return;
+    int trail = 0;
+    while (trail < before - lead && trail < after - lead
+        && was[before - 1 - trail] == table[after - 1 - trail])
+        ++trail;
+
+    // The dates of the rows between, each with its text before and after and whether either table has it.
+    struct Date
+    {
+        std::string key;
+        std::size_t before = kNoText;
+        std::size_t after = kNoText;
+        bool wasHeld = false;
+        bool isHeld = false;
+    };
+    std::vector<Date> dates;
+    std::unordered_map<std::string, std::size_t> datesByKey;
+    std::vector<std::string> days; // the day columns of those dates
+    const auto addDate = [&](const DayRecord &r) {
+        std::string key = keyOf(r);
+        if (!datesByKey.emplace(key, dates.size()).second)
+            return;
+        dates.push_back({ std::move(key) });
+        if (std::find(days.begin(), days.end(), r[DayRecord::Day]) == days.end())
+            days.push_back(r[DayRecord::Day]);
+    };
+    for (int i = lead; i < before - trail; ++i)
+        addDate(was[i]);
+    for (int i = lead; i < after - trail; ++i)
+        addDate(table[i]);
+    // A row whose day column none of those dates has is none of them: its key is not built.
+    const auto dateOf = [&](const DayRecord &r) -> Date * {
+        if (std::find(days.begin(), days.end(), r[DayRecord::Day]) == days.end())
+            return nullptr;
+        const auto d = datesByKey.find(keyOf(r));
+        return d == datesByKey.end() ? nullptr : &dates[d->second];
+    };
+    for (int i = 0; i < before; ++i)
+        if (Date *d = dateOf(was[i])) {
+            d->before = withRowText(d->before, was[i]);
+            d->wasHeld = true;
+        }
+    for (int i = 0; i < after; ++i)
+        if (Date *d = dateOf(table[i])) {
+            d->after = withRowText(d->after, table[i]);
+            d->isHeld = true;
+        }
+    for (const Date &d : dates) {
+        // A date gone from the table: its text was replaced by none. A date new to it has none yet.
+        if (d.wasHeld && (!d.isHeld || d.before != d.after))
+            h.replaced[d.key].insert(d.before);
+        // A text held again is no longer one replaced.
+        if (d.isHeld)
+            if (const auto r = h.replaced.find(d.key); r != h.replaced.end())
+                r->second.erase(d.after);
+    }
+
+    // The rows held become the table's: the trailing rows move to where the table has them, the rows
+    // between are copied.
+    if (after > before)
+        for (int k = 0; k < trail; ++k)
+            was[after - 1 - k] = std::move(was[before - 1 - k]);
+    else if (after < before)
+        for (int k = trail - 1; k >= 0; --k)
+            was[after - 1 - k] = std::move(was[before - 1 - k]);
+    for (int i = lead; i < after - trail; ++i)
+        was[i] = table[i];
+    for (int i = after; i < before; ++i)
+        was[i].clear();
+}
+
+void startAfresh(Held &h, std::string_view path)
+{
+    h.path = std::string(path);
+    h.asRead.reset();
+    h.rows.reset();
+    h.replaced.clear();
+}
+
+} // namespace
+
 void noteHeld(std::string_view path, const RecordTable &table)
 {
-    // Every save notes its table: the dates' texts are read where the rows stand, since copying the rows by
-    // date first would cost several times the hashing.
     std::lock_guard lock(heldLock());
     Held &h = held();
     if (h.path != path)
-        h = Held { std::string(path), {}, 0, {} };
-    const unsigned long long note = ++h.notes;
-    for (int i = 0, rows = table.count(); i < rows; ++i) {
-        HeldText &d = h.dates[keyOf(table[i])];
-        if (d.note != note) {
-            d.note = note;
-            d.noted = kNoText;
-        }
-        d.noted = withRowText(d.noted, table[i]);
+        startAfresh(h, path);
+    noteRows(h, table);
+}
+
+void noteHeldAsRemembered(std::string_view path, bool rich, const RecordTable &table)
+{
+    std::shared_ptr<const FileBytes> bytes;
+    {
+        std::lock_guard lock(snapshotLock());
+        if (const std::optional<Snapshot> &s = snapshot(); s && s->path == path)
+            bytes = s->bytes;
     }
-    for (auto it = h.dates.begin(); it != h.dates.end();) {
-        HeldText &d = it->second;
-        if (d.note != note) {
-            // A date gone from the table: its text was replaced by none.
-            h.replaced[it->first].insert(d.text);
-            it = h.dates.erase(it);
-            continue;
-        }
-        if (d.held && d.text != d.noted)
-            h.replaced[it->first].insert(d.text);
-        d.text = d.noted;
-        d.held = true;
-        // A text held again is no longer one replaced.
-        if (const auto r = h.replaced.find(it->first); r != h.replaced.end())
-            r->second.erase(d.text);
-        ++it;
+    std::lock_guard lock(heldLock());
+    Held &h = held();
+    if (h.path != path)
+        startAfresh(h, path);
+    // Held already, unread: the same bytes read as the same texts.
+    if (bytes && !h.rows && h.asRead && h.rich == rich && h.asRead->view() == bytes->view()) {
+        h.asRead = std::move(bytes);
+        return;
     }
+    // Nothing held yet: the bytes are the texts held, read when a note needs them.
+    if (bytes && !h.rows && !h.asRead) {
+        h.asRead = std::move(bytes);
+        h.rich = rich;
+        return;
+    }
+    noteRows(h, table);
 }
 
 std::vector<std::string> revertedKeys(std::string_view path, const Groups &base, const Groups &theirs)
@@ -654,7 +754,7 @@ void clearAll()
 {
     store(std::nullopt);
     std::lock_guard lock(heldLock());
-    held() = Held {};
+    startAfresh(held(), {});
 }
 
 RecordTable merge(

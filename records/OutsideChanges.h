@@ -101,6 +101,9 @@ Keep askWhichToKeep(
 // written and since replaced, coming back in the file, is an older copy put back (a sync tool, a copy from
 // another machine), not a new edit. Each table read or written is noted; another path starts afresh.
 void noteHeld(std::string_view path, const RecordTable &table);
+// noteHeld for a load's table, read (rich or plain) from the bytes just remembered for path: those bytes are
+// the texts held, and nothing is copied or hashed until a later note or a load of other bytes needs them.
+void noteHeldAsRemembered(std::string_view path, bool rich, const RecordTable &table);
 // The keys whose rows in theirs hold a text other than base's that this program held for that date before
 // and has seen replaced since.
 std::vector<std::string> revertedKeys(std::string_view path, const Groups &base, const Groups &theirs);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -324,6 +325,85 @@ TEST_F(OutsideChanges, AnOlderCopyPutBackIsAskedAboutAndTheNewerKeptByDefault)
                  "新31", "古31" })
             EXPECT_TRUE(asked.text.contains(QString::fromUtf8(t))) << t;
         EXPECT_FALSE(asked.text.contains(QStringLiteral(u"29日")));
+    }
+}
+
+// The texts held are taken from the rows a save or a load changed, and a load's texts are read only when a
+// later note needs them: whatever moved around a date (days added before it, the file loaded again, the
+// date's rows apart), a text it held and replaced, put back, is still asked about.
+TEST_F(OutsideChanges, ATextReplacedAndPutBackIsAskedAboutWhateverMovedAroundIt)
+{
+    struct Case
+    {
+        const char *name;
+        const char *older;
+        std::function<void()> change; // what happens after the load, before the older copy is put back
+        std::vector<const char *> asked; // what the question names
+    };
+    const Case cases[] = {
+        { "days added before it, then another day changed",
+            "2026,12,28,古28\n2026,12,29,同じ\n2026,12,30,古30\n",
+            [&] {
+                // Two rows more before the 28th: every row after them moves down.
+                for (int i = 4; i >= 2; --i)
+                    records[i] = records[i - 2];
+                records[0] = row("2026", "12", "01", "一日");
+                records[1] = row("2026", "12", "02", "二日");
+                setPlain(2, "新28");
+                ASSERT_EQ(save(), SaveResult::Saved);
+                setPlain(4, "新30");
+                ASSERT_EQ(save(), SaveResult::Saved);
+            },
+            { "2026年12月28日", "古28", "2026年12月30日", "古30" } },
+        { "the file loaded again as another program left it",
+            "2026,12,28,古28\n2026,12,29,同じ\n",
+            [&] {
+                theyWrite("2026,12,28,新28\n2026,12,29,同じ\n");
+                ASSERT_EQ(loadPlain("Hiyomi.CSV"), LoadResult::Loaded);
+            },
+            { "2026年12月28日", "古28" } },
+        { "the same file loaded again, then a day changed",
+            "2026,12,28,古28\n2026,12,29,同じ\n",
+            [&] {
+                ASSERT_EQ(loadPlain("Hiyomi.CSV"), LoadResult::Loaded);
+                setPlain(0, "新28");
+                ASSERT_EQ(save(), SaveResult::Saved);
+            },
+            { "2026年12月28日", "古28" } },
+        { "a day changed by the page write of a month step",
+            "2026,12,28,古28\n2026,12,29,同じ\n",
+            [&] {
+                setPlain(0, "新28");
+                datafilegate::PageWrite step(
+                    records, DataFileTarget { filePath, 0, false, 0 }, datafilegate::Asking::Ask, nullptr);
+                ASSERT_EQ(step.finish().save, SaveResult::Saved);
+            },
+            { "2026年12月28日", "古28" } },
+        { "a date whose rows lie apart, one of them changed",
+            "2026,12,28,朝\n2026,12,29,同じ\n2026,12,28,夜\n",
+            [&] {
+                setPlain(2, "夜遅く");
+                ASSERT_EQ(save(), SaveResult::Saved);
+            },
+            { "2026年12月28日", "夜遅く" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        start(c.older);
+        const std::string copy = file();
+        c.change();
+        dir.writeBytes("Hiyomi.CSV", copy);
+        boxes.boxes.clear();
+        ASSERT_EQ(save(), SaveResult::Saved);
+        const auto question
+            = std::find_if(boxes.boxes.begin(), boxes.boxes.end(), [](const msgbox::Request &b) {
+                  return b.text.contains(QStringLiteral(u"古い内容に戻っています"));
+              });
+        ASSERT_NE(question, boxes.boxes.end()) << boxes.texts().join("|").toStdString();
+        for (const char *t : c.asked)
+            EXPECT_TRUE(question->text.contains(QString::fromUtf8(t))) << t;
+        EXPECT_FALSE(question->text.contains(QStringLiteral(u"29日")));
     }
 }
 
