@@ -4,6 +4,8 @@
 #include "platform/DialogUnits.h"
 #include "platform/FontSubstitutes.h"
 
+#include <system_error>
+
 namespace {
 
 int heightIn(const QFont &dialogFont)
@@ -24,7 +26,11 @@ CDlgScale::CDlgScale(QWidget *parent)
     // A copy of its own (setting the size detaches it), so the thread shares no font with the window.
     QFont measured = font();
     measured.setPointSize(8);
-    m_measuredAhead = std::async(std::launch::async, [f = std::move(measured)] { return heightIn(f); });
+    try {
+        m_measuredAhead = std::async(std::launch::async, [f = std::move(measured)] { return heightIn(f); });
+    } catch (const std::system_error &) {
+        // No thread to be had: clientHeight measures on the spot.
+    }
 }
 
 int CDlgScale::clientHeight() const

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <tuple>
 
 namespace {
@@ -107,16 +108,24 @@ PageFontsAhead::PageFontsAhead(std::vector<PageFontRequest> requests)
     }
     if (toMeasure.empty())
         return;
-    m_thread = std::thread([toMeasure = std::move(toMeasure)] {
-        Measured &m = measured();
-        for (const PageFontRequest &r : toMeasure) {
-            const Size size = measure(r);
-            std::lock_guard lock(m.mutex);
-            m.sizes.emplace(keyOf(r), size);
+    try {
+        m_thread = std::thread([toMeasure] {
+            Measured &m = measured();
+            for (const PageFontRequest &r : toMeasure) {
+                const Size size = measure(r);
+                std::lock_guard lock(m.mutex);
+                m.sizes.emplace(keyOf(r), size);
+                m.pending.erase(keyOf(r));
+                m.arrived.notify_all();
+            }
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: whoever asks measures on the spot, and nobody may wait for these.
+        std::lock_guard lock(m.mutex);
+        for (const PageFontRequest &r : toMeasure)
             m.pending.erase(keyOf(r));
-            m.arrived.notify_all();
-        }
-    });
+        m.arrived.notify_all();
+    }
 }
 
 PageFontsAhead::~PageFontsAhead()
