@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -514,6 +515,10 @@ std::atomic<int> g_lockWaitMs { 3000 };
 std::mutex g_givenUpMutex;
 std::unordered_set<std::string> g_givenUp;
 
+// Set while a hold's writes are being written: those that cannot be written now stay held and are tried
+// again, so the box about the lock tells the user they need not change anything again.
+thread_local bool t_writingHeld = false;
+
 // Holds the advisory lock that serialises writers of one settings file. The lock lives on a file of its
 // own beside the settings file, because each write replaces the settings file's inode.
 class WriteLock
@@ -590,14 +595,23 @@ private:
         else
             who = QStringLiteral(u"ほかのプログラム「%1」（番号 %2）")
                       .arg(holder->name, QString::number(holder->pid));
-        const QString text
-            = QStringLiteral(
-                  u"設定ファイルを%1が使ったままになっているため、設定を保存できませんでした。\n\n%2\n\n")
-                  .arg(who, QDir::toNativeSeparators(path))
-            + (holder ? QStringLiteral(u"そのプログラムを終了してから、設定をもう一度変更してください。")
-                      : QStringLiteral(
-                          u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！やdevididが"
-                          u"あれば終了してから、設定をもう一度変更してください。"));
+        QString text;
+        if (t_writingHeld)
+            text = QStringLiteral(
+                       u"設定ファイルを%1が使ったままになっているため、設定をまだ保存できていません。\n\n%2\n\n")
+                       .arg(who, QDir::toNativeSeparators(path))
+                + (holder ? QStringLiteral(u"そのプログラムを終了すると、設定はそのあと自動的に保存されます。")
+                          : QStringLiteral(
+                              u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！やdevididが"
+                              u"あれば終了してください。設定はそのあと自動的に保存されます。"));
+        else
+            text = QStringLiteral(
+                       u"設定ファイルを%1が使ったままになっているため、設定を保存できませんでした。\n\n%2\n\n")
+                       .arg(who, QDir::toNativeSeparators(path))
+                + (holder ? QStringLiteral(u"そのプログラムを終了してから、設定をもう一度変更してください。")
+                          : QStringLiteral(
+                              u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！やdevididが"
+                              u"あれば終了してから、設定をもう一度変更してください。"));
         // A box only where boxes can be: a write from a worker thread says it on standard error.
         if (QCoreApplication::instance()
             && QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -915,7 +929,7 @@ ProfileFile::Hold::Hold(QString path)
 
 ProfileFile::Hold::~Hold()
 {
-    if (release())
+    if (writeHeld(false))
         return;
     // Nothing is left to try again: what could not be written is lost, as a failed write is.
     const std::lock_guard lock(g_heldMutex);
@@ -924,8 +938,16 @@ ProfileFile::Hold::~Hold()
 
 bool ProfileFile::Hold::release()
 {
+    return writeHeld(true);
+}
+
+bool ProfileFile::Hold::writeHeld(bool keptForLater)
+{
     if (m_released)
         return true;
+    const bool wasWritingHeld = t_writingHeld;
+    t_writingHeld = keptForLater;
+    const auto restore = qScopeGuard([wasWritingHeld] { t_writingHeld = wasWritingHeld; });
     for (;;) {
         // The writes stay held while they are written: a write made meanwhile (in a box's loop) queues
         // behind them, and one that fails leaves them all for the next release.

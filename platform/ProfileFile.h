@@ -119,6 +119,9 @@ public:
         bool release();
 
     private:
+        // keptForLater: what cannot be written now stays held for a later release (not so as the hold ends).
+        bool writeHeld(bool keptForLater);
+
         QString m_path;
         bool m_released = false;
     };

@@ -259,7 +259,10 @@ TEST(ProfileFileHold, AReleaseKeptOutByAnotherProgramsLockKeepsTheWritesForTheNe
     ProfileFile::Hold hold(path);
     ini.writeInt("Settings", "A", 10);
     EXPECT_FALSE(hold.release());
-    EXPECT_EQ(rec.boxes.size(), 1u);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    // The writes are tried again on their own: the box must not send the user to change them again.
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"自動的に保存されます"))) << rec.boxes[0].text.toStdString();
+    EXPECT_FALSE(rec.boxes[0].text.contains(QStringLiteral(u"もう一度変更"))) << rec.boxes[0].text.toStdString();
     ini.writeInt("Settings", "B", 20);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(hold.release());
