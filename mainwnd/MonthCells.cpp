@@ -94,9 +94,9 @@ int cellOf(const Cells &cells, const QObject *watched)
 
 namespace {
 
-// Gives a cell the page's colours. A palette set, even unchanged, goes round every child of the cell: the text
-// and background colours are set together, and only when one of them changes. (The window's paint still gives
-// today's cell its own background.)
+// Gives a cell the page's colours. A palette set, even unchanged, goes round every child of the cell: the
+// text and background colours are set together, and only when one of them changes. (The window's paint still
+// gives today's cell its own background.)
 void setColours(QTextEdit *c, const CellColours &colours)
 {
     const QPalette &now = c->palette();

@@ -38,10 +38,10 @@ bool CellTextEdit::standsAsFilledFrom(const std::string &what) const
 {
     const QTextDocument *doc = document();
     const QTextCursor caret = textCursor();
-    return !m_filling && !what.empty() && what == m_filledFrom && !doc->isModified() && !doc->isUndoAvailable()
-        && !doc->isRedoAvailable() && caret.position() == 0 && !caret.hasSelection()
-        && caret.charFormat() == m_filledCaret && !hasFocus() && verticalScrollBar()->value() == 0
-        && horizontalScrollBar()->value() == 0;
+    return !m_filling && !what.empty() && what == m_filledFrom && !doc->isModified()
+        && !doc->isUndoAvailable() && !doc->isRedoAvailable() && caret.position() == 0
+        && !caret.hasSelection() && caret.charFormat() == m_filledCaret && !hasFocus()
+        && verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0;
 }
 
 void CellTextEdit::beginFill()

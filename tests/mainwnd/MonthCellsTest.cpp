@@ -54,7 +54,8 @@ std::string richText(const QString &text)
 // A page written again keeps a cell that still stands as the same fill left it (a blank cell, a day with the
 // same text): its text and layout stay. A cell anything may have changed since (an edit taken back, the
 // caret, a format at the caret, the scroll, other colours for its text) is written afresh. Either way it ends
-// as a first fill leaves it: nothing to undo, the caret at the start in the fill's format, the page's colours.
+// as a first fill leaves it: nothing to undo, the caret at the start in the fill's format, the page's
+// colours.
 TEST(MonthCells, ARefillKeepsACellOnlyWhereItStandsAsTheSameFillLeftIt)
 {
     const monthcells::CellColours colours { QColor(10, 20, 30), QColor(250, 240, 230) };
