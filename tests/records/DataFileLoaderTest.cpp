@@ -548,10 +548,11 @@ TEST_F(LoaderTest, ReloadOfTheSameShapeTakesEveryNewByte)
             std::string plain;
             for (int k = 0; k <= i; ++k)
                 plain += static_cast<char>('a' + (fill + k) % 26);
+            const bool first = fill == 'a';
             char y[8], m[8], d[8];
-            std::snprintf(y, sizeof y, "%04d", fill == 'a' ? 2024 : 1999);
-            std::snprintf(m, sizeof m, "%02d", i / 28 + 1);
-            std::snprintf(d, sizeof d, "%02d", i % 28 + 1);
+            std::snprintf(y, sizeof y, "%04d", first ? 2024 : 1999);
+            std::snprintf(m, sizeof m, "%02d", first ? i / 28 + 1 : 12 - i / 28);
+            std::snprintf(d, sizeof d, "%02d", first ? i % 28 + 1 : 28 - i % 28);
             t[i] = row(y, m, d, plain, i % 2 ? "" : plain.substr(0, i % 9 + 1) + ".jpg",
                 rich ? "{\\rtf1 " + plain + "}" : "");
         }
