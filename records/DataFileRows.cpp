@@ -681,6 +681,11 @@ public:
         constexpr unsigned kQuotable = 1U << DayRecord::Plain | 1U << DayRecord::Images;
         if ((t.clean & kQuotable) == kQuotable) {
             // Nothing to unquote: the values are the views, copied straight from the line into both tables.
+            if (r[DayRecord::Year].empty()) {
+                copyIntoEmptyRow(t, r, m, m_mirrorColumns);
+                ++m_row;
+                return;
+            }
             switch (m_mirrorColumns) {
             case 0:
                 copyColumns<0>(t, r, m);
@@ -720,12 +725,24 @@ public:
     }
 
 private:
+    // A row past the end of what the table held (all of them at the first load of a run): each value is
+    // made anew, in the table and then in the mirror.
+    [[gnu::noinline]] static void copyIntoEmptyRow(
+        const RowText &t, DayRecord &r, DayRecord &m, int mirrorColumns)
+    {
+        for (int c = 0; c < DayRecord::kColumns; ++c)
+            assign(r[c], t[c]);
+        for (int c = 0; c < mirrorColumns; ++c)
+            assign(m[c], t[c]);
+    }
+
     // The six columns of a row, the first kMirrored into the mirror as well, as straight-line code.
     template <int kMirrored>
     [[gnu::always_inline]] static void copyColumns(const RowText &t, DayRecord &r, DayRecord &m)
     {
         const auto columns = [&]<std::size_t... c>(std::index_sequence<c...>) __attribute__((always_inline)) {
-            ((int(c) < kMirrored ? assignBoth(r[int(c)], m[int(c)], t[int(c)]) : assign(r[int(c)], t[int(c)])),
+            ((int(c) < kMirrored ? assignBoth(r[int(c)], m[int(c)], t[int(c)])
+                                 : assign(r[int(c)], t[int(c)])),
                 ...);
         };
         if (copyUsualKey<kMirrored>(t, r, m))
