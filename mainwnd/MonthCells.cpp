@@ -13,6 +13,7 @@
 #include "records/DataFileFormat.h"
 #include "records/DataFileLoader.h"
 
+#include <QTextBlock>
 #include <QTextEdit>
 
 namespace monthcells {
@@ -91,11 +92,13 @@ int cellOf(const Cells &cells, const QObject *watched)
     return -1;
 }
 
-void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &colours)
+namespace {
+
+// Gives a cell the page's colours. A palette set, even unchanged, goes round every child of the cell: the
+// text and background colours are set together, and only when one of them changes. (The window's paint still
+// gives today's cell its own background.)
+void setColours(QTextEdit *c, const CellColours &colours)
 {
-    // A palette set, even unchanged, goes round every child of the cell: the text and background colours
-    // are set together, and only when one of them changes. (The window's paint still gives today's cell its
-    // own background.)
     const QPalette &now = c->palette();
     if (now.color(QPalette::Text) != colours.article || now.color(QPalette::Base) != colours.background) {
         QPalette pal = now;
@@ -103,31 +106,69 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &co
         pal.setColor(QPalette::Base, colours.background);
         c->setPalette(pal);
     }
-    // Decoration belongs to the text that had it: the caret's format would carry the last text's bold or
-    // underline over to the next day's text, and into plain mode. (With a selection the format would go to
-    // the selected text instead of the caret.)
-    QTextCursor caret = c->textCursor();
-    caret.clearSelection();
-    c->setTextCursor(caret);
+}
+
+// The format a cell's caret starts from at a fill: the article colour and nothing else.
+QTextCharFormat freshFormat(const CellColours &colours)
+{
     QTextCharFormat fresh;
     fresh.setForeground(colours.article);
-    c->setCurrentCharFormat(fresh);
-    if (richMode == 0) {
-        c->setAcceptRichText(false);
-        c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
-    } else {
-        c->setAcceptRichText(true);
-        c->clear();
-        if (!pc.m_savedRich.empty()) {
-            std::string copy = pc.m_savedRich;
-            RtfStreamInCallback(*c->document(), copy);
-        }
+    return fresh;
+}
+
+// What a fill of a cell is made from: the text as the mode writes it, and for a text the colours, which plain
+// text takes into its format. (An empty cell takes the article colour only at its caret.)
+std::string fillSource(const PageCell &pc, int richMode, const CellColours &colours)
+{
+    const std::string &text = richMode == 0 ? pc.m_savedPlain : pc.m_savedRich;
+    std::string what(1, richMode == 0 ? 'p' : 'r');
+    if (text.empty())
+        return what;
+    what.reserve(text.size() + 9);
+    for (const QRgb rgb : { colours.article.rgba(), colours.background.rgba() })
+        what.append(reinterpret_cast<const char *>(&rgb), sizeof rgb);
+    what += text;
+    return what;
+}
+
+// True where writing the cell again would leave it as it stands.
+bool standsWritten(const CellTextEdit &c, const std::string &what)
+{
+    return !CellGuard::refusing() && c.standsAsFilledFrom(what);
+}
+
+} // namespace
+
+void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &colours)
+{
+    setColours(c, colours);
+    c->setAcceptRichText(richMode != 0);
+    if (richMode != 0 && !pc.m_savedRich.empty()) {
+        // The stream empties the document itself, and its text brings its own formats: what the caret had
+        // (a decoration, a selection) goes with the old text.
+        std::string copy = pc.m_savedRich;
+        RtfStreamInCallback(*c->document(), copy);
         // The caret went along with the streamed text; left at its end, a cell that does not wrap would
         // show the end of a long line and hide its start.
         QTextCursor cur = c->textCursor();
         cur.setPosition(0);
         c->setTextCursor(cur);
+        c->document()->setModified(false);
+        return;
     }
+    // Decoration belongs to the text that had it: the caret's format would carry the last text's bold or
+    // underline over to the next day's text, and into plain mode. (With a selection the format would go to
+    // the selected text instead of the caret.)
+    QTextCursor caret = c->textCursor();
+    if (caret.hasSelection()) {
+        caret.clearSelection();
+        c->setTextCursor(caret);
+    }
+    c->setCurrentCharFormat(freshFormat(colours));
+    if (richMode == 0)
+        c->setPlainText(cp932::toWidgetText(pc.m_savedPlain));
+    else
+        c->clear(); // keeps the caret's format for what is typed into the empty cell
     c->document()->setModified(false);
 }
 
@@ -135,12 +176,28 @@ void writeAll(const Cells &cells, const MonthPage &page, int richMode, const Cel
 {
     for (int k = 0; k < kCells; ++k) {
         QTextEdit *c = cells[static_cast<std::size_t>(k)];
+        const PageCell &pc = page.m_cells[static_cast<std::size_t>(k)];
         auto *cell = qobject_cast<CellTextEdit *>(c);
-        if (cell)
-            cell->beginFill();
-        write(c, page.m_cells[static_cast<std::size_t>(k)], richMode, colours);
-        if (cell)
-            cell->endFill();
+        if (!cell) {
+            write(c, pc, richMode, colours);
+            continue;
+        }
+        // A cell that shows the same as before and was left as it was (a blank cell around the month, a day
+        // with the same text) keeps its text and its layout; only today's background may have moved.
+        std::string what = fillSource(pc, richMode, colours);
+        if (standsWritten(*cell, what)) {
+            setColours(c, colours);
+            if (what.size() == 1) {
+                // The caret of an empty cell types in the page's article colour, as after a fill.
+                c->setCurrentCharFormat(freshFormat(colours));
+                cell->setFilledFrom(std::move(what));
+            }
+            continue;
+        }
+        cell->beginFill();
+        write(c, pc, richMode, colours);
+        cell->endFill();
+        cell->setFilledFrom(std::move(what));
     }
 }
 

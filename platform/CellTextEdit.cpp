@@ -21,18 +21,45 @@ CellTextEdit::CellTextEdit(QWidget *parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &CellTextEdit::layOutAll);
     connect(this, &QTextEdit::selectionChanged, this, &CellTextEdit::layOutAll);
     connect(document(), &QTextDocument::contentsChanged, this, &CellTextEdit::layOutAll);
+    // A change of the text after a fill, even one that leaves the same text, is no longer the fill.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_filling)
+            m_filledFrom.clear();
+    });
+}
+
+void CellTextEdit::setFilledFrom(std::string what)
+{
+    m_filledFrom = std::move(what);
+    m_filledCaret = textCursor().charFormat();
+}
+
+bool CellTextEdit::standsAsFilledFrom(const std::string &what) const
+{
+    const QTextDocument *doc = document();
+    const QTextCursor caret = textCursor();
+    return !m_filling && !what.empty() && what == m_filledFrom && !doc->isModified()
+        && !doc->isUndoAvailable() && !doc->isRedoAvailable() && caret.position() == 0
+        && !caret.hasSelection() && caret.charFormat() == m_filledCaret && !hasFocus()
+        && verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0;
 }
 
 void CellTextEdit::beginFill()
 {
     m_filling = true;
+    m_filledFrom.clear();
     removeHeightCarriers();
     // The fill empties the document, which ends any hiding and any short line.
     m_heldBack = false;
     m_cutLines = false;
     m_firstCut = -1;
-    m_faces.clear();
+    // The faces stay from fill to fill: a cell is filled with the same few formats month after month, and
+    // measuring a face and asking it for characters again was a good part of a fill. Only the format
+    // indices belong to the document the fill empties.
+    if (m_faces.size() > kKeptFaces)
+        m_faces.clear();
     m_faceOfFormat.clear();
+    m_plainLines.clear();
     m_pageSize = document()->pageSize();
     document()->setPageSize(QSizeF(0, 0));
 }
@@ -108,9 +135,21 @@ bool isPlainLine(const QTextBlock &b)
 
 } // namespace
 
+bool CellTextEdit::plainLine(const QTextBlock &b)
+{
+    // Asked of a paragraph for its height carriers and again when it is laid out short: the answer stays
+    // while the filled text does.
+    const auto n = static_cast<std::size_t>(b.blockNumber());
+    if (n >= m_plainLines.size())
+        m_plainLines.resize(n + 1, 0);
+    if (m_plainLines[n] == 0)
+        m_plainLines[n] = isPlainLine(b) ? 1 : -1;
+    return m_plainLines[n] > 0;
+}
+
 CellTextEdit::LineCut CellTextEdit::layOutCut(const QTextBlock &b)
 {
-    if (!isPlainLine(b))
+    if (!plainLine(b))
         return LineCut::NotLaidOut;
     QTextLayout *tl = b.layout();
     // Where a later run's face is higher than the first run's, the text past the cut would most likely
@@ -251,7 +290,7 @@ bool CellTextEdit::cutKeepsHeight(const QTextBlock &b, int end, const QTextLine 
 bool CellTextEdit::tallerFaces(const QTextBlock &b, QList<QTextLayout::FormatRange> &faces)
 {
     faces.clear();
-    if (!isPlainLine(b))
+    if (!plainLine(b))
         return false;
     const Face *head = nullptr;
     QVarLengthArray<const Face *, 4> carried;
@@ -386,6 +425,7 @@ void CellTextEdit::layOutAll()
         return;
     m_heldBack = false;
     m_cutLines = false;
+    m_plainLines.clear();
     QTextDocument *doc = document();
     int from = std::exchange(m_firstCut, -1);
     if (carried >= 0 && (from < 0 || carried < from))
@@ -417,6 +457,11 @@ bool CellTextEdit::event(QEvent *e)
     }
     const bool taken = InertTextEdit::event(e);
     switch (e->type()) {
+    case QEvent::ApplicationFontChange:
+        // A run without a face of its own is measured in the application's font.
+        m_faces.clear();
+        m_faceOfFormat.clear();
+        break;
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::LayoutDirectionChange:

@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,13 @@ public:
     // Lays out the filled text, once and only as far down as the cell shows.
     void endFill();
 
+    // Names what the cell was just filled from, in the filler's own terms.
+    void setFilledFrom(std::string what);
+    // True where the cell still stands as the fill named what left it: its text untouched, nothing to undo
+    // or redo, the caret at the start in the format the fill gave it with nothing selected, nothing
+    // scrolled, and the cell not in use.
+    bool standsAsFilledFrom(const std::string &what) const;
+
     // True while paragraphs of the filled text are still held out of the layout.
     bool holdsTextBack() const { return m_heldBack; }
     // Lays out the whole text (nothing if nothing is held back).
@@ -64,6 +72,8 @@ private:
     enum class LineCut { NotLaidOut, Whole, Cut };
     // Lays out a plain paragraph as one line only as far across as the cell shows.
     LineCut layOutCut(const QTextBlock &b);
+    // True where a paragraph of the filled text is laid out as one plain line from the left edge.
+    bool plainLine(const QTextBlock &b);
     // True where the text of b from end on, past the cut line, would not have made the line higher.
     bool cutKeepsHeight(const QTextBlock &b, int end, const QTextLine &line);
     struct Face
@@ -103,8 +113,15 @@ private:
     int m_firstCut = -1;
     // Paragraphs carry the height of their higher faces ahead of their text.
     bool m_carriers = false;
-    // The faces of the filled text's formats, looked up once a fill, and the face of each format index of
-    // the filled document (whose formats are only ever added to until it is emptied).
+    // The faces of the filled texts' formats, each looked up once, and the face of each format index of the
+    // filled document (whose formats are only ever added to until it is emptied).
+    static constexpr std::size_t kKeptFaces = 32;
     std::deque<Face> m_faces;
     std::vector<int> m_faceOfFormat;
+    // Whether each paragraph of the filled text is a plain line, as asked so far (0: not asked yet).
+    std::vector<signed char> m_plainLines;
+    // What the last fill was made from, emptied by any change of the text after it, and the format the fill
+    // left at the caret.
+    std::string m_filledFrom;
+    QTextCharFormat m_filledCaret;
 };

@@ -13,6 +13,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -161,7 +162,9 @@ Commas commasOf(string_view line)
 
 Kind kindOf(string_view line)
 {
-    if (take(line, 0, 4) != words::kEveryYear)
+    // Asked of every line, and nearly every line is dated: four bytes compared in one go.
+    static_assert(sizeof words::kEveryYear == 5);
+    if (line.size() < 4 || std::memcmp(line.data(), words::kEveryYear, 4) != 0)
         return Kind::Dated;
     const string_view k = take(line, 5, 4);
     if (k == words::kEveryMonth)
@@ -290,7 +293,7 @@ RowText parseLine(string_view l, Kind as, bool rich, bool oldLayout)
 // "2026,04,12,text,a.jpg;b.jpg", in rich files always with the image field and the rich article), read in one
 // go: the row the general reading gives, which the writer writes back as this very line. Nearly every line of
 // a file is one; false sends the others through the general reading, which settles what the writer would
-// change.
+// change. True sets every field of t, so the caller need not empty it first; false leaves t as it was.
 bool usualDatedRow(string_view l, bool rich, RowText &t)
 {
     const std::size_t n = l.size();
@@ -306,8 +309,11 @@ bool usualDatedRow(string_view l, bool rich, RowText &t)
             if (l[s1] != ',' || s1 + 1 == n || nextCommaOrQuote(l, s1 + 1) < n)
                 return false;
             t[DayRecord::Images] = string_view(d + s1 + 1, n - s1 - 1);
+        } else {
+            t[DayRecord::Images] = {};
         }
         t[DayRecord::Plain] = string_view(d + from, s1 - from);
+        t[DayRecord::Rich] = {};
     } else {
         if (s1 == n || l[s1] != ',')
             return false;
@@ -321,8 +327,7 @@ bool usualDatedRow(string_view l, bool rich, RowText &t)
     t[DayRecord::Year] = string_view(d, 4);
     t[DayRecord::Month] = string_view(d + 5, 2);
     t[DayRecord::Day] = string_view(d + 8, 2);
-    t.setClean(DayRecord::Plain);
-    t.setClean(DayRecord::Images);
+    t.clean = 1U << DayRecord::Plain | 1U << DayRecord::Images;
     return true;
 }
 
@@ -380,6 +385,46 @@ string_view withoutOuterQuotes(string_view s)
     }
     if (n > 0 || !s.empty())
         s.assign(v.data(), n);
+}
+
+// The same bytes into a row and its mirror row. Where both already hold a value of that length (a reload of
+// a file that kept its shape) the bytes are read from the line once and stored twice.
+[[gnu::always_inline]] inline void assignBoth(std::string &a, std::string &b, string_view v)
+{
+    const std::size_t n = v.size();
+    if ((n | a.size() | b.size()) == 0)
+        return;
+    if (n == a.size() && n == b.size() && n <= 64) {
+        char *d = a.data();
+        char *e = b.data();
+        const char *p = v.data();
+        const auto twice = [&](auto width) __attribute__((always_inline)) {
+            constexpr std::size_t w = decltype(width)::value;
+            char head[w];
+            char tail[w];
+            std::memcpy(head, p, w);
+            std::memcpy(tail, p + n - w, w);
+            std::memcpy(d, head, w);
+            std::memcpy(d + n - w, tail, w);
+            std::memcpy(e, head, w);
+            std::memcpy(e + n - w, tail, w);
+        };
+        if (n >= 32)
+            twice(std::integral_constant<std::size_t, 32> {});
+        else if (n >= 16)
+            twice(std::integral_constant<std::size_t, 16> {});
+        else if (n >= 8)
+            twice(std::integral_constant<std::size_t, 8> {});
+        else if (n >= 4)
+            twice(std::integral_constant<std::size_t, 4> {});
+        else if (n >= 2)
+            twice(std::integral_constant<std::size_t, 2> {});
+        else
+            d[0] = e[0] = p[0];
+        return;
+    }
+    assign(a, v);
+    assign(b, v);
 }
 
 // The row's values: the article and the image field lose the writers' quoting (the old layout had none).
@@ -636,10 +681,29 @@ public:
         constexpr unsigned kQuotable = 1U << DayRecord::Plain | 1U << DayRecord::Images;
         if ((t.clean & kQuotable) == kQuotable) {
             // Nothing to unquote: the values are the views, copied straight from the line into both tables.
-            for (int c = 0; c < DayRecord::kColumns; ++c)
-                assign(r[c], t[c]);
-            for (int c = 0; c < m_mirrorColumns; ++c)
-                assign(m[c], t[c]);
+            if (r[DayRecord::Year].empty()) {
+                copyIntoEmptyRow(t, r, m, m_mirrorColumns);
+                ++m_row;
+                return;
+            }
+            switch (m_mirrorColumns) {
+            case 0:
+                copyColumns<0>(t, r, m);
+                break;
+            case DayRecord::Rich:
+                copyColumns<DayRecord::Rich>(t, r, m);
+                break;
+            case DayRecord::kColumns:
+                copyColumns<DayRecord::kColumns>(t, r, m);
+                break;
+            default:
+                for (int c = 0; c < DayRecord::kColumns; ++c) {
+                    if (c < m_mirrorColumns)
+                        assignBoth(r[c], m[c], t[c]);
+                    else
+                        assign(r[c], t[c]);
+                }
+            }
         } else {
             toRecord(t, r);
             for (int c = 0; c < m_mirrorColumns; ++c)
@@ -661,6 +725,67 @@ public:
     }
 
 private:
+    // A row past the end of what the table held (all of them at the first load of a run): each value is
+    // made anew, in the table and then in the mirror.
+    [[gnu::noinline]] static void copyIntoEmptyRow(
+        const RowText &t, DayRecord &r, DayRecord &m, int mirrorColumns)
+    {
+        for (int c = 0; c < DayRecord::kColumns; ++c)
+            assign(r[c], t[c]);
+        for (int c = 0; c < mirrorColumns; ++c)
+            assign(m[c], t[c]);
+    }
+
+    // The six columns of a row, the first kMirrored into the mirror as well, as straight-line code.
+    template <int kMirrored>
+    [[gnu::always_inline]] static void copyColumns(const RowText &t, DayRecord &r, DayRecord &m)
+    {
+        const auto columns = [&]<std::size_t... c>(std::index_sequence<c...>) __attribute__((always_inline)) {
+            ((int(c) < kMirrored ? assignBoth(r[int(c)], m[int(c)], t[int(c)])
+                                 : assign(r[int(c)], t[int(c)])),
+                ...);
+        };
+        if (copyUsualKey<kMirrored>(t, r, m))
+            columns(std::index_sequence<DayRecord::Plain, DayRecord::Images, DayRecord::Rich> {});
+        else
+            columns(std::make_index_sequence<DayRecord::kColumns> {});
+    }
+
+    // The key as nearly every row has it, a four-byte year and a two-byte month and day, over a key of the
+    // same widths: eight bytes, read once and stored where they go. False, having copied nothing, otherwise.
+    template <int kMirrored>
+    [[gnu::always_inline]] static bool copyUsualKey(const RowText &t, DayRecord &r, DayRecord &m)
+    {
+        static_assert(DayRecord::Year == 0 && DayRecord::Month == 1 && DayRecord::Day == 2);
+        static_assert(kMirrored == 0 || kMirrored > DayRecord::Day, "a mirror takes the whole key or none");
+        const auto usual = [](const auto &k) __attribute__((always_inline)) {
+            return ((k[DayRecord::Year].size() ^ 4) | (k[DayRecord::Month].size() ^ 2)
+                       | (k[DayRecord::Day].size() ^ 2))
+                == 0;
+        };
+        if (!usual(t) || !usual(r))
+            return false;
+        if constexpr (kMirrored > DayRecord::Day) {
+            if (!usual(m))
+                return false;
+        }
+        char year[4];
+        char month[2];
+        char day[2];
+        std::memcpy(year, t[DayRecord::Year].data(), 4);
+        std::memcpy(month, t[DayRecord::Month].data(), 2);
+        std::memcpy(day, t[DayRecord::Day].data(), 2);
+        std::memcpy(r[DayRecord::Year].data(), year, 4);
+        std::memcpy(r[DayRecord::Month].data(), month, 2);
+        std::memcpy(r[DayRecord::Day].data(), day, 2);
+        if constexpr (kMirrored > DayRecord::Day) {
+            std::memcpy(m[DayRecord::Year].data(), year, 4);
+            std::memcpy(m[DayRecord::Month].data(), month, 2);
+            std::memcpy(m[DayRecord::Day].data(), day, 2);
+        }
+        return true;
+    }
+
     static constexpr int kAhead = 6;
     RecordTable &m_records;
     RecordTable &m_mirror;
@@ -677,13 +802,14 @@ void addInTableOrder(LineReader &reader, RowSink &sink)
     // noted there and read after them, kind by kind.
     std::vector<std::pair<std::size_t, Kind>> recurring;
     std::vector<RowText> deferred;
+    // One row for every line: each reading sets all of it.
+    RowText row;
     for (std::size_t i = 0, n = reader.lineCount(); i < n; ++i) {
         const Kind kind = reader.kindAt(i);
         if (kind != Kind::Dated) {
             recurring.emplace_back(i, kind);
             continue;
         }
-        RowText row;
         if (reader.read(i, kind, row))
             deferred.push_back(row);
         else

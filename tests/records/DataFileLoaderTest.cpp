@@ -536,6 +536,55 @@ TEST_F(LoaderTest, ReloadOverFullerTablesLeavesNothingOfTheOldFile)
     EXPECT_EQ(count, 2);
 }
 
+// A reload of a file that kept its shape writes the new bytes over the old values in place, in the table and
+// the mirror at once: every length a value can have, an image field on every other row (a row without one
+// gets none from the row before it), and a mirror whose values no longer have the table's lengths.
+TEST_F(LoaderTest, ReloadOfTheSameShapeTakesEveryNewByte)
+{
+    const auto shaped = [](char fill, int rows, bool rich) {
+        RecordTable t;
+        for (int i = 0; i < rows; ++i) {
+            // Bytes that differ from one position to the next, so a copy that lands one place off shows.
+            std::string plain;
+            for (int k = 0; k <= i; ++k)
+                plain += static_cast<char>('a' + (fill + k) % 26);
+            const bool first = fill == 'a';
+            char y[8], m[8], d[8];
+            std::snprintf(y, sizeof y, "%04d", first ? 2024 : 1999);
+            std::snprintf(m, sizeof m, "%02d", first ? i / 28 + 1 : 12 - i / 28);
+            std::snprintf(d, sizeof d, "%02d", first ? i % 28 + 1 : 28 - i % 28);
+            t[i] = row(y, m, d, plain, i % 2 ? "" : plain.substr(0, i % 9 + 1) + ".jpg",
+                rich ? "{\\rtf1 " + plain + "}" : "");
+        }
+        return t;
+    };
+    constexpr int kRows = 80; // articles of 1 to 80 bytes
+    for (const int rich : { 0, 1 }) {
+        const QString name = rich ? QStringLiteral("s.hyrc") : QStringLiteral("s.CSV");
+        const auto load = [&] {
+            return rich ? loadRich(name, RichColourState { 1, 7, 0, 0 }) : loadPlain(name);
+        };
+        const auto save = [&](const RecordTable &t) {
+            return SaveDataFile(t, DataFileTarget { dir.modelPath(name), rich, false, 7 });
+        };
+        ASSERT_EQ(save(shaped('a', kRows, rich)), SaveResult::Saved);
+        ASSERT_EQ(load(), LoadResult::Loaded);
+        for (int i = 0; i < kRows; i += 7)
+            mirror[i][DayRecord::Plain] += "~";
+
+        const RecordTable next = shaped('n', kRows, rich);
+        ASSERT_EQ(save(next), SaveResult::Saved);
+        ASSERT_EQ(load(), LoadResult::Loaded);
+        EXPECT_EQ(count, kRows) << rich;
+        for (int i = 0; i < RecordTable::kRows; ++i)
+            for (int c = 0; c < DayRecord::kColumns; ++c) {
+                ASSERT_EQ(records[i][c], next[i][c]) << rich << " row " << i << " column " << c;
+                if (rich || c != DayRecord::Rich)
+                    ASSERT_EQ(mirror[i][c], next[i][c]) << rich << " row " << i << " column " << c;
+            }
+    }
+}
+
 TEST_F(LoaderTest, OnlyARegularFileIsRead)
 {
     // A pipe under the data file's name must neither hang the load nor count as a loaded file.
