@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kMaxHalfPoints = 3276;
+constexpr char kHex[] = "0123456789abcdef";
 
 bool isCp932Charset(int charset)
 {
@@ -393,10 +394,14 @@ void RtfWriter::writeText(QStringView text, const Face &face, bool continues)
         if (c == 0xFFFC)
             continue; // an embedded object has no text
         const unsigned bytes = cp932 ? rtf::codepage::encode932(c) : 0;
-        if (bytes != 0) {
-            if (bytes > 0xFF)
-                writeHexByte(static_cast<unsigned char>(bytes >> 8));
-            writeHexByte(static_cast<unsigned char>(bytes & 0xFF));
+        if (bytes > 0xFF) {
+            // Most of an article: a double-byte character, its two \'xx in one go.
+            const char pair[8] = { '\\', '\'', kHex[(bytes >> 12) & 0xF], kHex[(bytes >> 8) & 0xF], '\\', '\'',
+                kHex[(bytes >> 4) & 0xF], kHex[bytes & 0xF] };
+            m_out.append(pair, sizeof pair);
+            m_needSpace = false;
+        } else if (bytes != 0) {
+            writeHexByte(static_cast<unsigned char>(bytes));
         } else {
             // A character without a form in the font's code page survives as its UTF-16 unit.
             writeUnicode(c);
@@ -430,10 +435,8 @@ void RtfWriter::writeWord(std::string_view word, int param)
 
 void RtfWriter::writeHexByte(unsigned char b)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    m_out += "\\'";
-    m_out += kHex[b >> 4];
-    m_out += kHex[b & 0xF];
+    const char escape[4] = { '\\', '\'', kHex[b >> 4], kHex[b & 0xF] };
+    m_out.append(escape, sizeof escape);
     m_needSpace = false;
 }
 

@@ -381,6 +381,34 @@ TEST(RtfWriter, CharactersOutsideCp932SurviveAsUnicode)
     EXPECT_NE(rtf.find(R"(\'93\'fa)"), std::string::npos) << rtf;
 }
 
+TEST(RtfWriter, EachCharacterTakesItsCodePageEscape)
+{
+    struct Case
+    {
+        QString text;
+        QString face;
+        int charset;
+        const char *written;
+    } cases[] = {
+        {u"日"_qs, kGothic, 128, R"( \'93\'fa\par)"}, // two bytes
+        {u"ソ"_qs, kGothic, 128, R"( \'83\'5c\par)"}, // a trail byte that is a backslash
+        {u"ｱ"_qs, kGothic, 128, R"( \'b1\par)"}, // half-width katakana: one byte
+        {u"a{:"_qs, kGothic, 128, R"( a\{\'3a\par)"},
+        {u"日"_qs, u"Arial"_qs, 0, R"( \u26085?\par)"}, // a western face has no double-byte form
+    };
+    for (const Case &c : cases) {
+        QTextDocument doc;
+        QTextCharFormat f = format(c.face, 9);
+        f.setProperty(rtf::kCharsetProperty, c.charset);
+        QTextCursor(&doc).insertText(c.text, f);
+        const std::string rtf = rtf::write(doc);
+        EXPECT_NE(rtf.find(c.written), std::string::npos) << c.written << "\n" << rtf;
+        QTextDocument back;
+        rtf::readInto(back, rtf);
+        EXPECT_EQ(back.toPlainText(), c.text);
+    }
+}
+
 TEST(RtfWriter, ColourTableEntriesAreTheShapeTheLoaderLooksFor)
 {
     QTextDocument doc;
