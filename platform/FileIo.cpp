@@ -573,9 +573,8 @@ bool removeLeftover(Exchange &out)
     bool changed = false;
     if (examined && out.replaced) {
         // A program that opened the file before it was exchanged may have written since it was read; what
-        // it wrote is kept in hand now.
-        // It has no name now: whatever it holds was written before, or through such a handle after, and is
-        // read to its end even while it still grows.
+        // it wrote is kept in hand now. The file has no name any more: it is read to its end even while it
+        // still grows through such a handle.
         struct stat after {};
         if (::fstat(fd, &after) == 0 && (!sameContentStamp(before, after)
                 || static_cast<std::size_t>(after.st_size) != out.replaced->size())) {
@@ -601,7 +600,8 @@ bool removeLeftover(Exchange &out)
     return changed;
 }
 
-bool putBack(const Exchange &out, std::string_view written, std::optional<std::string> *writtenOn)
+bool putBack(const Exchange &out, std::string_view written, std::optional<std::string> *writtenOn,
+    const std::function<bool(std::string_view)> &takeable)
 {
     if (writtenOn)
         writtenOn->reset();
@@ -619,20 +619,23 @@ bool putBack(const Exchange &out, std::string_view written, std::optional<std::s
         const std::size_t limit = std::max(out.maxBytes, written.size());
         struct stat seen {};
         std::optional<std::string> now;
-        // A file still being appended to grows while it is read: it is read again until a read finds it whole.
+        // A file still being appended to grows while it is read: it is read again until a read finds it
+        // whole.
         for (int attempt = 0; attempt < 3 && !now; ++attempt)
             now = readOpenFile(fd, limit, &seen);
-        if (now && (*now == written || writtenOn)) {
+        const bool handOver = writtenOn && takeable;
+        if (now && (*now == written || (handOver && takeable(*now)))) {
             ::unlink(leftover.constData());
             // Compared and then unlinked: what a program wrote in between is read now, as the file has no
-            // name to be written through any more.
+            // name to be written through any more (a write still under way then is not waited for).
             struct stat after {};
             if (::fstat(fd, &after) == 0 && !sameContentStamp(seen, after)) {
-                if (std::optional<std::string> again
-                    = readToEnd(fd, std::max(limit, static_cast<std::size_t>(after.st_size))))
+                std::optional<std::string> again
+                    = readToEnd(fd, std::max(limit, static_cast<std::size_t>(after.st_size)));
+                if (again && (!handOver || takeable(*again)))
                     now = std::move(again);
             }
-            if (writtenOn && *now != written)
+            if (handOver && *now != written)
                 *writtenOn = std::move(now);
         }
         ::close(fd);

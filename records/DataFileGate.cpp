@@ -385,14 +385,19 @@ std::string bytesFor(const RecordTable &table, const DataFileTarget &target, Lay
 // this program's last write; the last look's memory goes back to what it had seen before. That write may
 // have been written to while it had the name (a row appended), or replaced by another program's file: what
 // comes back in its place is returned, its file removed, for the caller to take in against that write.
-std::optional<Displaced> putBack(Displaced &d)
+std::optional<Displaced> putBack(Displaced &d, bool rich)
 {
     const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
     if (d.exchange.leftover.isEmpty() || !last)
         return std::nullopt; // nothing under another name any more: what came in is in the table, and on disk
     std::optional<std::string> writtenOn;
     std::optional<Displaced> late;
-    if (fileio::putBack(d.exchange, last->bytes->view(), &writtenOn)) {
+    // Only a whole data file is taken away to be merged; anything else stays where it is.
+    const auto whole = [rich](std::string_view bytes) {
+        RecordTable probe;
+        return ReadDataFileChecked(bytes, rich, probe) == CheckedRead::Complete;
+    };
+    if (fileio::putBack(d.exchange, last->bytes->view(), &writtenOn, whole)) {
         outsidechanges::remember(last->path, std::string(d.seen->view()));
         if (writtenOn) {
             late.emplace();
@@ -440,7 +445,7 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
             return TakeIn::Unchanged;
         return takeInto(table, target, asking, parent, before, decided, FirstLook::Full, &lock, &*late);
     };
-    const auto giveBack = [&](Displaced &d) { takeInLate(putBack(d)); };
+    const auto giveBack = [&](Displaced &d) { takeInLate(putBack(d, rich)); };
     for (;;) {
         if (inHand && !mergeable(*inHand)) {
             // Not a file to merge as it stands (half written, too large, another format): it goes back

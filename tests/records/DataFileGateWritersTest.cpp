@@ -95,7 +95,8 @@ extern "C" ssize_t pread64(int fd, void *buffer, size_t count, off_t offset)
 extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
 {
     const int r = static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
-    if (r == 0 && (flags & RENAME_EXCHANGE) && syncwindow::afterExchange && isTemporaryName(QFile::decodeName(from)))
+    if (r == 0 && (flags & RENAME_EXCHANGE) && syncwindow::afterExchange
+        && isTemporaryName(QFile::decodeName(from)))
         runOnce(syncwindow::afterExchange);
     return r;
 }
@@ -344,8 +345,9 @@ TEST_F(DataFileGateSwap, WhatReachedTheWriteThatMakesWayForHalfAFileIsTakenIn)
         const char *name;
         Way way;
     };
-    for (const Case &c : { Case { "a row appended", Way::Appended }, Case { "another copy's save", Way::Replaced },
-             Case { "a row appended after it was compared", Way::AppendedAsItGoes } }) {
+    const Case cases[] = { { "a row appended", Way::Appended }, { "another copy's save", Way::Replaced },
+        { "a row appended after it was compared", Way::AppendedAsItGoes } };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         outsidechanges::noteHeld({}, RecordTable());
         dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
@@ -361,8 +363,8 @@ TEST_F(DataFileGateSwap, WhatReachedTheWriteThatMakesWayForHalfAFileIsTakenIn)
             if (c.way == Way::AppendedAsItGoes) {
                 EXPECT_TRUE(appendTo(dir.file(syncwindow::unlinking), "2026,12,04,late\r\n"));
             } else if (c.way == Way::Replaced) {
-                ASSERT_TRUE(fileio::writeFileAtomic(
-                    dir.file("other.tmp"), sjis(kHead) + "2026,12,01,one\r\n2026,12,02,ours\r\n2026,12,04,late\r\n"));
+                const std::string save = sjis(kHead) + "2026,12,01,one\r\n2026,12,02,ours\r\n2026,12,04,late\r\n";
+                ASSERT_TRUE(fileio::writeFileAtomic(dir.file("other.tmp"), save));
                 ASSERT_EQ(::rename(QFile::encodeName(dir.file("other.tmp")).constData(),
                               QFile::encodeName(dir.file("a.CSV")).constData()),
                     0);
