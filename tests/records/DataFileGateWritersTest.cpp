@@ -363,7 +363,8 @@ TEST_F(DataFileGateSwap, WhatReachedTheWriteThatMakesWayForHalfAFileIsTakenIn)
             if (c.way == Way::AppendedAsItGoes) {
                 EXPECT_TRUE(appendTo(dir.file(syncwindow::unlinking), "2026,12,04,late\r\n"));
             } else if (c.way == Way::Replaced) {
-                const std::string save = sjis(kHead) + "2026,12,01,one\r\n2026,12,02,ours\r\n2026,12,04,late\r\n";
+                const std::string save
+                    = sjis(kHead) + "2026,12,01,one\r\n2026,12,02,ours\r\n2026,12,04,late\r\n";
                 ASSERT_TRUE(fileio::writeFileAtomic(dir.file("other.tmp"), save));
                 ASSERT_EQ(::rename(QFile::encodeName(dir.file("other.tmp")).constData(),
                               QFile::encodeName(dir.file("a.CSV")).constData()),
