@@ -375,6 +375,9 @@ void CHiyomiDlg::OnFileSave()
 
 void CHiyomiDlg::OnFileSaveAs()
 {
+    // A write still ending behind a month step ends first, into the file it was for: the page's text taken
+    // below goes to the new file only, and a failure of that write is told before the name is asked.
+    datafilegate::settle();
     datafiledialog::Request request;
     request.mode = datafiledialog::Mode::Save;
     request.caption = QStringLiteral(u"別のファイル名で保存");

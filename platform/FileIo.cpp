@@ -443,6 +443,37 @@ std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes, struct sta
     return data;
 }
 
+// The bytes of the open file fd from its start to its end as it is when the read reaches it, at most
+// maxBytes; empty when it holds more. For a file that has lost its name: what was written to it before is
+// all in, and it may still grow through a handle opened before.
+std::optional<std::string> readToEnd(int fd, std::size_t maxBytes)
+{
+    std::string data;
+    std::size_t have = 0;
+    try {
+        for (;;) {
+            if (have == data.size())
+                data.resize(std::min(maxBytes + 1, have + 65536));
+            if (have == data.size())
+                return std::nullopt; // over the limit
+            const ssize_t n = ::pread(fd, data.data() + have, data.size() - have, static_cast<off_t>(have));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            have += static_cast<std::size_t>(n);
+        }
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+    if (have > maxBytes)
+        return std::nullopt;
+    data.resize(have);
+    return data;
+}
+
 bool sameContentStamp(const struct stat &a, const struct stat &b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
@@ -515,6 +546,7 @@ bool writeFileExchanging(const QString &path, std::string_view data, std::size_t
     }
     ::close(fd);
     out->target = resolved;
+    out->maxBytes = maxBytes;
     if (out->exchanged) {
         out->leftover = QFile::decodeName(temp);
         const int old = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
@@ -541,13 +573,14 @@ bool removeLeftover(Exchange &out)
     bool changed = false;
     if (examined && out.replaced) {
         // A program that opened the file before it was exchanged may have written since it was read; what
-        // it wrote is kept in hand now.
+        // it wrote is kept in hand now. The file has no name any more: it is read to its end even while it
+        // still grows through such a handle.
         struct stat after {};
         if (::fstat(fd, &after) == 0 && (!sameContentStamp(before, after)
                 || static_cast<std::size_t>(after.st_size) != out.replaced->size())) {
-            struct stat seen;
-            if (std::optional<std::string> again = readOpenFile(fd, static_cast<std::size_t>(after.st_size), &seen);
-                again && *again != *out.replaced) {
+            const std::size_t limit
+                = std::max({ out.maxBytes, out.replaced->size(), static_cast<std::size_t>(after.st_size) });
+            if (std::optional<std::string> again = readToEnd(fd, limit); again && *again != *out.replaced) {
                 out.replaced = std::move(again);
                 changed = true;
             }
@@ -567,21 +600,44 @@ bool removeLeftover(Exchange &out)
     return changed;
 }
 
-bool putBack(const Exchange &out, std::string_view written)
+bool putBack(const Exchange &out, std::string_view written, std::optional<std::string> *writtenOn,
+    const std::function<bool(std::string_view)> &takeable)
 {
+    if (writtenOn)
+        writtenOn->reset();
     if (!out.exchanged || out.leftover.isEmpty())
         return false;
     const QByteArray leftover = native(out.leftover);
     if (::renameat2(AT_FDCWD, leftover.constData(), AT_FDCWD, native(out.target).constData(), RENAME_EXCHANGE)
         != 0)
         return false;
-    // Ours is under the leftover's name now; anything else there (a write that came between) stays.
+    // Ours is under the leftover's name now, as it was left or written to while it had the target's name
+    // (a row appended by a program that opened the file then), or another program's file that took its
+    // place.
     const int fd = ::open(leftover.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd >= 0) {
-        struct stat seen;
-        const std::optional<std::string> now = readOpenFile(fd, written.size(), &seen);
-        if (now && *now == written)
+        const std::size_t limit = std::max(out.maxBytes, written.size());
+        struct stat seen {};
+        std::optional<std::string> now;
+        // A file still being appended to grows while it is read: it is read again until a read finds it
+        // whole.
+        for (int attempt = 0; attempt < 3 && !now; ++attempt)
+            now = readOpenFile(fd, limit, &seen);
+        const bool handOver = writtenOn && takeable;
+        if (now && (*now == written || (handOver && takeable(*now)))) {
             ::unlink(leftover.constData());
+            // Compared and then unlinked: what a program wrote in between is read now, as the file has no
+            // name to be written through any more (a write still under way then is not waited for).
+            struct stat after {};
+            if (::fstat(fd, &after) == 0 && !sameContentStamp(seen, after)) {
+                std::optional<std::string> again
+                    = readToEnd(fd, std::max(limit, static_cast<std::size_t>(after.st_size)));
+                if (again && (!handOver || takeable(*again)))
+                    now = std::move(again);
+            }
+            if (handOver && *now != written)
+                *writtenOn = std::move(now);
+        }
         ::close(fd);
     }
     syncFolder(QFileInfo(out.target).absolutePath(), nullptr);

@@ -75,6 +75,8 @@ struct Exchange
     // Without an exchange: the file changed at the last look, right before the rename, and nothing was
     // written.
     bool changedBeforeRename = false;
+    // The caller's limit for the bytes read of the files set aside.
+    std::size_t maxBytes = 0;
 };
 
 // writeFileAtomic whose replacement is a compare-and-swap: the new file is exchanged with the one under the
@@ -89,8 +91,12 @@ bool writeFileExchanging(const QString &path, std::string_view data, std::size_t
 // wrote on), its bytes are read again into out.replaced and true is returned.
 bool removeLeftover(Exchange &out);
 // Puts the file an exchange replaced back under its name; what was written goes to the leftover's name
-// and is removed when it still holds `written` (what the caller wrote).
-bool putBack(const Exchange &out, std::string_view written);
+// and is removed when it still holds `written` (what the caller wrote). A program may have written to it
+// while it had the name (an append through a handle opened then), or put a file of its own there: when
+// takeable says the caller can take such bytes in, they go to *writtenOn and the file is removed all the
+// same (no write is left under a hidden name); otherwise it stays where it is.
+bool putBack(const Exchange &out, std::string_view written, std::optional<std::string> *writtenOn = nullptr,
+    const std::function<bool(std::string_view)> &takeable = {});
 
 // Creates a new file holding data, readable and writable by the user alone (it holds the user's notes), and
 // never in place of anything: a name already taken, a link included, fails with EEXIST. The bytes go to a

@@ -20,6 +20,7 @@
 #include <set>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace datafilegate {
@@ -381,15 +382,32 @@ std::string bytesFor(const RecordTable &table, const DataFileTarget &target, Lay
 
 // Gives the other program's file that a write replaced its place back (the file under the name is then as
 // that program left it), when this program cannot take it in or gives up the write. The file on disk was
-// this program's last write; the last look's memory goes back to what it had seen before.
-void putBack(Displaced &d)
+// this program's last write; the last look's memory goes back to what it had seen before. That write may
+// have been written to while it had the name (a row appended), or replaced by another program's file: what
+// comes back in its place is returned, its file removed, for the caller to take in against that write.
+std::optional<Displaced> putBack(Displaced &d, bool rich)
 {
     const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
     if (d.exchange.leftover.isEmpty() || !last)
-        return; // nothing under another name any more: what came in is in the table, and on disk
-    if (fileio::putBack(d.exchange, last->bytes->view()))
+        return std::nullopt; // nothing under another name any more: what came in is in the table, and on disk
+    std::optional<std::string> writtenOn;
+    std::optional<Displaced> late;
+    // Only a whole data file is taken away to be merged; anything else stays where it is.
+    const auto whole = [rich](std::string_view bytes) {
+        RecordTable probe;
+        return ReadDataFileChecked(bytes, rich, probe) == CheckedRead::Complete;
+    };
+    if (fileio::putBack(d.exchange, last->bytes->view(), &writtenOn, whole)) {
         outsidechanges::remember(last->path, std::string(d.seen->view()));
+        if (writtenOn) {
+            late.emplace();
+            late->bytes = std::move(*writtenOn);
+            late->readWhole = true;
+            late->seen = last->bytes;
+        }
+    }
     d.exchange.leftover.clear();
+    return late;
 }
 
 // Ends what a write replaced once the next write is in place: that write holds its rows. A program that had
@@ -416,15 +434,24 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
     int looks = 0;
     int swaps = 0;
     bool lookedAgain = false;
+    const auto mergeable = [&](const Displaced &d) {
+        RecordTable probe;
+        return d.readWhole && ReadDataFileChecked(d.bytes, rich, probe) == CheckedRead::Complete;
+    };
+    // Bytes whose file is gone from beside the data file (written to after this program set it aside, or
+    // after it wrote it): nothing else holds them now, so they go into the table at once.
+    const auto takeInLate = [&](std::optional<Displaced> late) {
+        if (!late || !mergeable(*late))
+            return TakeIn::Unchanged;
+        return takeInto(table, target, asking, parent, before, decided, FirstLook::Full, &lock, &*late);
+    };
+    const auto giveBack = [&](Displaced &d) { takeInLate(putBack(d, rich)); };
     for (;;) {
-        if (inHand) {
-            RecordTable probe;
-            if (!inHand->readWhole || ReadDataFileChecked(inHand->bytes, rich, probe) != CheckedRead::Complete) {
-                // Not a file to merge as it stands (half written, too large, another format): it goes back
-                // under its name, and this round looks at it as any round would.
-                putBack(*inHand);
-                inHand.reset();
-            }
+        if (inHand && !mergeable(*inHand)) {
+            // Not a file to merge as it stands (half written, too large, another format): it goes back
+            // under its name, and this round looks at it as any round would.
+            giveBack(*inHand);
+            inHand.reset();
         }
         // A round with bytes in hand asks nothing new as a rule and costs one write: it may run more often
         // than a round that looks.
@@ -440,7 +467,7 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
         }
         if (took == TakeIn::Refused) {
             if (inHand)
-                putBack(*inHand);
+                giveBack(*inHand);
             lock.release();
             msgbox::show(protectedText(target.path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
             return SaveResult::Protected;
@@ -459,12 +486,19 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
         if (r == SaveResult::Saved) {
             dropLeftover(inHand);
         } else if (inHand) {
-            putBack(*inHand);
+            giveBack(*inHand);
             inHand.reset();
         }
         if (inHand && !displaced) {
             displaced = std::move(inHand); // written on after it was read: round once more
             inHand.reset();
+        } else if (inHand && takeInLate(std::exchange(inHand, std::nullopt)) == TakeIn::Refused) {
+            // Written on after it was read, and this write replaced another program's write as well: the
+            // first is taken in now, the second goes round. Unless the first cannot be taken in.
+            giveBack(*displaced);
+            lock.release();
+            msgbox::show(protectedText(target.path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);
+            return SaveResult::Protected;
         }
         if (!displaced)
             return r;
@@ -473,7 +507,7 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
         inHand = std::move(displaced);
     }
     if (inHand)
-        putBack(*inHand);
+        giveBack(*inHand);
     lock.release();
     datafileguard::protect(target.path, datafileguard::Reason::KeepsChanging);
     msgbox::show(protectedText(target.path), {}, msgbox::Buttons::Ok, msgbox::Icon::None, parent);

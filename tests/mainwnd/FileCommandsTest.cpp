@@ -12,7 +12,44 @@
 #include <QTreeWidget>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Every fsync of this test program passes here, so a test can act (and wait) on the worker that writes the
+// data file, in the moment before its temporary takes the name.
+namespace workerflush {
+std::mutex mutex;
+std::function<void()> once; // run at the next flush of a temporary of Hiyomi.CSV, then cleared
+} // namespace workerflush
+
+extern "C" int fsync(int fd)
+{
+    std::function<void()> act;
+    {
+        const std::lock_guard guard(workerflush::mutex);
+        if (workerflush::once) {
+            char link[64];
+            char name[4096];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            const ssize_t n = ::readlink(link, name, sizeof name - 1);
+            const QString file = n > 0
+                ? QFileInfo(QFile::decodeName(QByteArray(name, static_cast<int>(n)))).fileName()
+                : QString();
+            if (file.startsWith(QStringLiteral(".Hiyomi.CSV.")) && file.size() == 12 + 6)
+                act = std::exchange(workerflush::once, nullptr);
+        }
+    }
+    if (act)
+        act();
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -615,4 +652,48 @@ TEST_F(FileCommandsTest, SaveAsTakesAnotherProgramsChangesAlongOrSaysTheyStayInT
             EXPECT_TRUE(rec.boxes[0].text.contains(dir.file("Hiyomi.CSV")));
         }
     }
+}
+
+// Save As right after a month step whose write is still on its worker, which finds another program's row
+// in the file: that write ends (taking the row in) before Save As takes the page's text, so the old file
+// holds what the step saved and the row, and the text typed since goes to the new file alone.
+TEST_F(FileCommandsTest, SaveAsRightAfterAStepLetsTheStepsWriteEndFirst)
+{
+    open("2026,04,10,kept\r\n");
+    typeAndKeep(14, QStringLiteral("before"));
+    std::mutex gate;
+    std::condition_variable opened;
+    bool mayGoOn = false;
+    bool flushed = false;
+    workerflush::once = [&] {
+        // Another program appends to the file after the step's look, while the step's file is written.
+        const int fd = ::open(QFile::encodeName(dir.file("Hiyomi.CSV")).constData(), O_WRONLY | O_APPEND);
+        const std::string row = "2026,04,20,theirs\r\n";
+        EXPECT_EQ(::write(fd, row.data(), row.size()), static_cast<ssize_t>(row.size()));
+        ::close(fd);
+        std::unique_lock lock(gate);
+        flushed = true;
+        opened.notify_all();
+        opened.wait_for(lock, std::chrono::seconds(10), [&] { return mayGoOn; });
+    };
+    dlg->StepMonthForward();
+    dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+    typeAndKeep(5, QStringLiteral("after"));
+    {
+        std::unique_lock lock(gate);
+        EXPECT_TRUE(opened.wait_for(lock, std::chrono::seconds(10), [&] { return flushed; }))
+            << "the step's write never reached its flush";
+        mayGoOn = true;
+    }
+    opened.notify_all();
+    files.answers = { dir.file("New.CSV") };
+    dlg->OnFileSaveAs();
+    workerflush::once = nullptr;
+
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("New.CSV"));
+    EXPECT_EQ(dir.readBytes("Hiyomi.CSV"),
+        plainFile("2026,04,10,kept\r\n2026,04,14,before\r\n2026,04,20,theirs\r\n"));
+    EXPECT_EQ(dir.readBytes("New.CSV"),
+        plainFile("2026,04,10,kept\r\n2026,04,14,before\r\n2026,04,20,theirs\r\n2026,05,05,after\r\n"));
+    EXPECT_EQ(dlg->m_dirty, 0);
 }

@@ -33,11 +33,73 @@
 #include <vector>
 
 // Every fsync of this test program passes here, so a test can act in the moment between the gate's last
-// look and its rename: the write of the temporary is flushed then.
+// look and its rename: the write of the temporary is flushed then. Every exchange of two names passes here as
+// well, so a test can act in the moment after a write took the name.
 namespace syncwindow {
 std::function<void()> once; // run at the next flush of a temporary of the data file, then cleared
 QString prefix; // ".a.CSV."
+QString flushed; // the name of the temporary being flushed, while once runs
+std::function<void()> afterExchange; // run after the next exchange with a temporary of the data file
+std::function<void()> beforeUnlink; // run before the next removal of a temporary of the data file
+QString unlinking; // the name being removed, while beforeUnlink runs
+std::function<void()> atRead; // run at the next positioned read of a temporary of the data file
 } // namespace syncwindow
+
+namespace {
+bool isTemporaryName(const QString &path)
+{
+    return QFileInfo(path).fileName().startsWith(syncwindow::prefix);
+}
+
+void runOnce(std::function<void()> &hook)
+{
+    const std::function<void()> act = std::move(hook);
+    hook = nullptr;
+    act();
+}
+
+void beforeRead(int fd)
+{
+    if (!syncwindow::atRead)
+        return;
+    char link[64];
+    char name[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, name, sizeof name - 1);
+    if (n > 0 && isTemporaryName(QFile::decodeName(QByteArray(name, static_cast<int>(n)))))
+        runOnce(syncwindow::atRead);
+}
+} // namespace
+
+extern "C" int unlink(const char *path)
+{
+    if (syncwindow::beforeUnlink && isTemporaryName(QFile::decodeName(path))) {
+        syncwindow::unlinking = QFileInfo(QFile::decodeName(path)).fileName();
+        runOnce(syncwindow::beforeUnlink);
+    }
+    return static_cast<int>(::syscall(SYS_unlink, path));
+}
+
+extern "C" ssize_t pread(int fd, void *buffer, size_t count, off_t offset)
+{
+    beforeRead(fd);
+    return static_cast<ssize_t>(::syscall(SYS_pread64, fd, buffer, count, offset));
+}
+
+extern "C" ssize_t pread64(int fd, void *buffer, size_t count, off_t offset)
+{
+    beforeRead(fd);
+    return static_cast<ssize_t>(::syscall(SYS_pread64, fd, buffer, count, offset));
+}
+
+extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
+{
+    const int r = static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+    if (r == 0 && (flags & RENAME_EXCHANGE) && syncwindow::afterExchange
+        && isTemporaryName(QFile::decodeName(from)))
+        runOnce(syncwindow::afterExchange);
+    return r;
+}
 
 extern "C" int fsync(int fd)
 {
@@ -52,6 +114,7 @@ extern "C" int fsync(int fd)
             if (file.startsWith(syncwindow::prefix) && file.size() == syncwindow::prefix.size() + 6) {
                 const std::function<void()> act = std::move(syncwindow::once);
                 syncwindow::once = nullptr;
+                syncwindow::flushed = file;
                 act();
             }
         }
@@ -120,6 +183,9 @@ protected:
     void TearDown() override
     {
         syncwindow::once = nullptr;
+        syncwindow::afterExchange = nullptr;
+        syncwindow::beforeUnlink = nullptr;
+        syncwindow::atRead = nullptr;
         outsidechanges::clearAll();
         DataFileFixture::TearDown();
     }
@@ -186,6 +252,72 @@ TEST_F(DataFileGateSwap, AWriteBetweenTheLastLookAndTheReplacementIsTakenIn)
     }
 }
 
+// The file the write set aside is written to after it was read (by a program that opened it before), and
+// the write itself has another program's row by then: both rows are taken in, and nothing is left beside the
+// file.
+TEST_F(DataFileGateSwap, RowsWrittenToTheFileSetAsideAndToTheWriteThatReplacedItAreBothTakenIn)
+{
+    for (const bool pageWrite : { false, true }) {
+        SCOPED_TRACE(pageWrite ? "the page write" : "the gate's write");
+        outsidechanges::noteHeld({}, RecordTable());
+        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
+        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+        boxes.boxes.clear();
+        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+        bool wrote = false;
+        syncwindow::once = [&] {
+            // After the last look: the write replaces this and sets it aside.
+            appendTo(dir.file("a.CSV"), "2026,12,03,theirs\r\n");
+            // The next write, which holds that row.
+            syncwindow::once = [&] {
+                QStringList aside = hiddenIn(dir.path());
+                aside.removeAll(syncwindow::flushed);
+                ASSERT_EQ(aside.size(), 1) << aside.join("|").toStdString();
+                EXPECT_TRUE(appendTo(dir.file(aside[0]), "2026,12,04,late\r\n"));
+                EXPECT_TRUE(appendTo(dir.file("a.CSV"), "2026,12,05,more\r\n"));
+                wrote = true;
+            };
+        };
+        const datafilegate::Written w = writeBy(pageWrite);
+        EXPECT_TRUE(wrote);
+        EXPECT_EQ(w.save, SaveResult::Saved);
+        const std::map<std::string, int> expected { { "2026,12,01,one", 1 }, { "2026,12,02,ours", 1 },
+            { "2026,12,03,theirs", 1 }, { "2026,12,04,late", 1 }, { "2026,12,05,more", 1 } };
+        EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
+        EXPECT_TRUE(questions(boxes).isEmpty()) << questions(boxes).join("|").toStdString();
+        EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+    }
+}
+
+// The file the write replaced is as last read, and a program that opened it before writes to it as it is
+// removed: once before it loses its name, and once more through its handle while the write reads it again.
+// Both rows are taken in.
+TEST_F(DataFileGateSwap, RowsWrittenToTheReplacedFileAsItIsRemovedAreTakenIn)
+{
+    records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+    int handle = -1;
+    syncwindow::beforeUnlink = [&] {
+        handle = ::open(QFile::encodeName(dir.file(syncwindow::unlinking)).constData(), O_WRONLY | O_APPEND);
+        ASSERT_GE(handle, 0);
+        EXPECT_TRUE(appendTo(dir.file(syncwindow::unlinking), "2026,12,03,theirs\r\n"));
+        syncwindow::atRead = [&] {
+            const std::string more = "2026,12,04,more\r\n";
+            EXPECT_EQ(::write(handle, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+        };
+    };
+    const datafilegate::Written w
+        = datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask);
+    ASSERT_GE(handle, 0) << "nothing was removed";
+    ::close(handle);
+    EXPECT_FALSE(syncwindow::atRead) << "nothing read the file again";
+    EXPECT_EQ(w.save, SaveResult::Saved);
+    const std::map<std::string, int> expected { { "2026,12,01,one", 1 }, { "2026,12,02,ours", 1 },
+        { "2026,12,03,theirs", 1 }, { "2026,12,04,more", 1 } };
+    EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
+    EXPECT_TRUE(questions(boxes).isEmpty()) << questions(boxes).join("|").toStdString();
+    EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+}
+
 // What came in that window and cannot be taken in as it stands (half a file) goes back under the name, as
 // the other program left it: nothing of it is written over.
 TEST_F(DataFileGateSwap, HalfAFileWrittenInThatMomentIsPutBack)
@@ -200,6 +332,61 @@ TEST_F(DataFileGateSwap, HalfAFileWrittenInThatMomentIsPutBack)
     EXPECT_EQ(hiddenIn(dir.path()), QStringList());
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"書き込んでいる途中"))) << boxes.texts()[0].toStdString();
+}
+
+// Half a file goes back under the name; this program's write, which had the name for that moment, was
+// written to meanwhile (a row appended) or replaced (another copy's save). What that holds is not left
+// hidden beside the file: it is taken into the table, for the write that follows once the file is whole.
+TEST_F(DataFileGateSwap, WhatReachedTheWriteThatMakesWayForHalfAFileIsTakenIn)
+{
+    enum class Way { Appended, Replaced, AppendedAsItGoes };
+    struct Case
+    {
+        const char *name;
+        Way way;
+    };
+    const Case cases[] = { { "a row appended", Way::Appended }, { "another copy's save", Way::Replaced },
+        { "a row appended after it was compared", Way::AppendedAsItGoes } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::noteHeld({}, RecordTable());
+        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
+        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+        boxes.boxes.clear();
+        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+        const std::string half = sjis(kHead) + "2026,12,01,one\r\n2026,12,03,the";
+        syncwindow::once = [&] { appendTo(dir.file("a.CSV"), "2026,12,03,the"); };
+        bool wrote = false;
+        std::function<void()> &when
+            = c.way == Way::AppendedAsItGoes ? syncwindow::beforeUnlink : syncwindow::afterExchange;
+        when = [&] {
+            if (c.way == Way::AppendedAsItGoes) {
+                EXPECT_TRUE(appendTo(dir.file(syncwindow::unlinking), "2026,12,04,late\r\n"));
+            } else if (c.way == Way::Replaced) {
+                const std::string save
+                    = sjis(kHead) + "2026,12,01,one\r\n2026,12,02,ours\r\n2026,12,04,late\r\n";
+                ASSERT_TRUE(fileio::writeFileAtomic(dir.file("other.tmp"), save));
+                ASSERT_EQ(::rename(QFile::encodeName(dir.file("other.tmp")).constData(),
+                              QFile::encodeName(dir.file("a.CSV")).constData()),
+                    0);
+            } else {
+                EXPECT_TRUE(appendTo(dir.file("a.CSV"), "2026,12,04,late\r\n"));
+            }
+            wrote = true;
+        };
+        const datafilegate::Written w
+            = datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask);
+        EXPECT_TRUE(wrote);
+        EXPECT_EQ(w.save, SaveResult::Protected);
+        EXPECT_EQ(dir.readBytes("a.CSV"), half);
+        EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+        std::map<std::string, int> held;
+        for (int i = 0; i < records.count(); ++i)
+            ++held[records[i][DayRecord::Day] + "," + records[i][DayRecord::Plain]];
+        const std::map<std::string, int> expected { { "01,one", 1 }, { "02,ours", 1 }, { "04,late", 1 } };
+        EXPECT_EQ(held, expected);
+        EXPECT_TRUE(questions(boxes).isEmpty()) << questions(boxes).join("|").toStdString();
+    }
 }
 
 // A file made too large (or unreadable) by another program is refused with its cause; put right, it is
