@@ -195,6 +195,11 @@ StrippedCell withoutProtectedLines(const std::string &plain, const std::string &
 
 void copyIntoMirror(const RecordTable &records, RecordTable &mirror)
 {
+    // A mirror whose rows are still to be read from the file's bytes would read them only to be overwritten.
+    if (mirror.readingLater()) {
+        mirror = records;
+        return;
+    }
     // Most rows are the ones the mirror holds already: reading both costs less than writing every row.
     for (int row = 0; row < RecordTable::kRows; ++row) {
         if (!(mirror[row] == records[row]))

@@ -236,10 +236,16 @@ void RtfReader::run()
                     continue;
                 }
                 m_pos += 2;
-                if (m_skipChars > 0)
+                if (m_skipChars > 0) {
                     --m_skipChars;
-                else
-                    textByte(static_cast<unsigned char>(hi * 16 + lo));
+                } else {
+                    const auto b = static_cast<unsigned char>(hi * 16 + lo);
+                    textByte(b);
+                    // Text written as \'xx pairs (every Japanese character is two of them) is most of an
+                    // article: the pairs that follow in the same run are taken in one go.
+                    if (b != 0 && b != '\t' && top().destination == Destination::Text)
+                        hexRun();
+                }
             } else {
                 ++m_pos;
                 if (m_skipChars > 0)
@@ -252,6 +258,25 @@ void RtfReader::run()
         } else {
             rawText();
         }
+    }
+}
+
+// The \'xx pairs from m_pos on, as far as they are text bytes of the pending run (no NUL, no tab, which
+// make characters of their own).
+void RtfReader::hexRun()
+{
+    const std::size_t n = m_in.size();
+    const char *d = m_in.data();
+    while (m_pos + 3 < n && d[m_pos] == '\\' && d[m_pos + 1] == '\'') {
+        const int hi = rtf::hexDigit(d[m_pos + 2]);
+        const int lo = rtf::hexDigit(d[m_pos + 3]);
+        if (hi < 0 || lo < 0)
+            return;
+        const auto b = static_cast<unsigned char>(hi * 16 + lo);
+        if (b == 0 || b == '\t')
+            return;
+        m_runBytes.push_back(static_cast<char>(b));
+        m_pos += 4;
     }
 }
 

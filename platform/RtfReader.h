@@ -85,6 +85,7 @@ private:
     void flushRun();
     bool rawTextIsDoubleByte() const;
     void rawText();
+    void hexRun();
     const FontEntry *font(int index) const;
     rtf::codepage::Codepage codepageOf(const CharState &state) const;
     const QTextCharFormat &formatOf(const CharState &state);

@@ -326,6 +326,35 @@ LoadResult checkFormat(const LoadContext &ctx, const QString &path, const Lines 
     return LoadResult::NotDataFile;
 }
 
+// The rows a rich load read, read once more from the same bytes when the mirror is first looked at.
+class RowsOfBytes final : public RecordTable::Later
+{
+public:
+    explicit RowsOfBytes(std::shared_ptr<const FileBytes> bytes)
+        : m_bytes(std::move(bytes))
+    { }
+    void read(RecordTable &table) const override { ReadDataFileBytes(m_bytes->view(), true, table); }
+
+private:
+    std::shared_ptr<const FileBytes> m_bytes;
+};
+
+// The mirror of a rich load's rows: the bytes just remembered for path (the buffer at data) read as the
+// table reads, when first needed. The mirror is as many megabytes as the table, and the first page never
+// looks at it; the bytes are kept anyway, for the outside-change check. Bytes that are no longer the ones
+// remembered (none are, or others) leave the copy to be made now.
+void mirrorLater(RecordTable &mirror, const RecordTable &records, std::string_view path, const char *data)
+{
+    if (const std::optional<outsidechanges::Snapshot> s = outsidechanges::current();
+        s && s->path == path && s->bytes->view().data() == data) {
+        mirror.later(std::make_shared<RowsOfBytes>(s->bytes));
+        return;
+    }
+    for (int i = 0; i < RecordTable::kRows; ++i)
+        if (!(mirror[i] == records[i]))
+            mirror[i] = records[i];
+}
+
 LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, const LoadContext &ctx,
     const RichColourState *colours, bool checkEncoding = true, int round = 0)
 {
@@ -511,8 +540,10 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         }
     }
 
-    // The rows are dense and every one has its year, so the row after them ends the table.
-    recordCount = datafilerows::read(lines, rich, records, mirror, columns);
+    // The rows are dense and every one has its year, so the row after them ends the table. A rich file's
+    // mirror is read from the same bytes when it is first needed, not copied now (see mirrorLater).
+    const bool mirrorFromBytes = rich && bytes && rewritten.empty();
+    recordCount = datafilerows::read(lines, rich, records, mirror, mirrorFromBytes ? 0 : columns);
     if (bytes && !rewritten.empty()) {
         // The file kept its colours (too large to rewrite) while the table took the new ones: the table's
         // texts are the ones held.
@@ -524,6 +555,8 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     // they are the texts held as well.
     if (bytes)
         outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
+    if (mirrorFromBytes)
+        mirrorLater(mirror, records, ctx.filePath, whole.data());
     outsidechanges::noteHeldAsRemembered(ctx.filePath, rich, records);
     return finishLoaded(unread);
 }

@@ -323,4 +323,50 @@ TEST(RtfReaderKeepsOut, RandomRtfReadsBackAsItWasWritten)
     }
 }
 
+// Runs of \'xx pairs, whole, broken or holding a NUL or a tab, read as the same pairs do one at a time: a line
+// end between two tokens is no text, and stops any run the reader takes in one go. Random RTF of such tokens
+// gives the same document both ways, in a document and in kept runs.
+TEST(RtfReaderHexPairs, RunsOfPairsReadAsPairsOneByOne)
+{
+    static const std::vector<std::string> tokens = {
+        "\\'82\\'a0\\'82\\'a2", "\\'82", "\\'a0", "\\'83\\'5c", "\\'5c\\'7b\\'7d", "\\'00", "\\'09",
+        "\\'82\\'00\\'a0", "\\'4", "\\'4z", "\\'zz", "\\'", "\\'3a\\'3a\\'3a", "\\'0d\\'0a", "\\'41\\'42",
+        "\\'e9", "text", " ", "\\u12354?", "\\uc2 ", "\\uc0 ", "\\b ", "\\b0 ", "\\f1 ", "\\f0 ", "\\par ",
+        "\\tab ", "{", "}", "\\'8", "\\'82\\'a0\\'09\\'82\\'a2",
+    };
+    std::mt19937 random(20261214);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (int round = 0; round < 600; ++round) {
+        const std::string head = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 a;}{\\f1\\fcharset0 b;}}";
+        std::string whole = head;
+        std::string apart = head;
+        int depth = 0;
+        for (std::size_t i = 0, n = pick(24); i < n; ++i) {
+            const std::string &t = tokens[pick(tokens.size())];
+            if (t == "}" && depth == 0)
+                continue;
+            depth += t == "{" ? 1 : t == "}" ? -1 : 0;
+            whole += t;
+            apart += t + "\r\n";
+        }
+        whole.append(static_cast<std::size_t>(depth), '}');
+        apart.append(static_cast<std::size_t>(depth), '}');
+        whole += "}";
+        apart += "}";
+        QTextDocument a;
+        QTextDocument b;
+        rtf::readInto(a, whole);
+        rtf::readInto(b, apart);
+        EXPECT_EQ(a.toRawText(), b.toRawText()) << whole;
+        EXPECT_EQ(fragmentsOf(a), fragmentsOf(b)) << whole;
+        EXPECT_EQ(rtf::write(a), rtf::write(b)) << whole;
+        rtf::RunText ra;
+        rtf::RunText rb;
+        EXPECT_EQ(ra.readInto(whole), rb.readInto(apart)) << whole;
+        EXPECT_EQ(ra.write(QFont()), rb.write(QFont())) << whole;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
 } // namespace

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <thread>
+
 namespace {
 
 const char kPlainHead[] = "年,月,日,プレーン記事,画像パス\n";
@@ -583,6 +586,58 @@ TEST_F(LoaderTest, ReloadOfTheSameShapeTakesEveryNewByte)
                     ASSERT_EQ(mirror[i][c], next[i][c]) << rich << " row " << i << " column " << c;
             }
     }
+}
+
+// A rich load leaves its mirror to be read from the bytes it read: the mirror then holds those rows, all six
+// columns, whatever the file holds by the time it is asked, and whichever of its uses asks first.
+TEST_F(LoaderTest, RichMirrorIsTheLoadedRowsWhenFirstAsked)
+{
+    const std::string body = richHead(7) + "2024,01,05,a,p.jpg,{\\rtf1 r}\n毎年,毎月,5,m,,{\\rtf1 s}\n";
+    const RecordTable loaded = tableOf({ row("2024", "01", "05", "a", "p.jpg", "{\\rtf1 r}"),
+        row("毎年", "毎月", "05", "m", "", "{\\rtf1 s}") });
+    const auto load = [&] {
+        mirror = fullTable(RecordTable::kRows);
+        dir.writeText("r.hyrc", body);
+        ASSERT_EQ(loadRich("r.hyrc", RichColourState { 1, 7, 0, 0 }), LoadResult::Loaded);
+        ASSERT_TRUE(mirror.readingLater());
+        // Another program's write after the load changes nothing of what was read.
+        dir.writeText("r.hyrc", richHead(7) + "2025,02,02,other,,{\\rtf1 o}\n");
+    };
+
+    struct Case
+    {
+        const char *name;
+        std::function<RecordTable(RecordTable &)> firstUse; // what the mirror shows to its first use
+    };
+    const Case cases[] = {
+        { "a row", [](RecordTable &m) { return tableOf({ m[0], m[1] }); } },
+        { "the count", [&](RecordTable &m) { return m.count() == 2 ? loaded : RecordTable(); } },
+        { "a comparison", [&](RecordTable &m) { return m == loaded ? loaded : RecordTable(); } },
+        { "a copy", [](RecordTable &m) { return RecordTable(m); } },
+        { "a move", [](RecordTable &m) { return RecordTable(std::move(m)); } },
+        { "two threads at once", [](RecordTable &m) {
+             RecordTable a, b;
+             std::thread t([&] { a = m; });
+             b = m;
+             t.join();
+             return a == b ? a : RecordTable();
+         } },
+    };
+    for (const Case &c : cases) {
+        load();
+        EXPECT_EQ(c.firstUse(mirror), loaded) << c.name;
+    }
+
+    // What replaces the waiting rows is never overwritten by them.
+    load();
+    mirror.clear();
+    EXPECT_FALSE(mirror.readingLater());
+    EXPECT_EQ(mirror, RecordTable());
+    load();
+    mirror = records;
+    mirror[0][DayRecord::Plain] = "edited";
+    EXPECT_EQ(mirror[0][DayRecord::Plain], "edited");
+    EXPECT_EQ(mirror[1], loaded[1]);
 }
 
 TEST_F(LoaderTest, OnlyARegularFileIsRead)
