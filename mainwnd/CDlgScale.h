@@ -9,8 +9,8 @@
 class CDlgScale : public QDialog
 {
 public:
-    // Begins measuring the dialog font on a thread of its own: the font made only to be measured costs the
-    // start nothing while the main window builds its controls.
+    // Begins measuring the dialog font on a thread of its own, the first time in a run: the font made only
+    // to be measured costs the start nothing while the main window builds its controls.
     explicit CDlgScale(QWidget *parent = nullptr);
 
     // Measures and stores the client height in the main dialog's m_scale; returns QDialog::Accepted.
@@ -21,5 +21,5 @@ public:
     int clientHeight() const;
 
 private:
-    mutable std::future<int> m_measuredAhead;
+    std::shared_future<int> m_measuredAhead;
 };
