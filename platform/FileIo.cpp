@@ -414,6 +414,23 @@ QString folderWritten(const QString &path)
 
 namespace {
 
+// Reads fd from offset have into data until data is full or the file ends, moving have on; false on an
+// error.
+bool readInto(int fd, std::string &data, std::size_t &have)
+{
+    while (have < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + have, data.size() - have, static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // The bytes of the open file fd, at most maxBytes; empty when it is no regular file or holds more.
 std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes, struct stat *seen)
 {
@@ -427,16 +444,8 @@ std::optional<std::string> readOpenFile(int fd, std::size_t maxBytes, struct sta
         return std::nullopt;
     }
     std::size_t have = 0;
-    while (have < data.size()) {
-        const ssize_t n = ::pread(fd, data.data() + have, data.size() - have, static_cast<off_t>(have));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
+    if (!readInto(fd, data, have))
+        return std::nullopt;
     if (have > maxBytes || have > static_cast<std::size_t>(seen->st_size))
         return std::nullopt; // grew while read: read again by the caller's next look
     data.resize(have);
@@ -456,14 +465,10 @@ std::optional<std::string> readToEnd(int fd, std::size_t maxBytes)
                 data.resize(std::min(maxBytes + 1, have + 65536));
             if (have == data.size())
                 return std::nullopt; // over the limit
-            const ssize_t n = ::pread(fd, data.data() + have, data.size() - have, static_cast<off_t>(have));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
+            if (!readInto(fd, data, have))
                 return std::nullopt;
-            if (n == 0)
-                break;
-            have += static_cast<std::size_t>(n);
+            if (have < data.size())
+                break; // the end came before the buffer was full
         }
     } catch (const std::bad_alloc &) {
         return std::nullopt;

@@ -595,23 +595,20 @@ private:
         else
             who = QStringLiteral(u"ほかのプログラム「%1」（番号 %2）")
                       .arg(holder->name, QString::number(holder->pid));
-        QString text;
-        if (t_writingHeld)
-            text = QStringLiteral(
-                       u"設定ファイルを%1が使ったままになっているため、設定をまだ保存できていません。\n\n%2\n\n")
-                       .arg(who, QDir::toNativeSeparators(path))
-                + (holder ? QStringLiteral(u"そのプログラムを終了すると、設定はそのあと自動的に保存されます。")
-                          : QStringLiteral(
-                              u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！やdevididが"
-                              u"あれば終了してください。設定はそのあと自動的に保存されます。"));
-        else
-            text = QStringLiteral(
-                       u"設定ファイルを%1が使ったままになっているため、設定を保存できませんでした。\n\n%2\n\n")
-                       .arg(who, QDir::toNativeSeparators(path))
-                + (holder ? QStringLiteral(u"そのプログラムを終了してから、設定をもう一度変更してください。")
-                          : QStringLiteral(
-                              u"どのプログラムかは分かりませんでした。ほかに開いているヒヨミ！やdevididが"
-                              u"あれば終了してから、設定をもう一度変更してください。"));
+        // Held writes are tried again on their own; any other write is the user's to make again.
+        const QString unknown = holder ? QString()
+                                       : QStringLiteral(u"どのプログラムかは分かりませんでした。ほかに開いている"
+                                                        u"ヒヨミ！やdevididがあれば");
+        const QString text
+            = QStringLiteral(u"設定ファイルを%1が使ったままになっているため、%2\n\n%3\n\n")
+                  .arg(who,
+                      t_writingHeld ? QStringLiteral(u"設定をまだ保存できていません。")
+                                    : QStringLiteral(u"設定を保存できませんでした。"),
+                      QDir::toNativeSeparators(path))
+            + (holder ? QStringLiteral(u"そのプログラムを") : unknown)
+            + (t_writingHeld ? (holder ? QStringLiteral(u"終了すると、設定はそのあと自動的に保存されます。")
+                                       : QStringLiteral(u"終了してください。設定はそのあと自動的に保存されます。"))
+                             : QStringLiteral(u"終了してから、設定をもう一度変更してください。"));
         // A box only where boxes can be: a write from a worker thread says it on standard error.
         if (QCoreApplication::instance()
             && QThread::currentThread() == QCoreApplication::instance()->thread())
