@@ -180,6 +180,16 @@ protected:
         ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
         syncwindow::prefix = QStringLiteral(".a.CSV.");
     }
+    // Each case a run of its own on the one-row file: the texts an earlier case held for the file are no
+    // older copy here. The page holds that row and one typed.
+    void startAgain()
+    {
+        outsidechanges::noteHeld({}, RecordTable());
+        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
+        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+        boxes.boxes.clear();
+        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+    }
     void TearDown() override
     {
         syncwindow::once = nullptr;
@@ -218,12 +228,7 @@ TEST_F(DataFileGateSwap, AWriteBetweenTheLastLookAndTheReplacementIsTakenIn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // Each case is a run of its own: the texts an earlier case held for the file are no older copy here.
-        outsidechanges::noteHeld({}, RecordTable());
-        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
-        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
-        boxes.boxes.clear();
-        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+        ASSERT_NO_FATAL_FAILURE(startAgain());
         syncwindow::once = [&] {
             if (c.rename) {
                 std::string whole = sjis(kHead) + "2026,12,01,one\r\n2026,12,03,theirs\r\n";
@@ -259,11 +264,7 @@ TEST_F(DataFileGateSwap, RowsWrittenToTheFileSetAsideAndToTheWriteThatReplacedIt
 {
     for (const bool pageWrite : { false, true }) {
         SCOPED_TRACE(pageWrite ? "the page write" : "the gate's write");
-        outsidechanges::noteHeld({}, RecordTable());
-        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
-        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
-        boxes.boxes.clear();
-        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+        ASSERT_NO_FATAL_FAILURE(startAgain());
         bool wrote = false;
         syncwindow::once = [&] {
             // After the last look: the write replaces this and sets it aside.
@@ -349,11 +350,7 @@ TEST_F(DataFileGateSwap, WhatReachedTheWriteThatMakesWayForHalfAFileIsTakenIn)
         { "a row appended after it was compared", Way::AppendedAsItGoes } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        outsidechanges::noteHeld({}, RecordTable());
-        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
-        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
-        boxes.boxes.clear();
-        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+        ASSERT_NO_FATAL_FAILURE(startAgain());
         const std::string half = sjis(kHead) + "2026,12,01,one\r\n2026,12,03,the";
         syncwindow::once = [&] { appendTo(dir.file("a.CSV"), "2026,12,03,the"); };
         bool wrote = false;
@@ -415,12 +412,7 @@ TEST_F(DataFileGateSwap, AFileTooLargeOrUnreadableIsRefusedOnlyUntilItIsPutRight
             u"アクセス権" });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // Each case is a run of its own: the texts an earlier case held for the file are no older copy here.
-        outsidechanges::noteHeld({}, RecordTable());
-        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
-        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
-        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
-        boxes.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(startAgain());
         c.spoil();
         for (int attempt = 0; attempt < 2; ++attempt)
             EXPECT_EQ(datafilegate::write(records, target(), datafilegate::Layout::Page, datafilegate::Asking::Ask)
