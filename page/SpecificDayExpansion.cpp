@@ -92,12 +92,16 @@ bool isExcluded(const TokuteibiEntry &e, const Date &t)
         if (months.find(mm) != std::string::npos)
             return true;
     }
-    const std::string date = eightDigits(t.y, t.m, t.d);
+    // Most entries have neither exclusion days nor a period: the date is spelt only for one that has.
     const std::string &days = e[TokuteibiEntry::Exclusions];
+    const std::string &period = e[TokuteibiEntry::Period];
+    const bool hasPeriod = period.size() >= 18 && period[0] == '#' && period[9] == '-';
+    if (days.empty() && !hasPeriod)
+        return false;
+    const std::string date = eightDigits(t.y, t.m, t.d);
     if (!days.empty() && days.find(';' + date) != std::string::npos)
         return true;
-    const std::string &period = e[TokuteibiEntry::Period];
-    if (period.size() >= 18 && period[0] == '#' && period[9] == '-') {
+    if (hasPeriod) {
         const int value = std::atoi(date.c_str());
         const int first = leadingNumber(std::string_view(period).substr(1, 8));
         const int last = leadingNumber(std::string_view(period).substr(10, 8));

@@ -290,8 +290,6 @@ bool CellTextEdit::cutKeepsHeight(const QTextBlock &b, int end, const QTextLine 
 bool CellTextEdit::tallerFaces(const QTextBlock &b, QList<QTextLayout::FormatRange> &faces)
 {
     faces.clear();
-    if (!plainLine(b))
-        return false;
     const Face *head = nullptr;
     QVarLengthArray<const Face *, 4> carried;
     for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -313,7 +311,8 @@ bool CellTextEdit::tallerFaces(const QTextBlock &b, QList<QTextLayout::FormatRan
         faces.append({ static_cast<int>(carried.size()), 1, face.carrier });
         carried.append(&face);
     }
-    return true;
+    // Only a paragraph that needs carriers is asked whether it is a plain line: most are in one face.
+    return faces.isEmpty() || plainLine(b);
 }
 
 void CellTextEdit::addHeightCarriers()
