@@ -20,12 +20,27 @@ CellTextEdit::CellTextEdit(QWidget *parent)
     // it laid out whole.
     connect(this, &QTextEdit::cursorPositionChanged, this, &CellTextEdit::layOutAll);
     connect(this, &QTextEdit::selectionChanged, this, &CellTextEdit::layOutAll);
+    // A caret set from code is shown (scrolled to) before the signals above, where it stands in the text as
+    // held back: the text edit's own text control asks for it to be shown, and the cell asks again once the
+    // text is laid out whole, so it follows the caret as it would in the whole text.
+    for (QObject *child : children()) {
+        if (child->inherits("QWidgetTextControl")) {
+            connect(child, SIGNAL(visibilityRequest(QRectF)), this, SLOT(showCaretInWholeText()));
+            break;
+        }
+    }
     connect(document(), &QTextDocument::contentsChanged, this, &CellTextEdit::layOutAll);
     // A change of the text after a fill, even one that leaves the same text, is no longer the fill.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (!m_filling)
             m_filledFrom.clear();
     });
+}
+
+void CellTextEdit::showCaretInWholeText()
+{
+    if (layOutAll())
+        ensureCursorVisible();
 }
 
 void CellTextEdit::setFilledFrom(std::string what)
@@ -417,11 +432,11 @@ void CellTextEdit::layOutShownPart()
     m_heldBack = b.isValid();
 }
 
-void CellTextEdit::layOutAll()
+bool CellTextEdit::layOutAll()
 {
     const int carried = removeHeightCarriers();
     if (!m_heldBack && m_firstCut < 0 && carried < 0)
-        return;
+        return false;
     m_heldBack = false;
     m_cutLines = false;
     m_plainLines.clear();
@@ -438,6 +453,7 @@ void CellTextEdit::layOutAll()
     }
     if (from >= 0)
         doc->markContentsDirty(from, doc->characterCount() - from);
+    return true;
 }
 
 bool CellTextEdit::event(QEvent *e)

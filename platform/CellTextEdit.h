@@ -52,13 +52,17 @@ public:
 
     // True while paragraphs of the filled text are still held out of the layout.
     bool holdsTextBack() const { return m_heldBack; }
-    // Lays out the whole text (nothing if nothing is held back).
-    void layOutAll();
+    // Lays out the whole text (nothing if nothing is held back); true where it laid out anything.
+    bool layOutAll();
 
 protected:
     bool event(QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+
+private slots:
+    // Shows the caret as it stands in the whole text, once that is laid out.
+    void showCaretInWholeText();
 
 private:
     // Brings held-back paragraphs into the layout until the laid-out text covers the viewport.

@@ -309,5 +309,27 @@ TEST(CellTextEdit, ALineWithAHigherFacePastTheCutIsLaidOutShortAtItsWholeHeight)
     }
 }
 
+// The caret put from code into text the fill held back: at its end the cell scrolls to show it, as a field
+// laid out whole does, and text typed there shows; a selection of all of it scrolls nowhere, as there.
+TEST(CellTextEdit, ACaretPutFromCodeIntoHeldBackTextIsShown)
+{
+    const std::pair<const char *, std::function<void(QTextEdit &)>> kWays[] = {
+        { "the caret at the end", [](QTextEdit &c) { c.moveCursor(QTextCursor::End); } },
+        { "select all", [](QTextEdit &c) { c.selectAll(); } },
+    };
+    for (const auto &[name, put] : kWays) {
+        SCOPED_TRACE(name);
+        Cell cell(false, false);
+        put(*cell.held);
+        put(*cell.whole);
+        EXPECT_EQ(cell.held->verticalScrollBar()->value(), cell.whole->verticalScrollBar()->value());
+        EXPECT_EQ(cell.held->horizontalScrollBar()->value(), cell.whole->horizontalScrollBar()->value());
+        EXPECT_TRUE(cell.looksTheSame());
+        cell.held->insertPlainText(QStringLiteral("x"));
+        cell.whole->insertPlainText(QStringLiteral("x"));
+        EXPECT_TRUE(cell.looksTheSame()) << "typed";
+    }
+}
+
 } // namespace
 
