@@ -200,8 +200,10 @@ CellTextEdit::LineCut CellTextEdit::layOutCut(const QTextBlock &b)
         if (line.isValid()) {
             line.setLeadingIncluded(true);
             // A glyph past the cut may reach back left of where it starts (italics, negative bearings):
-            // the line goes on for a few of its largest characters past what the cell shows.
-            line.setLineWidth(viewport()->width() + 4 * largest);
+            // the line goes on past what the cell shows, and what it holds back must start at least one of
+            // its highest characters further right (see below). Each run the line reaches is shaped whole, so
+            // the line reaches no further than that asks.
+            line.setLineWidth(viewport()->width() + 2 * largest);
             line.setPosition(QPointF(0, 0));
         }
         tl->endLayout();
@@ -209,7 +211,10 @@ CellTextEdit::LineCut CellTextEdit::layOutCut(const QTextBlock &b)
         if (!line.isValid())
             return LineCut::NotLaidOut;
         const int end = line.textStart() + line.textLength() - carried;
-        if (end > 0 && end < b.length() - 1 && cutKeepsHeight(b, end, line))
+        // A character wider than the room left past the edge would be held back although it starts inside
+        // the cell, or close enough to reach into it: such a line is laid out whole.
+        const bool clearOfEdge = line.naturalTextWidth() >= viewport()->width() + largest;
+        if (end > 0 && end < b.length() - 1 && clearOfEdge && cutKeepsHeight(b, end, line))
             return LineCut::Cut;
         // A line laid out whole holds its faces itself: their carriers go, and the document lays it out.
         if (carried > 0) {

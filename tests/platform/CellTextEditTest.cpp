@@ -193,6 +193,10 @@ TEST(CellTextEdit, ALineLaidOutShortLooksAsTheWholeLine)
     QTextCharFormat red = plain;
     red.setForeground(Qt::red);
     red.setFontWeight(QFont::Bold);
+    // Each character wider than the room a short line leaves past the edge.
+    QTextCharFormat spaced = plain;
+    spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    spaced.setFontLetterSpacing(100);
     const QTextCharFormat gothic = articleFace(QStringLiteral("IPAPGothic"));
     const QTextCharFormat arial = articleFace(QStringLiteral("Liberation Sans"));
     const QString japanese = QStringLiteral(u"今日は晴れ、大事な予定を忘れないように書いておきます。");
@@ -206,6 +210,7 @@ TEST(CellTextEdit, ALineLaidOutShortLooksAsTheWholeLine)
             runs({ { latin + QChar(QChar::LineSeparator) + latin, plain }, { japanese, red } }) },
         { "a face as large but higher past the cut",
             runs({ { japanese, gothic }, { QStringLiteral(" No.12 "), arial }, { japanese, gothic } }) },
+        { "a character starting inside the cell and ending far past it", runs({ { latin, spaced } }) },
         { "a character another font draws past the cut",
             runs({ { latin + latin, plain }, { QString::fromUcs4(U"\U0001F600\u0E01\u0E32"), plain } }) },
     };
