@@ -24,6 +24,20 @@ void replaceContent(QTextDocument &doc, Fill fill)
     doc.setUndoRedoEnabled(undo);
 }
 
+// A format to be handed to a document again and again, with its hash worked out once. A document asks a
+// format for its hash at every insertion, on a copy that keeps what the original knows: worked out on the
+// original (a comparison with another format does it), it is asked for once, not at every fill.
+QTextCharFormat hashedOnce(const QTextCharFormat &format)
+{
+    static const QTextCharFormat other = [] {
+        QTextCharFormat f;
+        f.setProperty(QTextFormat::UserProperty, 1);
+        return f;
+    }();
+    (void)(format == other);
+    return format;
+}
+
 } // namespace
 
 void Reading::readInto(QTextDocument &doc, std::string_view rtf)
@@ -67,17 +81,17 @@ std::size_t Reading::bytes() const
 
 void Reading::addText(const QString &text, const QTextCharFormat &format)
 {
-    m_steps.push_back({ Kind::Text, format, {}, text });
+    m_steps.push_back({ Kind::Text, hashedOnce(format), {}, text });
 }
 
 void Reading::addBlock(const QTextBlockFormat &block, const QTextCharFormat &format)
 {
-    m_steps.push_back({ Kind::Block, format, block, {} });
+    m_steps.push_back({ Kind::Block, hashedOnce(format), block, {} });
 }
 
 void Reading::setBlockCharFormat(const QTextCharFormat &format)
 {
-    m_steps.push_back({ Kind::BlockCharFormat, format, {}, {} });
+    m_steps.push_back({ Kind::BlockCharFormat, hashedOnce(format), {}, {} });
 }
 
 void ReadingCache::readInto(QTextDocument &doc, std::string_view rtf)
