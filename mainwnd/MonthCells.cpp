@@ -10,6 +10,7 @@
 #include "platform/PasteCost.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
+#include "platform/RtfReading.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileLoader.h"
 
@@ -131,6 +132,14 @@ std::string fillSource(const PageCell &pc, int richMode, const CellColours &colo
     return what;
 }
 
+// The readings of the RTF the cells were filled with. A user steps back and forth between a few months,
+// which fills each cell with the same few texts again; the document is then built without reading them.
+rtf::ReadingCache &readings()
+{
+    static rtf::ReadingCache cache;
+    return cache;
+}
+
 // True where writing the cell again would leave it as it stands.
 bool standsWritten(const CellTextEdit &c, const std::string &what)
 {
@@ -144,10 +153,9 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &co
     setColours(c, colours);
     c->setAcceptRichText(richMode != 0);
     if (richMode != 0 && !pc.m_savedRich.empty()) {
-        // The stream empties the document itself, and its text brings its own formats: what the caret had
+        // The reading empties the document itself, and its text brings its own formats: what the caret had
         // (a decoration, a selection) goes with the old text.
-        std::string copy = pc.m_savedRich;
-        RtfStreamInCallback(*c->document(), copy);
+        readings().readInto(*c->document(), pc.m_savedRich);
         // The caret went along with the streamed text; left at its end, a cell that does not wrap would
         // show the end of a long line and hide its start.
         QTextCursor cur = c->textCursor();

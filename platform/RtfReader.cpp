@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/RtfCodec.h"
+#include "platform/RtfReading.h"
 #include "platform/RtfRunText.h"
 
 #include <QFont>
@@ -140,9 +141,10 @@ RtfReader::RtfReader(std::string_view rtf) : m_in(rtf)
     m_groups.emplace_back();
 }
 
-void RtfReader::read(QTextCursor &cursor, bool wholeDocument)
+void RtfReader::read(QTextCursor &cursor, bool wholeDocument, rtf::Reading *record)
 {
     m_cursor = &cursor;
+    m_record = record;
     m_blockFormat = wholeDocument ? QTextBlockFormat() : cursor.blockFormat();
     m_wholeDocument = wholeDocument;
     run();
@@ -152,11 +154,12 @@ void RtfReader::read(QTextCursor &cursor, bool wholeDocument)
         // The last \par is the document's closing mark; an empty last paragraph still keeps the format
         // it was given, so typing there continues in it.
         if (cursor.block().length() == 1)
-            cursor.setBlockCharFormat(formatOf(m_pendingPar ? m_parState : top().chars));
+            setBlockCharFormat(m_pendingPar ? m_parState : top().chars);
     } else if (m_pendingPar) {
-        cursor.insertBlock(m_blockFormat, formatOf(m_parState));
+        insertBlock(m_parState);
     }
     m_cursor = nullptr;
+    m_record = nullptr;
 }
 
 bool RtfReader::read(rtf::RunText &target, bool wholeDocument)
@@ -576,7 +579,7 @@ void RtfReader::paragraph()
             if (m_runs->lastBlockIsEmpty())
                 m_runs->setLastBlockFormat(runFormatOf(top().chars));
         } else if (m_cursor->block().length() == 1) {
-            m_cursor->setBlockCharFormat(formatOf(top().chars));
+            setBlockCharFormat(top().chars);
         }
     }
     m_pendingPar = true;
@@ -632,17 +635,32 @@ void RtfReader::flushRun()
         }
         m_runs->appendText(m_runText, runFormatOf(m_runState));
     } else {
-        m_cursor->insertText(m_runText, formatOf(m_runState));
+        const QTextCharFormat &format = formatOf(m_runState);
+        m_cursor->insertText(m_runText, format);
+        if (m_record)
+            m_record->addText(m_runText, format);
     }
     m_runText.clear();
 }
 
 void RtfReader::insertBlock(const CharState &state)
 {
-    if (m_runs)
+    if (m_runs) {
         m_runs->appendBlock(runFormatOf(state));
-    else
-        m_cursor->insertBlock(m_blockFormat, formatOf(state));
+        return;
+    }
+    const QTextCharFormat &format = formatOf(state);
+    m_cursor->insertBlock(m_blockFormat, format);
+    if (m_record)
+        m_record->addBlock(m_blockFormat, format);
+}
+
+void RtfReader::setBlockCharFormat(const CharState &state)
+{
+    const QTextCharFormat &format = formatOf(state);
+    m_cursor->setBlockCharFormat(format);
+    if (m_record)
+        m_record->setBlockCharFormat(format);
 }
 
 const RtfReader::FontEntry *RtfReader::font(int index) const

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace rtf {
+class Reading;
 class RunText;
 struct RunFormat;
 }
@@ -28,7 +29,8 @@ public:
 
     // Inserts the text at the cursor. With wholeDocument the last \par is the document's own end and makes
     // no empty paragraph; without it every \par breaks the paragraph (as pasting does).
-    void read(QTextCursor &cursor, bool wholeDocument);
+    // With record, every call made on the cursor is also kept there, to be made again on another document.
+    void read(QTextCursor &cursor, bool wholeDocument, rtf::Reading *record = nullptr);
     // The same into formatted text kept without a document, appended at its end (the text is empty, or
     // wholeDocument is false). False when the text met something only a document takes alike.
     bool read(rtf::RunText &target, bool wholeDocument);
@@ -91,6 +93,7 @@ private:
     const QTextCharFormat &formatOf(const CharState &state);
     rtf::RunFormat runFormatOf(const CharState &state) const;
     void insertBlock(const CharState &state);
+    void setBlockCharFormat(const CharState &state);
 
     Group &top() { return m_groups.back(); }
 
@@ -119,6 +122,7 @@ private:
 
     QTextCursor *m_cursor = nullptr;
     rtf::RunText *m_runs = nullptr; // instead of the cursor
+    rtf::Reading *m_record = nullptr; // beside the cursor
     bool m_unsupported = false;
     QTextBlockFormat m_blockFormat;
     // The pending run: text already decoded and bytes still to decode, all in one format.
