@@ -33,6 +33,7 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -203,6 +204,7 @@ void paintOnce(CHiyomiDlg &dlg)
 // painted page. Arg 0 takes each round in the memory the round before left free; arg 1 starts each round as
 // a start of the program does, with nothing remembered of a data file and the free memory given back to the
 // system, so the load pays for the fresh pages of its tables and buffers (a rich file's three times 6 MB).
+// Counter faults: the median number of page faults of a round (fresh memory faults once per page touched).
 void firstPage(benchmark::State &state, bool rich)
 {
     const bool fresh = state.range(0) == 1;
@@ -211,11 +213,17 @@ void firstPage(benchmark::State &state, bool rich)
         outsidechanges::clearAll();
         malloc_trim(0);
     }
+    std::vector<double> faults;
     for (auto _ : state) {
+        rusage u0;
+        ::getrusage(RUSAGE_SELF, &u0);
         auto dlg = std::make_unique<CHiyomiDlg>();
         dlg->show();
         paintOnce(*dlg);
         state.PauseTiming();
+        rusage u1;
+        ::getrusage(RUSAGE_SELF, &u1);
+        faults.push_back(static_cast<double>(u1.ru_minflt - u0.ru_minflt));
         // A load refused (too large, damaged) would make a fast and empty page: the count shows it did not.
         state.counters["records"] = dlg->m_recordCount;
         dlg->hide();
@@ -226,6 +234,9 @@ void firstPage(benchmark::State &state, bool rich)
         }
         state.ResumeTiming();
     }
+    std::sort(faults.begin(), faults.end());
+    if (!faults.empty())
+        state.counters["faults"] = faults[faults.size() / 2];
 }
 void BM_FirstPage(benchmark::State &state)
 {

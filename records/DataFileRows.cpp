@@ -662,21 +662,27 @@ public:
         if (t[DayRecord::Year].empty() || m_row >= RecordTable::kMaxRecords)
             return;
         DayRecord &r = m_records[m_row];
-        DayRecord &m = m_mirror[m_row];
+        // A mirror that takes no column is not touched at all: one still waiting to read a load's rows later
+        // (see RecordTable::later) would read them now, to no end. Its row stands for r then, never written.
+        const bool mirrored = m_mirrorColumns > 0;
+        DayRecord &m = mirrored ? m_mirror[m_row] : r;
         // Between rows of a rich file lie kilobytes of copying, which the processor does not look past for
         // the rows that follow: the next ones are asked for while this one is copied.
         if (m_row + kAhead < RecordTable::kRows) {
             const auto *next = reinterpret_cast<const char *>(&m_records[m_row + kAhead]);
-            const auto *nextMirror = reinterpret_cast<const char *>(&m_mirror[m_row + kAhead]);
+            const auto *nextMirror
+                = mirrored ? reinterpret_cast<const char *>(&m_mirror[m_row + kAhead]) : nullptr;
             for (std::size_t b = 0; b < sizeof(DayRecord); b += 64) {
                 __builtin_prefetch(next + b, 1);
-                __builtin_prefetch(nextMirror + b, 1);
+                if (nextMirror)
+                    __builtin_prefetch(nextMirror + b, 1);
             }
         }
         if (m_row + kAhead / 2 < RecordTable::kRows) {
             // The article's own buffer, reached through the row asked for before.
             __builtin_prefetch(m_records[m_row + kAhead / 2][DayRecord::Plain].data(), 1);
-            __builtin_prefetch(m_mirror[m_row + kAhead / 2][DayRecord::Plain].data(), 1);
+            if (mirrored)
+                __builtin_prefetch(m_mirror[m_row + kAhead / 2][DayRecord::Plain].data(), 1);
         }
         constexpr unsigned kQuotable = 1U << DayRecord::Plain | 1U << DayRecord::Images;
         if ((t.clean & kQuotable) == kQuotable) {

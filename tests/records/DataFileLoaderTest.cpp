@@ -640,6 +640,26 @@ TEST_F(LoaderTest, RichMirrorIsTheLoadedRowsWhenFirstAsked)
     EXPECT_EQ(mirror[1], loaded[1]);
 }
 
+// A reload in rich mode finds the mirror still waiting for the rows of the load before. Those rows would be
+// read only to be dropped for the new ones: the reload leaves them unread, rows as written and rows whose
+// quoting is undone alike.
+TEST_F(LoaderTest, RichReloadLeavesTheWaitingMirrorUnread)
+{
+    struct CountingRows final : RecordTable::Later
+    {
+        mutable int reads = 0;
+        void read(RecordTable &) const override { ++reads; }
+    };
+    dir.writeText("r.hyrc", richHead(7) + "2024,01,05,a,p.jpg,{\\rtf1 r}\n2024,01,06,\"b,c\",,{\\rtf1 s}\n");
+    const auto waiting = std::make_shared<CountingRows>();
+    mirror.later(waiting);
+    ASSERT_EQ(loadRich("r.hyrc", RichColourState { 1, 7, 0, 0 }), LoadResult::Loaded);
+    EXPECT_EQ(waiting->reads, 0);
+    EXPECT_TRUE(mirror.readingLater());
+    EXPECT_EQ(mirror.count(), 2);
+    EXPECT_EQ(mirror[1][DayRecord::Plain], "b,c");
+}
+
 TEST_F(LoaderTest, OnlyARegularFileIsRead)
 {
     // A pipe under the data file's name must neither hang the load nor count as a loaded file.
