@@ -124,7 +124,8 @@ void CDlgYokugetsu::createControls()
     for (int k = 0; k < kCells; ++k) {
         if (m_cells[static_cast<std::size_t>(k)])
             continue;
-        QTextEdit *c = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0);
+        QTextEdit *c = monthcells::create(
+            this, k, m_settings.KijiOrikaeshi != 0, monthcells::cellFont(m_settings, k));
         m_cells[static_cast<std::size_t>(k)] = c;
         // The rest of the file is the main window's table, which both windows' cells are saved into.
         static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] {
@@ -146,20 +147,19 @@ void CDlgYokugetsu::applyCellFormats()
     if (!m_fontsPending)
         return;
     m_fontsPending = false;
-    auto cellFont = [](const std::string &face, int size) {
-        QFont f(cp932::decode(face));
-        f.setPointSizeF(articlesizes::cellPointSize(size));
-        return f;
+    // The cells were made in their fonts: only a change is set (a document set its default font lays itself
+    // out again, even for the font it has).
+    auto setCellFont = [](QTextEdit *c, const QFont &f) {
+        if (c->font() != f)
+            c->setFont(f);
+        if (c->document()->defaultFont() != f)
+            c->document()->setDefaultFont(f);
     };
-    const QFont kiji = cellFont(m_settings.KijiFont, m_settings.KijiFontSize);
-    for (int k = 0; k < GridLayout::kMemoCell; ++k) {
-        m_cells[static_cast<std::size_t>(k)]->setFont(kiji);
-        m_cells[static_cast<std::size_t>(k)]->document()->setDefaultFont(kiji);
-    }
+    const QFont kiji = monthcells::cellFont(m_settings, 0);
+    for (int k = 0; k < GridLayout::kMemoCell; ++k)
+        setCellFont(m_cells[static_cast<std::size_t>(k)], kiji);
     m_hiddenRich->document()->setDefaultFont(kiji);
-    const QFont memo = cellFont(m_settings.MemoFont, m_settings.MemoFontSize);
-    m_cells[GridLayout::kMemoCell]->setFont(memo);
-    m_cells[GridLayout::kMemoCell]->document()->setDefaultFont(memo);
+    setCellFont(m_cells[GridLayout::kMemoCell], monthcells::cellFont(m_settings, GridLayout::kMemoCell));
 }
 
 void CDlgYokugetsu::resizeEvent(QResizeEvent *event)

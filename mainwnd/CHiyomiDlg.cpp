@@ -14,7 +14,6 @@
 #include "mainwnd/WindowPlacement.h"
 #include "page/MonthPagePainter.h"
 #include "page/PageReload.h"
-#include "platform/ArticleSizes.h"
 #include "platform/CellGuard.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
@@ -293,7 +292,9 @@ void CHiyomiDlg::createControls()
     for (int k = 0; k < kCells; ++k) {
         if (m_cells[static_cast<std::size_t>(k)])
             continue;
-        QTextEdit *c = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0);
+        // Made in its font: its empty document is laid out once, not again as the formats are applied.
+        QTextEdit *c = monthcells::create(
+            this, k, m_settings.KijiOrikaeshi != 0, monthcells::cellFont(m_settings, k));
         m_cells[static_cast<std::size_t>(k)] = c;
         static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] {
             const PageCell &cell = m_page.m_cells[static_cast<std::size_t>(k)];
@@ -314,12 +315,6 @@ void CHiyomiDlg::layoutCells()
 
 void CHiyomiDlg::applyCellFormats()
 {
-    // Sizes are stored in points and given to the cells as twips = trunc(points * 15.1 + 0.5).
-    auto cellFont = [](const std::string &face, int size) {
-        QFont f(cp932::decode(face));
-        f.setPointSizeF(articlesizes::cellPointSize(size));
-        return f;
-    };
     // A document lays itself out again whenever its default font is set, even to the font it has: a filled
     // rich page would be laid out twice at its first showing. Only a change is set.
     auto setCellFont = [](QTextEdit *c, const QFont &f) {
@@ -328,12 +323,12 @@ void CHiyomiDlg::applyCellFormats()
         if (c->document()->defaultFont() != f)
             c->document()->setDefaultFont(f);
     };
-    const QFont kiji = cellFont(m_settings.KijiFont, m_settings.KijiFontSize);
+    const QFont kiji = monthcells::cellFont(m_settings, 0);
     for (int k = 0; k < 37; ++k)
         setCellFont(m_cells[static_cast<std::size_t>(k)], kiji);
     if (m_hiddenRich->document()->defaultFont() != kiji)
         m_hiddenRich->document()->setDefaultFont(kiji);
-    setCellFont(m_cells[GridLayout::kMemoCell], cellFont(m_settings.MemoFont, m_settings.MemoFontSize));
+    setCellFont(m_cells[GridLayout::kMemoCell], monthcells::cellFont(m_settings, GridLayout::kMemoCell));
 }
 
 void CHiyomiDlg::resizeEvent(QResizeEvent *event)

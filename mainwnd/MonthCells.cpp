@@ -4,6 +4,7 @@
 #include "mainwnd/MainSettings.h"
 #include "mainwnd/PageCellRule.h"
 #include "page/MonthPage.h"
+#include "platform/ArticleSizes.h"
 #include "platform/CellTextEdit.h"
 #include "platform/Cp932.h"
 #include "platform/InertTextEdit.h"
@@ -31,6 +32,14 @@ void readCellFonts(MainSettings &settings, const ProfileFile &ini)
     settings.KijiOrikaeshi = ini.readInt("Settings", "KijiOrikaeshi", 0);
 }
 
+QFont cellFont(const MainSettings &settings, int k)
+{
+    const bool memo = k == GridLayout::kMemoCell;
+    QFont f(cp932::decode(memo ? settings.MemoFont : settings.KijiFont));
+    f.setPointSizeF(articlesizes::cellPointSize(memo ? settings.MemoFontSize : settings.KijiFontSize));
+    return f;
+}
+
 QTextEdit *createHiddenRich(QWidget *window)
 {
     auto *e = new InertTextEdit(window);
@@ -39,9 +48,9 @@ QTextEdit *createHiddenRich(QWidget *window)
     return e;
 }
 
-QTextEdit *create(QWidget *window, int k, bool wrap)
+QTextEdit *create(QWidget *window, int k, bool wrap, const std::optional<QFont> &font)
 {
-    auto *c = new CellTextEdit(window);
+    auto *c = font ? new CellTextEdit(*font, window) : new CellTextEdit(window);
     c->setPasteLimit(kMaxDataFileBytes);
     c->setObjectName(QStringLiteral("cell%1").arg(k, 2, 10, QLatin1Char('0')));
     c->setFrameStyle(QFrame::NoFrame);

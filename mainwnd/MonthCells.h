@@ -3,8 +3,10 @@
 #include "platform/CellGuard.h"
 
 #include <QColor>
+#include <QFont>
 #include <array>
 #include <functional>
+#include <optional>
 
 class ProfileFile;
 class RecordTable;
@@ -25,14 +27,17 @@ using Cells = std::array<QTextEdit *, kCells>;
 
 // The cells' fonts and the wrap switch as the settings file holds them.
 void readCellFonts(MainSettings &settings, const ProfileFile &ini);
+// The font of cell k as the settings name it: the memo cell's own, the article font for the others. Sizes
+// are stored in points and given to the cells as twips = trunc(points * 15.1 + 0.5).
+QFont cellFont(const MainSettings &settings, int k);
 
 // The hidden rich field the window keeps beside its cells.
 QTextEdit *createHiddenRich(QWidget *window);
 
 // A new cell k of the window: no frame, no scroll bars and no menu of its own (the window's cell menu
 // stands in), wrapped at the cell width when wrap is set; the window sees the cell's and its viewport's
-// events.
-QTextEdit *create(QWidget *window, int k, bool wrap);
+// events. Given a font, the cell is made in it.
+QTextEdit *create(QWidget *window, int k, bool wrap, const std::optional<QFont> &font = std::nullopt);
 
 // The bytes of the data file cell k of a page may take, asked at a paste: the file's limit less what the rest
 // of the main window's table takes at the least (the rows of its month and of the next come back from the

@@ -16,6 +16,17 @@
 CellTextEdit::CellTextEdit(QWidget *parent)
     : InertTextEdit(parent)
 {
+    followDocument();
+}
+
+CellTextEdit::CellTextEdit(const QFont &font, QWidget *parent)
+    : InertTextEdit(font, parent)
+{
+    followDocument();
+}
+
+void CellTextEdit::followDocument()
+{
     // Whatever reaches into the text from code (a caret or a selection set, an edit through a cursor) sees
     // it laid out whole.
     connect(this, &QTextEdit::cursorPositionChanged, this, &CellTextEdit::layOutAll);

@@ -36,6 +36,8 @@ class CellTextEdit : public InertTextEdit
 
 public:
     explicit CellTextEdit(QWidget *parent = nullptr);
+    // In the given font from the start (see InertTextEdit).
+    CellTextEdit(const QFont &font, QWidget *parent);
 
     // Holds the layout back while the cell is filled: a document lays itself out at every change of its
     // content (emptied, then filled), and would lay out each cell's text twice.
@@ -65,6 +67,8 @@ private slots:
     void showCaretInWholeText();
 
 private:
+    // Follows the document: what reaches into its text lays it out whole; a change ends the fill.
+    void followDocument();
     // Brings held-back paragraphs into the layout until the laid-out text covers the viewport.
     void layOutShownPart();
     // The lowest point of the document the cell shows.

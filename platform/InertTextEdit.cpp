@@ -25,6 +25,17 @@ InertTextEdit::InertTextEdit(QWidget *parent)
     setDocument(new InertTextDocument(this));
 }
 
+InertTextEdit::InertTextEdit(const QFont &font, QWidget *parent)
+    : QTextEdit(parent)
+{
+    // The document QTextEdit starts with has no page size yet, so the font costs it no layout; the field's
+    // own document takes the font before it is first laid out, as the document is given to the field.
+    setFont(font);
+    auto *doc = new InertTextDocument(this);
+    doc->setDefaultFont(this->font());
+    setDocument(doc);
+}
+
 bool InertTextEdit::canInsertFromMimeData(const QMimeData *source) const
 {
     return source->hasText() || (acceptRichText() && source->hasHtml());

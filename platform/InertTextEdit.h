@@ -30,6 +30,9 @@ class InertTextEdit : public QTextEdit
 
 public:
     explicit InertTextEdit(QWidget *parent = nullptr);
+    // A field in the given font from the start, its document's default font the same: the empty document is
+    // laid out once, in that font, and not once more when the font is set afterwards.
+    InertTextEdit(const QFont &font, QWidget *parent);
 
     // The most bytes the data file holds, and so the most characters the field may hold, each at least a
     // byte where its text is saved. A paste or a drop that could not be saved is refused with a message

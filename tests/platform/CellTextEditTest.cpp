@@ -1,5 +1,7 @@
 #include "platform/CellTextEdit.h"
 #include "platform/RtfCodec.h"
+#include "tests/common/FifoWatch.h"
+#include "tests/common/TempDir.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -334,6 +337,40 @@ TEST(CellTextEdit, ACaretPutFromCodeIntoHeldBackTextIsShown)
         cell.whole->insertPlainText(QStringLiteral("x"));
         EXPECT_TRUE(cell.looksTheSame()) << "typed";
     }
+}
+
+// A cell made in its font stands as one given the font afterwards: the same font, resolved the same from its
+// window, and its document's default font the same. Its document loads nothing its text names: a FIFO named
+// by an image or a style sheet is never opened, and a data: address gives nothing either.
+TEST(CellTextEdit, ACellMadeInItsFontHasItAndLoadsNothingItsTextNames)
+{
+    QWidget window;
+    QFont windowFont = window.font();
+    windowFont.setItalic(true);
+    window.setFont(windowFont);
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPointSizeF(14.5);
+    auto *made = new CellTextEdit(font, &window);
+    auto *setLater = new CellTextEdit(&window);
+    setLater->setFont(font);
+    EXPECT_EQ(made->font(), setLater->font());
+    EXPECT_EQ(made->font().resolveMask(), setLater->font().resolveMask());
+    EXPECT_TRUE(made->font().italic());
+    EXPECT_EQ(made->document()->defaultFont(), made->font());
+
+    TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0) << errno;
+    FifoWatch watch(fifo);
+    const QUrl names[] = { QUrl::fromLocalFile(fifo), QUrl(QStringLiteral("data:text/plain;base64,aGk=")) };
+    for (const QUrl &name : names) {
+        for (const int type : { int(QTextDocument::ImageResource), int(QTextDocument::StyleSheetResource) }) {
+            const QVariant r = made->document()->resource(type, name);
+            EXPECT_TRUE(r.toByteArray().isEmpty()) << name.toString().toStdString();
+            EXPECT_TRUE(r.value<QImage>().isNull()) << name.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(watch.opens(), 0);
 }
 
 } // namespace
