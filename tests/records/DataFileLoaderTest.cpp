@@ -552,7 +552,7 @@ TEST_F(LoaderTest, ReloadOfTheSameShapeTakesEveryNewByte)
             for (int k = 0; k <= i; ++k)
                 plain += static_cast<char>('a' + (fill + k) % 26);
             const bool first = fill == 'a';
-            char y[8], m[8], d[8];
+            char y[16], m[16], d[16];
             std::snprintf(y, sizeof y, "%04d", first ? 2024 : 1999);
             std::snprintf(m, sizeof m, "%02d", first ? i / 28 + 1 : 12 - i / 28);
             std::snprintf(d, sizeof d, "%02d", first ? i % 28 + 1 : 28 - i % 28);
@@ -582,8 +582,9 @@ TEST_F(LoaderTest, ReloadOfTheSameShapeTakesEveryNewByte)
         for (int i = 0; i < RecordTable::kRows; ++i)
             for (int c = 0; c < DayRecord::kColumns; ++c) {
                 ASSERT_EQ(records[i][c], next[i][c]) << rich << " row " << i << " column " << c;
-                if (rich || c != DayRecord::Rich)
+                if (rich || c != DayRecord::Rich) {
                     ASSERT_EQ(mirror[i][c], next[i][c]) << rich << " row " << i << " column " << c;
+                }
             }
     }
 }
