@@ -147,19 +147,8 @@ void CDlgYokugetsu::applyCellFormats()
     if (!m_fontsPending)
         return;
     m_fontsPending = false;
-    // The cells were made in their fonts: only a change is set (a document set its default font lays itself
-    // out again, even for the font it has).
-    auto setCellFont = [](QTextEdit *c, const QFont &f) {
-        if (c->font() != f)
-            c->setFont(f);
-        if (c->document()->defaultFont() != f)
-            c->document()->setDefaultFont(f);
-    };
-    const QFont kiji = monthcells::cellFont(m_settings, 0);
-    for (int k = 0; k < GridLayout::kMemoCell; ++k)
-        setCellFont(m_cells[static_cast<std::size_t>(k)], kiji);
-    m_hiddenRich->document()->setDefaultFont(kiji);
-    setCellFont(m_cells[GridLayout::kMemoCell], monthcells::cellFont(m_settings, GridLayout::kMemoCell));
+    // The cells were made in their fonts: this sets what changed since.
+    monthcells::applyFonts(m_cells, m_hiddenRich, m_settings);
 }
 
 void CDlgYokugetsu::resizeEvent(QResizeEvent *event)

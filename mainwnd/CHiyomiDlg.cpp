@@ -315,20 +315,7 @@ void CHiyomiDlg::layoutCells()
 
 void CHiyomiDlg::applyCellFormats()
 {
-    // A document lays itself out again whenever its default font is set, even to the font it has: a filled
-    // rich page would be laid out twice at its first showing. Only a change is set.
-    auto setCellFont = [](QTextEdit *c, const QFont &f) {
-        if (c->font() != f)
-            c->setFont(f);
-        if (c->document()->defaultFont() != f)
-            c->document()->setDefaultFont(f);
-    };
-    const QFont kiji = monthcells::cellFont(m_settings, 0);
-    for (int k = 0; k < 37; ++k)
-        setCellFont(m_cells[static_cast<std::size_t>(k)], kiji);
-    if (m_hiddenRich->document()->defaultFont() != kiji)
-        m_hiddenRich->document()->setDefaultFont(kiji);
-    setCellFont(m_cells[GridLayout::kMemoCell], monthcells::cellFont(m_settings, GridLayout::kMemoCell));
+    monthcells::applyFonts(m_cells, m_hiddenRich, m_settings);
 }
 
 void CHiyomiDlg::resizeEvent(QResizeEvent *event)

@@ -40,6 +40,22 @@ QFont cellFont(const MainSettings &settings, int k)
     return f;
 }
 
+void applyFonts(const Cells &cells, QTextEdit *hiddenRich, const MainSettings &settings)
+{
+    auto setCellFont = [](QTextEdit *c, const QFont &f) {
+        if (c->font() != f)
+            c->setFont(f);
+        if (c->document()->defaultFont() != f)
+            c->document()->setDefaultFont(f);
+    };
+    const QFont kiji = cellFont(settings, 0);
+    for (int k = 0; k < GridLayout::kMemoCell; ++k)
+        setCellFont(cells[static_cast<std::size_t>(k)], kiji);
+    if (hiddenRich->document()->defaultFont() != kiji)
+        hiddenRich->document()->setDefaultFont(kiji);
+    setCellFont(cells[GridLayout::kMemoCell], cellFont(settings, GridLayout::kMemoCell));
+}
+
 QTextEdit *createHiddenRich(QWidget *window)
 {
     auto *e = new InertTextEdit(window);

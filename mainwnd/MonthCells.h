@@ -30,6 +30,10 @@ void readCellFonts(MainSettings &settings, const ProfileFile &ini);
 // The font of cell k as the settings name it: the memo cell's own, the article font for the others. Sizes
 // are stored in points and given to the cells as twips = trunc(points * 15.1 + 0.5).
 QFont cellFont(const MainSettings &settings, int k);
+// Gives every cell and the hidden rich field the fonts the settings name. A document lays itself out again
+// whenever its default font is set, even to the font it has (a filled rich page would be laid out twice at
+// its first showing): only a change is set.
+void applyFonts(const Cells &cells, QTextEdit *hiddenRich, const MainSettings &settings);
 
 // The hidden rich field the window keeps beside its cells.
 QTextEdit *createHiddenRich(QWidget *window);
