@@ -96,8 +96,7 @@ void Reading::setBlockCharFormat(const QTextCharFormat &format)
 
 void ReadingCache::readInto(QTextDocument &doc, std::string_view rtf)
 {
-    std::string key(rtf);
-    const auto it = m_readings.find(key);
+    const auto it = m_readings.find(rtf);
     if (it != m_readings.end()) {
         if (it->second.usable())
             it->second.putInto(doc);
@@ -107,13 +106,13 @@ void ReadingCache::readInto(QTextDocument &doc, std::string_view rtf)
     }
     Reading reading;
     reading.readInto(doc, rtf);
-    const std::size_t bytes = key.size() + reading.bytes();
+    const std::size_t bytes = rtf.size() + reading.bytes();
     if (m_bytes + bytes > kMaxBytes) {
         m_readings.clear();
         m_bytes = 0;
     }
     m_bytes += bytes;
-    m_readings.emplace(std::move(key), std::move(reading));
+    m_readings.emplace(std::string(rtf), std::move(reading));
 }
 
 } // namespace rtf

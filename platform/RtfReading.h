@@ -5,6 +5,7 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,7 +65,13 @@ public:
     static constexpr std::size_t kMaxBytes = 4u << 20;
 
 private:
-    std::unordered_map<std::string, Reading> m_readings;
+    // Looked up by the bytes as they stand, without copying them into a key first.
+    struct BytesHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    std::unordered_map<std::string, Reading, BytesHash, std::equal_to<>> m_readings;
     std::size_t m_bytes = 0;
 };
 
