@@ -248,8 +248,9 @@ void expectKeptOutAndStable(const std::string &rtf)
     EXPECT_EQ(third.faces, second.faces);
     // Kept text gives the bytes the document gives.
     rtf::RunText kept;
-    if (kept.readInto(rtf))
+    if (kept.readInto(rtf)) {
         EXPECT_EQ(kept.write(QTextDocument().defaultFont()), first.written);
+    }
 }
 
 TEST(RtfReaderKeepsOut, NulAndObjectMarksInTextAndFaceNames)
