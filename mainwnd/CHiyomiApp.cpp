@@ -6,14 +6,24 @@
 #include "mainwnd/StartupHousekeeping.h"
 #include "platform/FontConfigWarmUp.h"
 #include "platform/FontSubstitutes.h"
+#include "platform/HeapReserve.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/TermSignals.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+namespace {
+
+// About what the start touches up to its first painted page besides the data file's own room: the settings,
+// the record tables, the cells and the fonts' caches.
+constexpr std::size_t kStartHeap = std::size_t(16) << 20;
+
+} // namespace
 
 int CHiyomiApp::InitInstance()
 {
@@ -42,6 +52,14 @@ int CHiyomiApp::InitInstance()
             QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Error);
         return 0;
     }
+    // The desktop's accessibility bridge comes with the first window, and its look-up of the session bus may
+    // start a helper process: that copies the program's address space and leaves each page written before
+    // it to be faulted in again at its next write. Set up first, it finds the start's memory not yet
+    // touched, and the heap the start then takes is mapped in ahead of it on a thread of its own.
+#if QT_CONFIG(accessibility)
+    QAccessible::isActive();
+#endif
+    heapreserve::warmUp(kStartHeap);
     startupHousekeeping();
     installFontSubstitutes();
     // A log-out, a shutdown or a closed terminal ends the run as the exit command does, typed text saved,

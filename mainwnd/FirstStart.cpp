@@ -4,6 +4,7 @@
 #include "page/MonthPage.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/HeapReserve.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -91,7 +92,11 @@ void CHiyomiDlg::releaseStartWritesAfterPaint()
     // Called as the window paints: the writes come once this paint is on the screen, so the window stands
     // painted while they wait for another program's lock, and the box about a lock that stays held comes
     // over it.
-    QTimer::singleShot(0, this, [this] { releaseStartWritesOnceShown(QDeadlineTimer(kShownWaitMs)); });
+    // The start's heap has served its purpose by then as well.
+    QTimer::singleShot(0, this, [this] {
+        heapreserve::endWarmUp();
+        releaseStartWritesOnceShown(QDeadlineTimer(kShownWaitMs));
+    });
 }
 
 void CHiyomiDlg::releaseStartWritesOnceShown(QDeadlineTimer deadline)

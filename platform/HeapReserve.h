@@ -13,4 +13,14 @@ namespace heapreserve {
 // without it the allocations are only slower.
 void reserve(std::size_t bytes);
 
+// The rest of the start up to the first painted page (the record tables, the cells, the window's image)
+// touches megabytes of fresh heap too, a fault a page on the window's thread. The heap is grown by `bytes`
+// now, and a thread of its own has the system map those pages in ahead of the window's thread, which then
+// finds them ready. Mapping a page in leaves its content alone, so the two threads may meet on a page.
+// Until endWarmUp(), memory the start frees stays in the heap. Does nothing after its first call.
+void warmUp(std::size_t bytes);
+
+// The start is over: the mapping stops, and the heap gives memory back and grows as it did before.
+void endWarmUp();
+
 } // namespace heapreserve

@@ -1,0 +1,155 @@
+#include "platform/HeapReserve.h"
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The settings and the heap are the whole process's: every case runs in a process of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+long faultsOfThisThread()
+{
+    rusage r {};
+    getrusage(RUSAGE_THREAD, &r);
+    return r.ru_minflt;
+}
+
+std::uintptr_t heapEnd()
+{
+    return reinterpret_cast<std::uintptr_t>(sbrk(0));
+}
+
+// Pages of the span the system has mapped in.
+std::size_t residentPages(std::uintptr_t from, std::uintptr_t to)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    from &= ~(page - 1);
+    std::vector<unsigned char> in((to - from + page - 1) / page);
+    if (mincore(reinterpret_cast<void *>(from), to - from, in.data()) != 0)
+        return 0;
+    std::size_t n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n;
+}
+
+// Faults this thread takes writing every page of a fresh block of `bytes`.
+long faultsTouching(std::size_t bytes)
+{
+    const long before = faultsOfThisThread();
+    auto *block = static_cast<volatile char *>(std::malloc(bytes));
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        block[i] = 1;
+    const long faults = faultsOfThisThread() - before;
+    std::free(const_cast<char *>(block));
+    return faults;
+}
+
+int fail(const char *what, long a, long b)
+{
+    std::fprintf(stderr, "%s: %ld, %ld\n", what, a, b);
+    return 1;
+}
+
+// Warms a heap of `bytes` up and waits (a few seconds at most) until its thread has mapped it all in.
+bool warmAndWait(std::size_t bytes)
+{
+    const std::uintptr_t from = heapEnd();
+    heapreserve::warmUp(bytes);
+    const std::uintptr_t to = heapEnd();
+    if (to < from + bytes)
+        return false;
+    const std::size_t pages = (to - from) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (residentPages(from, to) + 4 < pages) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+int blocksAfterTheWarmUpAreMappedAlready()
+{
+    // Without it a fresh block of megabytes faults in page by page: the measure itself works.
+    const long cold = faultsTouching(4 * kMiB);
+    if (cold < 500)
+        return fail("a cold block faulted too little to tell", cold, 0);
+    if (!warmAndWait(16 * kMiB))
+        return fail("the warm-up never mapped its heap in", 0, 0);
+    // Blocks up to megabytes now come from the warmed heap, mapped already.
+    const long warm = faultsTouching(4 * kMiB) + faultsTouching(64 * 1024) + faultsTouching(2 * kMiB);
+    if (warm > 16)
+        return fail("warmed blocks still faulted", warm, cold);
+    return 0;
+}
+
+int aReservationDuringTheStartKeepsTheWarmedHeap()
+{
+    if (!warmAndWait(16 * kMiB))
+        return fail("the warm-up never mapped its heap in", 0, 0);
+    const std::uintptr_t warmedEnd = heapEnd();
+    // A data file's reservation smaller than the warm-up: its freed block must not take the start's heap
+    // back with it.
+    heapreserve::reserve(3 * kMiB);
+    if (heapEnd() < warmedEnd)
+        return fail("the reservation gave the warmed heap back", static_cast<long>(warmedEnd - heapEnd()), 0);
+    const long warm = faultsTouching(6 * kMiB);
+    if (warm > 16)
+        return fail("blocks after the reservation faulted", warm, 0);
+    return 0;
+}
+
+int theEndOfTheStartGivesTheHeapBack()
+{
+    if (!warmAndWait(16 * kMiB))
+        return fail("the warm-up never mapped its heap in", 0, 0);
+    const std::uintptr_t warmedEnd = heapEnd();
+    heapreserve::endWarmUp();
+    // The next block of some size freed at the heap's end returns what the start did not use.
+    void *volatile block = std::malloc(100 * 1024);
+    std::free(block);
+    if (heapEnd() + 8 * kMiB > warmedEnd)
+        return fail("the heap kept the start's room", static_cast<long>(warmedEnd - heapEnd()), 0);
+    // A large block is mapped on its own again, and faults in as it did before the start.
+    const long cold = faultsTouching(4 * kMiB);
+    if (cold < 500)
+        return fail("a large block after the start came from a warmed heap", cold, 0);
+    return 0;
+}
+
+TEST(HeapReserve, TheStartsHeapIsMappedInAheadAndGivenBackAfter)
+{
+    if (kOwnAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(blocksAfterTheWarmUpAreMappedAlready()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(aReservationDuringTheStartKeepsTheWarmedHeap()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(theEndOfTheStartGivesTheHeapBack()), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
