@@ -210,7 +210,10 @@ Switched loadAsCurrent(CHiyomiDlg &d, const std::string &path, int mode)
     // The loader looks up a missing file's specific days by the path the settings file holds.
     ini.writeString("Settings", "FilePath", path);
 
-    auto records = std::make_unique<RecordTable>(d.m_records);
+    // The load writes the file's rows over every row of the records (and empties the rest), so they start
+    // empty rather than as a copy of the megabytes they replace. A plain load keeps the mirror's rich column:
+    // the mirror is copied, which leaves a mirror still waiting for its rows unread.
+    auto records = std::make_unique<RecordTable>();
     auto mirror = std::make_unique<RecordTable>(d.m_recordsMirror);
     int count = d.m_recordCount;
     const LoadContext ctx { d.m_FilePath, d.m_appFolder, ini, &d };

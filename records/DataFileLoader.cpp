@@ -364,6 +364,8 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     const int columns = rich ? DayRecord::kColumns : DayRecord::Rich;
     const QString path = fileio::pathFromModel(ctx.filePath);
     const QByteArray native = QFile::encodeName(path);
+    // Before the file's stamp is taken: a stamp this far behind it tells any later write (see below).
+    const long long openedAt = fileio::nowNs();
 
     // Only "no such file" is a missing file. Any other reason (a folder that cannot be entered, say) keeps
     // the path: the file is there, and the first-run road would put the default file in its place. Only a
@@ -397,24 +399,37 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         return LoadResult::TooLarge;
     }
 
-    // The file's bytes, the table and its mirror, and the copies on the way: a few times the file in fresh
-    // memory, which is cheaper taken from the system in one step than page by page.
-    if (S_ISREG(st.st_mode))
-        heapreserve::reserve(static_cast<std::size_t>(st.st_size) * 4);
-    std::optional<FileBytes> bytes;
-    int error = 0;
-    try {
-        bytes = readFile(file.fd, st, error);
-    } catch (const std::bad_alloc &) {
-        showBox(ctx, QStringLiteral(u"メモリーを確保できませんでした"), QStringLiteral(u"ファイル読み込み"),
-            msgbox::Icon::Warning);
-        datafileguard::protect(ctx.filePath);
-        return LoadResult::ReadFailed;
-    }
+    // A file whose stamp is the one its remembered bytes are trusted under holds those bytes (as a look at it
+    // would find): a reload of an unchanged file reads them from memory, and hands on the same buffer.
+    std::shared_ptr<const FileBytes> bytes
+        = S_ISREG(st.st_mode) ? outsidechanges::keptBytes(ctx.filePath, opened) : nullptr;
+    bool trusted = bytes != nullptr;
     if (!bytes) {
-        showBox(ctx, unreadableText(path, error), {}, msgbox::Icon::Warning);
-        datafileguard::protect(ctx.filePath);
-        return LoadResult::ReadFailed;
+        // The file's bytes, the table and its mirror, and the copies on the way: a few times the file in fresh
+        // memory, which is cheaper taken from the system in one step than page by page.
+        if (S_ISREG(st.st_mode))
+            heapreserve::reserve(static_cast<std::size_t>(st.st_size) * 4);
+        std::optional<FileBytes> read;
+        int error = 0;
+        try {
+            read = readFile(file.fd, st, error);
+        } catch (const std::bad_alloc &) {
+            showBox(ctx, QStringLiteral(u"メモリーを確保できませんでした"), QStringLiteral(u"ファイル読み込み"),
+                msgbox::Icon::Warning);
+            datafileguard::protect(ctx.filePath);
+            return LoadResult::ReadFailed;
+        }
+        if (!read) {
+            showBox(ctx, unreadableText(path, error), {}, msgbox::Icon::Warning);
+            datafileguard::protect(ctx.filePath);
+            return LoadResult::ReadFailed;
+        }
+        // The bytes are the file's under its stamp when nothing wrote it while it was read; a stamp far enough
+        // behind the moment it was taken is then trusted at once, as a look trusts it.
+        struct stat after;
+        trusted = ::fstat(file.fd, &after) == 0 && fileio::stampFrom(after) == opened
+            && outsidechanges::stampCanTell(opened, openedAt);
+        bytes = std::make_shared<const FileBytes>(std::move(*read));
     }
     // What was read is measured too: the limit holds for the bytes, whatever the file system said.
     if (static_cast<long long>(bytes->size()) > kMaxDataFileBytes) {
@@ -462,7 +477,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         clearColumns(mirror, columns);
         recordCount = 0;
         const Unread unread = lines.unread;
-        outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
+        outsidechanges::rememberRead(ctx.filePath, bytes, opened, trusted);
         outsidechanges::noteHeldAsRemembered(ctx.filePath, rich, records);
         return finishLoaded(unread);
     }
@@ -548,13 +563,13 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
         // The file kept its colours (too large to rewrite) while the table took the new ones: the table's
         // texts are the ones held.
         outsidechanges::noteHeld(ctx.filePath, records);
-        outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
+        outsidechanges::rememberRead(ctx.filePath, bytes, opened, trusted);
         return finishLoaded(unread);
     }
     // The rows are read: the bytes they were read from are what the file held, and are handed over whole;
     // they are the texts held as well.
     if (bytes)
-        outsidechanges::remember(ctx.filePath, std::move(*bytes), opened);
+        outsidechanges::rememberRead(ctx.filePath, bytes, opened, trusted);
     if (mirrorFromBytes)
         mirrorLater(mirror, records, ctx.filePath, whole.data());
     outsidechanges::noteHeldAsRemembered(ctx.filePath, rich, records);

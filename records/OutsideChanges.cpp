@@ -677,8 +677,10 @@ void noteHeldAsRemembered(std::string_view path, bool rich, const RecordTable &t
     Held &h = held();
     if (h.path != path)
         startAfresh(h, path);
-    // Held already, unread: the same bytes read as the same texts.
-    if (bytes && !h.rows && h.asRead && h.rich == rich && h.asRead->view() == bytes->view()) {
+    // Held already, unread: the same bytes read as the same texts (a load that took the kept bytes hands on
+    // the very buffer, which needs no comparing).
+    if (bytes && !h.rows && h.asRead && h.rich == rich
+        && (h.asRead == bytes || h.asRead->view() == bytes->view())) {
         h.asRead = std::move(bytes);
         return;
     }
@@ -748,6 +750,31 @@ void remember(std::string_view path, FileBytes &&bytes, std::optional<fileio::Fi
     s.stamp = stamp ? stamp : fileio::stampOf(fileio::pathFromModel(path));
     s.trusted = false;
     store(std::move(s));
+}
+
+void rememberRead(std::string_view path, std::shared_ptr<const FileBytes> bytes, const fileio::FileStamp &stamp,
+    bool trusted)
+{
+    Snapshot s;
+    s.path = std::string(path);
+    s.bytes = std::move(bytes);
+    s.stamp = stamp;
+    s.trusted = trusted;
+    store(std::move(s));
+}
+
+bool stampCanTell(const fileio::FileStamp &stamp, long long takenNs)
+{
+    return trustworthy(stamp, takenNs);
+}
+
+std::shared_ptr<const FileBytes> keptBytes(std::string_view path, const fileio::FileStamp &stamp)
+{
+    std::lock_guard lock(snapshotLock());
+    const std::optional<Snapshot> &s = snapshot();
+    if (s && s->trusted && s->path == path && s->stamp == stamp)
+        return s->bytes;
+    return nullptr;
 }
 
 void clearAll()

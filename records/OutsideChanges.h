@@ -41,6 +41,16 @@ std::optional<Snapshot> current();
 void remember(std::string_view path, std::string_view bytes);
 void remember(std::string_view path, std::string &&bytes, std::optional<fileio::FileStamp> stamp = {});
 void remember(std::string_view path, FileBytes &&bytes, std::optional<fileio::FileStamp> stamp = {});
+// A load's bytes, read from a descriptor whose stamp was stamp both before and after the read. When
+// stampCanTell(stamp, takenNs) holds for a time taken before that stamp, the stamp is trusted at once: a later
+// look or load of the file costs a stat while the stamp stays.
+void rememberRead(std::string_view path, std::shared_ptr<const FileBytes> bytes, const fileio::FileStamp &stamp,
+    bool trusted);
+// True when the stamp's times lie far enough before takenNs that any later write gets other times.
+bool stampCanTell(const fileio::FileStamp &stamp, long long takenNs);
+// The bytes remembered for path when they are trusted to be what the file holds under this stamp (the same
+// stamp a look would stop at); null otherwise. A load of an unchanged file takes them instead of reading it.
+std::shared_ptr<const FileBytes> keptBytes(std::string_view path, const fileio::FileStamp &stamp);
 // True when path is the remembered file and it no longer holds those bytes (a file that is gone, or is no
 // longer a regular file, is not counted: it is written anew, or the write fails and says so).
 bool changedSince(std::string_view path);

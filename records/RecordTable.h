@@ -55,9 +55,13 @@ public:
     RecordTable()
         : m_rows(kRows)
     { }
+    // A copy of a table whose rows are still to be read reads the same rows when asked, and not before: a
+    // copy kept in case a load fails need not read six megabytes that the load then writes over.
     RecordTable(const RecordTable &other)
-        : m_rows((other.settle(), other.m_rows))
-    { }
+    {
+        if (!shareLater(other))
+            m_rows = other.m_rows;
+    }
     RecordTable(RecordTable &&other) noexcept
         : m_rows(std::move(other.m_rows))
         , m_later(std::move(other.m_later))
@@ -67,8 +71,7 @@ public:
     }
     RecordTable &operator=(const RecordTable &other)
     {
-        if (this != &other) {
-            other.settle();
+        if (this != &other && !shareLater(other)) {
             drop();
             m_rows = other.m_rows;
         }
@@ -132,6 +135,25 @@ public:
     }
 
 private:
+    // Makes this table stand for the rows other is still to read, with rows of its own emptied; false when
+    // other's rows are read already.
+    bool shareLater(const RecordTable &other)
+    {
+        std::shared_ptr<const Later> later;
+        {
+            std::lock_guard lock(laterLock());
+            if (!other.m_waiting.load(std::memory_order_relaxed))
+                return false;
+            later = other.m_later;
+        }
+        if (m_rows.size() != static_cast<std::size_t>(kRows))
+            m_rows.assign(kRows, DayRecord());
+        else
+            for (DayRecord &r : m_rows)
+                r.clear();
+        this->later(std::move(later));
+        return true;
+    }
     void settle() const
     {
         if (m_waiting.load(std::memory_order_acquire)) [[unlikely]]

@@ -5,6 +5,7 @@
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileWriter.h"
+#include "records/OutsideChanges.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/records/DataFileFixture.h"
@@ -12,8 +13,11 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -659,6 +663,91 @@ TEST_F(LoaderTest, RichReloadLeavesTheWaitingMirrorUnread)
     EXPECT_TRUE(mirror.readingLater());
     EXPECT_EQ(mirror.count(), 2);
     EXPECT_EQ(mirror[1][DayRecord::Plain], "b,c");
+}
+
+// A copy of a table still waiting for its rows (the window keeps one of its tables while a load of another
+// file may fail) reads nothing until it is asked, and then the same rows.
+TEST_F(LoaderTest, ACopyOfAWaitingTableReadsItsRowsOnlyWhenAsked)
+{
+    struct CountingRows final : RecordTable::Later
+    {
+        mutable int reads = 0;
+        void read(RecordTable &t) const override
+        {
+            ++reads;
+            t[0] = row("2024", "01", "05", "a", "", "{\\rtf1 r}");
+        }
+    };
+    const auto waiting = std::make_shared<CountingRows>();
+    mirror.later(waiting);
+    RecordTable copied(mirror);
+    RecordTable assigned = tableOf({ row("2023", "02", "02", "old") });
+    assigned = mirror;
+    EXPECT_EQ(waiting->reads, 0);
+    EXPECT_TRUE(copied.readingLater());
+    EXPECT_EQ(copied.count(), 1);
+    EXPECT_EQ(assigned[0][DayRecord::Plain], "a");
+    EXPECT_EQ(assigned[1], DayRecord());
+    EXPECT_EQ(mirror, copied);
+    EXPECT_EQ(waiting->reads, 3);
+}
+
+// A reload of a file whose stamp is the one the load trusted takes the bytes it kept, not the disk's. Any write
+// since gives another stamp, however it tries to look the same: a rewrite of the same size with its times
+// put back (ctime moves), a copy renamed over it with the same times (another inode), a rewrite within the
+// tick of the first load's stamp (which was too recent to be trusted).
+TEST_F(LoaderTest, AReloadTakesTheKeptBytesOnlyWhileTheStampTellsTheFileIsUnchanged)
+{
+    const auto body = [](const char *text) { return std::string(kPlainHead) + "2024,01,05," + text + "\n"; };
+    const auto backdate = [&](const QString &name) {
+        const timespec times[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.file(name)).constData(), times, 0), 0);
+    };
+    struct Case
+    {
+        const char *name;
+        bool settled; // the file's stamp is old enough to be trusted at the first load
+        std::function<void()> change; // what happens to the file before the reload (null: nothing)
+        const char *text; // the article the reload shows
+    };
+    const Case cases[] = {
+        { "unchanged", true, nullptr, "aaaa" },
+        { "rewritten in place, times put back", true,
+            [&] {
+                dir.writeText("k.CSV", body("bbbb"));
+                backdate("k.CSV");
+            },
+            "bbbb" },
+        { "a copy with the same times renamed over it", true,
+            [&] {
+                dir.writeText("copy.CSV", body("cccc"));
+                backdate("copy.CSV");
+                ASSERT_EQ(std::rename(QFile::encodeName(dir.file("copy.CSV")).constData(),
+                              QFile::encodeName(dir.file("k.CSV")).constData()),
+                    0);
+            },
+            "cccc" },
+        { "rewritten in place at once", false, [&] { dir.writeText("k.CSV", body("dddd")); }, "dddd" },
+    };
+    for (const Case &c : cases) {
+        outsidechanges::clearAll();
+        dir.writeText("k.CSV", body("aaaa"));
+        if (c.settled) {
+            backdate("k.CSV");
+            // The change time the back-dating set must fall behind the load by more than a clock tick.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        ASSERT_EQ(loadPlain("k.CSV"), LoadResult::Loaded) << c.name;
+        const FileBytes *first = outsidechanges::current()->bytes.get();
+        if (c.change)
+            c.change();
+        ASSERT_EQ(loadPlain("k.CSV"), LoadResult::Loaded) << c.name;
+        EXPECT_EQ(records[0][DayRecord::Plain], sjis(c.text)) << c.name;
+        EXPECT_EQ(outsidechanges::current()->bytes->view(), dir.readBytes("k.CSV")) << c.name;
+        EXPECT_EQ(outsidechanges::current()->bytes.get() == first, !c.change) << c.name;
+        EXPECT_FALSE(outsidechanges::changedSince(filePath)) << c.name;
+    }
+    outsidechanges::clearAll();
 }
 
 TEST_F(LoaderTest, OnlyARegularFileIsRead)
