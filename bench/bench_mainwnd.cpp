@@ -540,7 +540,8 @@ int grabPages(const char *folder)
 
 // Steps the page count times, typing on each page, for an instruction counter (callgrind's
 // --toggle-collect=*stepAndPaint*, perf stat): "back-and-forth" pages between two months as the month step
-// benchmarks do, "onward" steps forward through months never shown. mode: plain-… or rich-…. Two steps
+// benchmarks do, "onward" steps forward through months never shown and "backward" back through them (the
+// file's days end a few months after the shown one). mode: plain-… or rich-…. Two steps
 // before them are left out of the count: what the first steps build once is no part of a step.
 constexpr char kSteps[] = "--steps";
 
@@ -557,6 +558,7 @@ int steps(const std::string &mode, int count)
 {
     const bool rich = mode.rfind("rich", 0) == 0;
     const bool onward = mode.find("onward") != std::string::npos;
+    const bool backward = mode.find("backward") != std::string::npos;
     setup(rich);
     auto dlg = std::make_unique<CHiyomiDlg>();
     dlg->show();
@@ -567,7 +569,7 @@ int steps(const std::string &mode, int count)
         QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
         c->moveCursor(QTextCursor::End);
         c->insertPlainText(QStringLiteral("x"));
-        const bool forward = onward || n % 2 != 0;
+        const bool forward = onward || (!backward && n % 2 != 0);
         if (n > 0) {
             stepAndPaint(*dlg, forward);
             continue;

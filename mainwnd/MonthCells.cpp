@@ -207,9 +207,10 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &co
 
 namespace {
 
-// Writes cell k of a page fill as write does, laid out once it is written and only as far down as it shows;
-// a cell that shows the same as before and was left as it was keeps its text and its layout.
-void fill(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &colours)
+// Writes a cell of a page fill, made from what, as write does, laid out once it is written and only as far
+// down as it shows; a cell that shows the same as before and was left as it was keeps its text and its
+// layout.
+void fill(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &colours, std::string what)
 {
     auto *cell = qobject_cast<CellTextEdit *>(c);
     if (!cell) {
@@ -217,7 +218,6 @@ void fill(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &col
         return;
     }
     // A blank cell around the month, a day with the same text: only today's background may have moved.
-    std::string what = fillSource(pc, richMode, colours);
     if (standsWritten(*cell, what)) {
         setColours(c, colours);
         if (what.size() == 1) {
@@ -248,36 +248,37 @@ bool twins(const QTextEdit &shown, const QTextEdit &kept)
 
 void writeAll(const Cells &cells, const MonthPage &page, int richMode, const CellColours &colours)
 {
-    for (int k = 0; k < kCells; ++k)
-        fill(cells[static_cast<std::size_t>(k)], page.m_cells[static_cast<std::size_t>(k)], richMode, colours);
+    for (int k = 0; k < kCells; ++k) {
+        const PageCell &pc = page.m_cells[static_cast<std::size_t>(k)];
+        fill(cells[static_cast<std::size_t>(k)], pc, richMode, colours, fillSource(pc, richMode, colours));
+    }
 }
 
-bool writeAllKeeping(Cells &shown, Cells &kept, const MonthPage &page, int richMode, const CellColours &colours)
+bool writeAllKeeping(
+    Cells &shown, Cells &kept, const MonthPage &page, int richMode, const CellColours &colours)
 {
     // While a refusal's box is up the guard holds on to the field it refused: every cell stays where it is.
-    bool allTwins = !CellGuard::refusing();
+    const bool refusing = CellGuard::refusing();
+    bool allTwins = true;
     for (int k = 0; k < kCells; ++k) {
         QTextEdit *&s = shown[static_cast<std::size_t>(k)];
         QTextEdit *&o = kept[static_cast<std::size_t>(k)];
         const PageCell &pc = page.m_cells[static_cast<std::size_t>(k)];
+        std::string what = fillSource(pc, richMode, colours);
         auto *sc = qobject_cast<CellTextEdit *>(s);
         auto *oc = qobject_cast<CellTextEdit *>(o);
         allTwins = allTwins && sc && oc && twins(*s, *o);
         // The cell the user is in (or comes back to when the window is active again) stays, with its caret,
-        // its input method and its undo, and is written again as it always was.
+        // its input method and its undo, and is written again as it always was; so does a cell that stands.
         const QWidget *focus = s->window()->focusWidget();
-        if (!allTwins || s->hasFocus() || (focus && (focus == s || focus == s->viewport()))) {
-            fill(s, pc, richMode, colours);
-            continue;
-        }
-        const std::string what = fillSource(pc, richMode, colours);
-        if (standsWritten(*sc, what)) {
-            fill(s, pc, richMode, colours);
+        if (refusing || !allTwins || s->hasFocus() || (focus && (focus == s || focus == s->viewport()))
+            || standsWritten(*sc, what)) {
+            fill(s, pc, richMode, colours, std::move(what));
             continue;
         }
         // The kept cell takes the page's text (it already holds it where it showed this page last and was
         // left as it was); the shown one keeps the text it had for a step back to its month.
-        fill(o, pc, richMode, colours);
+        fill(o, pc, richMode, colours, std::move(what));
         // It takes its twin's place among the cells the focus goes through.
         QWidget::setTabOrder(s, o);
         o->show();

@@ -78,7 +78,8 @@ void writeAll(const Cells &cells, const MonthPage &page, int richMode, const Cel
 // step back to the month it holds finds it there, laid out, and writes only what was changed since) and is
 // shown in its twin's place, and the two swap sets. The cell that has the focus stays. False where a kept
 // cell was no twin of its shown one (another size or font): the kept cells are then of no further use.
-bool writeAllKeeping(Cells &shown, Cells &kept, const MonthPage &page, int richMode, const CellColours &colours);
+bool writeAllKeeping(
+    Cells &shown, Cells &kept, const MonthPage &page, int richMode, const CellColours &colours);
 
 // Puts a cell back to the text it holds in the page (rich mode: with the caret at the start), after the
 // guard has refused a change.
