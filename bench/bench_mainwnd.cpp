@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
@@ -537,6 +538,53 @@ int grabPages(const char *folder)
     return saved == 28 ? 0 : 1;
 }
 
+// Steps the page count times, typing on each page, for an instruction counter (callgrind's
+// --toggle-collect=*stepAndPaint*, perf stat): "back-and-forth" pages between two months as the month step
+// benchmarks do, "onward" steps forward through months never shown and "backward" back through them (the
+// file's days end a few months after the shown one). mode: plain-… or rich-…. Two steps
+// before them are left out of the count: what the first steps build once is no part of a step.
+constexpr char kSteps[] = "--steps";
+
+[[gnu::noinline]] void stepAndPaint(CHiyomiDlg &dlg, bool forward)
+{
+    if (forward)
+        dlg.StepMonthForward();
+    else
+        dlg.StepMonthBack();
+    paintOnce(dlg);
+}
+
+int steps(const std::string &mode, int count)
+{
+    const bool rich = mode.rfind("rich", 0) == 0;
+    const bool onward = mode.find("onward") != std::string::npos;
+    const bool backward = mode.find("backward") != std::string::npos;
+    setup(rich);
+    auto dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    paintOnce(*dlg);
+    for (int n = -1; n <= count; ++n) {
+        datafilegate::settle();
+        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+        QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
+        c->moveCursor(QTextCursor::End);
+        c->insertPlainText(QStringLiteral("x"));
+        const bool forward = onward || (!backward && n % 2 != 0);
+        if (n > 0) {
+            stepAndPaint(*dlg, forward);
+            continue;
+        }
+        if (forward)
+            dlg->StepMonthForward();
+        else
+            dlg->StepMonthBack();
+        paintOnce(*dlg);
+    }
+    datafilegate::settle();
+    dlg->hide();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -555,6 +603,8 @@ int main(int argc, char **argv)
         return firstPageChild(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], kGrabPages) == 0)
         return grabPages(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], kSteps) == 0)
+        return steps(argv[2], std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

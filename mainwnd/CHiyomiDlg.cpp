@@ -289,32 +289,68 @@ void CHiyomiDlg::createControls()
         m_hiddenEdit->setGeometry(10, 0, 0, 0);
         m_hiddenEdit->hide();
     }
+    for (int k = 0; k < kCells; ++k)
+        if (!m_cells[static_cast<std::size_t>(k)])
+            m_cells[static_cast<std::size_t>(k)] = createCell(k);
+}
+
+QTextEdit *CHiyomiDlg::createCell(int k)
+{
+    // Made in its font: its empty document is laid out once, not again as the formats are applied.
+    QTextEdit *c
+        = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0, monthcells::cellFont(m_settings, k));
+    static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] {
+        const PageCell &cell = m_page.m_cells[static_cast<std::size_t>(k)];
+        return monthcells::pasteRoom(m_records, m_page, cell, m_RichMode);
+    });
+    cellGuard()->watch(c, k);
+    // Until its content changes, the cell gives the commit what it gave last time it showed these bytes;
+    // any change (typing, a decoration, a restore) ends that.
+    connect(c->document(), &QTextDocument::contentsChanged, this, [this, k] { m_richCells.forgetFilled(k); });
+    return c;
+}
+
+void CHiyomiDlg::keepPageOnStep()
+{
+    // A user pages back and forth between two months: the page just left stays laid out in a second set of
+    // cells, and a step back shows it again instead of writing every cell anew. Made at the first step the
+    // user sees (a hidden cell takes its size only once the window shows).
+    if (m_keptCells[0] || !m_cells[0] || !isVisible())
+        return;
     for (int k = 0; k < kCells; ++k) {
-        if (m_cells[static_cast<std::size_t>(k)])
-            continue;
-        // Made in its font: its empty document is laid out once, not again as the formats are applied.
-        QTextEdit *c = monthcells::create(
-            this, k, m_settings.KijiOrikaeshi != 0, monthcells::cellFont(m_settings, k));
-        m_cells[static_cast<std::size_t>(k)] = c;
-        static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] {
-            const PageCell &cell = m_page.m_cells[static_cast<std::size_t>(k)];
-            return monthcells::pasteRoom(m_records, m_page, cell, m_RichMode);
-        });
-        cellGuard()->watch(c, k);
-        // Until its content changes, the cell gives the commit what it gave last time it showed these bytes;
-        // any change (typing, a decoration, a restore) ends that.
-        connect(
-            c->document(), &QTextDocument::contentsChanged, this, [this, k] { m_richCells.forgetFilled(k); });
+        QTextEdit *shown = m_cells[static_cast<std::size_t>(k)];
+        QTextEdit *c = createCell(k);
+        // Under its twin, above anything the twin is above (the buttons over the page).
+        c->stackUnder(shown);
+        c->setGeometry(shown->geometry());
+        // Shown once so it takes its size and polish now, as its twin did: it is then written in the
+        // width it will show in.
+        c->show();
+        c->hide();
+        m_keptCells[static_cast<std::size_t>(k)] = c;
+    }
+    monthcells::applyFonts(m_keptCells, m_hiddenRich, m_settings);
+}
+
+void CHiyomiDlg::dropKeptPage()
+{
+    for (QTextEdit *&c : m_keptCells) {
+        delete c;
+        c = nullptr;
     }
 }
 
 void CHiyomiDlg::layoutCells()
 {
+    // The kept page was laid out for the cells' old size.
+    dropKeptPage();
     m_layout = monthcells::layOut(*this, m_cells);
 }
 
 void CHiyomiDlg::applyCellFormats()
 {
+    // The kept page was laid out in the cells' old fonts.
+    dropKeptPage();
     monthcells::applyFonts(m_cells, m_hiddenRich, m_settings);
 }
 
@@ -441,8 +477,12 @@ void CHiyomiDlg::FillMonthPage(int reload)
 void CHiyomiDlg::writeCells()
 {
     m_cellsReady = 0;
-    monthcells::writeAll(m_cells, m_page, m_RichMode,
-        { toQColor(m_page.m_currentColours.article), toQColor(m_page.m_currentColours.background) });
+    const monthcells::CellColours colours { toQColor(m_page.m_currentColours.article),
+        toQColor(m_page.m_currentColours.background) };
+    if (!m_keptCells[0])
+        monthcells::writeAll(m_cells, m_page, m_RichMode, colours);
+    else if (!monthcells::writeAllKeeping(m_cells, m_keptCells, m_page, m_RichMode, colours))
+        dropKeptPage();
     for (int k = 0; k < kCells; ++k) {
         const PageCell &pc = m_page.m_cells[static_cast<std::size_t>(k)];
         if (m_RichMode == 1 && !pc.m_savedRich.empty())
@@ -636,6 +676,7 @@ CellEditTarget CHiyomiDlg::cellEditTarget(int k)
 
 void CHiyomiDlg::StepMonthByKey(int direction)
 {
+    keepPageOnStep();
     SaveIfModifiedWhile([&] {
         // This month too is kept to the months the page can show: outside them, the nearest one.
         const int to = direction == 0 ? 0 : m_monthOffset + direction * (m_shiftDown == 1 ? 6 : 1);
@@ -649,6 +690,7 @@ void CHiyomiDlg::StepMonthByKey(int direction)
 void CHiyomiDlg::StepMonthBack()
 {
     KillTimer(TIMER_HOLD_JUMP);
+    keepPageOnStep();
     SaveIfModifiedWhile([this] {
         m_monthOffset = monthrange::clampOffset(
             m_monthOffset - (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);
@@ -663,6 +705,7 @@ void CHiyomiDlg::StepMonthBack()
 void CHiyomiDlg::StepMonthForward()
 {
     KillTimer(TIMER_HOLD_JUMP);
+    keepPageOnStep();
     SaveIfModifiedWhile([this] {
         m_monthOffset = monthrange::clampOffset(
             m_monthOffset + (m_shiftDown == 1 ? 6 : 1), m_today.year, m_today.month);

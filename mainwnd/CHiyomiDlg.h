@@ -325,6 +325,11 @@ public:
 
 private:
     void createControls();
+    QTextEdit *createCell(int k);
+    // The second set of cells that keeps the page a month step leaves (made at the first step), and its
+    // end where the cells change size or font.
+    void keepPageOnStep();
+    void dropKeptPage();
     void layoutCells();
     void applyCellFormats();
     void writeCells();
@@ -380,6 +385,7 @@ private:
     void ReloadAlbumLists();
 
     std::array<QTextEdit *, kCells> m_cells {};
+    std::array<QTextEdit *, kCells> m_keptCells {};
     QTextEdit *m_hiddenRich = nullptr;
     QPlainTextEdit *m_hiddenEdit = nullptr;
     QSystemTrayIcon *m_tray = nullptr;

@@ -205,33 +205,87 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &co
     c->document()->setModified(false);
 }
 
+namespace {
+
+// Writes a cell of a page fill, made from what, as write does, laid out once it is written and only as far
+// down as it shows; a cell that shows the same as before and was left as it was keeps its text and its
+// layout.
+void fill(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &colours, std::string what)
+{
+    auto *cell = qobject_cast<CellTextEdit *>(c);
+    if (!cell) {
+        write(c, pc, richMode, colours);
+        return;
+    }
+    // A blank cell around the month, a day with the same text: only today's background may have moved.
+    if (standsWritten(*cell, what)) {
+        setColours(c, colours);
+        if (what.size() == 1) {
+            // The caret of an empty cell types in the page's article colour, as after a fill.
+            c->setCurrentCharFormat(freshFormat(colours));
+            cell->setFilledFrom(std::move(what));
+        }
+        return;
+    }
+    cell->beginFill();
+    write(c, pc, richMode, colours);
+    cell->endFill();
+    cell->setFilledFrom(std::move(what));
+}
+
+// True where a kept cell would show a text as its shown twin does: the same place and size, the same
+// fonts, the same wrap.
+bool twins(const QTextEdit &shown, const QTextEdit &kept)
+{
+    return shown.geometry() == kept.geometry() && !kept.testAttribute(Qt::WA_PendingResizeEvent)
+        && shown.font() == kept.font() && shown.document()->defaultFont() == kept.document()->defaultFont()
+        && shown.lineWrapMode() == kept.lineWrapMode()
+        && shown.lineWrapColumnOrWidth() == kept.lineWrapColumnOrWidth()
+        && shown.layoutDirection() == kept.layoutDirection();
+}
+
+} // namespace
+
 void writeAll(const Cells &cells, const MonthPage &page, int richMode, const CellColours &colours)
 {
     for (int k = 0; k < kCells; ++k) {
-        QTextEdit *c = cells[static_cast<std::size_t>(k)];
         const PageCell &pc = page.m_cells[static_cast<std::size_t>(k)];
-        auto *cell = qobject_cast<CellTextEdit *>(c);
-        if (!cell) {
-            write(c, pc, richMode, colours);
-            continue;
-        }
-        // A cell that shows the same as before and was left as it was (a blank cell around the month, a day
-        // with the same text) keeps its text and its layout; only today's background may have moved.
-        std::string what = fillSource(pc, richMode, colours);
-        if (standsWritten(*cell, what)) {
-            setColours(c, colours);
-            if (what.size() == 1) {
-                // The caret of an empty cell types in the page's article colour, as after a fill.
-                c->setCurrentCharFormat(freshFormat(colours));
-                cell->setFilledFrom(std::move(what));
-            }
-            continue;
-        }
-        cell->beginFill();
-        write(c, pc, richMode, colours);
-        cell->endFill();
-        cell->setFilledFrom(std::move(what));
+        fill(cells[static_cast<std::size_t>(k)], pc, richMode, colours, fillSource(pc, richMode, colours));
     }
+}
+
+bool writeAllKeeping(
+    Cells &shown, Cells &kept, const MonthPage &page, int richMode, const CellColours &colours)
+{
+    // While a refusal's box is up the guard holds on to the field it refused: every cell stays where it is.
+    const bool refusing = CellGuard::refusing();
+    bool allTwins = true;
+    for (int k = 0; k < kCells; ++k) {
+        QTextEdit *&s = shown[static_cast<std::size_t>(k)];
+        QTextEdit *&o = kept[static_cast<std::size_t>(k)];
+        const PageCell &pc = page.m_cells[static_cast<std::size_t>(k)];
+        std::string what = fillSource(pc, richMode, colours);
+        auto *sc = qobject_cast<CellTextEdit *>(s);
+        auto *oc = qobject_cast<CellTextEdit *>(o);
+        allTwins = allTwins && sc && oc && twins(*s, *o);
+        // The cell the user is in (or comes back to when the window is active again) stays, with its caret,
+        // its input method and its undo, and is written again as it always was; so does a cell that stands.
+        const QWidget *focus = s->window()->focusWidget();
+        if (refusing || !allTwins || s->hasFocus() || (focus && (focus == s || focus == s->viewport()))
+            || standsWritten(*sc, what)) {
+            fill(s, pc, richMode, colours, std::move(what));
+            continue;
+        }
+        // The kept cell takes the page's text (it already holds it where it showed this page last and was
+        // left as it was); the shown one keeps the text it had for a step back to its month.
+        fill(o, pc, richMode, colours, std::move(what));
+        // It takes its twin's place among the cells the focus goes through.
+        QWidget::setTabOrder(s, o);
+        o->show();
+        s->hide();
+        std::swap(s, o);
+    }
+    return allTwins;
 }
 
 void restore(QTextEdit *c, const PageCell &pc, int richMode)

@@ -72,6 +72,15 @@ void write(QTextEdit *c, const PageCell &pc, int richMode, const CellColours &co
 // it shows.
 void writeAll(const Cells &cells, const MonthPage &page, int richMode, const CellColours &colours);
 
+// The same over a window's shown cells with a second set of cells beside them, hidden, made as the shown ones
+// were and put at their places, that holds the page shown before: where a kept cell would show a page cell
+// as its shown twin does and the shown one would have to be written again, the kept one takes the text (a
+// step back to the month it holds finds it there, laid out, and writes only what was changed since) and is
+// shown in its twin's place, and the two swap sets. The cell that has the focus stays. False where a kept
+// cell was no twin of its shown one (another size or font): the kept cells are then of no further use.
+bool writeAllKeeping(
+    Cells &shown, Cells &kept, const MonthPage &page, int richMode, const CellColours &colours);
+
 // Puts a cell back to the text it holds in the page (rich mode: with the caret at the start), after the
 // guard has refused a change.
 void restore(QTextEdit *c, const PageCell &pc, int richMode);

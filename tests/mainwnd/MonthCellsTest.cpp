@@ -132,3 +132,87 @@ TEST(MonthCells, ARefillKeepsACellOnlyWhereItStandsAsTheSameFillLeftIt)
         EXPECT_EQ(a->palette().color(QPalette::Base), now.background);
     }
 }
+
+// A page written over a shown set of cells with a hidden one beside it: the kept cell takes a cell that has
+// to be written (and is left as it stands where it already shows that text), and the two swap sets; a shown
+// cell that stands stays, the focused cell stays and is written in place, and a kept cell of another size,
+// font or wrap never shows (the call says the kept set is of no further use).
+TEST(MonthCells, AKeptTwinTakesACellThatMustBeWrittenAndIsNeverShownInAnotherShape)
+{
+    const monthcells::CellColours colours { QColor(10, 20, 30), QColor(250, 240, 230) };
+    PageCell before;
+    before.m_savedPlain = "before\r\ntwo";
+    PageCell after;
+    after.m_savedPlain = "after\r\ntwo\r\nthree";
+    auto none = [](QTextEdit &) {};
+    struct Case
+    {
+        const char *name;
+        const PageCell &shownHolds;
+        const PageCell &keptHolds;
+        std::function<void(QTextEdit &)> touchShown;
+        std::function<void(QTextEdit &)> touchKept;
+        bool swapped;
+        bool keptWrittenAgain;
+        bool twins;
+    };
+    const Case kCases[] = {
+        { "the kept cell shows the text", before, after, none, none, true, false, true },
+        { "the kept cell shows another text", before, before, none, none, true, true, true },
+        { "the shown cell stands", after, after, none, none, false, false, true },
+        { "the kept cell was typed into", before, after, none,
+            [](QTextEdit &c) { c.insertPlainText(QStringLiteral("x")); }, true, true, true },
+        { "the shown cell has the focus", before, after, [](QTextEdit &c) { c.setFocus(); }, none, false,
+            false, true },
+        { "the kept cell is narrower", before, after, none, [](QTextEdit &c) { c.resize(100, 40); }, false,
+            false, false },
+        { "the kept cell has another font", before, after, none,
+            [](QTextEdit &c) {
+                QFont f = c.font();
+                f.setPointSizeF(f.pointSizeF() + 3);
+                c.setFont(f);
+            },
+            false, false, false },
+        { "the kept cell wraps", before, after, none,
+            [](QTextEdit &c) { c.setLineWrapMode(QTextEdit::WidgetWidth); }, false, false, false },
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Both sets in a shown window, each cell at its twin's place; the page fills every cell alike.
+        QWidget window;
+        window.resize(400, 400);
+        window.show();
+        monthcells::Cells shown {};
+        monthcells::Cells kept {};
+        MonthPage page;
+        for (monthcells::Cells *set : { &shown, &kept }) {
+            for (int k = 0; k < monthcells::kCells; ++k) {
+                QTextEdit *e = monthcells::create(&window, k, false);
+                e->setGeometry(0, 0, 120, 40);
+                e->show();
+                if (set == &kept)
+                    e->hide();
+                (*set)[static_cast<std::size_t>(k)] = e;
+            }
+            page.m_cells.fill(set == &shown ? c.shownHolds : c.keptHolds);
+            monthcells::writeAll(*set, page, 0, colours);
+        }
+        QTextEdit *s = shown[0];
+        QTextEdit *o = kept[0];
+        c.touchShown(*s);
+        c.touchKept(*o);
+        const int keptRevision = o->document()->revision();
+
+        page.m_cells.fill(after);
+        EXPECT_EQ(monthcells::writeAllKeeping(shown, kept, page, 0, colours), c.twins);
+
+        EXPECT_EQ(shown[0] == o, c.swapped);
+        EXPECT_EQ(kept[0] == s, c.swapped);
+        EXPECT_FALSE(shown[0]->isHidden());
+        EXPECT_TRUE(kept[0]->isHidden());
+        EXPECT_EQ(shown[0]->toPlainText(), QStringLiteral("after\ntwo\nthree"));
+        EXPECT_FALSE(shown[0]->document()->isUndoAvailable());
+        if (c.swapped)
+            EXPECT_EQ(o->document()->revision() != keptRevision, c.keptWrittenAgain);
+    }
+}
