@@ -31,6 +31,19 @@ constexpr bool kOwnAllocator = false;
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 
+// Where the system backs every large mapping with huge pages, a cold block takes a few faults only and the
+// measure below cannot tell a warmed heap from a cold one.
+bool hugePagesEverywhere()
+{
+    std::FILE *f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!f)
+        return false;
+    char line[128] = {};
+    const bool always = std::fgets(line, sizeof line, f) && std::strstr(line, "[always]");
+    std::fclose(f);
+    return always;
+}
+
 long faultsOfThisThread()
 {
     rusage r {};
@@ -146,6 +159,8 @@ TEST(HeapReserve, TheStartsHeapIsMappedInAheadAndGivenBackAfter)
 {
     if (kOwnAllocator)
         GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+    if (hugePagesEverywhere())
+        GTEST_SKIP() << "every large mapping has huge pages here: a cold block cannot be told from a warm one";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(blocksAfterTheWarmUpAreMappedAlready()), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::exit(aReservationDuringTheStartKeepsTheWarmedHeap()), ::testing::ExitedWithCode(0), "");
