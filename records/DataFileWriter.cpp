@@ -8,12 +8,14 @@
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
+#include "records/DataFileWriterThread.h"
 #include "records/OutsideChanges.h"
 #include "records/WaitCursor.h"
 
 #include <QLocale>
 
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -316,9 +318,9 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
     const bool write = !m_protected && !m_noPath;
     auto tableRead = std::make_shared<std::promise<void>>();
     m_tableRead = tableRead->get_future();
-    m_work = std::async(std::launch::async,
-        [&records, target, path, write, look = std::move(stillAsSeen), done = std::move(done),
-            alsoRead = std::move(alsoRead), tableRead] {
+    std::function<Outcome()> work
+        = [&records, target, path, write, look = std::move(stillAsSeen), alsoRead = std::move(alsoRead),
+              tableRead] {
             Outcome o;
             // The caller waits for the table to be read: told even when the work throws (out of memory).
             struct TableRead
@@ -359,10 +361,35 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
                 o.written
                     = writeWithBackup(path, target.path, std::move(text), target.backup, &o.errorNumber);
             }
+            return o;
+        };
+    auto outcome = std::make_shared<std::promise<Outcome>>();
+    m_work = outcome->get_future();
+    writerthread::start([work = std::move(work), done = std::move(done), outcome]() mutable {
+        std::optional<Outcome> o;
+        std::exception_ptr failed;
+        try {
+            o = work();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        // done is told of a work that threw as well (it lets the writers' lock go). What the work and done
+        // hold (the callers' functions and what they hold) goes before the caller hears the write is over:
+        // nothing of it outlives a caller who waits for the outcome and goes.
+        work = nullptr;
+        try {
             if (done)
                 done();
-            return o;
-        });
+        } catch (...) {
+            if (!failed)
+                failed = std::current_exception();
+        }
+        done = nullptr;
+        if (failed)
+            outcome->set_exception(failed);
+        else
+            outcome->set_value(std::move(*o));
+    });
 }
 
 void PageSave::waitTableRead()
