@@ -62,9 +62,8 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
 
 // The page save with other work beside it: the table is formatted and written on a writer thread (see
 // DataFileWriterThread.h) while the caller goes on with work that leaves the table alone (filling the next
-// page). finish() waits for the
-// write and tells the user what SaveDataFile would have told them, in the same order; a save that is never
-// finished is waited for when it goes.
+// page). finish() waits for the write and tells the user what SaveDataFile would have told them, in the same
+// order; a save that is never finished is waited for when it goes.
 class PageSave
 {
 public:
