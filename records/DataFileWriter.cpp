@@ -365,31 +365,34 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
         };
     auto outcome = std::make_shared<std::promise<Outcome>>();
     m_work = outcome->get_future();
-    writerthread::start([work = std::move(work), done = std::move(done), outcome]() mutable {
-        std::optional<Outcome> o;
-        std::exception_ptr failed;
-        try {
-            o = work();
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        // done is told of a work that threw as well (it lets the writers' lock go). What the work and done
-        // hold (the callers' functions and what they hold) goes before the caller hears the write is over:
-        // nothing of it outlives a caller who waits for the outcome and goes.
-        work = nullptr;
-        try {
-            if (done)
-                done();
-        } catch (...) {
-            if (!failed)
-                failed = std::current_exception();
-        }
-        done = nullptr;
-        if (failed)
-            outcome->set_exception(failed);
-        else
-            outcome->set_value(std::move(*o));
-    });
+    // The outcome is told once the writer can take the next write (so the next step's write finds it),
+    // after what the work and done hold (the callers' functions and what they hold) went: nothing of it
+    // outlives a caller who waits for the outcome and goes.
+    auto told = std::make_shared<std::pair<std::optional<Outcome>, std::exception_ptr>>();
+    writerthread::start(
+        [work = std::move(work), done = std::move(done), told]() mutable {
+            try {
+                told->first = work();
+            } catch (...) {
+                told->second = std::current_exception();
+            }
+            work = nullptr;
+            // done is told of a work that threw as well (it lets the writers' lock go).
+            try {
+                if (done)
+                    done();
+            } catch (...) {
+                if (!told->second)
+                    told->second = std::current_exception();
+            }
+            done = nullptr;
+        },
+        [told, outcome] {
+            if (told->second)
+                outcome->set_exception(told->second);
+            else
+                outcome->set_value(std::move(*told->first));
+        });
 }
 
 void PageSave::waitTableRead()

@@ -1,8 +1,8 @@
 #include "records/DataFileWriterThread.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <utility>
 
@@ -12,8 +12,9 @@ namespace {
 
 struct Writer
 {
-    std::condition_variable wake;
+    std::binary_semaphore wake { 0 };
     std::function<void()> work;
+    std::function<void()> then;
 };
 
 struct Writers
@@ -24,7 +25,7 @@ struct Writers
     Writer *idle = nullptr;
 };
 
-// Never destroyed: the kept thread waits on it until the process ends.
+// Never destroyed: the writer threads use it until the process ends.
 Writers &writers()
 {
     static Writers *const w = new Writers;
@@ -33,36 +34,51 @@ Writers &writers()
 
 void serve(Writers &all, std::unique_ptr<Writer> self)
 {
-    std::unique_lock lock(all.mutex);
     for (;;) {
+        std::function<void()> then = std::move(self->then);
+        self->then = nullptr;
         {
             const std::function<void()> work = std::move(self->work);
             self->work = nullptr;
-            lock.unlock();
             work();
             // What the work held goes here, before the thread waits again.
         }
-        lock.lock();
-        if (all.idle)
+        bool kept = false;
+        {
+            const std::lock_guard lock(all.mutex);
+            if (!all.idle) {
+                all.idle = self.get();
+                kept = true;
+            }
+        }
+        // Once this thread can take work again: whoever then lets go and hands in the next work finds it.
+        then();
+        then = nullptr;
+        if (!kept)
             return;
-        all.idle = self.get();
-        self->wake.wait(lock, [&self] { return bool(self->work); });
+        // Its next work is handed in before the wake.
+        self->wake.acquire();
     }
 }
 
 } // namespace
 
-void start(std::function<void()> work)
+void start(std::function<void()> work, std::function<void()> then)
 {
     Writers &all = writers();
-    const std::lock_guard lock(all.mutex);
+    std::unique_lock lock(all.mutex);
     if (Writer *w = std::exchange(all.idle, nullptr)) {
         w->work = std::move(work);
-        w->wake.notify_one();
+        w->then = std::move(then);
+        lock.unlock();
+        // Woken once the lock is free: it would otherwise wake only to wait for the lock the caller holds.
+        w->wake.release();
         return;
     }
+    lock.unlock();
     auto w = std::make_unique<Writer>();
     w->work = std::move(work);
+    w->then = std::move(then);
     std::thread([&all, w = std::move(w)]() mutable { serve(all, std::move(w)); }).detach();
 }
 

@@ -9,8 +9,10 @@
 namespace writerthread {
 
 // Runs work on the kept writer thread, or on a thread of its own while the kept one is busy: works handed in
-// together never wait for each other. work must not throw. The kept thread lasts as long as the process;
-// whoever hands work in waits for it before anything the work uses goes away.
-void start(std::function<void()> work);
+// together never wait for each other. then runs after work on the same thread, once that thread can take
+// work again: a caller that waits for then and hands in the next work finds the same thread. Neither may
+// throw. The kept thread lasts as long as the process; whoever hands work in waits for it (for then) before
+// anything the work uses goes away.
+void start(std::function<void()> work, std::function<void()> then);
 
 } // namespace writerthread
