@@ -8,12 +8,14 @@
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
+#include "records/DataFileWriterThread.h"
 #include "records/OutsideChanges.h"
 #include "records/WaitCursor.h"
 
 #include <QLocale>
 
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -316,9 +318,9 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
     const bool write = !m_protected && !m_noPath;
     auto tableRead = std::make_shared<std::promise<void>>();
     m_tableRead = tableRead->get_future();
-    m_work = std::async(std::launch::async,
-        [&records, target, path, write, look = std::move(stillAsSeen), done = std::move(done),
-            alsoRead = std::move(alsoRead), tableRead] {
+    std::function<Outcome()> work
+        = [&records, target, path, write, look = std::move(stillAsSeen), alsoRead = std::move(alsoRead),
+              tableRead] {
             Outcome o;
             // The caller waits for the table to be read: told even when the work throws (out of memory).
             struct TableRead
@@ -359,9 +361,37 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
                 o.written
                     = writeWithBackup(path, target.path, std::move(text), target.backup, &o.errorNumber);
             }
-            if (done)
-                done();
             return o;
+        };
+    auto outcome = std::make_shared<std::promise<Outcome>>();
+    m_work = outcome->get_future();
+    // The outcome is told once the writer can take the next write (so the next step's write finds it),
+    // after what the work and done hold (the callers' functions and what they hold) went: nothing of it
+    // outlives a caller who waits for the outcome and goes.
+    auto told = std::make_shared<std::pair<std::optional<Outcome>, std::exception_ptr>>();
+    writerthread::start(
+        [work = std::move(work), done = std::move(done), told]() mutable {
+            try {
+                told->first = work();
+            } catch (...) {
+                told->second = std::current_exception();
+            }
+            work = nullptr;
+            // done is told of a work that threw as well (it lets the writers' lock go).
+            try {
+                if (done)
+                    done();
+            } catch (...) {
+                if (!told->second)
+                    told->second = std::current_exception();
+            }
+            done = nullptr;
+        },
+        [told, outcome] {
+            if (told->second)
+                outcome->set_exception(told->second);
+            else
+                outcome->set_value(std::move(*told->first));
         });
 }
 

@@ -60,16 +60,16 @@ QString tooLargeText(std::size_t bytes);
 // the others, at most 3000 rows, after the .bak copy when asked. Shows the wait cursor.
 SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target, QWidget *parent = nullptr);
 
-// The page save with other work beside it: the table is formatted and written on a worker thread while the
-// caller goes on with work that leaves the table alone (filling the next page). finish() waits for the
-// write and tells the user what SaveDataFile would have told them, in the same order; a save that is never
-// finished is waited for when it goes.
+// The page save with other work beside it: the table is formatted and written on a writer thread (see
+// DataFileWriterThread.h) while the caller goes on with work that leaves the table alone (filling the next
+// page). finish() waits for the write and tells the user what SaveDataFile would have told them, in the same
+// order; a save that is never finished is waited for when it goes.
 class PageSave
 {
 public:
     // stillAsSeen, when given, is asked on the worker just before the write whether the file is still as
     // last read; when it is not, nothing is written and changedMeanwhile() tells.
-    // done, when given, is called on the worker once it has finished (written or not).
+    // done, when given, is called on the worker once it has finished (written or not, or stopped by a throw).
     // alsoRead, when given, is called on the worker with the table once its text is made, while the table is
     // still read (for what else is to be learnt from the table, off the caller's thread).
     PageSave(const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen = {},
