@@ -309,6 +309,24 @@ void BM_FirstPageProcess(benchmark::State &state)
 }
 BENCHMARK(BM_FirstPageProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+// Types a character at the end of a day cell of the page, as a user does before stepping on.
+void typeOnPage(CHiyomiDlg &dlg)
+{
+    dlg.OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
+    QTextEdit *c = dlg.cell(dlg.m_page.m_firstColumn + 4);
+    c->moveCursor(QTextCursor::End);
+    c->insertPlainText(QStringLiteral("x"));
+}
+
+// A month step forward or back.
+void step(CHiyomiDlg &dlg, bool forward)
+{
+    if (forward)
+        dlg.StepMonthForward();
+    else
+        dlg.StepMonthBack();
+}
+
 // One month step with typing on the page: the save (commit and the start of the data file write), the next
 // fill and its paint. The write ends behind the step, as it does in the program: the user sees the page
 // before the file is synced. Arg 0 gives each step's write time to end before the next step, as steps by
@@ -326,15 +344,9 @@ void monthStep(benchmark::State &state, bool rich)
         state.PauseTiming();
         if (!backToBack)
             datafilegate::settle();
-        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
-        QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
-        c->moveCursor(QTextCursor::End);
-        c->insertPlainText(QStringLiteral("x"));
+        typeOnPage(*dlg);
         state.ResumeTiming();
-        if (++n % 2)
-            dlg->StepMonthForward();
-        else
-            dlg->StepMonthBack();
+        step(*dlg, ++n % 2 != 0);
         paintOnce(*dlg);
     }
     datafilegate::settle();
@@ -366,10 +378,7 @@ void BM_MonthStepParts(benchmark::State &state)
     int n = 0;
     double commit = 0, save = 0, fill = 0, paint = 0;
     for (auto _ : state) {
-        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
-        QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
-        c->moveCursor(QTextCursor::End);
-        c->insertPlainText(QStringLiteral("x"));
+        typeOnPage(*dlg);
         const auto t0 = Clock::now();
         dlg->CommitMonthPage();
         const auto t1 = Clock::now();
@@ -377,10 +386,7 @@ void BM_MonthStepParts(benchmark::State &state)
         dlg->MarkPageSaved();
         dlg->m_dirty = 0;
         const auto t2 = Clock::now();
-        if (++n % 2)
-            dlg->StepMonthForward();
-        else
-            dlg->StepMonthBack();
+        step(*dlg, ++n % 2 != 0);
         const auto t3 = Clock::now();
         paintOnce(*dlg);
         const auto t4 = Clock::now();
@@ -407,10 +413,7 @@ void BM_MonthStepOnward(benchmark::State &state)
     paintOnce(*dlg);
     for (auto _ : state) {
         state.PauseTiming();
-        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
-        QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
-        c->moveCursor(QTextCursor::End);
-        c->insertPlainText(QStringLiteral("x"));
+        typeOnPage(*dlg);
         state.ResumeTiming();
         dlg->StepMonthBack();
         paintOnce(*dlg);
@@ -547,10 +550,7 @@ constexpr char kSteps[] = "--steps";
 
 [[gnu::noinline]] void stepAndPaint(CHiyomiDlg &dlg, bool forward)
 {
-    if (forward)
-        dlg.StepMonthForward();
-    else
-        dlg.StepMonthBack();
+    step(dlg, forward);
     paintOnce(dlg);
 }
 
@@ -565,19 +565,13 @@ int steps(const std::string &mode, int count)
     paintOnce(*dlg);
     for (int n = -1; n <= count; ++n) {
         datafilegate::settle();
-        dlg->OnTimer(CHiyomiDlg::TIMER_CELLS_READY);
-        QTextEdit *c = dlg->cell(dlg->m_page.m_firstColumn + 4);
-        c->moveCursor(QTextCursor::End);
-        c->insertPlainText(QStringLiteral("x"));
+        typeOnPage(*dlg);
         const bool forward = onward || (!backward && n % 2 != 0);
         if (n > 0) {
             stepAndPaint(*dlg, forward);
             continue;
         }
-        if (forward)
-            dlg->StepMonthForward();
-        else
-            dlg->StepMonthBack();
+        step(*dlg, forward);
         paintOnce(*dlg);
     }
     datafilegate::settle();
