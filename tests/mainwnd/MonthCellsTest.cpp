@@ -212,7 +212,8 @@ TEST(MonthCells, AKeptTwinTakesACellThatMustBeWrittenAndIsNeverShownInAnotherSha
         EXPECT_TRUE(kept[0]->isHidden());
         EXPECT_EQ(shown[0]->toPlainText(), QStringLiteral("after\ntwo\nthree"));
         EXPECT_FALSE(shown[0]->document()->isUndoAvailable());
-        if (c.swapped)
+        if (c.swapped) {
             EXPECT_EQ(o->document()->revision() != keptRevision, c.keptWrittenAgain);
+        }
     }
 }

@@ -68,8 +68,9 @@ TEST_F(MainWindowTest, AStepBackShowsTheMonthJustLeftAsItWasLaidOut)
         EXPECT_TRUE(c->isVisible());
         EXPECT_FALSE(c->document()->isUndoAvailable());
         EXPECT_FALSE(c->document()->isModified());
-        if (k + 1 < CHiyomiDlg::kCells)
+        if (k + 1 < CHiyomiDlg::kCells) {
             EXPECT_EQ(nextShownInFocusChain(c), dlg->cell(k + 1));
+        }
         if (c == dayCell(20))
             continue;
         EXPECT_EQ(c, aprilCells[static_cast<std::size_t>(k)]);
