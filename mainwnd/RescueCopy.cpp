@@ -40,6 +40,15 @@ std::pair<QString, int> momentOf(const QString &name)
     return { stem.left(moment), n };
 }
 
+// A copy's name, in either case as a folder listing's wildcards took it. Compared by hand: this runs before
+// the first page is painted, and wildcards are compiled to patterns first.
+bool isCopyName(const QString &name)
+{
+    const QString csv = QStringLiteral(".CSV"), hyrc = QStringLiteral(".hyrc");
+    return name.startsWith(kPrefix, Qt::CaseInsensitive)
+        && (name.endsWith(csv, Qt::CaseInsensitive) || name.endsWith(hyrc, Qt::CaseInsensitive));
+}
+
 } // namespace
 
 QString stateFolder()
@@ -129,9 +138,8 @@ std::vector<Copy> findUnshown(const QStringList &folders, const QString &dataFil
     for (const QString &folder : folders) {
         const QDir d(folder);
         // Named after the moment they were written, newest first. A link is no copy this program wrote.
-        QStringList names
-            = d.entryList({ kPrefix + QStringLiteral("*.CSV"), kPrefix + QStringLiteral("*.hyrc") },
-                QDir::Files | QDir::NoSymLinks);
+        QStringList names = d.entryList(QDir::Files | QDir::NoSymLinks);
+        names.removeIf([](const QString &name) { return !isCopyName(name); });
         std::sort(names.begin(), names.end(),
             [](const QString &a, const QString &b) { return momentOf(a) > momentOf(b); });
         const std::size_t first = out.size();

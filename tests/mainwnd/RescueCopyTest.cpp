@@ -212,6 +212,28 @@ TEST(RescueCopy, TheStartBoxNamesAFewCopiesOfItsOwnDataFileAndOpensTheirFolder)
     shellopen::setHandler(previous);
 }
 
+// Only the copies' own names count, in either case: not the marks beside them, other files, a folder or a
+// link that carries such a name.
+TEST(RescueCopy, OnlyCopyNamesAreFound)
+{
+    TempDir dir;
+    for (const char *name : { "Hiyomi-rescue-20260101-000000.CSV", "hiyomi-rescue-20260102-000000.csv",
+             "HIYOMI-RESCUE-20260103-000000.HYRC", "Hiyomi-rescue-20260103-000000.CSV.shown",
+             "Hiyomi-rescue-20260103-000000.CSV.from", "Hiyomi-rescue-20260104-000000.txt",
+             "Hiyomi-rescue.CSV", "xHiyomi-rescue-20260105-000000.CSV", "Hiyomi.CSV" })
+        dir.writeBytes(QString::fromLatin1(name), "");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Hiyomi-rescue-20260106-000000.CSV")));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("Hiyomi.CSV")),
+        dir.file(QStringLiteral("Hiyomi-rescue-20260107-000000.hyrc"))));
+    QStringList found;
+    for (const rescue::Copy &c : rescue::findUnshown({ dir.path() }, dir.file(QStringLiteral("Hiyomi.CSV"))))
+        found << QFileInfo(c.path).fileName();
+    found.sort();
+    EXPECT_EQ(found.join(QLatin1Char('|')).toStdString(),
+        "HIYOMI-RESCUE-20260103-000000.HYRC|Hiyomi-rescue-20260101-000000.CSV|"
+        "hiyomi-rescue-20260102-000000.csv");
+}
+
 // Many copies: the box comes at once, with nothing written before it (a file a copy, each waiting for the
 // disk, held the window black for seconds). The copies count as shown only once the user has answered: a box
 // an end request closed or answered, or one a crash took away, comes again at the next start, as each copy's
