@@ -138,7 +138,7 @@ std::vector<Copy> findUnshown(const QStringList &folders, const QString &dataFil
     for (const QString &folder : folders) {
         const QDir d(folder);
         // Named after the moment they were written, newest first. A link is no copy this program wrote.
-        QStringList names = d.entryList(QDir::Files | QDir::NoSymLinks);
+        QStringList names = d.entryList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
         names.removeIf([](const QString &name) { return !isCopyName(name); });
         std::sort(names.begin(), names.end(),
             [](const QString &a, const QString &b) { return momentOf(a) > momentOf(b); });
