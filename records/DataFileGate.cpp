@@ -593,18 +593,19 @@ PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking as
     // under this path): every road that could ask what was held settles this write first.
     const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
     const bool noteHeld = last && last->path == path;
+    // The two touch nothing of each other's, and may run side by side.
+    std::vector<std::function<void(const RecordTable &)>> reads;
+    if (noteHeld)
+        reads.emplace_back([path](const RecordTable &t) { outsidechanges::noteHeld(path, t); });
+    if (alsoRead)
+        reads.push_back(std::move(alsoRead));
     s.save.emplace(
         table, target, [path] { return !outsidechanges::look(path).changed; },
         [id = s.id, lock = s.lock] {
             lock->release();
             pendingwrite::wake(id);
         },
-        [path, noteHeld, alsoRead = std::move(alsoRead)](const RecordTable &t) {
-            if (noteHeld)
-                outsidechanges::noteHeld(path, t);
-            if (alsoRead)
-                alsoRead(t);
-        });
+        std::move(reads));
 }
 
 void PageWrite::endBehind(std::unique_ptr<PageWrite> write, std::function<void(const Written &)> ended)

@@ -8,6 +8,7 @@
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
+#include "records/DataFileWriterParts.h"
 #include "records/DataFileWriterThread.h"
 #include "records/OutsideChanges.h"
 #include "records/WaitCursor.h"
@@ -308,7 +309,15 @@ SaveResult SaveDataFile(const RecordTable &records, const DataFileTarget &target
 PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
     std::function<bool()> stillAsSeen, std::function<void()> done,
     std::function<void(const RecordTable &)> alsoRead)
+    : PageSave(records, target, std::move(stillAsSeen), std::move(done),
+          alsoRead ? std::vector { std::move(alsoRead) } : std::vector<std::function<void(const RecordTable &)>>())
+{ }
+
+PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
+    std::function<bool()> stillAsSeen, std::function<void()> done,
+    std::vector<std::function<void(const RecordTable &)>> alsoRead)
     : m_path(target.path)
+    , m_parts(std::make_shared<TableParts>())
 {
     // What needs the program's own state (the protection list, the path's conversion) is settled here, on
     // the caller's thread; the worker only formats and writes.
@@ -320,7 +329,7 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
     m_tableRead = tableRead->get_future();
     std::function<Outcome()> work
         = [&records, target, path, write, look = std::move(stillAsSeen), alsoRead = std::move(alsoRead),
-              tableRead] {
+              tableRead, parts = m_parts] {
             Outcome o;
             // The caller waits for the table to be read: told even when the work throws (out of memory).
             struct TableRead
@@ -334,10 +343,28 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
                 }
                 ~TableRead() { tell(); }
             } read { *tableRead };
+            // Whoever helps with the reading has stopped before the caller is told, whichever way this ends
+            // (declared after read, so it goes first).
+            struct Closed
+            {
+                TableParts &parts;
+                ~Closed() { parts.close(); }
+            } closed { *parts };
+            // What else is learnt from the table is shared out while the text is made: to the caller's
+            // thread once it would only wait for the table, to a helper where there is more than one thing
+            // to learn, and to this thread once the text is made.
+            std::vector<std::function<void()>> shared;
+            for (const auto &learn : alsoRead)
+                shared.emplace_back([&records, &learn] { learn(records); });
+            const bool lend = shared.size() > 1;
+            parts->open(std::move(shared));
+            if (lend)
+                writerthread::lend([parts] { parts->help(); });
             std::string text = datafile::formatTableForSave(
                 records, target.richMode != 0, target.articleColour, &o.dropped);
-            if (alsoRead)
-                alsoRead(records);
+            parts->help();
+            parts->close();
+            parts->rethrow();
             read.tell();
             if (!fitsLoaderLimit(text))
                 o.tooLarge = text.size();
@@ -397,6 +424,8 @@ PageSave::PageSave(const RecordTable &records, const DataFileTarget &target,
 
 void PageSave::waitTableRead()
 {
+    // Rather than wait idle while the worker reads, this thread takes a share of what is left to read.
+    m_parts->help();
     if (m_tableRead.valid())
         m_tableRead.wait();
 }

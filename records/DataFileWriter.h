@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
+class TableParts;
 class WriterLock;
 
 // Where and how a record table is written: the main window's m_FilePath, m_RichMode, m_FileBackup and the
@@ -70,15 +72,21 @@ public:
     // stillAsSeen, when given, is asked on the worker just before the write whether the file is still as
     // last read; when it is not, nothing is written and changedMeanwhile() tells.
     // done, when given, is called on the worker once it has finished (written or not, or stopped by a throw).
-    // alsoRead, when given, is called on the worker with the table once its text is made, while the table is
-    // still read (for what else is to be learnt from the table, off the caller's thread).
+    // alsoRead, when given, is called once with the table while it is still read (for what else is to be
+    // learnt from the table, off the caller's thread while it goes on): on the worker, or on the caller's
+    // thread while it waits in waitTableRead.
     PageSave(const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen = {},
         std::function<void()> done = {}, std::function<void(const RecordTable &)> alsoRead = {});
+    // As above with more than one thing to learn from the table: they run side by side with each other and
+    // with the text being made (on a helper of the worker's as well), so they must touch nothing in common.
+    PageSave(const RecordTable &records, const DataFileTarget &target, std::function<bool()> stillAsSeen,
+        std::function<void()> done, std::vector<std::function<void(const RecordTable &)>> alsoRead);
     PageSave(const PageSave &) = delete;
     PageSave &operator=(const PageSave &) = delete;
     ~PageSave();
 
     // Returns once the worker has the file's text: the table is no longer read, though the write may go on.
+    // Meanwhile the caller's thread takes a share of the reading that is left.
     void waitTableRead();
     SaveResult finish(QWidget *parent);
     // After finish(): nothing was written (and nothing said) because the file changed since it was read.
@@ -104,6 +112,7 @@ private:
     std::optional<Displaced> m_displaced;
     std::future<Outcome> m_work;
     std::future<void> m_tableRead;
+    std::shared_ptr<TableParts> m_parts;
 };
 
 // The mirror save (image-list hand-over): the mirror in table order, at most 3000 rows, with the limit

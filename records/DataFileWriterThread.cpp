@@ -1,10 +1,12 @@
 #include "records/DataFileWriterThread.h"
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <semaphore>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace writerthread {
 
@@ -61,7 +63,69 @@ void serve(Writers &all, std::unique_ptr<Writer> self)
     }
 }
 
+struct Helper
+{
+    std::binary_semaphore wake { 0 };
+    std::function<void()> work;
+};
+
+struct Helpers
+{
+    std::mutex mutex;
+    std::vector<Helper *> idle;
+};
+
+// As many as writers at once lend work to are kept waiting; one made beyond them ends when done.
+constexpr std::size_t kKeptHelpers = 2;
+
+// Never destroyed, as the writers.
+Helpers &helpers()
+{
+    static Helpers *const h = new Helpers;
+    return *h;
+}
+
+void help(Helpers &all, std::unique_ptr<Helper> self)
+{
+    for (;;) {
+        {
+            const std::function<void()> work = std::move(self->work);
+            self->work = nullptr;
+            work();
+        }
+        {
+            const std::lock_guard lock(all.mutex);
+            if (all.idle.size() >= kKeptHelpers)
+                return;
+            all.idle.push_back(self.get());
+        }
+        self->wake.acquire();
+    }
+}
+
 } // namespace
+
+void lend(std::function<void()> work)
+{
+    Helpers &all = helpers();
+    std::unique_lock lock(all.mutex);
+    if (!all.idle.empty()) {
+        Helper *h = all.idle.back();
+        all.idle.pop_back();
+        h->work = std::move(work);
+        lock.unlock();
+        h->wake.release();
+        return;
+    }
+    lock.unlock();
+    try {
+        auto h = std::make_unique<Helper>();
+        h->work = std::move(work);
+        std::thread([&all, h = std::move(h)]() mutable { help(all, std::move(h)); }).detach();
+    } catch (const std::exception &) {
+        // No thread to be had (or no memory for one): the writer does the work alone.
+    }
+}
 
 void start(std::function<void()> work, std::function<void()> then)
 {

@@ -15,4 +15,10 @@ namespace writerthread {
 // anything the work uses goes away.
 void start(std::function<void()> work, std::function<void()> then);
 
+// Runs work on a kept helper thread, for a writer that shares its reading of the table out (see
+// DataFileWriterParts.h): helpers are kept for the reason the writer is. Nobody waits for the work itself, so
+// it must own what it uses (or learn from it that it is gone), and may not throw. Where no thread can be
+// made, nothing is run: the writer does its share alone.
+void lend(std::function<void()> work);
+
 } // namespace writerthread

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <new>
+#include <set>
 #include <sys/types.h>
 #include <thread>
 #include <unistd.h>
@@ -130,6 +131,78 @@ TEST_F(PageSaveTest, ASaveThatGoesWhileItsWriteIsUnderWayWaitsForIt)
     EXPECT_EQ(handedIn.use_count(), 1);
     EXPECT_EQ(dir.readBytes("a.CSV"), sjis(kHead) + "2024,01,05,new\r\n");
     EXPECT_EQ(files(), QStringList { "a.CSV" });
+}
+
+// Meets the others of a write's reads of its table: each waits (within a bound) until all have come, so they
+// meet only when each runs on a thread of its own at the same time.
+struct Meeting
+{
+    explicit Meeting(int parties)
+        : left(parties)
+    { }
+    bool meet()
+    {
+        std::unique_lock lock(m);
+        threads.insert(::gettid());
+        if (--left == 0)
+            cv.notify_all();
+        return cv.wait_for(lock, 10s, [&] { return left == 0; });
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    int left;
+    std::set<pid_t> threads;
+};
+
+// What else a write learns from the table is learnt side by side, and the caller who waits for the table to be
+// read takes a share rather than waiting idle; the table is read by none of them once the wait returns.
+TEST_F(PageSaveTest, TheReadsBesideTheTextRunSideBySideWithTheWaitingCallerTakingAShare)
+{
+    const RecordTable t = tableOf({ row("2024", "01", "05", "new") });
+    Meeting all(3);
+    std::atomic<int> met { 0 };
+    std::atomic<int> running { 0 };
+    const auto read = [&](const RecordTable &table) {
+        ++running;
+        EXPECT_EQ(table.count(), 1);
+        if (all.meet())
+            ++met;
+        --running;
+    };
+    PageSave save(t, target("a.CSV"), [] { return true; }, {}, { read, read, read });
+    save.waitTableRead();
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(met, 3);
+    EXPECT_EQ(all.threads.size(), 3u);
+    EXPECT_TRUE(all.threads.count(::gettid())) << "the caller took no share";
+    EXPECT_EQ(save.finish(nullptr), SaveResult::Saved);
+    EXPECT_EQ(dir.readBytes("a.CSV"), sjis(kHead) + "2024,01,05,new\r\n");
+}
+
+// A read that runs out of memory on the caller's thread, while it waits for the table, does not throw there:
+// the write stops as it would on the writer, the caller hears of it when it finishes, the writers' lock is let
+// go and the file is as it was with nothing left beside it.
+TEST_F(PageSaveTest, AReadThatThrowsOnTheWaitingCallerIsToldByFinishAndLeavesTheFileWhole)
+{
+    const std::string old = sjis(kHead) + "2024,01,01,old\r\n";
+    dir.writeBytes("a.CSV", old);
+    const RecordTable t = tableOf({ row("2024", "01", "05", "new") });
+    Meeting all(3);
+    std::atomic<int> done { 0 };
+    const auto read = [&](const RecordTable &) {
+        all.meet();
+        throw std::bad_alloc();
+    };
+    {
+        PageSave save(t, target("a.CSV"), [] { return true; }, [&] { ++done; }, { read, read, read });
+        EXPECT_NO_THROW(save.waitTableRead());
+        EXPECT_THROW(save.finish(nullptr), std::bad_alloc);
+    }
+    EXPECT_TRUE(all.threads.count(::gettid()));
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(dir.readBytes("a.CSV"), old);
+    EXPECT_EQ(files(), QStringList { "a.CSV" });
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 } // namespace
