@@ -337,7 +337,8 @@ void RtfWriter::writeKey(const Key &key, const Key *previous)
 
 void RtfWriter::writeText(QStringView text, const Face &face, bool continues)
 {
-    const bool cp932 = isCp932Charset(face.charset);
+    // Looked up once: the table is made on its first use, which every lookup would check again.
+    const quint16 *encode = isCp932Charset(face.charset) ? rtf::codepage::encode932Table() : nullptr;
     // Text always stands one space apart from the control words before it, as the rich edit control
     // writes it, even where the text starts with an escape.
     if (m_needSpace && !continues) {
@@ -393,7 +394,7 @@ void RtfWriter::writeText(QStringView text, const Face &face, bool continues)
         }
         if (c == 0xFFFC)
             continue; // an embedded object has no text
-        const unsigned bytes = cp932 ? rtf::codepage::encode932(c) : 0;
+        const unsigned bytes = encode ? encode[c] : 0;
         if (bytes > 0xFF) {
             // Most of an article: a double-byte character, its two \'xx in one go.
             const char pair[8] = { '\\', '\'', kHex[(bytes >> 12) & 0xF], kHex[(bytes >> 8) & 0xF], '\\', '\'',
