@@ -66,13 +66,15 @@ Result readAfresh(const std::string &rtf)
 TEST(RtfReader, ATextAfterAKnownHeaderReadsAsIfReadWhole)
 {
     static const std::vector<std::string> faces = {
-        "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9", "Arial", "Courier New", "", " x ", "\\u8364?y", "\\'83\\'5c",
+        "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9", "Arial", "Courier New", "", " x ", "\\u8364?y",
+        "\\'83\\'5c",
         "{\\*\\panose 0102}z", "\\uc0\\u937 w",
     };
     static const std::vector<std::string> bodyTokens = {
         "text", "\\'82\\'a0", "\\'83\\'5c", "\\'e9", "\\par ", "\\par\r\n", "\\b ", "\\b0 ", "\\i ", "\\ul ",
         "\\ulnone ", "\\strike ", "\\fs30 ", "\\f0 ", "\\f1 ", "\\f2 ", "\\f7 ", "\\cf1 ", "\\cf2 ", "\\cf0 ",
-        "\\plain ", "{", "}", "\\u12354?", "\\tab ", "\\pard ", "a:b", "\\\\", "\\{", " ", "\x82\xa0", "\x83\\",
+        "\\plain ", "{", "}", "\\u12354?", "\\tab ", "\\pard ", "a:b", "\\\\", "\\{", " ", "\x82\xa0",
+        "\x83\\",
         "{\\*\\generator x;}", "\\lang1041 ", "\\uc0\\u8364 ", "\\viewkind4\\uc1 ",
     };
     std::mt19937 random(20261214);
