@@ -579,6 +579,42 @@ int steps(const std::string &mode, int count)
     return 0;
 }
 
+// Builds and paints the first page count times over, for an instruction counter (callgrind's
+// --toggle-collect=*firstPageAndPaint*): each round as a round of BM_FirstPage does it. mode: plain or rich;
+// "-fresh" gives the free memory back before each round, as arg 1 does. The first round is left out of the
+// count: what a process builds once is no part of a round.
+constexpr char kFirstPages[] = "--first-pages";
+
+[[gnu::noinline]] std::unique_ptr<CHiyomiDlg> firstPageAndPaint()
+{
+    auto dlg = std::make_unique<CHiyomiDlg>();
+    dlg->show();
+    paintOnce(*dlg);
+    return dlg;
+}
+
+int firstPages(const std::string &mode, int count)
+{
+    const bool fresh = mode.find("fresh") != std::string::npos;
+    setup(mode.rfind("rich", 0) == 0);
+    for (int n = 0; n <= count; ++n) {
+        if (fresh) {
+            outsidechanges::clearAll();
+            malloc_trim(0);
+        }
+        std::unique_ptr<CHiyomiDlg> dlg;
+        if (n == 0) {
+            dlg = std::make_unique<CHiyomiDlg>();
+            dlg->show();
+            paintOnce(*dlg);
+        } else {
+            dlg = firstPageAndPaint();
+        }
+        dlg->hide();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -597,6 +633,8 @@ int main(int argc, char **argv)
         return firstPageChild(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], kGrabPages) == 0)
         return grabPages(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], kFirstPages) == 0)
+        return firstPages(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], kSteps) == 0)
         return steps(argv[2], std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);

@@ -79,11 +79,9 @@ void CellTextEdit::beginFill()
     m_heldBack = false;
     m_cutLines = false;
     m_firstCut = -1;
-    // The faces stay from fill to fill: a cell is filled with the same few formats month after month, and
-    // measuring a face and asking it for characters again was a good part of a fill. Only the format
-    // indices belong to the document the fill empties.
-    if (m_faces.size() > kKeptFaces)
-        m_faces.clear();
+    // The faces stay from fill to fill and are shared by the cells: measuring a face and asking it for
+    // characters again was a good part of a fill. Only the format indices belong to the document the fill
+    // empties.
     m_faceOfFormat.clear();
     m_plainLines.clear();
     m_pageSize = document()->pageSize();
@@ -252,30 +250,45 @@ CellTextEdit::LineCut CellTextEdit::layOutCut(const QTextBlock &b)
     return LineCut::Whole;
 }
 
+CellTextEdit::FaceStore &CellTextEdit::faceStore()
+{
+    static FaceStore store;
+    return store;
+}
+
 CellTextEdit::Face &CellTextEdit::runFace(const QTextFragment &f)
 {
     // The runs of a filled text share a few formats: their faces are looked up once a fill.
     const int index = f.charFormatIndex();
     const auto at = static_cast<std::size_t>(index);
-    if (index >= 0 && at < m_faceOfFormat.size() && m_faceOfFormat[at] >= 0)
-        return m_faces[static_cast<std::size_t>(m_faceOfFormat[at])];
+    if (index >= 0 && at < m_faceOfFormat.size() && m_faceOfFormat[at])
+        return *m_faceOfFormat[at];
     const QTextCharFormat format = f.charFormat();
-    std::size_t slot = 0;
-    while (slot < m_faces.size() && !(m_faces[slot].format == format))
-        ++slot;
-    if (slot == m_faces.size()) {
+    FaceStore &store = faceStore();
+    // A run without a face of its own is measured in the application's font.
+    if (const QFont now; !(store.applicationFont == now)) {
+        store.faces.clear();
+        store.applicationFont = now;
+    }
+    auto found = std::find_if(store.faces.begin(), store.faces.end(),
+        [&format](const std::shared_ptr<Face> &face) { return face->format == format; });
+    if (found == store.faces.end()) {
+        if (store.faces.size() >= kKeptFaces)
+            store.faces.clear();
         QTextCharFormat carrier;
         carrier.setFont(format.font(), QTextCharFormat::FontPropertiesAll);
         const QFontMetricsF metrics(format.font());
-        m_faces.push_back({ format, metrics, metrics.ascent(), metrics.descent(), metrics.leading(),
-            metrics.height(), carrier, {} });
+        store.faces.push_back(std::make_shared<Face>(Face { format, metrics, metrics.ascent(), metrics.descent(),
+            metrics.leading(), metrics.height(), carrier, {} }));
+        found = store.faces.end() - 1;
     }
+    std::shared_ptr<Face> face = *found;
     if (index >= 0) {
         if (at >= m_faceOfFormat.size())
-            m_faceOfFormat.resize(at + 1, -1);
-        m_faceOfFormat[at] = static_cast<int>(slot);
+            m_faceOfFormat.resize(at + 1);
+        m_faceOfFormat[at] = face;
     }
-    return m_faces[slot];
+    return *face;
 }
 
 bool CellTextEdit::within(const Face &face, const Face &other)
@@ -489,8 +502,8 @@ bool CellTextEdit::event(QEvent *e)
     const bool taken = InertTextEdit::event(e);
     switch (e->type()) {
     case QEvent::ApplicationFontChange:
-        // A run without a face of its own is measured in the application's font.
-        m_faces.clear();
+        // A run without a face of its own is measured in the application's font: the store sees the change
+        // at its next look-up.
         m_faceOfFormat.clear();
         break;
     case QEvent::FontChange:

@@ -8,7 +8,7 @@
 #include <QTextCharFormat>
 #include <QTextLayout>
 
-#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -121,11 +121,19 @@ private:
     int m_firstCut = -1;
     // Paragraphs carry the height of their higher faces ahead of their text.
     bool m_carriers = false;
-    // The faces of the filled texts' formats, each looked up once, and the face of each format index of the
-    // filled document (whose formats are only ever added to until it is emptied).
+    // The faces of the filled texts' formats, each looked up once for every cell: the cells of a page are
+    // filled with the same few formats, month after month. Beyond kKeptFaces the store starts afresh (a cell
+    // keeps the faces its text uses).
     static constexpr std::size_t kKeptFaces = 32;
-    std::deque<Face> m_faces;
-    std::vector<int> m_faceOfFormat;
+    struct FaceStore
+    {
+        std::vector<std::shared_ptr<Face>> faces;
+        QFont applicationFont; // what a run without a face of its own was measured in
+    };
+    static FaceStore &faceStore();
+    // The face of each format index of the filled document (whose formats are only ever added to until it
+    // is emptied).
+    std::vector<std::shared_ptr<Face>> m_faceOfFormat;
     // Whether each paragraph of the filled text is a plain line, as asked so far (0: not asked yet).
     std::vector<signed char> m_plainLines;
     // What the last fill was made from, emptied by any change of the text after it, and the format the fill

@@ -55,6 +55,11 @@ unsigned encode932(char16_t c)
     return encodeTable()[c];
 }
 
+const quint16 *encode932Table()
+{
+    return encodeTable().data();
+}
+
 std::size_t appendDecoded(QString &out, std::string_view bytes, Codepage cp, bool keepLead)
 {
     // Never more characters than bytes: the text is written in place and trimmed to its length after.

@@ -16,6 +16,8 @@ enum class Codepage { Cp932, Cp1252 };
 // are none (the writer then keeps the character as \uN), the byte itself for one byte (ASCII included),
 // lead << 8 | trail for two.
 unsigned encode932(char16_t c);
+// The same for every unit at once, indexed by the unit: for a writer that encodes a whole run.
+const quint16 *encode932Table();
 
 // Appends the text of the bytes. A byte sequence that is not valid in the code page becomes U+FFFD, one per
 // bad byte, as cp932::decode does. With keepLead, a CP932 lead byte at the very end is not decoded: its

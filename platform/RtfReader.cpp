@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <unordered_map>
 
 using rtf::codepage::Codepage;
 
@@ -64,14 +63,17 @@ struct WordInfo
     char16_t character = 0; // for Word::Character
 };
 
-WordInfo classify(std::string_view word)
+// The known words in a table of their own, open addressing with a hash of a few instructions: a word is
+// two to eight letters, and a general-purpose string hash with its call cost more than the word's effect.
+class WordTable
 {
-    static const std::unordered_map<std::string_view, WordInfo> words = [] {
-        std::unordered_map<std::string_view, WordInfo> m;
+public:
+    WordTable()
+    {
         for (std::string_view w : kSkippedDestinations)
-            m[w] = {Word::SkippedDestination};
+            add(w, {Word::SkippedDestination});
         for (std::string_view w : kUnderlineWords)
-            m[w] = {Word::Underline};
+            add(w, {Word::Underline});
         const std::pair<std::string_view, Word> kinds[] = {
             {"f", Word::Font}, {"fs", Word::FontSize}, {"cf", Word::Colour}, {"par", Word::Paragraph},
             {"sect", Word::Paragraph}, {"page", Word::Paragraph}, {"row", Word::Paragraph}, {"b", Word::Bold},
@@ -81,19 +83,73 @@ WordInfo classify(std::string_view word)
             {"colortbl", Word::ColourTable},
         };
         for (const auto &[w, kind] : kinds)
-            m[w] = {kind};
+            add(w, {kind});
         const std::pair<std::string_view, char16_t> characters[] = {
             {"tab", u'\t'}, {"cell", u'\t'}, {"line", 0x2028}, {"emdash", 0x2014}, {"endash", 0x2013},
             {"emspace", 0x2003}, {"enspace", 0x2002}, {"bullet", 0x2022}, {"lquote", 0x2018},
             {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
         };
         for (const auto &[w, c] : characters)
-            m[w] = {Word::Character, c};
-        return m;
-    }();
-    const auto it = words.find(word);
-    return it == words.end() ? WordInfo {} : it->second;
+            add(w, {Word::Character, c});
+    }
+
+    WordInfo find(std::string_view word) const
+    {
+        for (std::size_t at = hash(word);; at = (at + 1) & kMask) {
+            const Slot &slot = m_slots[at];
+            if (slot.word.empty())
+                return {};
+            if (slot.word == word)
+                return slot.info;
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256; // over twice the words, so a miss ends soon
+    static constexpr std::size_t kMask = kSlots - 1;
+
+    struct Slot
+    {
+        std::string_view word;
+        WordInfo info;
+    };
+
+    static std::size_t hash(std::string_view word)
+    {
+        std::size_t h = word.size();
+        for (char c : word)
+            h = h * 31 + static_cast<unsigned char>(c);
+        return h & kMask;
+    }
+
+    // A word listed again takes its later meaning.
+    void add(std::string_view word, WordInfo info)
+    {
+        std::size_t at = hash(word);
+        while (!m_slots[at].word.empty() && m_slots[at].word != word)
+            at = (at + 1) & kMask;
+        m_slots[at] = {word, info};
+    }
+
+    std::array<Slot, kSlots> m_slots {};
+};
+
+WordInfo classify(std::string_view word)
+{
+    static const WordTable words;
+    return words.find(word);
 }
+
+// rtf::hexDigit for every byte, looked up: a Japanese article is mostly \'xx pairs.
+constexpr std::array<signed char, 256> kHexValue = [] {
+    std::array<signed char, 256> t {};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)] = static_cast<signed char>(b >= '0' && b <= '9'   ? b - '0'
+                                                                  : b >= 'a' && b <= 'f' ? b - 'a' + 10
+                                                                  : b >= 'A' && b <= 'F' ? b - 'A' + 10
+                                                                                         : -1);
+    return t;
+}();
 
 bool isLetter(char c)
 {
@@ -179,9 +235,81 @@ bool RtfReader::read(rtf::RunText &target, bool wholeDocument)
     return !m_unsupported;
 }
 
+std::vector<RtfReader::Prologue> &RtfReader::prologues()
+{
+    thread_local std::vector<Prologue> kept;
+    return kept;
+}
+
+void RtfReader::forgetPrologues()
+{
+    prologues().clear();
+}
+
+bool RtfReader::takeUpPrologue()
+{
+    for (const Prologue &p : prologues()) {
+        if (m_in.size() < p.bytes.size() || m_in.compare(0, p.bytes.size(), p.bytes) != 0)
+            continue;
+        m_pos = p.bytes.size();
+        m_groups = p.groups;
+        m_docCodepage = p.docCodepage;
+        m_defaultFont = p.defaultFont;
+        m_fonts = p.fonts;
+        m_fontAt = p.fontAt;
+        m_lastFontIndex = p.lastFontIndex;
+        m_fontEntry = p.fontEntry;
+        m_fontEntryOpen = p.fontEntryOpen;
+        m_fontName = p.fontName;
+        m_fontText = p.fontText;
+        m_colours = p.colours;
+        m_red = p.red;
+        m_green = p.green;
+        m_blue = p.blue;
+        m_runState = p.runState;
+        return true;
+    }
+    return false;
+}
+
+// Kept only where the state is the header's alone: nothing went to the target, nothing waits to go.
+void RtfReader::keepPrologue()
+{
+    // A header of a few faces and colours; a larger one (no writer's) is not worth keeping.
+    constexpr std::size_t kMaxBytes = 4096;
+    constexpr std::size_t kKept = 4;
+    if (m_emitted || !m_runText.isEmpty() || !m_runBytes.empty() || m_pendingPar || m_overflowDepth != 0
+        || m_skipChars != 0 || m_unsupported || m_pos > kMaxBytes)
+        return;
+    Prologue p;
+    p.bytes = std::string(m_in.substr(0, m_pos));
+    p.groups = m_groups;
+    p.docCodepage = m_docCodepage;
+    p.defaultFont = m_defaultFont;
+    p.fonts = m_fonts;
+    p.fontAt = m_fontAt;
+    p.lastFontIndex = m_lastFontIndex;
+    p.fontEntry = m_fontEntry;
+    p.fontEntryOpen = m_fontEntryOpen;
+    p.fontName = m_fontName;
+    p.fontText = m_fontText;
+    p.colours = m_colours;
+    p.red = m_red;
+    p.green = m_green;
+    p.blue = m_blue;
+    p.runState = m_runState;
+    std::vector<Prologue> &kept = prologues();
+    if (kept.size() == kKept)
+        kept.pop_back();
+    // The newest first: texts come in runs of one header.
+    kept.insert(kept.begin(), std::move(p));
+}
+
 void RtfReader::run()
 {
     const std::size_t n = m_in.size();
+    if (m_pos == 0)
+        takeUpPrologue();
     while (m_pos < n && !m_done) {
         const char c = m_in[m_pos];
         if (c == '{') {
@@ -265,22 +393,32 @@ void RtfReader::run()
 }
 
 // The \'xx pairs from m_pos on, as far as they are text bytes of the pending run (no NUL, no tab, which
-// make characters of their own).
+// make characters of their own). The bytes gather in a buffer of their own and join the run in pieces: a
+// byte at a time, the run's string would check its room at every byte.
 void RtfReader::hexRun()
 {
     const std::size_t n = m_in.size();
-    const char *d = m_in.data();
-    while (m_pos + 3 < n && d[m_pos] == '\\' && d[m_pos + 1] == '\'') {
-        const int hi = rtf::hexDigit(d[m_pos + 2]);
-        const int lo = rtf::hexDigit(d[m_pos + 3]);
-        if (hi < 0 || lo < 0)
-            return;
-        const auto b = static_cast<unsigned char>(hi * 16 + lo);
+    const auto *d = reinterpret_cast<const unsigned char *>(m_in.data());
+    std::size_t pos = m_pos;
+    char buffer[256];
+    std::size_t used = 0;
+    while (pos + 3 < n && d[pos] == '\\' && d[pos + 1] == '\'') {
+        const int hi = kHexValue[d[pos + 2]];
+        const int lo = kHexValue[d[pos + 3]];
+        if ((hi | lo) < 0)
+            break;
+        const int b = hi * 16 + lo;
         if (b == 0 || b == '\t')
-            return;
-        m_runBytes.push_back(static_cast<char>(b));
-        m_pos += 4;
+            break;
+        if (used == sizeof buffer) {
+            m_runBytes.append(buffer, used);
+            used = 0;
+        }
+        buffer[used++] = static_cast<char>(b);
+        pos += 4;
     }
+    m_runBytes.append(buffer, used);
+    m_pos = pos;
 }
 
 bool RtfReader::rawTextIsDoubleByte() const
@@ -354,7 +492,10 @@ void RtfReader::closeGroup()
         m_done = true; // the document's own group is closed: anything after it is not part of it
         return;
     }
+    const bool headerEnds = m_groups.size() == 3 && top().destination == Destination::ColourTable;
     m_groups.pop_back();
+    if (headerEnds)
+        keepPrologue();
 }
 
 void RtfReader::controlWord(std::string_view word, bool hasParam, int param)
@@ -568,6 +709,7 @@ void RtfReader::textChars(QStringView text)
 
 void RtfReader::paragraph()
 {
+    m_emitted = true;
     flushText(false);
     flushRun();
     if (m_pendingPar) {
@@ -622,6 +764,7 @@ void RtfReader::flushRun()
 {
     if (m_runText.isEmpty())
         return;
+    m_emitted = true;
     if (m_pendingPar) {
         insertBlock(m_runState);
         m_pendingPar = false;
@@ -645,6 +788,7 @@ void RtfReader::flushRun()
 
 void RtfReader::insertBlock(const CharState &state)
 {
+    m_emitted = true;
     if (m_runs) {
         m_runs->appendBlock(runFormatOf(state));
         return;
@@ -657,6 +801,7 @@ void RtfReader::insertBlock(const CharState &state)
 
 void RtfReader::setBlockCharFormat(const CharState &state)
 {
+    m_emitted = true;
     const QTextCharFormat &format = formatOf(state);
     m_cursor->setBlockCharFormat(format);
     if (m_record)

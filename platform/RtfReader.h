@@ -35,6 +35,9 @@ public:
     // wholeDocument is false). False when the text met something only a document takes alike.
     bool read(rtf::RunText &target, bool wholeDocument);
 
+    // Forgets the headers this thread has read (see Prologue).
+    static void forgetPrologues();
+
 private:
     enum class Destination : unsigned char { Text, Skip, FontTable, ColourTable };
 
@@ -73,6 +76,31 @@ private:
     {
         QColor colour; // invalid: the automatic colour
     };
+
+    // What reading a header (up to the end of its colour table) leaves: the state the reader is in there.
+    // Every rich text of a data file starts with one of a few such headers, and reading one costs as much
+    // as the short texts it stands before; a text that starts with the bytes of a header read before
+    // takes up from that state instead.
+    struct Prologue
+    {
+        std::string bytes;
+        std::vector<Group> groups;
+        rtf::codepage::Codepage docCodepage = rtf::codepage::Codepage::Cp932;
+        int defaultFont = 0;
+        std::vector<FontEntry> fonts;
+        SmallMap<int, std::size_t> fontAt;
+        int lastFontIndex = -1;
+        FontEntry fontEntry;
+        bool fontEntryOpen = false;
+        std::string fontName;
+        QString fontText;
+        std::vector<ColourEntry> colours;
+        int red = -1, green = -1, blue = -1;
+        CharState runState;
+    };
+    static std::vector<Prologue> &prologues();
+    bool takeUpPrologue();
+    void keepPrologue();
 
     void run();
     void controlWord(std::string_view word, bool hasParam, int param);
@@ -133,4 +161,5 @@ private:
     bool m_pendingPar = false; // a \par not yet made: the last one may be the document's end
     bool m_wholeDocument = false;
     CharState m_parState;
+    bool m_emitted = false; // something went to the target: the state is no header's alone
 };

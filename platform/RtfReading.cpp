@@ -79,13 +79,30 @@ std::size_t Reading::bytes() const
     return n;
 }
 
+// Text and paragraph breaks that go on in the format of the text before them join it: the document's
+// insertText makes the same runs and breaks of one string as of several insertions, at a fraction of the
+// cost. A break joins only where its paragraph format is the one every paragraph of a reading has, which
+// is what insertText gives the breaks it makes.
+bool Reading::joinsLastText(const QTextCharFormat &format) const
+{
+    return !m_steps.empty() && m_steps.back().kind == Kind::Text && m_steps.back().format == format;
+}
+
 void Reading::addText(const QString &text, const QTextCharFormat &format)
 {
+    if (joinsLastText(format)) {
+        m_steps.back().text += text;
+        return;
+    }
     m_steps.push_back({ Kind::Text, hashedOnce(format), {}, text });
 }
 
 void Reading::addBlock(const QTextBlockFormat &block, const QTextCharFormat &format)
 {
+    if (block == QTextBlockFormat() && joinsLastText(format)) {
+        m_steps.back().text += QChar(QChar::ParagraphSeparator);
+        return;
+    }
     m_steps.push_back({ Kind::Block, hashedOnce(format), block, {} });
 }
 

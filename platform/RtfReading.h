@@ -46,6 +46,7 @@ private:
         QTextBlockFormat block; // for Kind::Block
         QString text; // for Kind::Text
     };
+    bool joinsLastText(const QTextCharFormat &format) const;
     void addText(const QString &text, const QTextCharFormat &format);
     void addBlock(const QTextBlockFormat &block, const QTextCharFormat &format);
     void setBlockCharFormat(const QTextCharFormat &format);

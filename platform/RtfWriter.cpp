@@ -158,10 +158,11 @@ void RtfWriter::collectRuns()
     for (const rtf::RunText::Run &run : m_runs->runs()) {
         const QString &text = run.text;
         qsizetype start = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const bool end = i == text.size();
-            if (!end && text[i] != QChar(QChar::ParagraphSeparator))
-                continue;
+        while (start <= text.size()) {
+            // The next paragraph break, found by the string's own search: runs of an article are long.
+            const qsizetype found = QStringView(text).indexOf(QChar(QChar::ParagraphSeparator), start);
+            const bool end = found < 0;
+            const qsizetype i = end ? text.size() : found;
             if (i > start) {
                 if (lastFormat && *lastFormat == run.format) {
                     m_pieces.back().text += QStringView(text).mid(start, i - start);
@@ -335,78 +336,126 @@ void RtfWriter::writeKey(const Key &key, const Key *previous)
         key.strike ? writeWord("strike") : writeWord("strike", 0);
 }
 
+namespace {
+
+// Writers of the text's escapes into a buffer with room for them: the text is most of the output, and an
+// append per byte would check the string's room at every one.
+char *putWord(char *o, std::string_view word)
+{
+    *o++ = '\\';
+    return std::copy(word.begin(), word.end(), o);
+}
+
+char *putHexByte(char *o, unsigned b)
+{
+    *o++ = '\\';
+    *o++ = '\'';
+    *o++ = kHex[(b >> 4) & 0xF];
+    *o++ = kHex[b & 0xF];
+    return o;
+}
+
+// A UTF-16 unit as \uN?, N negative from 0x8000 on: at most nine bytes.
+char *putUnicode(char *o, char16_t c)
+{
+    o = putWord(o, "u");
+    return std::to_chars(o, o + 8, c >= 0x8000 ? static_cast<int>(c) - 65536 : static_cast<int>(c)).ptr;
+}
+
+constexpr std::string_view kParagraph = "\\par\r\n";
+
+} // namespace
+
 void RtfWriter::writeText(QStringView text, const Face &face, bool continues)
 {
-    const bool cp932 = isCp932Charset(face.charset);
+    // Looked up once: the table is made on its first use, which every lookup would check again.
+    const quint16 *encode = isCp932Charset(face.charset) ? rtf::codepage::encode932Table() : nullptr;
+    // The bytes gather in a buffer that joins the output whenever it may lack room for the longest form of
+    // a character (\uN? of a unit, nine bytes, or a space before it).
+    constexpr std::ptrdiff_t kMostPerCharacter = 10;
+    char buffer[1024];
+    char *o = buffer;
+    const char *const full = buffer + sizeof buffer - kMostPerCharacter;
+    bool needSpace = m_needSpace;
     // Text always stands one space apart from the control words before it, as the rich edit control
     // writes it, even where the text starts with an escape.
-    if (m_needSpace && !continues) {
-        m_out += ' ';
-        m_needSpace = false;
+    if (needSpace && !continues) {
+        *o++ = ' ';
+        needSpace = false;
     }
     for (QChar ch : text) {
+        if (o > full) {
+            m_out.append(buffer, o);
+            o = buffer;
+        }
         const char16_t c = ch.unicode();
         if (c < 0x80) {
             switch (c) {
             case '\\':
             case '{':
             case '}':
-                m_out += '\\';
-                m_out += static_cast<char>(c);
-                m_needSpace = false;
+                *o++ = '\\';
+                *o++ = static_cast<char>(c);
+                needSpace = false;
                 continue;
             case ':':
                 // The data files store each CR LF of the RTF as ":::" and turn every ":::" back into CR LF
                 // when they read it; text written as it stands could not survive that.
-                writeHexByte(':');
+                o = putHexByte(o, ':');
+                needSpace = false;
                 continue;
             case '\t':
-                writeWord("tab");
+                o = putWord(o, "tab");
+                needSpace = true;
                 continue;
             case '\r':
             case '\n':
-                m_out += "\\par\r\n";
-                m_needSpace = false;
+                o = std::copy(kParagraph.begin(), kParagraph.end(), o);
+                needSpace = false;
                 continue;
             default:
                 if (c < 0x20) {
                     // A control character has no RTF word of its own; as \uN it comes back as it was.
-                    writeUnicode(c);
+                    o = putUnicode(o, c);
+                    *o++ = '?';
+                    needSpace = false;
                     continue;
                 }
-                if (m_needSpace) {
-                    m_out += ' ';
-                    m_needSpace = false;
+                if (needSpace) {
+                    *o++ = ' ';
+                    needSpace = false;
                 }
-                m_out += static_cast<char>(c);
+                *o++ = static_cast<char>(c);
                 continue;
             }
         }
         if (c == 0x2028) {
-            writeWord("line");
+            o = putWord(o, "line");
+            needSpace = true;
             continue;
         }
         if (c == 0x2029) {
-            m_out += "\\par\r\n";
-            m_needSpace = false;
+            o = std::copy(kParagraph.begin(), kParagraph.end(), o);
+            needSpace = false;
             continue;
         }
         if (c == 0xFFFC)
             continue; // an embedded object has no text
-        const unsigned bytes = cp932 ? rtf::codepage::encode932(c) : 0;
+        const unsigned bytes = encode ? encode[c] : 0;
         if (bytes > 0xFF) {
-            // Most of an article: a double-byte character, its two \'xx in one go.
-            const char pair[8] = { '\\', '\'', kHex[(bytes >> 12) & 0xF], kHex[(bytes >> 8) & 0xF], '\\', '\'',
-                kHex[(bytes >> 4) & 0xF], kHex[bytes & 0xF] };
-            m_out.append(pair, sizeof pair);
-            m_needSpace = false;
+            // Most of an article: a double-byte character, its two \'xx.
+            o = putHexByte(putHexByte(o, bytes >> 8), bytes & 0xFF);
         } else if (bytes != 0) {
-            writeHexByte(static_cast<unsigned char>(bytes));
+            o = putHexByte(o, bytes);
         } else {
             // A character without a form in the font's code page survives as its UTF-16 unit.
-            writeUnicode(c);
+            o = putUnicode(o, c);
+            *o++ = '?';
         }
+        needSpace = false;
     }
+    m_out.append(buffer, o);
+    m_needSpace = needSpace;
 }
 
 void RtfWriter::writeUnicode(char16_t c)

@@ -49,22 +49,35 @@ template <bool kMarkers> std::size_t nextHitSse2(const char *d, std::size_t i, s
     return nextHitPlain<kMarkers>(d, i, n);
 }
 
+// The bytes of a block hit() has to look at: one up to CR (NUL, LF and CR among them, with the rarer tab and
+// other control bytes, which hit() passes over) is found with one unsigned minimum and one compare.
+template <bool kMarkers> __attribute__((target("avx2"), always_inline)) inline __m256i hitsAvx2(const char *at)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    __m256i any = _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8('\r')), x);
+    if constexpr (kMarkers)
+        any = _mm256_or_si256(any, _mm256_cmpeq_epi8(x, _mm256_set1_epi8(']')));
+    return any;
+}
+
+// Two blocks are looked at a round: most of a rich file is long lines of RTF without a byte to stop at.
 template <bool kMarkers>
 __attribute__((target("avx2"))) std::size_t nextHitAvx2(const char *d, std::size_t i, std::size_t n)
 {
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i nul = _mm256_setzero_si256();
-    const __m256i bracket = _mm256_set1_epi8(']');
-    for (; i + 32 <= n; i += 32) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
-        __m256i any = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(x, cr), _mm256_cmpeq_epi8(x, lf)), _mm256_cmpeq_epi8(x, nul));
-        if constexpr (kMarkers)
-            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(x, bracket));
-        if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(any)))
-            return i + static_cast<std::size_t>(__builtin_ctz(m));
+    for (; i + 64 <= n; i += 64) {
+        const __m256i a = hitsAvx2<kMarkers>(d + i);
+        const __m256i b = hitsAvx2<kMarkers>(d + i + 32);
+        const __m256i ab = _mm256_or_si256(a, b);
+        if (!_mm256_testz_si256(ab, ab)) {
+            if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(a)))
+                return i + static_cast<std::size_t>(__builtin_ctz(m));
+            const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(b));
+            return i + 32 + static_cast<std::size_t>(__builtin_ctz(m));
+        }
     }
+    for (; i + 32 <= n; i += 32)
+        if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(hitsAvx2<kMarkers>(d + i))))
+            return i + static_cast<std::size_t>(__builtin_ctz(m));
     return nextHitPlain<kMarkers>(d, i, n);
 }
 #endif
@@ -147,9 +160,11 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
             }
             endLine(p, p + 1);
             return p + 1;
-        default: // ']'
+        case ']':
             if (p >= 1 && p + 2 < n && d[p - 1] == ',' && d[p + 1] == '[' && d[p + 2] == '{')
                 markers.push_back(p - 1);
+            return p + 1;
+        default: // another control byte, which the fast look may stop at as well
             return p + 1;
         }
     };

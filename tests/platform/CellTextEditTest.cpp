@@ -375,3 +375,41 @@ TEST(CellTextEdit, ACellMadeInItsFontHasItAndLoadsNothingItsTextNames)
 
 } // namespace
 
+
+// The faces the cells measure are kept for every cell to come. A run without a face of its own is measured
+// in the application's font: a cell filled after that font changed measures it anew, and its lines laid out
+// short stand as high as in the whole text.
+TEST(CellTextEdit, ARunWithoutAFaceOfItsOwnIsMeasuredInTheApplicationFontOfItsFill)
+{
+    const QFont before = QApplication::font();
+    const QString japanese = QStringLiteral(u"第1行目の記事です。今日は晴れ、大事な予定");
+    auto fill = [&](QTextEdit &c) {
+        QTextCursor cur(c.document());
+        QTextCharFormat noFace;
+        noFace.setFontPointSize(12);
+        for (int line = 0; line < 6; ++line) {
+            if (line > 0)
+                cur.insertBlock();
+            cur.insertText(japanese, articleFace(QStringLiteral("IPAPGothic")));
+            cur.insertText(QStringLiteral(" No.%1 ").arg(line), noFace);
+            cur.insertText(japanese, articleFace(QStringLiteral("IPAPGothic")));
+        }
+        c.moveCursor(QTextCursor::Start);
+    };
+    for (const char *family : { "IPAPGothic", "Liberation Sans", "IPAPGothic" }) {
+        SCOPED_TRACE(family);
+        QApplication::setFont(QFont(QString::fromLatin1(family)));
+        Cell cell(false, fill);
+        EXPECT_FALSE(Cell::linesWhole(*cell.held));
+        QTextBlock w = cell.whole->document()->begin();
+        for (QTextBlock b = cell.held->document()->begin(); b.isValid() && b.isVisible();
+             b = b.next(), w = w.next()) {
+            const QRectF held = cell.held->document()->documentLayout()->blockBoundingRect(b);
+            const QRectF whole = cell.whole->document()->documentLayout()->blockBoundingRect(w);
+            EXPECT_EQ(held.top(), whole.top()) << b.blockNumber();
+            EXPECT_EQ(held.height(), whole.height()) << b.blockNumber();
+        }
+        EXPECT_TRUE(cell.looksTheSame());
+    }
+    QApplication::setFont(before);
+}
