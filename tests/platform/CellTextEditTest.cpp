@@ -90,6 +90,18 @@ struct Cell
         return c.document()->documentLayout()->documentSize().height();
     }
     bool looksTheSame() const { return held->grab().toImage() == whole->grab().toImage(); }
+    // Each paragraph laid out stands where, and is as high as, it is in the whole text.
+    void expectParagraphsStandAsInTheWhole() const
+    {
+        QTextBlock w = whole->document()->begin();
+        for (QTextBlock b = held->document()->begin(); b.isValid() && b.isVisible();
+             b = b.next(), w = w.next()) {
+            const QRectF h = held->document()->documentLayout()->blockBoundingRect(b);
+            const QRectF x = whole->document()->documentLayout()->blockBoundingRect(w);
+            EXPECT_EQ(h.top(), x.top()) << b.blockNumber();
+            EXPECT_EQ(h.height(), x.height()) << b.blockNumber();
+        }
+    }
     // True where the lines of each paragraph laid out hold all its text.
     static bool linesWhole(const QTextEdit &c)
     {
@@ -294,15 +306,7 @@ TEST(CellTextEdit, ALineWithAHigherFacePastTheCutIsLaidOutShortAtItsWholeHeight)
         SCOPED_TRACE(name);
         Cell cell(false, fill);
         EXPECT_FALSE(Cell::linesWhole(*cell.held));
-        // Each paragraph laid out stands where, and is as high as, it is in the whole text.
-        QTextBlock w = cell.whole->document()->begin();
-        for (QTextBlock b = cell.held->document()->begin(); b.isValid() && b.isVisible();
-             b = b.next(), w = w.next()) {
-            const QRectF held = cell.held->document()->documentLayout()->blockBoundingRect(b);
-            const QRectF whole = cell.whole->document()->documentLayout()->blockBoundingRect(w);
-            EXPECT_EQ(held.top(), whole.top()) << b.blockNumber();
-            EXPECT_EQ(held.height(), whole.height()) << b.blockNumber();
-        }
+        cell.expectParagraphsStandAsInTheWhole();
         EXPECT_TRUE(cell.looksTheSame());
         EXPECT_EQ(cell.held->toPlainText(), cell.whole->toPlainText());
         EXPECT_EQ(rtf::write(*cell.held->document()), rtf::write(*cell.whole->document()));
@@ -373,9 +377,6 @@ TEST(CellTextEdit, ACellMadeInItsFontHasItAndLoadsNothingItsTextNames)
     EXPECT_EQ(watch.opens(), 0);
 }
 
-} // namespace
-
-
 // The faces the cells measure are kept for every cell to come. A run without a face of its own is measured
 // in the application's font: a cell filled after that font changed measures it anew, and its lines laid out
 // short stand as high as in the whole text.
@@ -401,15 +402,10 @@ TEST(CellTextEdit, ARunWithoutAFaceOfItsOwnIsMeasuredInTheApplicationFontOfItsFi
         QApplication::setFont(QFont(QString::fromLatin1(family)));
         Cell cell(false, fill);
         EXPECT_FALSE(Cell::linesWhole(*cell.held));
-        QTextBlock w = cell.whole->document()->begin();
-        for (QTextBlock b = cell.held->document()->begin(); b.isValid() && b.isVisible();
-             b = b.next(), w = w.next()) {
-            const QRectF held = cell.held->document()->documentLayout()->blockBoundingRect(b);
-            const QRectF whole = cell.whole->document()->documentLayout()->blockBoundingRect(w);
-            EXPECT_EQ(held.top(), whole.top()) << b.blockNumber();
-            EXPECT_EQ(held.height(), whole.height()) << b.blockNumber();
-        }
+        cell.expectParagraphsStandAsInTheWhole();
         EXPECT_TRUE(cell.looksTheSame());
     }
     QApplication::setFont(before);
 }
+
+} // namespace
