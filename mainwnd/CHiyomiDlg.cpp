@@ -25,6 +25,7 @@
 #include "platform/RtfCodec.h"
 #include "platform/WindowLink.h"
 #include "records/DataFileLoader.h"
+#include "records/PendingWrite.h"
 #include "records/RecentFiles.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
@@ -491,6 +492,8 @@ bool CHiyomiDlg::CommitMonthPage(bool mirrorNow)
         if (!filled.empty())
             m_richCells.keepCommitForm(filled, { texts.plain[i], texts.rich[i], {}, {}, false });
     }
+    // A step's write may still be reading the table (and writing the mirror) behind the page.
+    pendingwrite::waitTableRead();
     // While the next-month window shows the next month its pending texts are that month's records.
     const CDlgYokugetsu *next = m_pYokugetsu && m_pYokugetsu->showsMonthAfterMain() ? m_pYokugetsu : nullptr;
     PendingTexts pending;

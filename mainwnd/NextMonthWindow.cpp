@@ -5,6 +5,7 @@
 #include "platform/IdleDelete.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "records/PendingWrite.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -96,6 +97,8 @@ void CHiyomiDlg::RefillYokugetsu()
     CDlgYokugetsu *w = m_pYokugetsu;
     if (!w)
         return;
+    // The mirror may still be written by the step's write, behind the page it has just shown.
+    pendingwrite::waitTableRead();
     copyRecords(w->m_records, m_records);
     copyRecords(w->m_recordsMirror, m_recordsMirror);
     w->m_monthOffset = m_monthOffset;

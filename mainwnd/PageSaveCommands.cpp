@@ -3,6 +3,7 @@
 // file gate, which takes another program's changes in first.
 #include "mainwnd/CHiyomiDlg.h"
 
+#include "mainwnd/TableReadFilter.h"
 #include "page/MonthPage.h"
 #include "platform/EndRequest.h"
 #include "records/DataFileGate.h"
@@ -79,7 +80,7 @@ void CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
     m_dirty = 0;
     // The write starts as soon as the table is rebuilt; the mirror, which neither the write nor the fill
     // reads, is brought up to date by the write's worker while the work fills its page from the merged
-    // table, and is whole again once the write is left to end behind.
+    // table, and is whole again once the table read is waited for (pendingwrite::waitTableRead).
     CommitMonthPage(false);
     auto save = std::make_unique<datafilegate::PageWrite>(m_records, dataFileTarget(), asking(), this,
         [this](const RecordTable &table) { copyIntoMirror(table, m_recordsMirror); });
@@ -89,8 +90,10 @@ void CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
     MarkPageSaved();
     work();
     m_recordCount = m_records.count();
-    // The next page is shown while a large file is still being written and synced; what became of the write
-    // is told when it ends, before anything else touches the file or the table.
+    // The next page is shown while a large file is still being written and synced, and even while the table
+    // is still being read for it; what became of the write is told when it ends, before anything else touches
+    // the file or the table. Anything but a paint that comes first waits for the read.
+    tablereadfilter::install();
     datafilegate::PageWrite::endBehind(
         std::move(save), [this](const datafilegate::Written &w) { PageWriteEnded(w); });
 }

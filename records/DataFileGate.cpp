@@ -616,10 +616,12 @@ void PageWrite::endBehind(std::unique_ptr<PageWrite> write, std::function<void(c
         ended(write->finish());
         return;
     }
-    s.save->waitTableRead();
     const pendingwrite::Id id = s.id;
     std::shared_ptr<PageWrite> held(std::move(write));
-    pendingwrite::hold(id, [held, ended = std::move(ended)] { ended(held->finish()); });
+    // The caller goes on while the worker still reads the table: whatever would change it first waits here.
+    PageSave *save = &*s.save;
+    pendingwrite::hold(
+        id, [held, ended = std::move(ended)] { ended(held->finish()); }, [save] { save->waitTableRead(); });
 }
 
 PageWrite::~PageWrite() = default;

@@ -70,7 +70,7 @@ public:
     // alsoRead, when given, gets the table as the write takes it (what came in merged), on the worker while
     // it reads the table, or on the caller's thread when nothing is to be written: work the table is needed
     // for, off the caller's thread (a copy of it brought up to date, say). What it touches the caller leaves
-    // alone until endBehind or finish returns.
+    // alone until finish returns, or after endBehind until pendingwrite::waitTableRead() has.
     PageWrite(RecordTable &table, const DataFileTarget &target, Asking asking, QWidget *parent,
         std::function<void(const RecordTable &)> alsoRead = {});
     ~PageWrite();
@@ -82,9 +82,11 @@ public:
     Written finish();
 
     // Lets the write end behind the caller, who may show the next page before the file is written. Returns
-    // once the worker no longer reads the table; the write is finished at the next settle() (the event loop
-    // runs one as soon as the worker is done), and ended gets what finish() returned. Until then the table
-    // must not change: whatever changes it, or reads or writes the data file, settles first.
+    // at once, while the worker may still read the table: until pendingwrite::waitTableRead() has returned
+    // (settle() runs it), the table does not change and what alsoRead writes is left alone. The write is
+    // finished at the next settle() (the event loop runs one as soon as the worker is done), and ended gets
+    // what finish() returned. Until then the table must not change: whatever changes it, or reads or writes
+    // the data file, settles first.
     static void endBehind(std::unique_ptr<PageWrite> write, std::function<void(const Written &)> ended);
 
 private:
