@@ -10,10 +10,6 @@
 #include <cstdlib>
 #include <thread>
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 namespace heapreserve {
 
 namespace {
@@ -25,9 +21,6 @@ constexpr std::size_t kWorthIt = std::size_t(2) << 20;
 constexpr std::size_t kLargestFromHeap = std::size_t(32) << 20;
 // glibc's own thresholds, which a heap neither reserved nor warming keeps.
 constexpr std::size_t kDefault = 128 * 1024;
-// The warm-up maps a piece at a time, so the window's thread, which maps libraries and thread stacks
-// meanwhile, never waits long for the address space.
-constexpr std::size_t kStep = 256 * 1024;
 
 // Stopped and joined at the end of the program too, so a start that ends early never leaves it running.
 struct Warming
@@ -36,12 +29,14 @@ struct Warming
     std::atomic<bool> stop { false };
     std::size_t bytes = 0; // while the start lasts
     bool begun = false;
-    ~Warming()
+
+    void join()
     {
         stop.store(true, std::memory_order_relaxed);
         if (thread.joinable())
             thread.join();
     }
+    ~Warming() { join(); }
 };
 
 Warming &warming()
@@ -64,7 +59,10 @@ void applyThresholds()
     if (room == 0)
         return;
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestFromHeap));
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min(room * 2, std::size_t(512) << 20)));
+    // While the warm-up's thread may still be touching the heap, nothing of it goes back to the system: a
+    // page given back under the thread would be a fault it cannot survive. (-1 is the C library's "never".)
+    mallopt(M_TRIM_THRESHOLD,
+        warming().bytes != 0 ? -1 : static_cast<int>(std::min(room * 2, std::size_t(512) << 20)));
     mallopt(M_TOP_PAD, static_cast<int>(kHugePage));
 }
 
@@ -118,13 +116,14 @@ void warmUp(std::size_t bytes)
     if (hugeTo > hugeFrom)
         madvise(reinterpret_cast<void *>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
     try {
-        w.thread = std::thread([first, end, &w] {
-            for (std::uintptr_t p = first; p < end && !w.stop.load(std::memory_order_relaxed); p += kStep) {
-                const std::size_t n = std::min<std::uintptr_t>(kStep, end - p);
-                // An older kernel knows no such advice; a heap given back meanwhile is no longer there.
-                if (madvise(reinterpret_cast<void *>(p), n, MADV_POPULATE_WRITE) != 0)
-                    break;
-            }
+        // Each page is touched with a locked add of nothing. Asking the system to map the span in instead
+        // holds the whole address space while it zeroes each huge page (milliseconds on a virtual machine),
+        // and every library, font or thread stack the window's thread maps meanwhile waits behind it; a fault
+        // holds only the heap's own mapping. The add reads and writes the byte in one indivisible step, so a
+        // byte the window's thread stores there at the same moment is never lost, and nothing else changes.
+        w.thread = std::thread([first, end, page, &w] {
+            for (std::uintptr_t p = first; p < end && !w.stop.load(std::memory_order_relaxed); p += page)
+                __atomic_fetch_add(reinterpret_cast<volatile char *>(p), 0, __ATOMIC_RELAXED);
         });
     } catch (...) {
         // No thread to be had: the pages come as they are touched.
@@ -136,7 +135,8 @@ void endWarmUp()
     Warming &w = warming();
     if (w.bytes == 0)
         return;
-    w.stop.store(true, std::memory_order_relaxed);
+    // The thread is done or stops at its next page: the heap may shrink again only once it has.
+    w.join();
     w.bytes = 0;
     if (reserved() != 0) {
         applyThresholds();

@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -82,6 +84,39 @@ long faultsTouching(std::size_t bytes)
     return faults;
 }
 
+// Times this thread has slept on something (a lock of the kernel's among them) rather than run.
+long sleepsOfThisThread()
+{
+    rusage r {};
+    getrusage(RUSAGE_THREAD, &r);
+    return r.ru_nvcsw;
+}
+
+// Before 6.4 every page fault holds the whole address space for reading: a thread that maps a library then
+// waits for whatever fault is under way, whoever takes it.
+bool faultsHoldOnlyTheirMapping()
+{
+    utsname u {};
+    int major = 0, minor = 0;
+    return uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2
+        && (major > 6 || (major == 6 && minor >= 4));
+}
+
+constexpr int kNotMeasured = 3;
+
+// Runs a case in a process of its own (the heap and its settings are the whole process's); its exit code.
+int inProcessOfItsOwn(int (*run)())
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(run());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int fail(const char *what, long a, long b)
 {
     std::fprintf(stderr, "%s: %ld, %ld\n", what, a, b);
@@ -155,6 +190,60 @@ int theEndOfTheStartGivesTheHeapBack()
     return 0;
 }
 
+int whatTheStartWritesMeanwhileStaysAsWritten()
+{
+    const std::uintptr_t from = heapEnd();
+    heapreserve::warmUp(24 * kMiB);
+    // The window's thread fills blocks cut from the warming heap while the warm-up touches the same pages.
+    constexpr std::size_t kBlock = 60 * 1024;
+    std::vector<unsigned char *> blocks;
+    for (std::size_t i = 0; i < 400; ++i) {
+        auto *b = static_cast<unsigned char *>(std::malloc(kBlock));
+        std::memset(b, static_cast<int>(1 + i % 251), kBlock);
+        blocks.push_back(b);
+    }
+    const std::size_t pages = (heapEnd() - from) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (residentPages(from, heapEnd()) + 4 < pages && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    heapreserve::endWarmUp();
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t k = 0; k < kBlock; ++k)
+            if (blocks[i][k] != 1 + i % 251)
+                return fail("a byte written during the warm-up changed: block, offset", static_cast<long>(i),
+                    static_cast<long>(k));
+    return 0;
+}
+
+int mappingWhileTheHeapWarmsNeverWaits()
+{
+    const std::uintptr_t from = heapEnd();
+    heapreserve::warmUp(24 * kMiB);
+    const std::size_t pages = (heapEnd() - from) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // What the window's thread does while the warm-up runs: map and unmap (a library, a font, a thread's
+    // stack). Each map needs the address space for writing; none may have to sleep for it.
+    const long before = sleepsOfThisThread();
+    long maps = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (maps % 32 == 0 && residentPages(from, heapEnd()) + 4 >= pages)
+            break;
+        void *p = mmap(nullptr, 64 * 1024, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return fail("mmap failed", maps, 0);
+        munmap(p, 64 * 1024);
+        ++maps;
+    }
+    const long sleeps = sleepsOfThisThread() - before;
+    heapreserve::endWarmUp();
+    // A machine that maps the whole heap in within a few maps leaves nothing to measure.
+    if (maps < 100)
+        return kNotMeasured;
+    if (sleeps > 5)
+        return fail("maps waited for the warm-up (sleeps, maps)", sleeps, maps);
+    return 0;
+}
+
 TEST(HeapReserve, TheStartsHeapIsMappedInAheadAndGivenBackAfter)
 {
     if (kOwnAllocator)
@@ -165,6 +254,28 @@ TEST(HeapReserve, TheStartsHeapIsMappedInAheadAndGivenBackAfter)
     EXPECT_EXIT(std::exit(blocksAfterTheWarmUpAreMappedAlready()), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::exit(aReservationDuringTheStartKeepsTheWarmedHeap()), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::exit(theEndOfTheStartGivesTheHeapBack()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HeapReserve, TheWarmUpLeavesWhatTheStartWritesAndNeverHoldsItsMapsBack)
+{
+    if (kOwnAllocator)
+        GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(whatTheStartWritesMeanwhileStaysAsWritten()), ::testing::ExitedWithCode(0), "");
+    if (!faultsHoldOnlyTheirMapping())
+        GTEST_SKIP() << "this kernel's faults hold the whole address space";
+    // How long the warm-up lasts depends on how fresh the machine's memory is: three starts, each counted
+    // where it lasted long enough.
+    int measured = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int waits = inProcessOfItsOwn(mappingWhileTheHeapWarmsNeverWaits);
+        if (waits == kNotMeasured)
+            continue;
+        ++measured;
+        EXPECT_EQ(waits, 0) << "start " << i;
+    }
+    if (measured == 0)
+        GTEST_SKIP() << "the heap was warm before the maps could be counted";
 }
 
 } // namespace
