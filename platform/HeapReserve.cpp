@@ -119,8 +119,9 @@ void warmUp(std::size_t bytes)
         // Each page is touched with a locked add of nothing. Asking the system to map the span in instead
         // holds the whole address space while it zeroes each huge page (milliseconds on a virtual machine),
         // and every library, font or thread stack the window's thread maps meanwhile waits behind it; a fault
-        // holds only the heap's own mapping. The add reads and writes the byte in one indivisible step, so a
-        // byte the window's thread stores there at the same moment is never lost, and nothing else changes.
+        // holds only the heap's own mapping (since Linux 6.4; before, the two ways hold the same). The add
+        // reads and writes the byte in one indivisible step, so a byte the window's thread stores there at
+        // the same moment is never lost, and nothing else changes.
         w.thread = std::thread([first, end, page, &w] {
             for (std::uintptr_t p = first; p < end && !w.stop.load(std::memory_order_relaxed); p += page)
                 __atomic_fetch_add(reinterpret_cast<volatile char *>(p), 0, __ATOMIC_RELAXED);

@@ -16,9 +16,9 @@ void reserve(std::size_t bytes);
 // The rest of the start up to the first painted page (the record tables, the cells, the window's image)
 // touches megabytes of fresh heap too, a fault a page on the window's thread. The heap is grown by `bytes`
 // now, and a thread of its own touches those pages ahead of the window's thread, which then finds them
-// mapped. The touch leaves every byte as it is, so the two threads may meet on a page, and it never holds
-// the window's thread back from mapping libraries or fonts meanwhile. Until endWarmUp(), memory the start
-// frees stays in the heap. Does nothing after its first call.
+// mapped. The touch leaves every byte as it is, so the two threads may meet on a page, and where the system
+// locks a fault's own mapping only, it never holds the window's thread back from mapping libraries or fonts
+// meanwhile. Until endWarmUp(), memory the start frees stays in the heap. Does nothing after its first call.
 void warmUp(std::size_t bytes);
 
 // The start is over: the warm-up's thread is stopped and joined (it is done by then, or within a page),
