@@ -434,6 +434,11 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
     int looks = 0;
     int swaps = 0;
     bool lookedAgain = false;
+    // Rows taken in from a file this write removed (written to after it was set aside, or to this program's
+    // own write while that had the name) are on disk nowhere else until a write holds them. While the table
+    // holds such rows, a file that keeps changing does not end the write after `rounds` looks: it goes on
+    // as long as a round with bytes in hand may.
+    bool owes = false;
     const auto mergeable = [&](const Displaced &d) {
         RecordTable probe;
         return d.readWhole && ReadDataFileChecked(d.bytes, rich, probe) == CheckedRead::Complete;
@@ -443,7 +448,10 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
     const auto takeInLate = [&](std::optional<Displaced> late) {
         if (!late || !mergeable(*late))
             return TakeIn::Unchanged;
-        return takeInto(table, target, asking, parent, before, decided, FirstLook::Full, &lock, &*late);
+        const TakeIn took
+            = takeInto(table, target, asking, parent, before, decided, FirstLook::Full, &lock, &*late);
+        owes = owes || took != TakeIn::Refused;
+        return took;
     };
     const auto giveBack = [&](Displaced &d) { takeInLate(putBack(d, rich)); };
     for (;;) {
@@ -455,11 +463,13 @@ SaveResult writeRounds(RecordTable &table, const DataFileTarget &target, Layout 
         }
         // A round with bytes in hand asks nothing new as a rule and costs one write: it may run more often
         // than a round that looks.
-        if (inHand ? ++swaps > kSwaps : ++looks > rounds)
+        if (inHand ? ++swaps > kSwaps : ++looks > (owes ? kSwaps : rounds))
             break;
         const bool hadLock = lookedAgain;
         const TakeIn took = takeInto(table, target, asking, parent, before, decided, FirstLook::Full, &lock,
             inHand ? &*inHand : nullptr, &lookedAgain);
+        // Bytes in hand whose file is no longer beside the data file.
+        owes = owes || (inHand && inHand->exchange.leftover.isEmpty() && took != TakeIn::Refused);
         if (lookedAgain && !hadLock) {
             // The look made without the lock does not count: the lock is had now.
             --(inHand ? swaps : looks);

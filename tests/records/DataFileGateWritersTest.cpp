@@ -43,6 +43,8 @@ std::function<void()> afterExchange; // run after the next exchange with a tempo
 std::function<void()> beforeUnlink; // run before the next removal of a temporary of the data file
 QString unlinking; // the name being removed, while beforeUnlink runs
 std::function<void()> atRead; // run at the next positioned read of a temporary of the data file
+std::function<void()> afterLook; // run, until cleared, whenever a read of the data file reaches its end
+QString data; // "a.CSV"
 } // namespace syncwindow
 
 namespace {
@@ -58,15 +60,18 @@ void runOnce(std::function<void()> &hook)
     act();
 }
 
-void beforeRead(int fd)
+QString nameOf(int fd)
 {
-    if (!syncwindow::atRead)
-        return;
     char link[64];
     char name[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = ::readlink(link, name, sizeof name - 1);
-    if (n > 0 && isTemporaryName(QFile::decodeName(QByteArray(name, static_cast<int>(n)))))
+    return n > 0 ? QFile::decodeName(QByteArray(name, static_cast<int>(n))) : QString();
+}
+
+void beforeRead(int fd)
+{
+    if (syncwindow::atRead && isTemporaryName(nameOf(fd)))
         runOnce(syncwindow::atRead);
 }
 } // namespace
@@ -78,6 +83,16 @@ extern "C" int unlink(const char *path)
         runOnce(syncwindow::beforeUnlink);
     }
     return static_cast<int>(::syscall(SYS_unlink, path));
+}
+
+extern "C" ssize_t read(int fd, void *buffer, size_t count)
+{
+    const auto r = static_cast<ssize_t>(::syscall(SYS_read, fd, buffer, count));
+    if (r == 0 && syncwindow::afterLook && QFileInfo(nameOf(fd)).fileName() == syncwindow::data) {
+        const std::function<void()> act = syncwindow::afterLook;
+        act();
+    }
+    return r;
 }
 
 extern "C" ssize_t pread(int fd, void *buffer, size_t count, off_t offset)
@@ -179,6 +194,7 @@ protected:
         dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
         ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
         syncwindow::prefix = QStringLiteral(".a.CSV.");
+        syncwindow::data = QStringLiteral("a.CSV");
     }
     // Each case a run of its own on the one-row file: the texts an earlier case held for the file are no
     // older copy here. The page holds that row and one typed.
@@ -196,6 +212,7 @@ protected:
         syncwindow::afterExchange = nullptr;
         syncwindow::beforeUnlink = nullptr;
         syncwindow::atRead = nullptr;
+        syncwindow::afterLook = nullptr;
         outsidechanges::clearAll();
         DataFileFixture::TearDown();
     }
@@ -317,6 +334,44 @@ TEST_F(DataFileGateSwap, RowsWrittenToTheReplacedFileAsItIsRemovedAreTakenIn)
     EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
     EXPECT_TRUE(questions(boxes).isEmpty()) << questions(boxes).join("|").toStdString();
     EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+}
+
+// A row another program appended to this program's write while it had the name is taken in as the write
+// makes way for that program's file, and its file is removed: the row is on disk nowhere else. A file that
+// then changes after every look does not end the write before a write holds that row.
+TEST_F(DataFileGateSwap, ARowTakenInFromAWriteThatMadeWayIsWrittenThoughTheFileKeepsChanging)
+{
+    for (const bool pageWrite : { false, true }) {
+        SCOPED_TRACE(pageWrite ? "the page write" : "the gate's write");
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        int more = 0;
+        std::map<std::string, int> expected { { "2026,12,01,one", 1 }, { "2026,12,02,ours", 1 },
+            { "2026,12,03,theirs", 1 }, { "2026,12,04,late", 1 } };
+        // Our write has the name: a row goes to it.
+        syncwindow::afterExchange = [&] { appendTo(dir.file("a.CSV"), "2026,12,04,late\r\n"); };
+        // The file it replaced grows while it is read, so it goes back under the name...
+        syncwindow::atRead = [&] {
+            const QStringList aside = hiddenIn(dir.path());
+            ASSERT_EQ(aside.size(), 1) << aside.join("|").toStdString();
+            appendTo(dir.file(aside[0]), "2026,12,03,theirs\r\n");
+            // ...and from then on a row is appended after each look, eight times.
+            syncwindow::afterLook = [&] {
+                if (more == 8)
+                    return;
+                const std::string r = QStringLiteral("2026,12,%1,more").arg(10 + more++).toStdString();
+                appendTo(dir.file("a.CSV"), r + "\r\n");
+                expected[r] = 1;
+            };
+        };
+        const datafilegate::Written w = writeBy(pageWrite);
+        syncwindow::afterLook = nullptr;
+        EXPECT_FALSE(syncwindow::atRead) << "the replaced file was not read";
+        EXPECT_EQ(w.save, SaveResult::Saved) << boxes.texts().join("|").toStdString();
+        EXPECT_GT(more, 4) << "the file did not keep changing";
+        EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
+        EXPECT_TRUE(questions(boxes).isEmpty()) << questions(boxes).join("|").toStdString();
+        EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+    }
 }
 
 // What came in that window and cannot be taken in as it stands (half a file) goes back under the name, as
