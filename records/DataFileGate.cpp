@@ -414,10 +414,15 @@ std::optional<Displaced> putBack(Displaced &d, bool rich)
 // it open may have written on after it was read: then those bytes are in hand again.
 void dropLeftover(std::optional<Displaced> &d)
 {
-    if (d && !d->exchange.leftover.isEmpty() && fileio::removeLeftover(d->exchange)) {
-        d->readWhole = d->exchange.replaced.has_value();
-        d->bytes = d->readWhole ? *d->exchange.replaced : std::string();
-        return;
+    if (d && !d->exchange.leftover.isEmpty()) {
+        // The removal compares the file as it is now with what was read of it, which the round took over.
+        if (d->readWhole)
+            d->exchange.replaced = std::move(d->bytes);
+        if (fileio::removeLeftover(d->exchange)) {
+            d->readWhole = d->exchange.replaced.has_value();
+            d->bytes = d->readWhole ? *d->exchange.replaced : std::string();
+            return;
+        }
     }
     d.reset();
 }

@@ -45,6 +45,7 @@ QString unlinking; // the name being removed, while beforeUnlink runs
 std::function<void()> atRead; // run at the next positioned read of a temporary of the data file
 std::function<void()> afterLook; // run, until cleared, whenever a read of the data file reaches its end
 QString data; // "a.CSV"
+int exchanges = 0; // the exchanges of a temporary with the data file so far
 } // namespace syncwindow
 
 namespace {
@@ -110,6 +111,8 @@ extern "C" ssize_t pread64(int fd, void *buffer, size_t count, off_t offset)
 extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
 {
     const int r = static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+    if (r == 0 && (flags & RENAME_EXCHANGE) && isTemporaryName(QFile::decodeName(from)))
+        ++syncwindow::exchanges;
     if (r == 0 && (flags & RENAME_EXCHANGE) && syncwindow::afterExchange
         && isTemporaryName(QFile::decodeName(from)))
         runOnce(syncwindow::afterExchange);
@@ -257,9 +260,12 @@ TEST_F(DataFileGateSwap, AWriteBetweenTheLastLookAndTheReplacementIsTakenIn)
                 appendTo(dir.file("a.CSV"), "2026,12,03,theirs\r\n");
             }
         };
+        syncwindow::exchanges = 0;
         const datafilegate::Written w = writeBy(c.pageWrite);
         EXPECT_FALSE(syncwindow::once) << "the other program never wrote";
         EXPECT_EQ(w.save, SaveResult::Saved);
+        // Once as it was, once with the other program's row: nothing more came in.
+        EXPECT_EQ(syncwindow::exchanges, 2);
         const std::map<std::string, int> expected { { "2026,12,01,one", 1 }, { "2026,12,02,ours", 1 },
             { "2026,12,03,theirs", 1 } };
         EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
