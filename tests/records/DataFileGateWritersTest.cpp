@@ -111,11 +111,11 @@ extern "C" ssize_t pread64(int fd, void *buffer, size_t count, off_t offset)
 extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
 {
     const int r = static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
-    if (r == 0 && (flags & RENAME_EXCHANGE) && isTemporaryName(QFile::decodeName(from)))
+    if (r == 0 && (flags & RENAME_EXCHANGE) && isTemporaryName(QFile::decodeName(from))) {
         ++syncwindow::exchanges;
-    if (r == 0 && (flags & RENAME_EXCHANGE) && syncwindow::afterExchange
-        && isTemporaryName(QFile::decodeName(from)))
-        runOnce(syncwindow::afterExchange);
+        if (syncwindow::afterExchange)
+            runOnce(syncwindow::afterExchange);
+    }
     return r;
 }
 
