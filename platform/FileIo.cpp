@@ -274,15 +274,33 @@ struct Temporary
     bool haveOld = false;
 };
 
+// 0 when the file under the name may be written over, else the errno a write into it would meet. A new file
+// put in by rename needs only the folder's permission, so a file the user made read-only would be replaced
+// all the same: it is refused here as opening it for writing would be. A file without any write permission
+// is read-only for the superuser too, whom the permissions themselves do not stop.
+int refuseReadOnly(const QByteArray &target, const struct stat &old)
+{
+    if (!S_ISREG(old.st_mode))
+        return 0;
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return errno;
+    return 0;
+}
+
 int writeTemporaryBeside(const QFileInfo &info, const QByteArray &target, std::string_view data, Temporary *t)
 {
+    t->haveOld = ::stat(target.constData(), &t->old) == 0;
+    if (t->haveOld)
+        if (const int number = refuseReadOnly(target, t->old); number != 0)
+            return number;
     t->name = native(temporaryPattern(info));
     t->fd = ::mkstemp(t->name.data());
     if (t->fd < 0)
         return errno;
     ::flock(t->fd, LOCK_EX | LOCK_NB);
     mode_t mode;
-    t->haveOld = ::stat(target.constData(), &t->old) == 0;
     if (t->haveOld) {
         mode = t->old.st_mode & 07777;
     } else {

@@ -277,7 +277,9 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     const auto halfAFile = [&] {
         return read == CheckedRead::NoLineEnd || read == CheckedRead::Truncated || read == CheckedRead::NotDataFile;
     };
-    if (!inHand && halfAFile()) {
+    // A file as the last look left it is no write going on: the load that read it stopped at the same NUL or
+    // unended last line, and its own cause is what the user must hear (waiting would never mend it).
+    if (!inHand && seen.changed && halfAFile()) {
         // A read that met a write going on (the file grew while it was read), or a sync tool writing the file
         // in place: half of it now, all of it a moment later. Read again at once, then once after a wait.
         bool moved = false;

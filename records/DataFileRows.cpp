@@ -604,14 +604,19 @@ private:
     ReadLine settle(const RowText &first)
     {
         constexpr int kRounds = 8;
-        DayRecord r;
-        toRecord(first, r, !m_oldLayout);
+        DayRecord read;
+        toRecord(first, read, !m_oldLayout);
+        DayRecord r = read;
         ReadLine out;
         for (int round = 0; round < kRounds; ++round) {
             // Most rows settle in a round or two as they are; one that keeps moving has a key that cannot be
-            // read back, and gets one that can.
-            if (round == kRounds / 2)
+            // read back, and gets one that can. That key is made from the line's own fields, not from where
+            // the rounds have moved them: each round shifts bytes of the text into the key and the key's into
+            // the image list, which would show the line's text on some other day as a picture.
+            if (round == kRounds / 2) {
+                r = read;
                 fixKey(r);
+            }
             std::string line = datafile::recordLine(r, m_rich);
             line.resize(line.size() - datafile::kCrLf.size());
             if (!readsAsOneLine(line)) {

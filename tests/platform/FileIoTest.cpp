@@ -12,9 +12,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,45 @@ TEST(FileIo, FailuresAreReportedAndLeaveTheTargetAlone)
         EXPECT_FALSE(fileio::writeFileAtomic(dir.file("ro.CSV"), "lost"));
         ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
         EXPECT_EQ(dir.readBytes("ro.CSV"), "keep");
+    }
+}
+
+// A file made read-only keeps its bytes and mode through either kind of write, for root as well (the
+// replacement by rename would need only the folder's permission); writable again, it is written.
+TEST(FileIo, AReadOnlyFileIsNotReplaced)
+{
+    const std::vector<std::pair<const char *, std::function<bool(const QString &, int *)>>> writes {
+        { "atomic", [](const QString &p, int *e) { return fileio::writeFileAtomic(p, "new", nullptr, e); } },
+        { "exchanging",
+            [](const QString &p, int *e) {
+                fileio::Exchange ex;
+                const bool ok = fileio::writeFileExchanging(p, "new", 100, &ex, {}, e);
+                if (ok && ex.exchanged)
+                    fileio::removeLeftover(ex);
+                return ok;
+            } },
+    };
+    for (const auto &[name, write] : writes) {
+        for (const mode_t mode : { 0444, 0400, 0000 }) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
+            TempDir dir;
+            const QString path = dir.file("Hiyomi.CSV");
+            dir.writeBytes("Hiyomi.CSV", "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+            int number = 0;
+            EXPECT_FALSE(write(path, &number));
+            EXPECT_EQ(number, EACCES);
+            struct stat st
+            {
+            };
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+            EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "old");
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Hiyomi.CSV" });
+            EXPECT_TRUE(write(path, &number));
+            EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "new");
+        }
     }
 }
 

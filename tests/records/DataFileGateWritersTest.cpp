@@ -524,6 +524,61 @@ TEST_F(DataFileGateSwap, AFileBeingWrittenIsReadAgainAfterAShortWait)
     EXPECT_EQ(dir.readBytes("a.CSV"), cut);
 }
 
+// A file the load read only in part (a NUL, a last line without its line end) and nobody has touched since is
+// no write going on: both writes refuse it with the load's own cause and its way out, and leave it.
+TEST_F(DataFileGateSwap, AFileReadOnlyInPartAndUnchangedSinceIsRefusedForWhatItIs)
+{
+    const std::string nul(1, '\0');
+    const std::string head = sjis(kHead) + "2026,12,01,one\r\n";
+    for (const std::string &bytes : { head + nul + "2026,12,03,after\r\n", head + "2026,12,03,unended" }) {
+        for (const bool pageWrite : { false, true }) {
+            SCOPED_TRACE(::testing::PrintToString(bytes) + (pageWrite ? ", page write" : ", write"));
+            dir.writeBytes("a.CSV", bytes);
+            ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+            boxes.boxes.clear();
+            records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+            EXPECT_EQ(writeBy(pageWrite).save, SaveResult::Protected);
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+                QStringLiteral(u"このデータファイルは途中までしか読み込めなかった")))
+                << boxes.texts()[0].toStdString();
+            EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"別のファイル名で保存")));
+            EXPECT_EQ(dir.readBytes("a.CSV"), bytes);
+            EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+        }
+    }
+}
+
+// A file its owner made read-only is not written over (a new file under its name would need only the
+// folder's permission): the write fails and says why, the file keeps its bytes and its mode, and once the
+// file may be written again the same write goes through.
+TEST_F(DataFileGateSwap, AReadOnlyFileIsNotWrittenOver)
+{
+    const QByteArray file = QFile::encodeName(dir.file("a.CSV"));
+    for (const bool pageWrite : { false, true }) {
+        SCOPED_TRACE(pageWrite ? "page write" : "write");
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        const std::string before = dir.readBytes("a.CSV");
+        ASSERT_EQ(::chmod(file.constData(), 0444), 0);
+        EXPECT_EQ(writeBy(pageWrite).save, SaveResult::Failed);
+        EXPECT_EQ(dir.readBytes("a.CSV"), before);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(file.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"書き込む権限がない")))
+            << boxes.texts()[0].toStdString();
+        EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+
+        ASSERT_EQ(::chmod(file.constData(), 0644), 0);
+        boxes.boxes.clear();
+        EXPECT_EQ(writeBy(pageWrite).save, SaveResult::Saved) << boxes.texts().join("|").toStdString();
+        EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")).count("2026,12,02,ours"), 1u);
+    }
+}
+
 // Another copy whose rounds outlast the wait for the writers' lock: for a moment the file is that copy's
 // write from before it took in what the write replaced, with a row this program read missing. That is no
 // deletion: the write waits for the lock again rather than ask, and takes in the file the copy ends with.

@@ -132,3 +132,19 @@ TEST_F(DataFileRoundTrip, AnyFileSettlesAfterOneSave)
         }
     }
 }
+
+// A line that is a year alone (cut off by hand) never settles as the reader takes it: each round of writing
+// and reading shifts its bytes, until its text became an image list on a day of another month. It is given
+// a key of the widths the reader takes back, made from its own fields: its text stays its article, on no day
+// of the calendar.
+TEST_F(DataFileRoundTrip, AYearAloneKeepsItsTextAsTheArticleOnNoDay)
+{
+    const std::string head = sjis("年,月,日,プレーン記事,画像パス\n");
+    const std::string after = sjis("2026,12,09,正常\n");
+    dir.writeBytes("s.CSV", head + "2026\r\n" + after);
+    ASSERT_EQ(load("s.CSV", false), LoadResult::Loaded);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(records[0], row("2026", "00", "20", "2026"));
+    ASSERT_EQ(save("s.CSV", false), SaveResult::Saved);
+    EXPECT_EQ(dir.readBytes("s.CSV"), head + "2026,00,20,2026\r\n" + after);
+}
