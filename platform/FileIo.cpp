@@ -274,14 +274,17 @@ struct Temporary
     bool haveOld = false;
 };
 
-// 0 when the file under the name may be written over, else the errno a write into it would meet. A new file
-// put in by rename needs only the folder's permission, so a file the user made read-only would be replaced
-// all the same: it is refused here as opening it for writing would be. A file without any write permission
-// is read-only for the superuser too, whom the permissions themselves do not stop.
-int refuseReadOnly(const QByteArray &target, const struct stat &old)
+// 0 when what is under the name may be written over, else the errno a write into it would meet. A new file
+// put in by rename needs only the folder's permission, so a file the user made read-only, or a pipe or device
+// another program reads, would be replaced all the same: each is refused here as opening it for writing a
+// file would be. A file without any write permission is read-only for the superuser too, whom the
+// permissions themselves do not stop.
+int refuseReplacing(const QByteArray &target, const struct stat &old)
 {
+    if (S_ISDIR(old.st_mode))
+        return EISDIR;
     if (!S_ISREG(old.st_mode))
-        return 0;
+        return ENODEV;
     if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return EACCES;
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
@@ -293,7 +296,7 @@ int writeTemporaryBeside(const QFileInfo &info, const QByteArray &target, std::s
 {
     t->haveOld = ::stat(target.constData(), &t->old) == 0;
     if (t->haveOld)
-        if (const int number = refuseReadOnly(target, t->old); number != 0)
+        if (const int number = refuseReplacing(target, t->old); number != 0)
             return number;
     t->name = native(temporaryPattern(info));
     t->fd = ::mkstemp(t->name.data());

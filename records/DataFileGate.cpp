@@ -33,6 +33,8 @@ constexpr int kRounds = 4;
 constexpr int kSwaps = 32;
 // How long a half-written file is given to become whole before it is protected.
 constexpr int kHalfWrittenWaitMs = 300;
+// A file that has not been written for this long is no write going on.
+constexpr int kFinishedAfterMs = 2000;
 // How many dates a box names before "ほか N 件".
 constexpr int kDatesNamed = 5;
 
@@ -165,6 +167,14 @@ datafileguard::Reason reasonOf(CheckedRead r)
         break;
     }
     return datafileguard::Reason::NotLoaded;
+}
+
+// Whether the file under path was last written at least ms ago: every write of a writer at work moves the
+// time on, and a copy that sets an older one does so only once it is done.
+bool untouchedFor(std::string_view path, int ms)
+{
+    const std::optional<fileio::FileStamp> stamp = fileio::stampOf(fileio::pathFromModel(path));
+    return stamp && fileio::nowNs() - stamp->modifiedNs >= ms * 1000000LL;
 }
 
 TakeIn refuse(std::string_view path, datafileguard::Reason reason)
@@ -300,6 +310,11 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
             if (!halfAFile())
                 break;
         }
+        // Unchanged through the wait and untouched for a while before it, it is a finished file whose data
+        // stops early (an editor that leaves the last line without its line end): its own cause, as a load
+        // would give it, and not a wait that would never mend it.
+        if (halfAFile() && !moved && untouchedFor(path, kFinishedAfterMs))
+            return refuse(path, reasonOf(read));
         if (halfAFile() && (moved || read != CheckedRead::NotDataFile))
             return refuse(path, datafileguard::Reason::BeingWritten);
     }

@@ -58,7 +58,8 @@ TEST(FileIo, FailuresAreReportedAndLeaveTheTargetAlone)
 }
 
 // A file made read-only keeps its bytes and mode through either kind of write, for root as well (the
-// replacement by rename would need only the folder's permission); writable again, it is written.
+// replacement by rename would need only the folder's permission); writable again, it is written. Nor does a
+// write put a file in the place of a pipe or a folder.
 TEST(FileIo, AReadOnlyFileIsNotReplaced)
 {
     const std::vector<std::pair<const char *, std::function<bool(const QString &, int *)>>> writes {
@@ -92,6 +93,27 @@ TEST(FileIo, AReadOnlyFileIsNotReplaced)
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "Hiyomi.CSV" });
             EXPECT_TRUE(write(path, &number));
             EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), "new");
+        }
+        // A pipe another program reads, or a folder, under the name stays what it is.
+        for (const bool pipe : { true, false }) {
+            SCOPED_TRACE(std::string(name) + (pipe ? " pipe" : " folder"));
+            TempDir dir;
+            const QString path = dir.file("Hiyomi.CSV");
+            if (pipe)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV")));
+            int number = 0;
+            EXPECT_FALSE(write(path, &number));
+            EXPECT_EQ(number, pipe ? ENODEV : EISDIR);
+            struct stat st
+            {
+            };
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_TRUE(pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+            EXPECT_EQ(QDir(dir.path())
+                          .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList { "Hiyomi.CSV" });
         }
     }
 }

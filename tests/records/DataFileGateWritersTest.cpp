@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -524,27 +525,40 @@ TEST_F(DataFileGateSwap, AFileBeingWrittenIsReadAgainAfterAShortWait)
     EXPECT_EQ(dir.readBytes("a.CSV"), cut);
 }
 
-// A file the load read only in part (a NUL, a last line without its line end) and nobody has touched since is
-// no write going on: both writes refuse it with the load's own cause and its way out, and leave it.
-TEST_F(DataFileGateSwap, AFileReadOnlyInPartAndUnchangedSinceIsRefusedForWhatItIs)
+// A file whose data stops early (a NUL, a last line without its line end) and that nobody is writing: as the
+// load read it, or as another program left it a while ago (an editor that drops the last line end). Both
+// writes refuse it at once with its own cause and its way out, not as a write going on that waiting would
+// mend, and leave it.
+TEST_F(DataFileGateSwap, AFileWhoseDataStopsEarlyAndStaysSoIsRefusedForWhatItIs)
 {
     const std::string nul(1, '\0');
     const std::string head = sjis(kHead) + "2026,12,01,one\r\n";
-    for (const std::string &bytes : { head + nul + "2026,12,03,after\r\n", head + "2026,12,03,unended" }) {
-        for (const bool pageWrite : { false, true }) {
-            SCOPED_TRACE(::testing::PrintToString(bytes) + (pageWrite ? ", page write" : ", write"));
-            dir.writeBytes("a.CSV", bytes);
-            ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
-            boxes.boxes.clear();
-            records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
-            EXPECT_EQ(writeBy(pageWrite).save, SaveResult::Protected);
-            ASSERT_EQ(boxes.boxes.size(), 1u);
-            EXPECT_TRUE(boxes.boxes[0].text.startsWith(
-                QStringLiteral(u"このデータファイルは途中までしか読み込めなかった")))
-                << boxes.texts()[0].toStdString();
-            EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"別のファイル名で保存")));
-            EXPECT_EQ(dir.readBytes("a.CSV"), bytes);
-            EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+    for (const bool loaded : { true, false }) {
+        for (const std::string &bytes :
+            { head + nul + "2026,12,03,after\r\n", head + "2026,12,03,unended" }) {
+            for (const bool pageWrite : { false, true }) {
+                SCOPED_TRACE(::testing::PrintToString(bytes) + (loaded ? ", loaded so" : ", written so since")
+                    + (pageWrite ? ", page write" : ", write"));
+                ASSERT_NO_FATAL_FAILURE(startAgain());
+                dir.writeBytes("a.CSV", bytes);
+                if (loaded) {
+                    ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+                    boxes.boxes.clear();
+                } else {
+                    QFile f(dir.file("a.CSV"));
+                    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                    ASSERT_TRUE(f.setFileTime(
+                        QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+                }
+                EXPECT_EQ(writeBy(pageWrite).save, SaveResult::Protected);
+                ASSERT_EQ(boxes.boxes.size(), 1u);
+                EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+                    QStringLiteral(u"このデータファイルは途中までしか読み込めなかった")))
+                    << boxes.texts()[0].toStdString();
+                EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"別のファイル名で保存")));
+                EXPECT_EQ(dir.readBytes("a.CSV"), bytes);
+                EXPECT_TRUE(hiddenIn(dir.path()).isEmpty()) << hiddenIn(dir.path()).join("|").toStdString();
+            }
         }
     }
 }
