@@ -843,7 +843,12 @@ void CHiyomiDlg::TickClock()
         // The next-month window counts its month from today's: a new month rebuilds it.
         if (m_Yokugetsu == 1 && newMonth)
             RecreateYokugetsu();
+        // Typing may go on across midnight: no key after the fill may land on a date the user did not choose.
+        const monthcells::Typing typing = monthcells::typingIn(m_cells, focusWidget());
+        const int shownBefore = m_page.m_shownYear * 12 + m_page.m_shownMonth;
         FillMonthPage(0);
+        monthcells::afterRefill(
+            m_cells, typing, m_page.m_shownYear * 12 + m_page.m_shownMonth == shownBefore, this);
     }
     TakeInOutsideChange();
     if (!m_layout.wide)

@@ -1,5 +1,7 @@
 #include "mainwnd/MonthCells.h"
 
+#include <algorithm>
+
 #include "mainwnd/GridLayout.h"
 #include "mainwnd/MainSettings.h"
 #include "mainwnd/PageCellRule.h"
@@ -311,6 +313,28 @@ CellGuard::Hooks guardHooks(const int &cellsReady, const MonthPage &page, const 
     h.restore = std::move(restore);
     h.accepted = std::move(accepted);
     return h;
+}
+
+Typing typingIn(const Cells &cells, QWidget *focus)
+{
+    const auto it = std::find(cells.begin(), cells.end(), focus);
+    if (!focus || it == cells.end())
+        return {};
+    return { *it, (*it)->textCursor().position() };
+}
+
+void afterRefill(const Cells &cells, const Typing &typing, bool sameMonth, QWidget *window)
+{
+    if (!typing.cell || std::find(cells.begin(), cells.end(), typing.cell) == cells.end())
+        return;
+    if (sameMonth) {
+        QTextCursor cursor = typing.cell->textCursor();
+        cursor.setPosition(std::min(typing.caret, typing.cell->document()->characterCount() - 1));
+        typing.cell->setTextCursor(cursor);
+        return;
+    }
+    typing.cell->clearFocus();
+    window->setFocus();
 }
 
 } // namespace monthcells

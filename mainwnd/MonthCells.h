@@ -85,6 +85,19 @@ bool writeAllKeeping(
 // guard has refused a change.
 void restore(QTextEdit *c, const PageCell &pc, int richMode);
 
+// Where the user is typing among the cells: the cell that has the window's focus, and its caret.
+struct Typing
+{
+    QTextEdit *cell = nullptr;
+    int caret = 0;
+};
+Typing typingIn(const Cells &cells, QWidget *focus);
+
+// After a fill the user did not ask for (a new day), while typing: the fill writes every cell anew with its
+// caret at the start. A page of the same month has the caret put back where the user was typing; a page of
+// another month takes it from the cells (the window holds the keyboard), as the end of every fill does.
+void afterRefill(const Cells &cells, const Typing &typing, bool sameMonth, QWidget *window);
+
 // The guard of the window's cells: it judges while the cells are ready, by the page's rule for the mode,
 // puts a refused cell back with restore and reports a change that stands to accepted.
 CellGuard::Hooks guardHooks(const int &cellsReady, const MonthPage &page, const int &richMode,

@@ -74,6 +74,10 @@ void CHiyomiDlg::OpenYokugetsu()
             placeWindow(w, [ini, work, scale](const QMargins &frame) {
                 return yokugetsuPlacement(ini, work, scale, frame);
             });
+            // A new window holds the keyboard itself, as a window after a fill does: shown, it would give it
+            // to its first cell, the blank one before the 1st, and a key typed in the main window that
+            // moment (at midnight, say) would be refused there.
+            w->setFocus();
             // Built again while the windows are hidden in the tray or minimised (a save from the tray menu
             // that took in another program's change, a new month), it stays down with the main window.
             if (isVisible() && !isMinimized()) {

@@ -4,9 +4,11 @@
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgTsukiJump.h"
+#include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/CHiyomiApp.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/HiyomiIcon.h"
+#include "mainwnd/MonthCells.h"
 #include "mainwnd/MonthRange.h"
 #include "platform/Cp932.h"
 #include "platform/DataFileDialog.h"
@@ -671,6 +673,52 @@ TEST_F(MainWindowTest, DateRollOverSavesThenMovesToday)
     EXPECT_EQ(dlg->m_today.month, 4);
     EXPECT_EQ(dlg->m_today.day, 1);
     EXPECT_EQ(shown(), 202605);
+}
+
+// Typing goes on across midnight. On a new day the page still shows the month, and the keys that follow go
+// on where the user was typing, not in front of the text; on a new month the cell shows another date, and
+// no key lands there (nor in the new next-month window's first cell, blank for the days before the 1st).
+TEST_F(MainWindowTest, TypingAcrossMidnightGoesOnWhereItWasOrNowhere)
+{
+    writeIni("[Settings]\nYokugetsu=1\n");
+    for (const bool newMonth : { false, true }) {
+        SCOPED_TRACE(newMonth ? "new month" : "new day");
+        const QDate eve(2026, 4, newMonth ? 30 : 29);
+        CHiyomiDlg::overrideNow(QDateTime(eve, QTime(23, 59, 59)));
+        QFile::remove(dir.file("Hiyomi.CSV"));
+        open();
+        QApplication::setActiveWindow(dlg.get());
+        typeAtEnd(dayCell(15), QStringLiteral("late"));
+        CHiyomiDlg::overrideNow(QDateTime(eve.addDays(1), QTime(0, 0, 1)));
+        dlg->TickClock();
+        const auto saved
+            = [&](const char *row) { return dir.readBytes("Hiyomi.CSV").find(row) != std::string::npos; };
+        EXPECT_TRUE(saved("2026,04,15,late\r\n")) << dir.readBytes("Hiyomi.CSV");
+        QApplication::setActiveWindow(dlg.get());
+        if (QWidget *focus = QApplication::focusWidget())
+            QTest::keyClicks(focus, QStringLiteral("more"));
+        if (newMonth) {
+            EXPECT_EQ(shown(), 202605);
+            ASSERT_NE(dlg->m_pYokugetsu, nullptr);
+            // The new window, brought to the front a moment, holds the keyboard itself.
+            QApplication::setActiveWindow(dlg->m_pYokugetsu);
+            if (QWidget *focus = QApplication::focusWidget())
+                QTest::keyClicks(focus, QStringLiteral("more"));
+            for (int k = 0; k < monthcells::kCells; ++k) {
+                EXPECT_FALSE(dlg->cell(k)->toPlainText().contains(QStringLiteral("more"))) << k;
+                EXPECT_FALSE(dlg->m_pYokugetsu->cell(k)->toPlainText().contains(QStringLiteral("more"))) << k;
+            }
+            EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join('|').toStdString();
+            EXPECT_EQ(dlg->m_dirty, 0);
+        } else {
+            EXPECT_EQ(shown(), 202604);
+            EXPECT_EQ(dayCell(15)->toPlainText(), QStringLiteral("latemore"));
+            QTest::keyClick(dlg.get(), Qt::Key_F5);
+            EXPECT_TRUE(saved("2026,04,15,latemore\r\n")) << dir.readBytes("Hiyomi.CSV");
+        }
+        dlg.reset();
+        rec.boxes.clear();
+    }
 }
 
 TEST_F(MainWindowTest, TodayBlinksOnlyOnTodaysMonth)
