@@ -7,10 +7,16 @@
 // specific day and in a converted article.
 namespace articlesizes {
 
+// The twips a cell's text takes for a stored article size.
+inline int cellTwips(int storedSize)
+{
+    return static_cast<int>(storedSize * 15.1 + 0.5);
+}
+
 // The point size a cell shows for a stored article size.
 inline double cellPointSize(int storedSize)
 {
-    return static_cast<int>(storedSize * 15.1 + 0.5) / 20.0;
+    return cellTwips(storedSize) / 20.0;
 }
 
 // The font dialog's size, in tenths, for a point size shown in a cell. Text of the cells' own size (a stored
@@ -20,7 +26,7 @@ inline int dialogTenths(double cellPoints)
 {
     const int twips = static_cast<int>(std::lround(cellPoints * 20));
     const int stored = static_cast<int>(std::lround(twips / 15.1));
-    if (stored > 0 && static_cast<int>(stored * 15.1 + 0.5) == twips)
+    if (stored > 0 && cellTwips(stored) == twips)
         return stored * 10;
     return static_cast<int>(cellPoints * 20 / 1.5 + 0.5);
 }
