@@ -1,6 +1,7 @@
 #include "records/DataFileLines.h"
 
 #include "records/DataFileFormat.h"
+#include "records/Words.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -103,6 +104,17 @@ bool blank(string_view s)
         s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
+bool startsLikeARow(string_view rest)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (rest.size() >= 5 && digit(rest[0]) && digit(rest[1]) && digit(rest[2]) && digit(rest[3])
+        && rest[4] == ',')
+        return true;
+    const string_view everyYear(words::kEveryYear);
+    return rest.size() > everyYear.size() && rest.substr(0, everyYear.size()) == everyYear
+        && rest[everyYear.size()] == ',';
+}
+
 bool scanLines(string_view whole, Lines &lines, bool withMarkers)
 {
     lines = Lines {};
@@ -112,6 +124,7 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
         std::size_t start; // the line's first byte
         std::size_t at; // the line end's first byte
         std::size_t next; // where the next line starts
+        bool rtfBreak; // an LF alone inside its RTF was taken as part of it
     };
     std::vector<End> ends;
     ends.reserve(kKeep);
@@ -123,6 +136,9 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
     // Where the current line's fields stand (looked at only where an LF alone needs it), and up to where.
     std::size_t fieldsUpTo = 0;
     FieldTracker fields;
+    fields.richLine = withMarkers;
+    bool rtfBreak = false;
+    bool anyRtfBreak = false;
 
     const char *d = whole.data();
     const std::size_t n = whole.size();
@@ -130,13 +146,17 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
         if (endCount == 0)
             crFile = d[at] == '\r';
         if (endCount == 0 || at > lineStart) {
-            if (ends.size() < kKeep)
-                ends.push_back({ lineStart, at, next });
+            if (ends.size() < kKeep) {
+                ends.push_back({ lineStart, at, next, rtfBreak });
+                anyRtfBreak = anyRtfBreak || rtfBreak;
+            }
             ++endCount;
         }
         lineStart = next;
         fieldsUpTo = next;
         fields = FieldTracker {};
+        fields.richLine = withMarkers;
+        rtfBreak = false;
     };
     // Where the next look starts; n at the NUL that ends the data.
     auto hit = [&](std::size_t p) -> std::size_t {
@@ -155,6 +175,11 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
                     fields.feed(d[fieldsUpTo]);
                 if (fields.insideQuotes()) {
                     fieldsUpTo = p + 1;
+                    return p + 1;
+                }
+                if (fields.insideRtfGroup() && !startsLikeARow(whole.substr(p + 1))) {
+                    fieldsUpTo = p + 1;
+                    rtfBreak = true;
                     return p + 1;
                 }
             }
@@ -187,6 +212,8 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
     lines.header = text.substr(0, ends[0].at);
     lines.data.reserve(ends.size() - 1);
     lines.marked.assign(ends.size() - 1, 0);
+    if (anyRtfBreak)
+        lines.rtfBreaks.assign(ends.size() - 1, 0);
     std::size_t m = 0;
     for (std::size_t k = 1; k < ends.size(); ++k) {
         const std::size_t from = ends[k].start;
@@ -196,6 +223,8 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
             ++m;
         if (m < markers.size() && markers[m] < to)
             lines.marked[k - 1] = 1;
+        if (anyRtfBreak && ends[k].rtfBreak)
+            lines.rtfBreaks[k - 1] = 1;
     }
 
     const string_view rest = text.substr(std::min(ends.back().next, text.size()));

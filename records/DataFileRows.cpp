@@ -505,10 +505,12 @@ bool isWriterShaped(string_view l, const RowText &t, bool rich)
 }
 
 // True when a load splits the line, as the writer writes it, nowhere: it holds no CR, and each LF lies in a
-// field that began with a double quote and is still open.
-bool readsAsOneLine(string_view line)
+// field that began with a double quote and is still open. (An LF in a rich line's RTF is read as part of
+// the line only where another program left it; the writer never writes one.)
+bool readsAsOneLine(string_view line, bool rich)
 {
     FieldTracker fields;
+    fields.richLine = rich;
     for (const char c : line) {
         if (c == '\r' || (c == '\n' && !fields.insideQuotes()))
             return false;
@@ -589,11 +591,14 @@ public:
     {
         const string_view l = m_lines.data[i];
         const bool marked = m_rich && m_lines.marked[i];
-        if (kind == Kind::Dated && !m_oldLayout && usualDatedRow(l, m_rich, row))
+        // A line break in the RTF is no line the writer writes: such a line is always settled, which puts
+        // the line-break marker in its place (read back as CR LF, which the RTF reader passes over).
+        const bool rtfBreak = !m_lines.rtfBreaks.empty() && m_lines.rtfBreaks[i];
+        if (kind == Kind::Dated && !m_oldLayout && !rtfBreak && usualDatedRow(l, m_rich, row))
             return marked;
         row = parseLine(l, kind, m_rich, m_oldLayout);
         // A blank line gives no row; there is nothing to settle.
-        if (row[DayRecord::Year].empty() || (!m_oldLayout && isWriterShaped(l, row, m_rich)))
+        if (row[DayRecord::Year].empty() || (!m_oldLayout && !rtfBreak && isWriterShaped(l, row, m_rich)))
             return marked;
         const ReadLine settled = settle(row);
         row = settled.row;
@@ -619,7 +624,7 @@ private:
             }
             std::string line = datafile::recordLine(r, m_rich);
             line.resize(line.size() - datafile::kCrLf.size());
-            if (!readsAsOneLine(line)) {
+            if (!readsAsOneLine(line, m_rich)) {
                 // An LF that would end the written line outside a quoted field stands for what it is, a line
                 // break inside the text.
                 for (std::string &f : r.f)

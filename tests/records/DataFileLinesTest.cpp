@@ -90,3 +90,51 @@ TEST(DataFileLines, LinesOfRandomTextAreFoundAsByteByByte)
         }
     }
 }
+
+// A line break typed into a rich file's RTF in an editor: in a file of CR LF lines, an LF alone inside a
+// group of the RTF is part of the row (an RTF reader passes over it), unless a row starts after it.
+TEST(DataFileLines, AnLfInsideAnOpenRtfGroupOfACrLfRichFileStaysInItsRow)
+{
+    const std::string head = "h,e,a,d,e,r16384\r\n";
+    // "\x96\x88\x94N" below is the yearly word in the file's own bytes.
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        bool withMarkers;
+        std::vector<std::string> data;
+        std::vector<char> rtfBreaks;
+    };
+    const std::vector<Case> cases = {
+        { "inside a group", head + "2026,12,05,a,,{\\rtf1 a\\par\nb}\r\n2026,12,06,c,,{\\rtf1 c}\r\n", true,
+            { "2026,12,05,a,,{\\rtf1 a\\par\nb}", "2026,12,06,c,,{\\rtf1 c}" }, { 1, 0 } },
+        { "nested, with escaped braces",
+            head + "2026,12,05,\"x,y\",\"/p,q.jpg\",{\\rtf1{\\b \\{}\n\\}\n}\r\n", true,
+            { "2026,12,05,\"x,y\",\"/p,q.jpg\",{\\rtf1{\\b \\{}\n\\}\n}" }, { 1 } },
+        { "a recurring row", head + "\x96\x88\x94N,12,25,a,,{\\rtf1\nx}\r\n", true,
+            { "\x96\x88\x94N,12,25,a,,{\\rtf1\nx}" }, { 1 } },
+        { "after the group closed", head + "2026,12,05,a,,{\\rtf1 a}\nb\r\n", true,
+            { "2026,12,05,a,,{\\rtf1 a}", "b" }, {} },
+        { "a row starts after it", head + "2026,12,05,a,,{\\rtf1 a\n2026,12,06,b,,{\\rtf1 b}\r\n", true,
+            { "2026,12,05,a,,{\\rtf1 a", "2026,12,06,b,,{\\rtf1 b}" }, {} },
+        { "a yearly row starts after it", head + "2026,12,05,a,,{\\rtf1 a\n\x96\x88\x94N,12,25,b,,\r\n", true,
+            { "2026,12,05,a,,{\\rtf1 a", "\x96\x88\x94N,12,25,b,," }, {} },
+        { "a file of LF lines", "h,e,a,d,e,r16384\n2026,12,05,a,,{\\rtf1 a\nb}\n", true,
+            { "2026,12,05,a,,{\\rtf1 a", "b}" }, {} },
+        { "a plain file", "h,e,a,d\r\n2026,12,05,a,,{\\rtf1 a\nb}\r\n", false,
+            { "2026,12,05,a,,{\\rtf1 a", "b}" }, {} },
+        { "a group in the article, not the RTF", head + "2026,12,05,{a\nb,,\r\n", true,
+            { "2026,12,05,{a", "b,," }, {} },
+        { "a CR alone still ends the line", head + "2026,12,05,a,,{\\rtf1 a\rb}\r\n", true,
+            { "2026,12,05,a,,{\\rtf1 a", "b}" }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        datafilelines::Lines got;
+        ASSERT_TRUE(datafilelines::scanLines(c.text, got, c.withMarkers));
+        ASSERT_EQ(got.data.size(), c.data.size());
+        for (std::size_t i = 0; i < c.data.size(); ++i)
+            EXPECT_EQ(got.data[i], c.data[i]) << "line " << i;
+        EXPECT_EQ(got.rtfBreaks, c.rtfBreaks);
+    }
+}

@@ -1,5 +1,6 @@
 // The data file's round trip: whatever a file holds, the save after a load is what every later load and save
 // gives back, byte for byte; and a file the writers wrote loads and saves as the same bytes.
+#include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileLoader.h"
 #include "records/DataFileWriter.h"
@@ -147,4 +148,36 @@ TEST_F(DataFileRoundTrip, AYearAloneKeepsItsTextAsTheArticleOnNoDay)
     EXPECT_EQ(records[0], row("2026", "00", "20", "2026"));
     ASSERT_EQ(save("s.CSV", false), SaveResult::Saved);
     EXPECT_EQ(dir.readBytes("s.CSV"), head + "2026,00,20,2026\r\n" + after);
+}
+
+// A line break typed into a row's RTF in an editor (the file's other lines end in CR LF) split the row in
+// two, and the next save lost the RTF after it. The row stays whole, reads as the text it showed, and the
+// save writes the break as the line-break marker, so the file is again one of CR LF lines only. A cut-off
+// RTF followed by a row does not take that row in.
+TEST_F(DataFileRoundTrip, ALineBreakTypedIntoTheRtfStaysInItsRow)
+{
+    const std::string head = sjis("年,月,日,プレーン記事,画像パス,リッチ記事16384\n");
+    const std::string next = sjis("2026,12,06,次,,{\\rtf1 next}\n");
+    const std::string cut = sjis("2026,12,07,cut,,{\\rtf1 cu\n");
+    const std::string last = sjis("2026,12,08,後,,{\\rtf1 last}\n");
+    dir.writeBytes("b.hyrc",
+        head + sjisRaw("2026,12,05,買い物,,{\\rtf1\\ansi{\\b milk\\par\neggs}\\par\nbread}\r\n") + next
+            + sjisRaw("2026,12,07,cut,,{\\rtf1 cu\n") + last);
+    ASSERT_EQ(load("b.hyrc", true), LoadResult::Loaded);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(records[0],
+        row("2026", "12", "05", "買い物", "", "{\\rtf1\\ansi{\\b milk\\par:::eggs}\\par:::bread}"));
+    QTextDocument doc;
+    rtf::readInto(doc, datafile::markersToCrLf(records[0][DayRecord::Rich]));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("milk\neggs\nbread"));
+    EXPECT_EQ(records[1], row("2026", "12", "06", "次", "", "{\\rtf1 next}"));
+    EXPECT_EQ(records[2], row("2026", "12", "07", "cut", "", "{\\rtf1 cu"));
+    EXPECT_EQ(records[3], row("2026", "12", "08", "後", "", "{\\rtf1 last}"));
+
+    ASSERT_EQ(save("b.hyrc", true), SaveResult::Saved);
+    const std::string saved = dir.readBytes("b.hyrc");
+    EXPECT_EQ(saved,
+        head + sjis("2026,12,05,買い物,,{\\rtf1\\ansi{\\b milk\\par:::eggs}\\par:::bread}\n") + next + cut
+            + last);
+    expectFixedPoint("b.hyrc", true);
 }
