@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,8 +211,14 @@ void CDlgIchiran::OnKeywordFocus()
 
 bool CDlgIchiran::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_keywordEdit && event->type() == QEvent::FocusIn)
-        OnKeywordFocus();
+    // The user moving into the keyword box starts the search afresh. The focus coming back to it with the
+    // window (after the no-more-hits message, or from another window) is no such move: the row the search
+    // marked again stays the chosen one.
+    if (watched == m_keywordEdit && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            OnKeywordFocus();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

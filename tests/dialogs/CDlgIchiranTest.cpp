@@ -159,6 +159,36 @@ TEST_F(CDlgIchiranTest, SearchGoesFromHitToHitThenStartsOver)
     EXPECT_TRUE(dlg.isVisible());
 }
 
+// Searching on with Enter: the no-more-hits message takes the focus, which comes back to the keyword box with
+// the window after the last hit was marked again. That return is no move into the box; the marked row stays
+// the choice, so Esc shows its month. The user moving into the box (Tab, a click) does start afresh.
+TEST_F(CDlgIchiranTest, TheFocusComingBackAfterTheMessageKeepsTheRowMarkedAgain)
+{
+    openWith(1);
+    dlg.keywordEdit()->setText(QStringLiteral(u"また"));
+    dlg.searchButton()->click();
+    dlg.searchButton()->click();
+    ASSERT_EQ(rec.texts(), QStringList { kNoMore });
+    ASSERT_EQ(dlg.m_selYear, 2025);
+
+    const auto focusIn = [&](Qt::FocusReason reason) {
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(dlg.keywordEdit(), &in);
+    };
+    focusIn(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(selectedRows(), QList<int> { 2 });
+    EXPECT_EQ(dlg.m_selYear, 2025);
+    EXPECT_EQ(dlg.m_selMonth, 4);
+    for (const Qt::FocusReason reason : { Qt::TabFocusReason, Qt::MouseFocusReason }) {
+        dlg.searchButton()->click();
+        ASSERT_EQ(dlg.m_searchFrom, 3);
+        focusIn(reason);
+        EXPECT_EQ(dlg.m_searchFrom, 0) << reason;
+        EXPECT_EQ(dlg.m_selYear, 0) << reason;
+        EXPECT_EQ(dlg.m_selMonth, 0) << reason;
+    }
+}
+
 TEST_F(CDlgIchiranTest, AnEmptyKeywordDoesNothing)
 {
     openWith(1);
