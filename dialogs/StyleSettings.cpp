@@ -19,7 +19,13 @@ void StyleSettings::readStyleKeys(const ProfileFile &ini)
 {
     const std::string face = defaultFaceName();
 
-    RichMode = ini.readInt("Settings", "RichMode", 0);
+    // Three switches are read as on or off. Each drives several readers: a value other than 0 and 1 (a hand
+    // edit) would load one data file format and write the other, draw the dark colours and then write them
+    // over the light keys, or put a weekday name from outside the week over a grid that starts on Sunday.
+    // Any value but 0 is on, as the loaders, the colour keys and the annual calendar take it.
+    const auto onOff
+        = [&ini](const char *section, const char *key) { return ini.readInt(section, key, 0) != 0 ? 1 : 0; };
+    RichMode = onOff("Settings", "RichMode");
     TsukiUpward = ini.readInt("Settings", "TsukiUpward", 0);
     KijiOrikaeshi = ini.readInt("Settings", "KijiOrikaeshi", 0);
     TitleBar = ini.readInt("Settings", "TitleBar", 0);
@@ -44,12 +50,12 @@ void StyleSettings::readStyleKeys(const ProfileFile &ini)
     MemoFontSize = ini.readInt("Hyouji", "MemoFontSize", 12);
     Honjitsu = ini.readInt("Hyouji", "Honjitsu", 2);
     Raised = ini.readInt("Hyouji", "Raised", 1);
-    DarkColors = ini.readInt("Hyouji", "DarkColors", 0);
+    DarkColors = onOff("Hyouji", "DarkColors");
     Toumeido = ini.readInt("Hyouji", "Toumeido", 0);
     Jikoku = ini.readInt("Hyouji", "Jikoku", 2);
 
     Popup = ini.readInt("Popup", "Popup", 1);
     MojiSize = ini.readInt("Popup", "MojiSize", 16);
 
-    Monday = ini.readInt("Monday", "Monday", 0);
+    Monday = onOff("Monday", "Monday");
 }

@@ -33,7 +33,7 @@ void startupHousekeeping()
     }
 
     fileio::removeStaleTemporaries(ini.path());
-    const int richMode = ini.readInt("Settings", "RichMode", 0);
+    const int richMode = ini.readInt("Settings", "RichMode", 0) != 0 ? 1 : 0;
     const std::string stored = ini.readString("Settings", "FilePath",
         MainSettings::defaultFilePath(MainSettings::dataFolderFor(folder), richMode), kFilePathLimit);
     QString data = fileio::pathFromModel(stored);

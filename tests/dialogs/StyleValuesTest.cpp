@@ -96,3 +96,19 @@ TEST(StyleValues, NumbersOutsideTheirControlsRangeAreNeverWritten)
         EXPECT_EQ(v.Toumeido, c.toumeidoWritten);
     }
 }
+
+// The dialog opened over DarkColors=2 showed the dark colours with the box unticked, and OK wrote the dark
+// colours over the light keys. The switch reads as on: OK writes the dark keys and leaves the light ones.
+TEST(StyleValues, AnOddDarkColoursValueLeavesTheLightKeysAlone)
+{
+    TempDir dir;
+    dir.writeText("Hiyomi.INI", "[Hyouji]\nDarkColors=2\nBGCKongetsu=8421631\nMojiCKongetsu=32768\n");
+    ProfileFile ini(dir.file("Hiyomi.INI"));
+    StyleValues v;
+    v.read(ini);
+    EXPECT_EQ(v.DarkColors, 1);
+    ASSERT_TRUE(v.write(ini));
+    EXPECT_EQ(ini.readInt("Hyouji", "DarkColors", -1), 1);
+    EXPECT_EQ(ini.readInt("Hyouji", "BGCKongetsu", -1), 8421631);
+    EXPECT_EQ(ini.readInt("Hyouji", "MojiCKongetsu", -1), 32768);
+}

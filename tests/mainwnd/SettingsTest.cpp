@@ -42,6 +42,29 @@ TEST(MainSettings, RichModeDefaultPathAndDarkDefaults)
     EXPECT_EQ(s.colours.today, 0x80FF80u);
 }
 
+// The mode, the dark colours and the week start are switches: a hand-edited value other than 0 and 1 once
+// loaded one format and wrote the other, drew dark colours under an unticked box, or (Monday=-2) crashed the
+// page painter. Anything but 0 reads as on, as the loaders and the annual calendar take it.
+TEST(MainSettings, SwitchesReadAnyValueButZeroAsOn)
+{
+    for (const char *value : { "-6", "-1", "0", "2", "7", "x" }) {
+        SCOPED_TRACE(value);
+        TempDir dir;
+        dir.writeText("Hiyomi.INI",
+            std::string("[Settings]\nRichMode=") + value + "\n[Hyouji]\nDarkColors=" + value
+                + "\n[Monday]\nMonday=" + value + "\n");
+        ProfileFile ini(dir.file("Hiyomi.INI"));
+        MainSettings s;
+        s.read(ini, "/p");
+        const int on = std::string(value) == "0" || std::string(value) == "x" ? 0 : 1;
+        EXPECT_EQ(s.RichMode, on);
+        EXPECT_EQ(s.DarkColors, on);
+        EXPECT_EQ(s.Monday, on);
+        EXPECT_EQ(s.FilePath, on ? "/p/Hiyomi.hyrc" : "/p/Hiyomi.CSV");
+        EXPECT_EQ(s.colours, ColourSettings::defaults(on == 1));
+    }
+}
+
 TEST(MainSettings, DamagedFileReadsWhatItCanAndDefaultsTheRest)
 {
     TempDir dir;
