@@ -204,6 +204,8 @@ void CDlgFontRichEdit::OnOK()
 
 void CDlgFontRichEdit::accept()
 {
+    if (!fontlists::sizeTaken(m_sizeList, this))
+        return;
     OnOK();
     QDialog::accept();
 }

@@ -134,6 +134,8 @@ void FontChoiceDialog::updateSample()
 
 void FontChoiceDialog::accept()
 {
+    if (m_withSize && !fontlists::sizeTaken(m_sizeList, this))
+        return;
     const QString face = m_faceList->currentText().trimmed();
     if (face != cp932::decode(m_face))
         m_face = cutFace(cp932::encode(face));

@@ -1,11 +1,14 @@
 #include "dialogs/FontLists.h"
 
+#include "platform/MessageBox.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,8 +36,26 @@ QComboBox *sizeList(QWidget *parent)
     list->setInsertPolicy(QComboBox::NoInsert);
     for (int s : kSizes)
         list->addItem(QString::number(s));
-    list->setValidator(new QDoubleValidator(1.0, 1638.0, 1, list));
+    list->setValidator(new QDoubleValidator(kMinPoints, kMaxPoints, 1, list));
+    // A size is typed whole: completing "7" to "72" from the list would choose a size nobody typed.
+    list->setCompleter(nullptr);
     return list;
+}
+
+bool sizeTaken(QComboBox *list, QWidget *parent)
+{
+    const QString typed = list->currentText().trimmed();
+    bool ok = false;
+    const double points = typed.toDouble(&ok);
+    if (typed.isEmpty() || (ok && points >= kMinPoints && points <= kMaxPoints))
+        return true;
+    msgbox::show(
+        QStringLiteral(u"サイズは %1 から %2 までの数値で指定してください。").arg(kMinPoints).arg(kMaxPoints),
+        {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
+    list->setFocus();
+    if (QLineEdit *edit = list->lineEdit())
+        edit->selectAll();
+    return false;
 }
 
 QComboBox *charSetList(QWidget *parent)

@@ -2,8 +2,11 @@
 #include "dialogs/CDlgFontStyleNengetsu.h"
 
 #include "platform/Cp932.h"
+#include "tests/common/MessageRecorder.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -94,6 +97,52 @@ TEST(FontStyleDialogs, ArticleDialogGivesTheChosenFaceCharSetAndSize)
         cancelled.reject();
     });
     EXPECT_EQ(cancelled.DoModal(), CDlgFontStyleKiji::IDCANCEL);
+}
+
+// A size typed into the list is the size chosen: "7" is not completed to "72" from the list. A size beyond
+// 1 to 1638, which the box lets stand while it is typed, is refused with a message and the dialog stays;
+// nothing typed keeps the size.
+TEST(FontStyleDialogs, ATypedSizeIsTakenAsTypedAndOneOutOfRangeIsRefused)
+{
+    struct Case
+    {
+        const char *typed;
+        int points; // 0: refused
+    };
+    const Case cases[] = { { "7", 7 }, { "1", 1 }, { "3", 3 }, { "1638", 1638 }, { "", 12 }, { "99999", 0 },
+        { "0", 0 }, { "1639", 0 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        MessageRecorder rec;
+        CDlgFontStyleKiji dlg;
+        dlg.setLogPixelsY(96);
+        dlg.setInitialFont(kGothic, 128, 12);
+        bool stayed = false;
+        QTimer::singleShot(0, &dlg, [&] {
+            QLineEdit *edit = dlg.sizeList()->lineEdit();
+            edit->setFocus();
+            edit->selectAll();
+            if (*c.typed)
+                QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+            else
+                QTest::keyClick(edit, Qt::Key_Delete);
+            dlg.accept();
+            stayed = dlg.isVisible();
+            if (stayed)
+                dlg.reject();
+        });
+        const int result = dlg.DoModal();
+        if (c.points == 0) {
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(result, CDlgFontStyleKiji::IDCANCEL);
+            EXPECT_EQ(rec.texts(),
+                QStringList { QStringLiteral(u"サイズは 1 から 1638 までの数値で指定してください。") });
+        } else {
+            EXPECT_EQ(result, CDlgFontStyleKiji::IDOK);
+            EXPECT_EQ(dlg.chosenPointSize(), c.points);
+            EXPECT_TRUE(rec.boxes.empty());
+        }
+    }
 }
 
 TEST(FontStyleDialogs, CaptionFollowsTheMode)
