@@ -348,7 +348,7 @@ void CHiyomiDlg::changeEvent(QEvent *event)
     ShowYokugetsuWithMain(!isMinimized());
     // Minimised with the icon on, the window leaves the task bar for the tray; with the tray gone it stays
     // a minimised window, which the task bar can still bring back.
-    if (isMinimized() && m_TrayIcon == 1 && m_trayIconAdded == 1 && QSystemTrayIcon::isSystemTrayAvailable())
+    if (isMinimized() && trayTakesMinimized())
         QTimer::singleShot(0, this, [this] { hideWindows(); });
     if (m_settings.Nenkan == 1 && m_settings.NenkanMin == 1) {
         const QString nenrin = QStringLiteral("devididV12.0");

@@ -344,6 +344,10 @@ private:
     void hideToTray();
     // Hides both calendar windows into the tray; hideToTray also closes a following annual calendar.
     void hideWindows();
+    // True when a minimised main window leaves the task bar for the tray.
+    bool trayTakesMinimized() const;
+    // Minimises as the program's own commands do (Ctrl+Q, the menu's 最小化).
+    void minimizeWindows();
     // A window hidden into a tray that has gone is shown again, so it is never out of reach.
     void checkTrayStillThere();
     QMenu *m_trayMenu = nullptr;

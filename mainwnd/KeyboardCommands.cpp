@@ -145,7 +145,7 @@ bool CHiyomiDlg::handleKeyPress(QKeyEvent *event)
         OnAbout();
         return true;
     case Qt::Key_Q:
-        showMinimized();
+        minimizeWindows();
         return false;
     case Qt::Key_O:
         m_ctrlDown = 0;

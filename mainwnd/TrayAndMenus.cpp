@@ -86,6 +86,27 @@ void CHiyomiDlg::hideWindows()
     m_trayVisible = 0;
 }
 
+bool CHiyomiDlg::trayTakesMinimized() const
+{
+    return m_TrayIcon == 1 && m_trayIconAdded == 1 && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CHiyomiDlg::minimizeWindows()
+{
+    // Where the tray takes a minimised window, the program's own minimise goes there at once. Minimising and
+    // then hiding raced the window manager: a window hidden before it was minimised came back minimised, so
+    // the next double click on the icon showed nothing (or only the next-month window).
+    if (!trayTakesMinimized()) {
+        showMinimized();
+        return;
+    }
+    hideWindows();
+    if (m_settings.Nenkan == 1 && m_settings.NenkanMin == 1) {
+        windowlink::post(kNenrinCaption, windowlink::ScMinimize);
+        m_nenrinMinimized = 1;
+    }
+}
+
 void CHiyomiDlg::hideToTray()
 {
     hideWindows();
@@ -127,7 +148,7 @@ void CHiyomiDlg::OnTrayHide()
 void CHiyomiDlg::OnMinimize()
 {
     m_trayVisible = 0;
-    showMinimized();
+    minimizeWindows();
 }
 
 void CHiyomiDlg::OnMenuCommand(int id)

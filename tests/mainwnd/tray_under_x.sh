@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Hiyomi with its tray icon on, in a real X server beside a real tray host: the icon docks, a double click
-# hides and shows the window, a window hidden when the tray host goes away comes back, the icon docks
+# Hiyomi with its tray icon on, in a real X server with a window manager beside a real tray host: the icon
+# docks, a double click hides and shows the window, Ctrl+Q puts it into the tray and one double click brings
+# it back, a window hidden when the tray host goes away comes back, the icon docks
 # again when the host returns, and the tray menu's last item ends the program with its closing save.
 # usage: tray_under_x.sh PROGRAM_FOLDER (the folder that holds the built Hiyomi)
 set -euo pipefail
 bin=$1
 . "$(dirname "$0")/x_session.sh"
+startwm
 starttray
 
 starttrayhiyomi "$bin"
@@ -21,6 +23,17 @@ waitfor '! shown' || fail "a double click on the icon did not hide the window"
 iconclick 2 1
 waitfor shown || fail "a second double click did not show the window"
 echo "double click hides and shows"
+
+# The program's own minimise: it once hid the window before the window manager had minimised it, and the
+# window came back minimised, so the double click showed nothing.
+for round in 1 2 3; do
+    xdotool search --onlyvisible --name 'ヒヨミ' windowactivate --sync 2>/dev/null || true
+    xdotool key ctrl+q
+    waitfor '! shown' || fail "Ctrl+Q did not put the window into the tray (round $round)"
+    iconclick 2 1
+    waitfor shown || fail "one double click after Ctrl+Q did not bring the window back (round $round)"
+done
+echo "Ctrl+Q goes to the tray and one double click brings the window back"
 
 iconclick 2 1
 waitfor '! shown' || fail "the window did not hide again"

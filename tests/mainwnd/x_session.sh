@@ -34,6 +34,14 @@ pids+=($!)
 waitfor '[ -s "$work/display" ]' || fail "Xvfb did not start"
 export DISPLAY=:$(cat "$work/display")
 
+# A window manager, as a desktop has one: minimising is a request the window manager carries out in its own time.
+startwm() {
+    # Its cache and configuration go to the test's folder, not the user's.
+    XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+    waitfor 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "the window manager did not start"
+}
+
 starttray() {
     trayer --edge top --align right --widthtype request --height 32 --expand false >/dev/null 2>&1 &
     traypid=$!
