@@ -87,10 +87,10 @@ CDlgYokugetsu::~CDlgYokugetsu()
 
 bool CDlgYokugetsu::OnInitDialog()
 {
+    // The window shows the program's icon, as the main window does: the application's, which a start sets
+    // once the first page is painted and every window without one of its own then takes.
     if (m_settings.TitleBar == 1)
         setWindowFlag(Qt::FramelessWindowHint, true);
-    else
-        setWindowIcon(m_owner ? m_owner->windowIcon() : QIcon());
     const int alpha = (255 - static_cast<int>(m_settings.Toumeido * 2.55)) & 0xFF;
     setWindowOpacity(alpha / 255.0);
     m_thumbnails.clear();

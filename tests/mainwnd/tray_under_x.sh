@@ -10,11 +10,18 @@ bin=$1
 startwm
 starttray
 
-starttrayhiyomi "$bin"
+starttrayhiyomi "$bin" 1
 
-shown() { xdotool search --onlyvisible --name 'ヒヨミ' >/dev/null 2>&1; }
+shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - /' >/dev/null 2>&1; }
+nextshown() { xdotool search --onlyvisible --name '翌月' >/dev/null 2>&1; }
+# The first line of a window's icon property: its size.
+iconsize() { xprop -id "$(xdotool search --onlyvisible --name "$1" | head -1)" _NET_WM_ICON | sed -n 2p; }
 
 waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
+waitfor nextshown || fail "the next-month window did not show"
+# Both windows show the program's icon (the next-month window once took an empty one before it was drawn).
+waitfor '[ -n "$(iconsize "^ヒヨミ！ - /")" ] && [ "$(iconsize "翌月")" = "$(iconsize "^ヒヨミ！ - /")" ]' \
+    || fail "the next-month window's icon is not the program's: $(iconsize 翌月) / $(iconsize '^ヒヨミ！ - /')"
 waitfor icon || { xwininfo -root -tree >&2; fail "the tray icon did not dock"; }
 echo "icon docked"
 
@@ -27,11 +34,11 @@ echo "double click hides and shows"
 # The program's own minimise: it once hid the window before the window manager had minimised it, and the
 # window came back minimised, so the double click showed nothing.
 for round in 1 2 3; do
-    xdotool search --onlyvisible --name 'ヒヨミ' windowactivate --sync 2>/dev/null || true
+    xdotool search --onlyvisible --name '^ヒヨミ！ - /' windowactivate --sync 2>/dev/null || true
     xdotool key ctrl+q
-    waitfor '! shown' || fail "Ctrl+Q did not put the window into the tray (round $round)"
+    waitfor '! shown && ! nextshown' || fail "Ctrl+Q did not put the windows into the tray (round $round)"
     iconclick 2 1
-    waitfor shown || fail "one double click after Ctrl+Q did not bring the window back (round $round)"
+    waitfor 'shown && nextshown' || fail "one double click after Ctrl+Q did not bring both windows back (round $round)"
 done
 echo "Ctrl+Q goes to the tray and one double click brings the window back"
 
