@@ -17,11 +17,40 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 // About what the start touches up to its first painted page besides the data file's own room: the settings,
 // the record tables, the cells and the fonts' caches.
 constexpr std::size_t kStartHeap = std::size_t(16) << 20;
+
+// A display that goes away under the program (an X server ended without a session manager to tell it)
+// makes the platform end the process with exit() from the middle of the event loop: no window event, no
+// signal. The page is saved on that way out, while the window still lives; an end of the run that went
+// through the window's own end finds nothing to do.
+CHiyomiDlg *g_forcedExitWindow = nullptr;
+
+void saveAtForcedExit()
+{
+    if (CHiyomiDlg *dlg = std::exchange(g_forcedExitWindow, nullptr))
+        dlg->SaveAtForcedExit();
+}
+
+class ForcedExitSave
+{
+public:
+    explicit ForcedExitSave(CHiyomiDlg &dlg)
+    {
+        static const bool registered = std::atexit(saveAtForcedExit) == 0;
+        if (registered)
+            g_forcedExitWindow = &dlg;
+    }
+    ~ForcedExitSave() { g_forcedExitWindow = nullptr; }
+    ForcedExitSave(const ForcedExitSave &) = delete;
+    ForcedExitSave &operator=(const ForcedExitSave &) = delete;
+};
 
 } // namespace
 
@@ -72,6 +101,7 @@ int CHiyomiApp::InitInstance()
     QEventLoop loop;
     QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
     endRequests.endWith(&dlg, QThread::currentThread()->loopLevel() + 1, [&dlg] { dlg.EndUnattended(); });
+    const ForcedExitSave forcedExit(dlg);
     dlg.show();
     // Text an earlier end could not save went to a rescue copy; the window says where, once.
     QTimer::singleShot(0, &dlg, [&dlg] { rescue::showUnshown(dlg.dataFileTarget(), &dlg); });

@@ -16,6 +16,7 @@
 #include "page/PageReload.h"
 #include "platform/CellGuard.h"
 #include "platform/Cp932.h"
+#include "platform/EndRequest.h"
 #include "platform/FileIo.h"
 #include "platform/IdleDelete.h"
 #include "platform/InertTextEdit.h"
@@ -23,6 +24,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RtfCodec.h"
+#include "platform/TermSignals.h"
 #include "platform/WindowLink.h"
 #include "records/DataFileLoader.h"
 #include "records/PendingWrite.h"
@@ -1074,6 +1076,21 @@ void CHiyomiDlg::EndUnattended()
 {
     m_endUnattended = true;
     reject();
+}
+
+void CHiyomiDlg::SaveAtForcedExit()
+{
+    if (m_shutDown)
+        return;
+    // Nobody can answer a box now: each one's text goes to standard error and counts as no answer.
+    msgbox::setHandler(TermSignals::toStandardError());
+    endrequest::note(true);
+    m_endUnattended = true;
+    const QScopedValueRollback<bool> ending(m_ending, true);
+    runShutdownSave();
+    if (m_dirty == 1)
+        rescue::keepUnsavedPage(m_records, dataFileTarget(), now());
+    m_shutDown = true;
 }
 
 void CHiyomiDlg::done(int result)

@@ -144,6 +144,9 @@ public:
     // The end asked for from outside (a log-out, a shutdown, a closed terminal): the exit command's end,
     // with no box waiting for an answer; a page that cannot be saved is left unsaved, its file as it was.
     void EndUnattended();
+    // The process is ending under the window (the display went away): the page is saved as an unattended
+    // end saves it, without a box, and what cannot be saved goes to a rescue copy.
+    void SaveAtForcedExit();
     // Help and the version box.
     void OnShowHelp();
     void OnAbout();
