@@ -1,14 +1,17 @@
 #include "dialogs/CDlgPopup.h"
 
-#include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
 CDlgPopup::CDlgPopup(QWidget *parent)
     : QWidget(parent,
-        Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint)
+        Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint
+            | Qt::WindowTransparentForInput)
 {
+    // The pointer goes through the popup to whatever lies beneath, as the window system's own tips let it:
+    // the window under it sees every move, and a move off the number (onto the popup or past it, out of the
+    // window) ends the popup.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -43,9 +46,7 @@ void CDlgPopup::create(QWidget *ownerWindow, const QRect &screen)
 bool CDlgPopup::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type t = event->type();
-    // A leave onto the popup itself is no leave from the number.
-    const bool gone = (t == QEvent::Leave && !geometry().contains(QCursor::pos())) || t == QEvent::Hide
-        || t == QEvent::WindowDeactivate;
+    const bool gone = t == QEvent::Leave || t == QEvent::Hide || t == QEvent::WindowDeactivate;
     if (gone) {
         watched->removeEventFilter(this);
         hide();

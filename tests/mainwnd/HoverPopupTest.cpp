@@ -4,6 +4,7 @@
 #include "dialogs/PopupGeometry.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -51,6 +52,25 @@ TEST_F(HoverPopupTest, GoesWhenThePointerLeavesOrTheWindowIsDeactivated)
         hover(numberOf(15));
         EXPECT_TRUE(dlg->m_hover.m_pPopup);
     }
+}
+
+// The popup lets the pointer through to what lies beneath, so the window sees the pointer leave even where
+// the popup covers the number or reaches out of the window: a leave ends it wherever the pointer is. (It
+// once stayed, on top, with the pointer out on the desktop, when the pointer left over the popup.)
+TEST_F(HoverPopupTest, APointerLeavingOverThePopupEndsIt)
+{
+    open("2026,04,15,first,\r\n");
+    hover(numberOf(15));
+    QPointer<CDlgPopup> popup = dlg->m_hover.m_pPopup;
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    QCursor::setPos(popup->geometry().center());
+    ASSERT_EQ(QCursor::pos(), popup->geometry().center());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(dlg.get(), &leave);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popup);
+    EXPECT_FALSE(dlg->m_hover.m_pPopup);
 }
 
 // A text taller than the screen shrinks until it fits: its lines do not shrink by the factor its size does
