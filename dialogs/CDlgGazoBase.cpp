@@ -4,6 +4,7 @@
 #include "dialogs/AlbumView.h"
 #include "platform/Choosers.h"
 #include "platform/Cp932.h"
+#include "platform/EdgeSizing.h"
 #include "platform/FileIo.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
@@ -61,6 +62,8 @@ CDlgGazoBase::CDlgGazoBase(const AlbumOpenData &data, int windowNumber, QWidget 
         | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
     setSizeGripEnabled(false);
+    // Without its caption the album keeps a border to size it by.
+    new EdgeSizing(this);
 
     m_view = new AlbumView(this);
     auto *layout = new QVBoxLayout(this);

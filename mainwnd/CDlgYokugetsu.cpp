@@ -8,6 +8,7 @@
 #include "platform/ArticleSizes.h"
 #include "platform/CellGuard.h"
 #include "platform/Cp932.h"
+#include "platform/EdgeSizing.h"
 #include "platform/InertTextEdit.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -68,6 +69,8 @@ CDlgYokugetsu::CDlgYokugetsu(CHiyomiDlg *owner)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The window's own minimum, in pixels whatever the display scale.
     setMinimumSize(600, 480);
+    // Without its caption the window keeps a border to size it by.
+    new EdgeSizing(this);
     // Moves without a button pressed reach the window too: the day numbers show their popup.
     setMouseTracking(true);
     g_pYokugetsu = this;

@@ -16,6 +16,7 @@
 #include "page/PageReload.h"
 #include "platform/CellGuard.h"
 #include "platform/Cp932.h"
+#include "platform/EdgeSizing.h"
 #include "platform/EndRequest.h"
 #include "platform/FileIo.h"
 #include "platform/IdleDelete.h"
@@ -74,6 +75,8 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     // Below this the day numbers run into each other and the cells collapse; in the layout's own pixels,
     // whatever the display scale.
     setMinimumSize(WindowPlacement::kMinWidth, WindowPlacement::kMinHeight);
+    // Without its caption the window keeps a border to size it by.
+    new EdgeSizing(this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     installEventFilter(this);

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# A main window without its caption, in a real X server with a window manager: it keeps a border to size
+# it by. A drag from its lower right corner and one from its left edge size it, the way a framed window's
+# border does; a click inside a cell still puts the caret there.
+# usage: sizing_under_x.sh PROGRAM_FOLDER (the folder that holds the built Hiyomi)
+set -euo pipefail
+bin=$1
+. "$(dirname "$0")/x_session.sh"
+startwm
+
+prog=$work/prog
+mkdir "$prog"
+cp "$bin/Hiyomi" "$prog/"
+# Settings and data file as the program writes them: CP932 with CR LF. No caption, at a known place.
+printf '[Settings]\r\nTitleBar=1\r\nNenkan=0\r\nWindowLeft=100\r\nWindowTop=100\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
+    >"$prog/Hiyomi.INI"
+printf '\x94N,\x8C\x8E,\x93\xFA,\x83v\x83\x8C\x81[\x83\x93\x8BL\x8E\x96,\x89\xE6\x91\x9C\x83p\x83X\r\n' >"$prog/Hiyomi.CSV"
+(cd "$prog" && QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 exec ./Hiyomi >"$work/out.log" 2>&1) &
+hiyomi=$!
+pids+=($hiyomi)
+
+shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - ' >/dev/null 2>&1; }
+waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
+sleep 1
+main=$(xdotool search --onlyvisible --name '^ヒヨミ！ - ' | head -1)
+geometry() { eval "$(xdotool getwindowgeometry --shell "$main")"; }
+drag() { # drag FROM_X FROM_Y BY_X BY_Y
+    xdotool mousemove "$1" "$2"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.3
+    xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2))
+    sleep 0.3
+    xdotool mousemove $(($1 + $3)) $(($2 + $4))
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.8
+}
+
+geometry
+w0=$WIDTH h0=$HEIGHT x0=$X
+drag $((X + WIDTH - 2)) $((Y + HEIGHT - 2)) 120 80
+geometry
+[ "$WIDTH" -ge $((w0 + 100)) ] && [ "$HEIGHT" -ge $((h0 + 60)) ] \
+    || fail "the lower right corner did not size the window: ${w0}x${h0} -> ${WIDTH}x${HEIGHT}"
+w1=$WIDTH
+drag $((X + 1)) $((Y + HEIGHT / 2)) -60 0
+geometry
+[ "$WIDTH" -ge $((w1 + 40)) ] && [ "$X" -le $((x0 - 40)) ] \
+    || fail "the left edge did not size the window: x ${x0} -> ${X}, width ${w1} -> ${WIDTH}"
+echo "the border sizes the window"
+
+# Typing in a cell: the second row of the page holds days only, whatever the month.
+xdotool mousemove $((X + 40)) $((Y + 74 + 90)) click 1
+sleep 0.5
+xdotool type --delay 60 'zqx'
+sleep 0.3
+xdotool key F5
+for _ in $(seq 50); do grep -q zqx "$prog/Hiyomi.CSV" && break; sleep 0.1; done
+grep -q zqx "$prog/Hiyomi.CSV" || fail "a click inside a cell no longer puts the caret there"
+echo "sizing: every step passed"
