@@ -9,6 +9,7 @@
 #include "platform/HeapReserve.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramInfo.h"
 #include "platform/TermSignals.h"
 
 #include <QAccessible>
@@ -59,6 +60,12 @@ int CHiyomiApp::InitInstance()
     // Every window of the program carries the program's icon: a box shown before the main window's first
     // page (the warnings below among them) sets it as it shows; else the main window does, once painted.
     msgbox::setBeforeBox(useHiyomiIcon);
+    if (programinfo::programFolder().isEmpty()) {
+        fontconfigwarmup::finish();
+        msgbox::show(programinfo::unnamedFolderText(), QStringLiteral(u"エラー"), msgbox::Buttons::Ok,
+            msgbox::Icon::Error);
+        return 0;
+    }
     InstanceLock lock(QStringLiteral("HiyomiInstance"));
     const InstanceLock::Outcome outcome = lock.acquire();
     // Every road from here may show a box: the font configuration the program began reading at its start

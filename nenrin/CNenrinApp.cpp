@@ -4,6 +4,7 @@
 #include "nenrin/NenrinIcon.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/MessageBox.h"
+#include "platform/ProgramInfo.h"
 #include "platform/TermSignals.h"
 
 #include <QApplication>
@@ -19,6 +20,11 @@ bool CNenrinApp::InitInstance()
     // The program's own icon for every window it shows, the warning below among them.
     QApplication::setWindowIcon(nenrinIcon());
     installFontSubstitutes();
+    if (programinfo::programFolder().isEmpty()) {
+        msgbox::show(programinfo::unnamedFolderText(), QStringLiteral(u"エラー"), msgbox::Buttons::Ok,
+            msgbox::Icon::Error);
+        return false;
+    }
     switch (m_instance.acquire()) {
     case InstanceLock::Outcome::Acquired:
         break;
