@@ -20,8 +20,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -352,8 +355,16 @@ void CDlgStyle::buildControls()
     columns->addLayout(left);
     columns->addLayout(middle);
     columns->addLayout(right);
+    // The columns scroll where the screen is too small for them (a high display scale on a small screen);
+    // the dialog's buttons stay in view below them.
+    auto *content = new QWidget(this);
+    content->setLayout(columns);
+    m_content = new QScrollArea(this);
+    m_content->setFrameShape(QFrame::NoFrame);
+    m_content->setWidgetResizable(true);
+    m_content->setWidget(content);
     auto *outer = new QVBoxLayout(this);
-    outer->addLayout(columns);
+    outer->addWidget(m_content);
     outer->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, &CDlgStyle::accept);
@@ -396,6 +407,30 @@ void CDlgStyle::OnInitDialog()
     fillControls();
     couple();
     repaintSwatches();
+    fitToScreen();
+}
+
+void CDlgStyle::fitToScreen()
+{
+    // The columns ask for their whole size, or what the screen leaves of it beside the window frame, the
+    // margins and the buttons; they scroll within that.
+    QWidget *content = m_content->widget();
+    const QSize whole = content->sizeHint();
+    QSize room = whole;
+    if (const QScreen *s = screen()) {
+        const int frame = 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const QMargins margins = layout()->contentsMargins();
+        const int buttons = layout()->itemAt(1)->sizeHint().height() + layout()->spacing();
+        const QSize available = s->availableGeometry().size()
+            - QSize(margins.left() + margins.right() + frame / 2,
+                margins.top() + margins.bottom() + buttons + frame);
+        room = whole.boundedTo(available);
+    }
+    // A scroll bar takes room from the way that does not scroll.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_content->setMinimumSize(room.width() + (room.height() < whole.height() ? bar : 0),
+        room.height() + (room.width() < whole.width() ? bar : 0));
+    adjustSize();
 }
 
 void CDlgStyle::showMode()

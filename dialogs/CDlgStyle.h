@@ -13,6 +13,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 
@@ -120,7 +121,9 @@ private:
     void OnDarkColours();
     void OnHelp();
     void repaintSwatches();
+    void fitToScreen();
 
+    QScrollArea *m_content = nullptr;
     std::map<int, QWidget *> m_controls;
     QButtonGroup *m_nengetsu = nullptr;
     QButtonGroup *m_youbi = nullptr;

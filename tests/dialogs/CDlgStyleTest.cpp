@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -337,4 +340,27 @@ TEST_F(StyleDialog, HelpButtonAndF1ShowTheStylePage)
     EXPECT_TRUE(b->toPlainText().contains(QStringLiteral(u"スタイル設定")));
     delete b->window();
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// On a screen too small for the dialog (a high display scale on a small screen; the test screen is smaller
+// than the dialog at any scale) its columns scroll, and the window with OK, キャンセル and ヘルプ stays
+// within the screen, so it can always be answered.
+TEST_F(StyleDialog, OnAScreenTooSmallItsColumnsScrollAndItsButtonsStayInView)
+{
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    auto *scroll = dlg.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    const QSize whole = scroll->widget()->sizeHint();
+    ASSERT_TRUE(whole.width() > screen.width() || whole.height() > screen.height())
+        << "the test screen is large enough for the whole dialog";
+    EXPECT_LE(dlg.width(), screen.width());
+    EXPECT_LE(dlg.height(), screen.height());
+    for (const int id : { int(CDlgStyle::IDOK), int(CDlgStyle::IDCANCEL), int(CDlgStyle::IDC_HELP) }) {
+        QWidget *b = at<QWidget>(id);
+        const QRect inDialog(b->mapTo(&dlg, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(dlg.rect().contains(inDialog)) << id;
+    }
+    EXPECT_GT(std::max(scroll->verticalScrollBar()->maximum(), scroll->horizontalScrollBar()->maximum()), 0);
 }
