@@ -77,6 +77,8 @@ QTextEdit *create(QWidget *window, int k, bool wrap, const std::optional<QFont> 
     c->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     c->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     c->setContextMenuPolicy(Qt::NoContextMenu);
+    // Tab and Shift+Tab go from cell to cell, as in a dialog's fields; a tab character is never typed.
+    c->setTabChangesFocus(true);
     c->installEventFilter(window);
     c->viewport()->installEventFilter(window);
     return c;

@@ -107,6 +107,24 @@ TEST_F(MainWindowTest, TypingMarksThePageAndF5WritesTheFile)
     EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("hello"));
 }
 
+// Tab goes on to the next cell and Shift+Tab back, as between a dialog's fields: it once typed a tab
+// character into the cell, so the keyboard alone could not go from one day to the next.
+TEST_F(MainWindowTest, TabGoesFromCellToCellAndTypesNoTab)
+{
+    open();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    dayCell(20)->setFocus();
+    QTest::keyClicks(dayCell(20), QStringLiteral("a"));
+    QTest::keyClick(dayCell(20), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dayCell(21));
+    QTest::keyClicks(dayCell(21), QStringLiteral("b"));
+    QTest::keyClick(dayCell(21), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dayCell(20));
+    EXPECT_EQ(dayCell(20)->toPlainText(), QStringLiteral("a"));
+    EXPECT_EQ(dayCell(21)->toPlainText(), QStringLiteral("b"));
+}
+
 TEST_F(MainWindowTest, F5OnAnUnmodifiedPageLeavesTheFileAlone)
 {
     const std::string before = plainFile("2026,04,02,a,\r\n");
