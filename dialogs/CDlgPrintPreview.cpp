@@ -2,6 +2,7 @@
 
 #include "page/PrintPagePainter.h"
 #include "platform/Cp932.h"
+#include "platform/DialogFocus.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 
@@ -177,6 +178,7 @@ CDlgPrintPreview::CDlgPrintPreview(QWidget *parent)
 
 int CDlgPrintPreview::DoModal()
 {
+    startOnFirstField(this);
     OnInitDialog();
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }

@@ -1,5 +1,7 @@
 #include "dialogs/ShowInitDialog.h"
 
+#include "platform/DialogFocus.h"
+
 #include <QShowEvent>
 
 int ShowInitDialog::DoModal()
@@ -9,7 +11,9 @@ int ShowInitDialog::DoModal()
 
 void ShowInitDialog::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        startOnFirstField(this);
         OnInitDialog();
+    }
     QDialog::showEvent(event);
 }

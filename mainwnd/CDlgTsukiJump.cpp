@@ -1,6 +1,7 @@
 #include "mainwnd/CDlgTsukiJump.h"
 
 #include "mainwnd/MonthRange.h"
+#include "platform/DialogFocus.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 
@@ -96,6 +97,7 @@ void CDlgTsukiJump::OnInitDialog(QWidget *owner)
 
 int CDlgTsukiJump::DoModal(QWidget *owner)
 {
+    startOnFirstField(this);
     OnInitDialog(owner);
     return exec();
 }

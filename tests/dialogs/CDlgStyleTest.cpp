@@ -364,3 +364,25 @@ TEST_F(StyleDialog, OnAScreenTooSmallItsColumnsScrollAndItsButtonsStayInView)
     }
     EXPECT_GT(std::max(scroll->verticalScrollBar()->maximum(), scroll->horizontalScrollBar()->maximum()), 0);
 }
+
+// The style dialog is kept and opened again: each opening starts on its first field, so keys meant for it
+// do not land in the field the last opening was left in (a Space once unticked 本日のマスを浮き出す).
+TEST_F(StyleDialog, EachOpeningStartsOnItsFirstField)
+{
+    dlg.m_appFolder = dir.path();
+    std::vector<QWidget *> first;
+    for (int opening = 0; opening < 2; ++opening) {
+        QTimer::singleShot(0, &dlg, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            first.push_back(QApplication::focusWidget());
+            for (int k = 0; k < 3; ++k)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), first.back());
+            dlg.reject();
+        });
+        dlg.DoModal();
+    }
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first[0], nullptr);
+    EXPECT_EQ(first[1], first[0]);
+}

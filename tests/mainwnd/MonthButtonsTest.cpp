@@ -152,3 +152,27 @@ TEST(MonthJumpDialog, HasAThinBorderAndNoCaption)
 }
 
 } // namespace
+
+// The jump dialog is kept and opened again: each opening starts on its first field, whatever field the
+// last one was left in (a year typed after a Tab once went into the arrows, and Enter jumped to the old one).
+TEST(MonthJumpDialog, EachOpeningStartsOnItsFirstField)
+{
+    CDlgTsukiJump jump;
+    jump.m_era = 0;
+    jump.m_year = 2026;
+    jump.m_month = 3;
+    std::vector<QWidget *> first;
+    for (int opening = 0; opening < 2; ++opening) {
+        QTimer::singleShot(0, &jump, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&jump));
+            first.push_back(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), first.back());
+            jump.reject();
+        });
+        jump.DoModal(nullptr);
+    }
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first[0], nullptr);
+    EXPECT_EQ(first[1], first[0]);
+}
