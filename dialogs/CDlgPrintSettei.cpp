@@ -2,6 +2,7 @@
 
 #include "dialogs/CDlgFontStyleKiji.h"
 #include "platform/DialogUnits.h"
+#include "platform/RadioTabStop.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -53,6 +54,7 @@ CDlgPrintSettei::CDlgPrintSettei(QWidget *parent)
         m_group->addButton(b, value);
         m_radios[static_cast<std::size_t>(value)] = b;
     }
+    tabOnCheckedRadio(m_group);
 
     auto *note = new QLabel(
         QStringLiteral(u"（※）リッチモードにおける記事欄の文字装飾は\n        印刷に反映されません"), this);
@@ -76,9 +78,13 @@ void CDlgPrintSettei::OnInitDialog()
     for (QRadioButton *b : m_radios)
         b->setChecked(false);
     m_group->setExclusive(true);
-    if (m_HaishokuBango >= 0 && m_HaishokuBango < 4)
+    // The keyboard starts on the group, at its chosen button (the first while none is).
+    if (m_HaishokuBango >= 0 && m_HaishokuBango < 4) {
         m_radios[static_cast<std::size_t>(m_HaishokuBango)]->setChecked(true);
-    m_radios[0]->setFocus();
+        m_radios[static_cast<std::size_t>(m_HaishokuBango)]->setFocus();
+    } else {
+        m_radios[0]->setFocus();
+    }
 }
 
 int CDlgPrintSettei::DoModal()

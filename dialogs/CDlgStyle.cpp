@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "platform/RadioTabStop.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -186,6 +187,7 @@ void CDlgStyle::buildControls()
             layout->addWidget(r);
             m_controls[id++] = r;
         }
+        tabOnCheckedRadio(group);
         return box;
     };
     auto button = [this](int id, const QString &text) {
@@ -275,6 +277,7 @@ void CDlgStyle::buildControls()
         jikokuLayout->addWidget(r);
         m_controls[jikoku[i].first] = r;
     }
+    tabOnCheckedRadio(m_jikoku);
 
     // A group box title keeps to one line: the two-line caption is a label inside the box.
     auto *tsukiBox = new QGroupBox(this);
@@ -292,6 +295,7 @@ void CDlgStyle::buildControls()
         tsukiLayout->addWidget(r);
         m_controls[tsuki[i].first] = r;
     }
+    tabOnCheckedRadio(m_tsuki);
 
     auto *middle = new QVBoxLayout;
     middle->addWidget(colours);

@@ -4,6 +4,7 @@
 #include "platform/DialogFocus.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
+#include "platform/RadioTabStop.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -33,6 +34,7 @@ CDlgTsukiJump::CDlgTsukiJump(QWidget *parent)
         m_radios[i]->setGeometry(du.rect(7 + i * 40, 5, 38, 10));
         m_group->addButton(m_radios[i], i);
     }
+    tabOnCheckedRadio(m_group);
     connect(m_group, &QButtonGroup::idClicked, this, &CDlgTsukiJump::onEraClicked);
 
     m_yearEdit = new QLineEdit(this);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,24 @@ TEST(CDlgPrintSettei, ChosenModeIsTakenOnOkOnly)
     d.modeRadio(1)->click();
     d.okButton()->click();
     EXPECT_EQ(d.m_HaishokuBango, 1);
+}
+
+// The keyboard alone: the dialog opens on the chosen mode, an arrow chooses the next one and Enter takes it.
+// (It opened on the first button whatever was chosen, and the arrows only moved the focus from there.)
+TEST(CDlgPrintSettei, TheKeyboardStartsOnTheChosenModeAndTheArrowsChoose)
+{
+    CDlgPrintSettei d;
+    d.m_HaishokuBango = 1;
+    d.m_FontName = kGothic;
+    QTimer::singleShot(0, &d, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(QApplication::focusWidget(), d.modeRadio(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_TRUE(d.modeRadio(2)->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(d.DoModal(), CDlgPrintSettei::IDOK);
+    EXPECT_EQ(d.m_HaishokuBango, 2);
 }
 
 TEST(CDlgPrintSettei, FontButtonOpensTheArticleFontDialogOnThePrintFont)
