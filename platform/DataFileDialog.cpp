@@ -1,6 +1,9 @@
 #include "platform/DataFileDialog.h"
 
+#include "platform/MessageBox.h"
+
 #include <QFileDialog>
+#include <QLineEdit>
 
 namespace datafiledialog {
 
@@ -12,13 +15,33 @@ Handler &handler()
     return h;
 }
 
+// The dialog reads a name typed with a double quote as a list of quoted names and hands back another name
+// than the one typed (my"file.CSV gave file.CSV, in another folder). A data file's name holds no double
+// quote, as none may on the desktop the files come from: such a name is refused where it is typed.
+class Chooser : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const auto *typed = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (typed && typed->text().contains(QLatin1Char('"'))) {
+            msgbox::show(QStringLiteral(u"ファイル名に「\"」は使えません。"), {}, msgbox::Buttons::Ok,
+                msgbox::Icon::Warning, this);
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 QString choose(const Request &r)
 {
     if (handler())
         return handler()(r);
-    QFileDialog dialog(r.parent, r.caption);
+    Chooser dialog(r.parent, r.caption);
     if (r.mode == Mode::OpenOrNew) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // Any name will do: a name that does not exist yet becomes a new, empty data file.
