@@ -8,16 +8,8 @@ bin=$1
 . "$(dirname "$0")/x_session.sh"
 startwm
 
-prog=$work/prog
-mkdir "$prog"
-cp "$bin/Hiyomi" "$prog/"
-# Settings and data file as the program writes them: CP932 with CR LF. No caption, at a known place.
-printf '[Settings]\r\nTitleBar=1\r\nNenkan=0\r\nWindowLeft=100\r\nWindowTop=100\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
-    >"$prog/Hiyomi.INI"
-printf '\x94N,\x8C\x8E,\x93\xFA,\x83v\x83\x8C\x81[\x83\x93\x8BL\x8E\x96,\x89\xE6\x91\x9C\x83p\x83X\r\n' >"$prog/Hiyomi.CSV"
-(cd "$prog" && QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 exec ./Hiyomi >"$work/out.log" 2>&1) &
-hiyomi=$!
-pids+=($hiyomi)
+# No caption, at a known place.
+starthiyomi "$bin" 'TitleBar=1\r\nNenkan=0\r\nWindowLeft=100\r\nWindowTop=100\r\nWindowWidth=700\r\nWindowHeight=500\r\n'
 
 shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - ' >/dev/null 2>&1; }
 waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
@@ -50,11 +42,8 @@ geometry
     || fail "the left edge did not size the window: x ${x0} -> ${X}, width ${w1} -> ${WIDTH}"
 echo "the border sizes the window"
 
-# Typing in a cell: the second row of the page holds days only, whatever the month.
-xdotool mousemove $((X + 40)) $((Y + 74 + 90)) click 1
-sleep 0.5
-xdotool type --delay 60 'zqx'
-sleep 0.3
+# A click inside a cell still puts the caret there.
+typeinday 'zqx'
 xdotool key F5
 for _ in $(seq 50); do grep -q zqx "$prog/Hiyomi.CSV" && break; sleep 0.1; done
 grep -q zqx "$prog/Hiyomi.CSV" || fail "a click inside a cell no longer puts the caret there"

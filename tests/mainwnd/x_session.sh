@@ -66,16 +66,33 @@ iconclick() {
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat "$1" --delay 80 "$2"
 }
 
-# Starts the built Hiyomi (from folder $1) in a program folder of its own with its tray icon on, and with the
-# next-month window when $2 is 1: $prog is the folder, $hiyomi the process.
-starttrayhiyomi() {
+# Starts the built Hiyomi (from folder $1) in a program folder of its own, with the settings lines $2 (each
+# ending in \r\n) and a data file that holds only its header: $prog is the folder, $hiyomi the process.
+starthiyomi() {
     prog=$work/prog
     mkdir "$prog"
     cp "$1/Hiyomi" "$prog/"
     # Settings and data file as the program writes them: CP932 with CR LF.
-    printf '[Settings]\r\nTrayIcon=1\r\nNenkan=0\r\nYokugetsu=%s\r\n' "${2:-0}" >"$prog/Hiyomi.INI"
+    printf '[Settings]\r\n%b' "$2" >"$prog/Hiyomi.INI"
     printf '\x94N,\x8C\x8E,\x93\xFA,\x83v\x83\x8C\x81[\x83\x93\x8BL\x8E\x96,\x89\xE6\x91\x9C\x83p\x83X\r\n' >"$prog/Hiyomi.CSV"
     (cd "$prog" && QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 exec ./Hiyomi >"$work/out.log" 2>&1) &
     hiyomi=$!
     pids+=($hiyomi)
+}
+
+# The same with its tray icon on, and with the next-month window when $2 is 1.
+starttrayhiyomi() {
+    starthiyomi "$1" "TrayIcon=1\r\nNenkan=0\r\nYokugetsu=${2:-0}\r\n"
+}
+
+# Clicks into the first cell of the main window's second row, which holds days only whatever the month, and
+# types $1 there.
+typeinday() {
+    local main
+    main=$(xdotool search --onlyvisible --name '^ヒヨミ！ - ' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove $((X + 40)) $((Y + 74 + 90)) click 1
+    sleep 0.5
+    xdotool type --delay 60 "$1"
+    sleep 0.5
 }
