@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Swatches are framed with a sunken edge, as colour wells are.
@@ -417,23 +419,23 @@ void CDlgStyle::OnInitDialog()
 void CDlgStyle::fitToScreen()
 {
     // The columns ask for their whole size, or what the screen leaves of it beside the window frame, the
-    // margins and the buttons; they scroll within that.
-    QWidget *content = m_content->widget();
-    const QSize whole = content->sizeHint();
-    QSize room = whole;
+    // margins and the buttons; they scroll within that, a scroll bar taking room from the way that does
+    // not scroll.
+    const QSize whole = m_content->widget()->sizeHint();
+    QSize available = whole;
     if (const QScreen *s = screen()) {
         const int frame = 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
         const QMargins margins = layout()->contentsMargins();
         const int buttons = layout()->itemAt(1)->sizeHint().height() + layout()->spacing();
-        const QSize available = s->availableGeometry().size()
+        available = s->availableGeometry().size()
             - QSize(margins.left() + margins.right() + frame / 2,
                 margins.top() + margins.bottom() + buttons + frame);
-        room = whole.boundedTo(available);
     }
-    // A scroll bar takes room from the way that does not scroll.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_content->setMinimumSize(room.width() + (room.height() < whole.height() ? bar : 0),
-        room.height() + (room.width() < whole.width() ? bar : 0));
+    const bool across = whole.width() > available.width();
+    const bool down = whole.height() > available.height();
+    m_content->setMinimumSize(std::min(whole.width() + (down ? bar : 0), available.width()),
+        std::min(whole.height() + (across ? bar : 0), available.height()));
     adjustSize();
 }
 
