@@ -217,7 +217,12 @@ void showUnshown(const DataFileTarget &target, QWidget *parent)
         const QString folder = QFileInfo(c.path).absolutePath();
         if (!opened.contains(folder)) {
             opened << folder;
-            shellopen::open(QUrl::fromLocalFile(folder));
+            // Where no program of the desktop opens folders, the user is told where to look instead.
+            if (!shellopen::open(QUrl::fromLocalFile(folder)))
+                msgbox::show(QStringLiteral(u"控えのフォルダを開くことができませんでした。\n%1\n\n"
+                                            u"ファイルマネージャーなどで、このフォルダを開いてください。")
+                                 .arg(QDir::toNativeSeparators(folder)),
+                    {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, parent);
         }
     }
 }

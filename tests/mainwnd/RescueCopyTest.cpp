@@ -212,6 +212,26 @@ TEST(RescueCopy, TheStartBoxNamesAFewCopiesOfItsOwnDataFileAndOpensTheirFolder)
     shellopen::setHandler(previous);
 }
 
+// "Yes" where no program of the desktop opens folders: the user is told which folder to open, rather than
+// nothing happening.
+TEST(RescueCopy, AFolderNoProgramOpensIsNamedInABox)
+{
+    TempDir data;
+    QTemporaryDir home;
+    StateHome env(home.path());
+    const DataFileTarget a = targetFor(data, "A.CSV");
+    ASSERT_FALSE(rescue::writeCopy(oneDay(), a, kEnd).isEmpty());
+    const shellopen::Handler previous = shellopen::setHandler([](const QUrl &) { return false; });
+    MessageRecorder rec;
+    rec.answers = { msgbox::IdYes };
+    rescue::showUnshown(a, nullptr);
+    shellopen::setHandler(previous);
+    ASSERT_EQ(rec.boxes.size(), 2u);
+    EXPECT_TRUE(
+        rec.boxes[1].text.startsWith(QStringLiteral(u"控えのフォルダを開くことができませんでした。")));
+    EXPECT_TRUE(rec.boxes[1].text.contains(home.path() + QStringLiteral("/Hiyomi")));
+}
+
 // Only the copies' own names count, in either case: not the marks beside them, other files, a folder or a
 // link that carries such a name.
 TEST(RescueCopy, OnlyCopyNamesAreFound)
