@@ -10,7 +10,6 @@ xserver=${pids[0]}
 export XDG_STATE_HOME=$work/state
 starthiyomi "$bin" 'Nenkan=0\r\nWindowLeft=100\r\nWindowTop=100\r\nWindowWidth=720\r\nWindowHeight=480\r\n'
 
-shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - ' >/dev/null 2>&1; }
 waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
 sleep 1
 typeinday 'zqx'

@@ -12,7 +12,6 @@ starttray
 # The window at a known place.
 starthiyomi "$bin" 'TrayIcon=1\r\nNenkan=0\r\nWindowLeft=100\r\nWindowTop=100\r\nWindowWidth=720\r\nWindowHeight=480\r\n'
 
-shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - ' >/dev/null 2>&1; }
 # A box of the program's, found by its caption.
 box() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 

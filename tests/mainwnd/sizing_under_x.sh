@@ -11,7 +11,6 @@ startwm
 # No caption, at a known place.
 starthiyomi "$bin" 'TitleBar=1\r\nNenkan=0\r\nWindowLeft=100\r\nWindowTop=100\r\nWindowWidth=700\r\nWindowHeight=500\r\n'
 
-shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - ' >/dev/null 2>&1; }
 waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
 sleep 1
 main=$(xdotool search --onlyvisible --name '^ヒヨミ！ - ' | head -1)

@@ -15,7 +15,6 @@ waitfor 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 
 starttrayhiyomi "$bin"
 
-shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - ' >/dev/null 2>&1; }
 
 waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
 sleep 2

@@ -12,7 +12,6 @@ starttray
 
 starttrayhiyomi "$bin" 1
 
-shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - /' >/dev/null 2>&1; }
 nextshown() { xdotool search --onlyvisible --name '翌月' >/dev/null 2>&1; }
 # The first line of a window's icon property: its size.
 iconsize() { xprop -id "$(xdotool search --onlyvisible --name "$1" | head -1)" _NET_WM_ICON | sed -n 2p; }

@@ -85,11 +85,14 @@ starttrayhiyomi() {
     starthiyomi "$1" "TrayIcon=1\r\nNenkan=0\r\nYokugetsu=${2:-0}\r\n"
 }
 
+# True while the main window is shown (its title names the data file; the next-month window's does not).
+shown() { xdotool search --onlyvisible --name '^ヒヨミ！ - /' >/dev/null 2>&1; }
+
 # Clicks into the first cell of the main window's second row, which holds days only whatever the month, and
 # types $1 there.
 typeinday() {
     local main
-    main=$(xdotool search --onlyvisible --name '^ヒヨミ！ - ' | head -1)
+    main=$(xdotool search --onlyvisible --name '^ヒヨミ！ - /' | head -1)
     eval "$(xdotool getwindowgeometry --shell "$main")"
     xdotool mousemove $((X + 40)) $((Y + 74 + 90)) click 1
     sleep 0.5
