@@ -97,6 +97,17 @@ TEST_F(ProfileFileTest, DamagedFileReadsWhatItCan)
     EXPECT_EQ(ini.readInt("Settings", "FileBackup", 0), 1);
 }
 
+// A file an editor saved with a UTF-8 byte-order mark: the mark hides no section, and a write leaves one
+// section of that name, without the mark.
+TEST_F(ProfileFileTest, AByteOrderMarkHidesNoSection)
+{
+    dir.writeBytes("Hiyomi.INI", "\xEF\xBB\xBF[Settings]\r\nFilePath=/a/b.CSV\r\n[Hyouji]\r\nX=1\r\n");
+    EXPECT_EQ(ini.readString("Settings", "FilePath"), "/a/b.CSV");
+    ASSERT_TRUE(ini.writeString("Settings", "RichMode", "1"));
+    EXPECT_EQ(
+        dir.readBytes("Hiyomi.INI"), "[Settings]\r\nFilePath=/a/b.CSV\r\nRichMode=1\r\n[Hyouji]\r\nX=1\r\n");
+}
+
 // Two processes writing different keys of one file at the same moment lose nothing.
 TEST_F(ProfileFileTest, ConcurrentWritersFromTwoProcessesLoseNothing)
 {
