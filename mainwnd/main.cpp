@@ -7,9 +7,12 @@
 int main(int argc, char **argv)
 {
     fontconfigwarmup::start();
-    QApplication app(argc, argv);
+    // The program reads no command line, and Qt reads none either: its own options (-reverse, -style,
+    // -platform, ...) would turn the page around or take the window off the user's display. Qt is handed
+    // the program's name alone.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
     qttranslations::installJapanese();
-    // The program reads no command line of its own.
     CHiyomiApp theApp;
     return theApp.InitInstance();
 }

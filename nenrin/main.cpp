@@ -5,8 +5,11 @@
 
 int main(int argc, char **argv)
 {
-    // The program takes no arguments; whatever it is given is left alone.
-    QApplication app(argc, argv);
+    // The program reads no command line, and Qt reads none either: its own options (-reverse, -style,
+    // -platform, ...) would turn the page around or take the window off the user's display. Qt is handed
+    // the program's name alone.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
     qttranslations::installJapanese();
     CNenrinApp theApp;
     theApp.InitInstance();

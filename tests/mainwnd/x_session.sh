@@ -67,7 +67,8 @@ iconclick() {
 }
 
 # Starts the built Hiyomi (from folder $1) in a program folder of its own, with the settings lines $2 (each
-# ending in \r\n) and a data file that holds only its header: $prog is the folder, $hiyomi the process.
+# ending in \r\n), a data file that holds only its header and any further arguments on its command line:
+# $prog is the folder, $hiyomi the process.
 starthiyomi() {
     prog=$work/prog
     mkdir "$prog"
@@ -75,7 +76,7 @@ starthiyomi() {
     # Settings and data file as the program writes them: CP932 with CR LF.
     printf '[Settings]\r\n%b' "$2" >"$prog/Hiyomi.INI"
     printf '\x94N,\x8C\x8E,\x93\xFA,\x83v\x83\x8C\x81[\x83\x93\x8BL\x8E\x96,\x89\xE6\x91\x9C\x83p\x83X\r\n' >"$prog/Hiyomi.CSV"
-    (cd "$prog" && QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 exec ./Hiyomi >"$work/out.log" 2>&1) &
+    (cd "$prog" && QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 exec ./Hiyomi "${@:3}" >"$work/out.log" 2>&1) &
     hiyomi=$!
     pids+=($hiyomi)
 }
