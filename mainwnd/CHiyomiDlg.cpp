@@ -737,6 +737,13 @@ void CHiyomiDlg::OnTimer(int id)
                 kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
         break;
     case TIMER_UNPIN:
+        // A calendar still coming up takes the focus as its window appears; on a busy machine that is after
+        // this step, and what the user types next would go into the calendar. The main window comes back to
+        // the front once the calendar's window is up.
+        if (m_nenrinStart.holdsTheFront()) {
+            SetTimer(TIMER_UNPIN, 200);
+            break;
+        }
         if (windowFlags() & Qt::WindowStaysOnTopHint) {
             const bool visible = isVisible();
             setWindowFlag(Qt::WindowStaysOnTopHint, false);

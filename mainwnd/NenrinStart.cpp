@@ -21,6 +21,8 @@ bool NenrinStart::start(const QString &program, const QString &folder)
     if (!QProcess::startDetached(program, {}, folder, &pid))
         return false;
     m_pid = pid;
+    m_started.start();
+    m_answered.invalidate();
     m_watch.start();
     return true;
 }
@@ -31,10 +33,21 @@ bool NenrinStart::comingUp()
     return m_pid != 0;
 }
 
+bool NenrinStart::holdsTheFront(int quietMs, int giveUpMs)
+{
+    if (comingUp())
+        return m_started.elapsed() < giveUpMs;
+    return m_answered.isValid() && m_answered.elapsed() < quietMs;
+}
+
 void NenrinStart::check()
 {
-    if (m_pid != 0 && (windowlink::exists(m_caption) || !processLives(m_pid)))
+    if (m_pid != 0 && windowlink::exists(m_caption)) {
         m_pid = 0;
+        m_answered.start();
+    } else if (m_pid != 0 && !processLives(m_pid)) {
+        m_pid = 0;
+    }
     if (m_pid == 0)
         m_watch.stop();
 }

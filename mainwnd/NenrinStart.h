@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -22,6 +23,11 @@ public:
     // answered yet.
     bool comingUp();
 
+    // True while the main window should leave the front to a calendar started here: it is still coming up,
+    // or its window answered less than quietMs ago (it is being shown, and the window manager gives it the
+    // focus as it appears). A start that has not answered after giveUpMs holds nothing back any more.
+    bool holdsTheFront(int quietMs = 500, int giveUpMs = 10000);
+
 private:
     void check();
     static bool processLives(qint64 pid);
@@ -29,4 +35,6 @@ private:
     QString m_caption;
     qint64 m_pid = 0;
     QTimer m_watch;
+    QElapsedTimer m_started;
+    QElapsedTimer m_answered; // since the last started calendar's window answered; invalid before
 };
