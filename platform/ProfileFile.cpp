@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SystemErrorText.h"
+#include "platform/Utf8Text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,6 +130,8 @@ Line parseLine(std::string_view raw)
 struct Snapshot
 {
     std::string data;
+    // The file's own bytes where they were UTF-8 (an editor saved it so) and data holds them in CP932.
+    std::string utf8Original;
     std::vector<Line> lines;
     std::vector<std::size_t> headers; // the section lines, in file order
     std::unordered_map<std::string, std::size_t> first; // section key -> its first header, as an index into headers
@@ -445,6 +448,12 @@ Loaded load(const QString &path)
     if (!readAll(fd, st.st_size, snap->data))
         return give_up(errnoText());
     ::close(fd);
+    // Read as Shift-JIS, a file an editor saved as UTF-8 would name another data file, hide its specific
+    // days under another section name and come back in two encodings after a write.
+    if (utf8text::isUtf8(snap->data)) {
+        snap->utf8Original = std::move(snap->data);
+        snap->data = utf8text::toCp932(snap->utf8Original);
+    }
     snap->index();
     cache.store(path, fp, snap, settledNow(st));
     return {ProfileFile::Status::Readable, std::move(snap), {}};
@@ -867,6 +876,11 @@ template <typename Fn> bool ProfileFile::modify(Fn &&edit)
     if (!edit(e))
         return true; // nothing to change
     std::shared_ptr<Snapshot> written = snapshotOf(e);
+    // A file read from UTF-8 is written in the program's own encoding; its bytes as they were stay beside
+    // it, since a character Shift-JIS lacks cannot come through.
+    if (!file.snap->utf8Original.empty()
+        && !fileio::writeFileAtomic(utf8text::keepPathFor(m_path), file.snap->utf8Original))
+        return false;
     if (!fileio::writeFileAtomic(m_path, written->data))
         return false;
     // What was written is what the next call reads: it compares the bytes (the file is new, so its

@@ -28,12 +28,6 @@ bool isPlaceable(std::string_view line);
 // byte-order mark). Empty when it cannot be read, is no regular file or holds nothing.
 Format formatOfFile(const QString &path);
 
-// True for text saved as UTF-8 beyond doubt: a byte-order mark before valid UTF-8, or bytes that are valid
-// UTF-8, hold multi-byte sequences and either are no Shift-JIS at all or hold Japanese as UTF-8 where
-// Shift-JIS reads mostly half-width katakana. A text of ASCII alone, or one either encoding reads, is
-// Shift-JIS as it stands.
-bool isUtf8(std::string_view bytes);
-
 // A UTF-8 text converted to CP932, and the lines whose characters CP932 lacks (they hold '?' there), each
 // named by its first three fields (the way the user knows the day) and the characters it loses:
 // "2026/04/12（☃）".
@@ -43,9 +37,5 @@ struct Converted
     QStringList lossyDays;
 };
 Converted fromUtf8(std::string_view bytes);
-
-// A name beside the file that nothing has at the moment of the call (no file, folder or link), for keeping
-// its original bytes: path + ".utf8", or path + ".utf8.2", ".utf8.3", ...
-QString keepPathFor(const QString &path);
 
 } // namespace datafilekind

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemErrorText.h"
+#include "platform/Utf8Text.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGate.h"
 #include "records/DataFileGuard.h"
@@ -447,7 +448,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
 
     // The scan has found any NUL already (a text holding one is no UTF-8 an editor wrote); the encoding test
     // itself stops at the first byte that is not UTF-8, which in a Shift-JIS file is its header's first.
-    if (checkEncoding && afterNul.empty() && datafilekind::isUtf8(whole)) {
+    if (checkEncoding && afterNul.empty() && utf8text::isUtf8(whole)) {
         switch (convertUtf8(ctx, path, whole)) {
         case Conversion::Refused:
             return LoadResult::NotShiftJis;
@@ -630,7 +631,7 @@ CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &
     records.clear();
     if (static_cast<long long>(bytes.size()) > kMaxDataFileBytes)
         return CheckedRead::TooLarge;
-    if (bytes.find('\0') == string_view::npos && datafilekind::isUtf8(bytes))
+    if (bytes.find('\0') == string_view::npos && utf8text::isUtf8(bytes))
         return CheckedRead::NotShiftJis;
     Lines lines;
     const bool hasLineEnd = scanDataLines(bytes, lines, rich);
@@ -661,7 +662,7 @@ bool askToConvertUtf8(const QString &path, std::string_view whole, QWidget *pare
 {
     constexpr int kDaysNamed = 10;
     datafilekind::Converted c = datafilekind::fromUtf8(whole);
-    const QString keep = datafilekind::keepPathFor(path);
+    const QString keep = utf8text::keepPathFor(path);
     QString text = QStringLiteral(u"このデータファイルは文字コードが UTF-8 で保存されています。\n\n") + path
         + QStringLiteral(
             u"\n\nヒヨミ！のデータファイルは Shift-JIS なので、Shift-JIS に変換して読み込みます。\n"

@@ -2,6 +2,7 @@
 
 #include "tests/common/TempDir.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -106,6 +107,24 @@ TEST_F(ProfileFileTest, AByteOrderMarkHidesNoSection)
     ASSERT_TRUE(ini.writeString("Settings", "RichMode", "1"));
     EXPECT_EQ(
         dir.readBytes("Hiyomi.INI"), "[Settings]\r\nFilePath=/a/b.CSV\r\nRichMode=1\r\n[Hyouji]\r\nX=1\r\n");
+}
+
+// A file an editor saved as UTF-8 reads as the program's own: its Japanese path and the specific days
+// under it come through. A write puts the file in Shift-JIS and keeps its bytes as they were beside it.
+TEST_F(ProfileFileTest, AFileSavedAsUtf8ReadsInShiftJisAndKeepsItsOriginal)
+{
+    const std::string utf8
+        = "[Settings]\r\nFilePath=/home/u/日記.CSV\r\n[Tokuteibi@/home/u/日記.CSV]\r\n00=誕生日 ☃\r\n";
+    dir.writeBytes("Hiyomi.INI", utf8);
+    EXPECT_EQ(ini.readString("Settings", "FilePath"), sjisRaw("/home/u/日記.CSV"));
+    EXPECT_EQ(ini.readString(sjisRaw("Tokuteibi@/home/u/日記.CSV"), "00").substr(0, 6), sjisRaw("誕生日"));
+    ASSERT_TRUE(ini.writeString("Settings", "RichMode", "1"));
+    const std::string head = sjis("[Settings]\nFilePath=/home/u/日記.CSV\nRichMode=1\n");
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI").substr(0, head.size()), head);
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI.utf8"), utf8);
+    // Written once in Shift-JIS, the file is the program's own again: the next write keeps no second copy.
+    ASSERT_TRUE(ini.writeString("Settings", "RichMode", "0"));
+    EXPECT_FALSE(QFile::exists(dir.file("Hiyomi.INI.utf8.2")));
 }
 
 // Two processes writing different keys of one file at the same moment lose nothing.

@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 #include "platform/SystemErrorText.h"
+#include "platform/Utf8Text.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileKind.h"
@@ -475,7 +476,7 @@ TEST_F(DataFileSafety, TheEncodingQuestionComesExactlyWhereTheSeparateChecksSayA
         }
         if (random() % 8 == 0)
             bytes.insert(random() % (bytes.size() + 1), 1, '\0');
-        const bool utf8 = bytes.find('\0') == std::string::npos && datafilekind::isUtf8(bytes);
+        const bool utf8 = bytes.find('\0') == std::string::npos && utf8text::isUtf8(bytes);
         asked += utf8;
 
         SCOPED_TRACE(testing::Message() << "case " << k << (rich ? " rich" : " plain"));
