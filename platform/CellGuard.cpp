@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -138,10 +139,41 @@ void CellGuard::wakeFor(const QObject *watched, const QEvent *event)
     m_hooks.wake();
 }
 
+// A drop is judged where it would land, before it lands: judged afterwards, a drop that moves text would
+// already have taken the text out of the field it came from, and putting this field back would not bring
+// it back there. Where nothing may be written the field takes no drop, the pointer says so, and neither
+// side changes.
+bool CellGuard::refusesDrop(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    // Drops come to the field's viewport.
+    QObject *owner = watched->parent();
+    const auto it = owner ? m_fields.find(owner) : m_fields.end();
+    if (it == m_fields.end() || (!refusing() && m_hooks.active && !m_hooks.active()))
+        return false;
+    auto *field = static_cast<QTextEdit *>(owner);
+    auto *drop = static_cast<QDropEvent *>(event);
+    Place place = Place::Free;
+    const int position = field->cursorForPosition(drop->position().toPoint()).position();
+    if (!refusing() && !refusedAt(field, it->second, position, &place))
+        return false;
+    // A field with protected lines is entered over them on the way to its article: it is judged as the
+    // drop moves.
+    if (type == QEvent::DragEnter && place == Place::Protected)
+        return false;
+    drop->setDropAction(Qt::IgnoreAction);
+    drop->ignore();
+    return true;
+}
+
 bool CellGuard::eventFilter(QObject *watched, QEvent *event)
 {
     // Before anything else sees the event: a key that lands in a field must find it judged, not written.
     wakeFor(watched, event);
+    if (refusesDrop(watched, event))
+        return true;
     if (event->type() != QEvent::InputMethod)
         return QObject::eventFilter(watched, event);
     const auto it = m_fields.find(watched);

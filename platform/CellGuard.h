@@ -79,6 +79,7 @@ private:
     void changed(QTextEdit *field, int index);
     // Input reaching a field while the fields are not active: the owner may wake them.
     void wakeFor(const QObject *watched, const QEvent *event);
+    bool refusesDrop(QObject *watched, QEvent *event);
     // later: the box is shown once the event being handled has finished (a commit of an input method).
     void refuse(QTextEdit *field, int index, Place place, bool later);
     void showRefusal(QTextEdit *field, int index, Place place);

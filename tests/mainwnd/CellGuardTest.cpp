@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -226,6 +227,39 @@ TEST_F(CellGuardTest, ARefusalTakesBackOnlyTheRefusedChangeAndKeepsTheUsersTypin
         QFile::remove(dir.file("Hiyomi.CSV"));
         QFile::remove(dir.file("Hiyomi.hyrc"));
     }
+}
+
+// A drop is judged where it would land, before it lands. On a protected line or a blank cell it is not
+// taken, so a drag that moves text leaves the text in the cell it came from (judged after landing, the
+// drag had already taken it out there); on the article line it is.
+TEST_F(CellGuardTest, ADropIsRefusedBeforeItLandsSoAMovedTextStaysWhereItWas)
+{
+    QTextEdit *day = protectedDay();
+    QTextEdit *blank = dlg->cell(0);
+    ASSERT_GT(dlg->m_page.m_firstColumn, 0);
+    QMimeData text;
+    text.setText(QStringLiteral("moved"));
+    // Whether the field takes the drop (a drop not taken leaves a moved text where it was).
+    const auto takes = [&text](QTextEdit *c, int position) {
+        QTextCursor at(c->document());
+        at.setPosition(position);
+        const QPoint p = c->cursorRect(at).center();
+        const Qt::DropActions both = Qt::MoveAction | Qt::CopyAction;
+        QDragEnterEvent enter(p, both, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(c->viewport(), &enter);
+        QDragMoveEvent move(p, both, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(c->viewport(), &move);
+        QDropEvent drop(p, both, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(c->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_FALSE(takes(day, 1)) << "on the protected line";
+    EXPECT_EQ(day->toPlainText(), QStringLiteral(u"記念日\n"));
+    EXPECT_FALSE(takes(blank, 0)) << "on a blank cell";
+    EXPECT_EQ(blank->toPlainText(), QString());
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+    EXPECT_TRUE(takes(day, 4)) << "on the article line";
+    EXPECT_EQ(day->toPlainText(), QStringLiteral(u"記念日\nmoved"));
 }
 
 TEST_F(CellGuardTest, AfterANewPageARefusalPutsBackWhatThatPageShows)
