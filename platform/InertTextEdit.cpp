@@ -4,8 +4,11 @@
 #include "platform/PasteCost.h"
 #include "platform/RtfCodec.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -185,6 +188,23 @@ QTextDocumentFragment textOfHtml(const QString &html, const QFont &font)
 }
 
 } // namespace
+
+void InertTextEdit::timerEvent(QTimerEvent *e)
+{
+    // The text edit's one timer scrolls while a selection is drawn past the field's edge, and hands the
+    // field a move with the left button held. A drag of the selection that such a move started takes the
+    // button's release with it, and the timer runs on: its next move would start a second drag, waiting for
+    // a release that never comes, the window deaf to every click and key. With the button up, the scroll
+    // ends as the release would have ended it.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport()->mapToGlobal(at), Qt::LeftButton,
+            Qt::NoButton, QGuiApplication::keyboardModifiers());
+        mouseReleaseEvent(&release);
+        return;
+    }
+    QTextEdit::timerEvent(e);
+}
 
 QString InertTextEdit::pasteTooLargeText(qint64 characters)
 {

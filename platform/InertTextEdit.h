@@ -50,6 +50,7 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
+    void timerEvent(QTimerEvent *e) override;
 
 private:
     bool fits(const QString &text, const QString &html) const;
