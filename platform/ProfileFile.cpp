@@ -146,7 +146,7 @@ struct Snapshot
         // An editor that saved the file as UTF-8 may have put a byte-order mark in front: it belongs to no
         // line, and read as part of the first it would hide that section (and a write would add a second).
         // The lines go back without it, as this program writes the file.
-        std::size_t pos = all.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+        std::size_t pos = all.substr(0, utf8text::kBom.size()) == utf8text::kBom ? utf8text::kBom.size() : 0;
         lines.reserve(all.size() / 24 + 1);
         while (pos < all.size()) {
             std::size_t end = all.find('\n', pos);
