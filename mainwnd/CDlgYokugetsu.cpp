@@ -377,8 +377,8 @@ void CDlgYokugetsu::keyReleaseEvent(QKeyEvent *event)
 
 CellEditTarget CDlgYokugetsu::cellEditTarget(int k)
 {
-    // The main window's relay; select all takes the last position of the protected lines with the article.
-    return celledit::targetOf(this, m_cells, k, m_page, m_RichMode, m_settings, m_owner, 1);
+    // The main window's relay.
+    return celledit::targetOf(this, m_cells, k, m_page, m_RichMode, m_settings, m_owner);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -630,7 +630,7 @@ void CHiyomiDlg::restoreCell(int k)
 CellEditTarget CHiyomiDlg::cellEditTarget(int k)
 {
     // This window's hidden plain edit is the relay; select all starts right after the protected lines.
-    return celledit::targetOf(this, m_cells, k, m_page, m_RichMode, m_settings, this, 0);
+    return celledit::targetOf(this, m_cells, k, m_page, m_RichMode, m_settings, this);
 }
 
 // ---------------------------------------------------------------------------------------------------------

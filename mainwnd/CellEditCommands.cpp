@@ -65,7 +65,7 @@ void decorate(const CellEditTarget &t, bool wholeArticle)
 namespace celledit {
 
 CellEditTarget targetOf(QWidget *window, const std::array<QTextEdit *, 38> &cells, int k,
-    const MonthPage &page, int richMode, const MainSettings &settings, CHiyomiDlg *relay, int selectAllBack)
+    const MonthPage &page, int richMode, const MainSettings &settings, CHiyomiDlg *relay)
 {
     CellEditTarget t;
     if (k < 0 || k >= static_cast<int>(cells.size()))
@@ -76,7 +76,6 @@ CellEditTarget targetOf(QWidget *window, const std::array<QTextEdit *, 38> &cell
     t.pageCell = &page.m_cells[static_cast<std::size_t>(k)];
     t.richMode = richMode;
     t.relay = relay;
-    t.selectAllBack = selectAllBack;
     t.kijiCharSet = settings.KijiCharSet;
     t.styleColour = settings.colours.months[ColourSettings::Kongetsu].article;
     return t;
@@ -173,8 +172,8 @@ void selectAll(const CellEditTarget &t)
     QTextEdit *c = t.cell;
     int from = 0;
     if (t.slot != GridLayout::kMemoCell) {
-        const int prefix = protectedEnd(t);
-        from = prefix > 0 ? std::max(0, prefix - t.selectAllBack) : 0;
+        // The protected lines end with their line end: the article starts right after it.
+        from = protectedEnd(t);
     }
     QTextCursor cur = c->textCursor();
     QTextCursor endCur(c->document());

@@ -26,8 +26,6 @@ struct CellEditTarget
     // The main window, whose hidden plain edit relays plain text between the cells of both windows in
     // plain mode; null: no relay.
     CHiyomiDlg *relay = nullptr;
-    // Select all in a day cell starts this many positions before the end of its protected lines.
-    int selectAllBack = 0;
     int kijiCharSet = 128;
     COLORREF styleColour = 0; // offered by the font dialog of the decoration commands
 };
@@ -37,7 +35,7 @@ namespace celledit {
 // Cell k (-1: none) of a month window's cells and page, decorated in the article colour of the window's
 // current month colours.
 CellEditTarget targetOf(QWidget *window, const std::array<QTextEdit *, 38> &cells, int k,
-    const MonthPage &page, int richMode, const MainSettings &settings, CHiyomiDlg *relay, int selectAllBack);
+    const MonthPage &page, int richMode, const MainSettings &settings, CHiyomiDlg *relay);
 
 // The right-click menu of a cell; the chosen command acts on the same cell. A selection that starts in the
 // protected lines gets the refusal instead of the menu.

@@ -19,7 +19,7 @@ struct CellFixture
     QTextEdit edit { &window };
     PageCell page;
 
-    CellEditTarget target(int slot, int richMode, int selectAllBack)
+    CellEditTarget target(int slot, int richMode)
     {
         CellEditTarget t;
         t.window = &window;
@@ -27,12 +27,11 @@ struct CellFixture
         t.slot = slot;
         t.pageCell = &page;
         t.richMode = richMode;
-        t.selectAllBack = selectAllBack;
         return t;
     }
 };
 
-TEST(CellEditCommands, SelectAllStartsWhereTheWindowSaysAfterTheProtectedLines)
+TEST(CellEditCommands, SelectAllStartsAfterTheProtectedLines)
 {
     const QChar lineEnd(QChar::ParagraphSeparator);
     struct Case
@@ -41,27 +40,24 @@ TEST(CellEditCommands, SelectAllStartsWhereTheWindowSaysAfterTheProtectedLines)
         int richMode;
         int plainPrefix;
         int richPrefix;
-        int back;
         QString selected;
     };
     const Case cases[] = {
-        { 3, 0, 4, 0, 0, QStringLiteral("text") }, // the main window: the article only
-        { 3, 0, 4, 0, 1, lineEnd + QStringLiteral("text") }, // the next-month window: one position earlier
-        { 3, 1, 0, 4, 0, QStringLiteral("text") }, // rich mode reads the rich length
-        { 3, 1, 4, 0, 0, QStringLiteral(u"記念日") + lineEnd + QStringLiteral("text") },
-        { 3, 0, 0, 0, 1, QStringLiteral(u"記念日") + lineEnd + QStringLiteral("text") }, // nothing protected
-        { 37, 0, 4, 4, 0,
-            QStringLiteral(u"記念日") + lineEnd + QStringLiteral("text") }, // the memo: all of it
-        { 3, 0, 40, 0, 0, QString() }, // a length past the end selects nothing
+        { 3, 0, 4, 0, QStringLiteral("text") }, // the article only
+        { 3, 1, 0, 4, QStringLiteral("text") }, // rich mode reads the rich length
+        { 3, 1, 4, 0, QStringLiteral(u"記念日") + lineEnd + QStringLiteral("text") },
+        { 3, 0, 0, 0, QStringLiteral(u"記念日") + lineEnd + QStringLiteral("text") }, // nothing protected
+        { 37, 0, 4, 4, QStringLiteral(u"記念日") + lineEnd + QStringLiteral("text") }, // the memo: all of it
+        { 3, 0, 40, 0, QString() }, // a length past the end selects nothing
     };
     for (const Case &c : cases) {
         CellFixture f;
         f.edit.setPlainText(QStringLiteral(u"記念日\ntext"));
         f.page.m_plainPrefixLen = c.plainPrefix;
         f.page.m_richPrefixLen = c.richPrefix;
-        celledit::selectAll(f.target(c.slot, c.richMode, c.back));
+        celledit::selectAll(f.target(c.slot, c.richMode));
         EXPECT_EQ(f.edit.textCursor().selectedText(), c.selected)
-            << "slot " << c.slot << " mode " << c.richMode << " back " << c.back;
+            << "slot " << c.slot << " mode " << c.richMode;
     }
 }
 
@@ -75,7 +71,7 @@ TEST(CellEditCommands, TheMenuIsRefusedForASelectionStartingInTheProtectedLines)
     cur.setPosition(1);
     cur.setPosition(6, QTextCursor::KeepAnchor);
     f.edit.setTextCursor(cur);
-    celledit::contextMenu(f.target(3, 0, 0), QPoint(0, 0));
+    celledit::contextMenu(f.target(3, 0), QPoint(0, 0));
     EXPECT_EQ(rec.texts(), QStringList { CellGuard::kProtectedLine });
     EXPECT_EQ(f.edit.toPlainText(), QStringLiteral(u"記念日\ntext"));
 }

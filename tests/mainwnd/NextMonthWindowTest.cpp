@@ -241,9 +241,18 @@ TEST_F(NextMonthWindowTest, ItsCellsKeepTheGuardsAndARefusalUndoesOnlyItself)
     EXPECT_EQ(rec.texts(), QStringList { kProtected });
     EXPECT_EQ(c->toPlainText(), typed);
 
+    // Select all takes the article alone, as in the main window: what is typed then replaces it.
+    rec.boxes.clear();
+    next()->m_currentCell = 5 + 9;
+    next()->OnEditSelectAll();
+    EXPECT_EQ(c->textCursor().selectedText(), QStringLiteral("ab cd"));
+    QTest::keyClicks(c, QStringLiteral("xy"));
+    EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join("|").toStdString();
+    EXPECT_EQ(c->toPlainText(), QStringLiteral(u"記念日\nxy"));
+
     // The save keeps the article without the specific-day line.
     QTest::keyClick(dayCell(20), Qt::Key_F5);
-    EXPECT_TRUE(fileHas("2026,05,10,ab cd\r\n")) << file();
+    EXPECT_TRUE(fileHas("2026,05,10,xy\r\n")) << file();
 }
 
 TEST_F(NextMonthWindowTest, RefillingNeverClearsTheMainPagesModifiedState)
