@@ -58,11 +58,12 @@ QString sizeText(int tenths)
 
 } // namespace
 
-CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent)
+CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent, StyleColour styleColour)
     : ShowInitDialog(parent)
     , m_font(initial)
 {
-    setWindowTitle(QStringLiteral(u"記事のフォントと文字飾り"));
+    const bool offered = styleColour == StyleColour::Offered;
+    setWindowTitle(offered ? QStringLiteral(u"記事のフォントと文字飾り") : QStringLiteral(u"フォント"));
 
     QStringList families = QFontDatabase::families();
     if (!initial.face.isEmpty() && !families.contains(initial.face))
@@ -124,6 +125,9 @@ CDlgFontRichEdit::CDlgFontRichEdit(const RichFont &initial, QWidget *parent)
     swatchRow->addStretch();
     grid->addLayout(swatchRow, 4, 1, 1, 2);
     grid->addWidget(m_useStyleColour, 5, 1, 1, 2);
+    m_swatch->setVisible(offered);
+    swatchLabel->setVisible(offered);
+    m_useStyleColour->setVisible(offered);
 
     connect(m_faceList, &QComboBox::currentTextChanged, this, &CDlgFontRichEdit::updateSample);
     connect(m_styleList, &QComboBox::currentIndexChanged, this, &CDlgFontRichEdit::updateSample);
@@ -211,7 +215,8 @@ void CDlgFontRichEdit::accept()
 }
 
 bool DecorateSelection(QTextCursor &cursor, const QTextCharFormat &current, const QString &fallbackFace,
-    double fallbackPoints, int charSet, COLORREF styleColour, QWidget *parent)
+    double fallbackPoints, int charSet, COLORREF styleColour, QWidget *parent,
+    CDlgFontRichEdit::StyleColour offered)
 {
     RichFont font;
     const QStringList families = current.fontFamilies().toStringList();
@@ -224,7 +229,7 @@ bool DecorateSelection(QTextCursor &cursor, const QTextCharFormat &current, cons
     font.underline = current.fontUnderline();
     font.strikeOut = current.fontStrikeOut();
 
-    CDlgFontRichEdit dlg(font, parent);
+    CDlgFontRichEdit dlg(font, parent, offered);
     dlg.m_initialColour
         = current.hasProperty(QTextFormat::ForegroundBrush) && current.foreground().style() != Qt::NoBrush
         ? fromQColor(current.foreground().color())

@@ -37,7 +37,11 @@ class CDlgFontRichEdit : public ShowInitDialog
     Q_OBJECT
 
 public:
-    explicit CDlgFontRichEdit(const RichFont &initial, QWidget *parent = nullptr);
+    // Without the style colour it is the desktop's plain font dialog with its effects: no swatch and no
+    // check, captioned as that dialog is.
+    enum class StyleColour { Offered, Left };
+    explicit CDlgFontRichEdit(
+        const RichFont &initial, QWidget *parent = nullptr, StyleColour styleColour = StyleColour::Offered);
     ~CDlgFontRichEdit() override;
 
     // Set before DoModal.
@@ -89,4 +93,5 @@ private:
 // (a face or size it does not carry comes from the fallbacks) and merges the choice into the cursor's
 // selection, in the chosen colour or, with the check, in the style colour. True when the user chose OK.
 bool DecorateSelection(QTextCursor &cursor, const QTextCharFormat &current, const QString &fallbackFace,
-    double fallbackPoints, int charSet, COLORREF styleColour, QWidget *parent);
+    double fallbackPoints, int charSet, COLORREF styleColour, QWidget *parent,
+    CDlgFontRichEdit::StyleColour offered = CDlgFontRichEdit::StyleColour::Offered);

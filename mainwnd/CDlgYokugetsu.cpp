@@ -377,8 +377,10 @@ void CDlgYokugetsu::keyReleaseEvent(QKeyEvent *event)
 
 CellEditTarget CDlgYokugetsu::cellEditTarget(int k)
 {
-    // The main window's relay.
-    return celledit::targetOf(this, m_cells, k, m_page, m_RichMode, m_settings, m_owner);
+    // The main window's relay; its decoration dialog offers no style colour.
+    CellEditTarget t = celledit::targetOf(this, m_cells, k, m_page, m_RichMode, m_settings, m_owner);
+    t.offersStyleColour = false;
+    return t;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -55,7 +55,8 @@ void decorate(const CellEditTarget &t, bool wholeArticle)
         probe.setPosition(cur.selectionStart());
     const QTextCharFormat fmt = probe.charFormat();
     const QFont shown = fmt.font();
-    DecorateSelection(cur, fmt, shown.family(), shown.pointSizeF(), t.kijiCharSet, t.styleColour, t.window);
+    DecorateSelection(cur, fmt, shown.family(), shown.pointSizeF(), t.kijiCharSet, t.styleColour, t.window,
+        t.offersStyleColour ? CDlgFontRichEdit::StyleColour::Offered : CDlgFontRichEdit::StyleColour::Left);
     cur.setPosition(wholeArticle ? 0 : cur.selectionStart());
     c->setTextCursor(cur);
 }

@@ -28,6 +28,8 @@ struct CellEditTarget
     CHiyomiDlg *relay = nullptr;
     int kijiCharSet = 128;
     COLORREF styleColour = 0; // offered by the font dialog of the decoration commands
+    // The next-month window decorates with the desktop's plain font dialog, which offers no style colour.
+    bool offersStyleColour = true;
 };
 
 namespace celledit {

@@ -1,5 +1,6 @@
 #include "tests/mainwnd/MainWindowFixture.h"
 
+#include "dialogs/CDlgFontRichEdit.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/MainMenus.h"
@@ -8,11 +9,14 @@
 #include "platform/Cp932.h"
 #include "platform/ProfileFile.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include <cctype>
 #include <cstring>
@@ -124,6 +128,34 @@ TEST_F(NextMonthWindowTest, InRichModeTheDecoratedTextIsHandedOverAndSaved)
     const std::size_t at = saved.find("2026,05,03,bold,,{\\rtf");
     ASSERT_NE(at, std::string::npos) << saved;
     EXPECT_NE(saved.find("\\b", at), std::string::npos);
+}
+
+// The decoration command there runs the desktop's plain font dialog: no style colour on offer, and what
+// it applies is handed over and saved.
+TEST_F(NextMonthWindowTest, InRichModeItsDecorationDialogOffersNoStyleColour)
+{
+    openRichWithNext();
+    QTextEdit *c = nextDay(3);
+    typeAtEnd(c, QStringLiteral("deco"));
+    next()->m_currentCell = next()->m_page.m_firstColumn + 2;
+    bool offered = true;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<CDlgFontRichEdit *>(QApplication::activeModalWidget())) {
+            offered = d->useStyleColourBox()->isVisible() || d->swatch()->isVisible();
+            caption = d->windowTitle();
+            d->strikeOutBox()->setChecked(true);
+            d->accept();
+        }
+    });
+    next()->OnDecorateAll();
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(caption, QStringLiteral(u"フォント"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    const std::string saved = dir.readBytes("Hiyomi.hyrc");
+    const std::size_t at = saved.find("2026,05,03,deco,,{\\rtf");
+    ASSERT_NE(at, std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\strike", at), std::string::npos);
 }
 
 TEST_F(NextMonthWindowTest, InRichModeACellTypedSavedAndPutBackSavesWhatItShows)
