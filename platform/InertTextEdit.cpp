@@ -243,7 +243,10 @@ void InertTextEdit::insertFromMimeData(const QMimeData *source)
     if (isReadOnly() || !source)
         return;
     const QString html = acceptRichText() && source->hasHtml() ? source->html() : QString();
-    const QString text = source->hasText() ? source->text() : QString();
+    QString text = source->hasText() ? source->text() : QString();
+    // A NUL in another program's text can be neither saved nor meant: left out here, the field shows what
+    // its file will keep.
+    text.remove(QChar(0));
     if (!fits(text, html)) {
         msgbox::show(
             pasteTooLargeText(m_pasteLimit), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, window());

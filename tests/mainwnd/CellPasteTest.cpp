@@ -261,6 +261,18 @@ TEST_F(CellPasteTest, APasteThatCannotFitBesideTheRestOfTheFileIsRefused)
 // heading's size, a list, a highlight, a superscript) is turned into what the file keeps at the paste, so
 // the cell reads the same before a save and after it. A table becomes a line a row, its cells apart by tabs,
 // with no empty line above it.
+// A NUL in text another program put on the clipboard is left out at the paste, so the cell shows what the
+// file keeps.
+TEST_F(CellPasteTest, ANulInPastedTextIsLeftOutAtThePaste)
+{
+    open();
+    putOnClipboard(QString(), QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"));
+    pressCtrlV(dayCell(6));
+    EXPECT_EQ(dayCell(6)->toPlainText(), QStringLiteral("abcd"));
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find(",06,abcd\r\n"), std::string::npos);
+}
+
 TEST_F(CellPasteTest, PastedHtmlShowsFromThePasteOnWhatTheFileKeeps)
 {
     struct Case
