@@ -81,8 +81,8 @@ class SharedCellCommandsTest : public MainWindowTest
 };
 
 // Both windows through their own members: a right click on a next-month cell reaches the shared menu, and
-// select all keeps each window's own start.
-TEST_F(SharedCellCommandsTest, TheNextMonthWindowReachesTheSharedCellMenuAndKeepsItsSelectAll)
+// its select all starts after the protected lines.
+TEST_F(SharedCellCommandsTest, TheNextMonthWindowReachesTheSharedCellMenuAndItsSelectAll)
 {
     writeIni("[Settings]\nYokugetsu=1\n[Tokuteibi@" + dir.file("Hiyomi.CSV").toStdString()
         + "]\n00=" + "毎年/05/10/\n");
@@ -103,9 +103,9 @@ TEST_F(SharedCellCommandsTest, TheNextMonthWindowReachesTheSharedCellMenuAndKeep
     EXPECT_EQ(rec.texts(), QStringList { kProtected });
     EXPECT_EQ(next->m_currentCell, slot);
 
+    // Select all takes the article alone, as in the main window.
     next->OnEditSelectAll();
-    EXPECT_EQ(
-        c->textCursor().selectedText(), QString(QChar(QChar::ParagraphSeparator)) + QStringLiteral("text"));
+    EXPECT_EQ(c->textCursor().selectedText(), QStringLiteral("text"));
 }
 
 } // namespace
