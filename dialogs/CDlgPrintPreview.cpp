@@ -4,6 +4,7 @@
 #include "platform/Cp932.h"
 #include "platform/DialogFocus.h"
 #include "platform/DialogUnits.h"
+#include "platform/DigitsValidator.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
@@ -104,8 +104,7 @@ CDlgPrintPreview::CDlgPrintPreview(QWidget *parent)
     m_pageEdit->setGeometry(du.rect(170, 2, 25, 12));
     m_pageEdit->setAlignment(Qt::AlignRight);
     m_pageEdit->setMaxLength(kPageDigits);
-    m_pageEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    m_pageEdit->setValidator(new DigitsValidator(-1, this));
     pageLabel->setBuddy(m_pageEdit);
     m_pageDown = arrow(this, Qt::LeftArrow, du.rect(195, 2, 10, 12));
     m_pageUp = arrow(this, Qt::RightArrow, du.rect(205, 2, 10, 12));
@@ -115,8 +114,7 @@ CDlgPrintPreview::CDlgPrintPreview(QWidget *parent)
     m_yearEdit->setGeometry(du.rect(270, 2, 25, 12));
     m_yearEdit->setAlignment(Qt::AlignRight);
     m_yearEdit->setMaxLength(kYearDigits);
-    m_yearEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    m_yearEdit->setValidator(new DigitsValidator(-1, this));
     yearLabel->setBuddy(m_yearEdit);
     m_yearDown = arrow(this, Qt::LeftArrow, du.rect(295, 2, 10, 12));
     m_yearUp = arrow(this, Qt::RightArrow, du.rect(305, 2, 10, 12));

@@ -3,6 +3,7 @@
 #include "mainwnd/MonthRange.h"
 #include "platform/DialogFocus.h"
 #include "platform/DialogUnits.h"
+#include "platform/DigitsValidator.h"
 #include "platform/MessageBox.h"
 #include "platform/RadioTabStop.h"
 
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 
 #include <algorithm>
@@ -38,8 +38,7 @@ CDlgTsukiJump::CDlgTsukiJump(QWidget *parent)
     connect(m_group, &QButtonGroup::idClicked, this, &CDlgTsukiJump::onEraClicked);
 
     m_yearEdit = new QLineEdit(this);
-    m_yearEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
+    m_yearEdit->setValidator(new DigitsValidator(4, this));
     m_yearEdit->setGeometry(du.rect(7, 20, 28, 13));
     m_down = new QToolButton(this);
     m_down->setArrowType(Qt::LeftArrow);

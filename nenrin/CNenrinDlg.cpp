@@ -5,6 +5,7 @@
 #include "nenrin/YearSpin.h"
 #include "page/ColourKeys.h"
 #include "platform/DialogUnits.h"
+#include "platform/DigitsValidator.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/WindowLink.h"
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QWindow>
 
@@ -61,8 +61,7 @@ CNenrinDlg::CNenrinDlg(QWidget *parent)
     setWindowTitle(kCaption);
     setWindowIcon(nenrinIcon());
 
-    m_yearEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_yearEdit));
+    m_yearEdit->setValidator(new DigitsValidator(-1, m_yearEdit));
     m_yearEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_yearEdit->setMaxLength(9);
     m_yearSpin->setBuddy(m_yearEdit);
