@@ -136,10 +136,12 @@ void CHiyomiDlg::OnEndSession()
         m_dirty = 0;
         m_endingSession = true;
         CommitMonthPage();
-        if (SaveDataFile() != SaveResult::Saved)
-            m_dirty = 1;
+        const bool saved = SaveDataFile() == SaveResult::Saved;
         m_endingSession = false;
-        m_saveFailed = m_dirty == 1;
+        if (saved)
+            m_saveFailed = false;
+        else
+            KeepPageModified();
     }
 }
 
@@ -150,7 +152,9 @@ void CHiyomiDlg::runShutdownSave()
         return;
     m_dirty = 0;
     CommitMonthPage();
+    // The save button may have been built under the failure's box while the page counted as saved.
     if (SaveDataFile() != SaveResult::Saved)
-        m_dirty = 1;
-    m_saveFailed = m_dirty == 1;
+        KeepPageModified();
+    else
+        m_saveFailed = false;
 }

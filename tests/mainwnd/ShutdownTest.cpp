@@ -1,3 +1,5 @@
+#include "mainwnd/CBtnSave.h"
+#include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CHiyomiApp.h"
 #include "platform/ProfileFile.h"
 #include "records/OutsideChanges.h"
@@ -437,4 +439,35 @@ TEST_F(MainWindowTest, MidnightWaitsWhileTheEndAsksWhetherToEndWithoutSaving)
     EXPECT_EQ(shown(), 202605);
     EXPECT_EQ(dlg->m_dirty, 0);
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,30,late"), std::string::npos);
+}
+
+// The save button is being built again (a key a moment ago) when an end's save fails: the button that comes
+// up under the failure's box must not say "saved" once the user keeps the window, nor after a session's end
+// that could not save.
+TEST_F(MainWindowTest, AnEndWhoseSaveFailedLeavesTheSaveButtonSayingModified)
+{
+    open();
+    typeAtEnd(dayCell(12), QStringLiteral("kept"));
+    QFile::remove(dir.file("Hiyomi.CSV"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.CSV")));
+    auto buttonComesUp = [&] {
+        if (dlg->isTimerActive(CHiyomiDlg::TIMER_SHAPE_SAVE))
+            dlg->OnTimer(CHiyomiDlg::TIMER_SHAPE_SAVE);
+    };
+    rec.whileUp = [&](const msgbox::Request &) { buttonComesUp(); };
+    rec.answers = { msgbox::IdOk, msgbox::IdNo };
+    dlg->reject();
+    ASSERT_TRUE(dlg->isVisible());
+    buttonComesUp();
+    EXPECT_TRUE(dlg->m_btnSaveNow);
+    EXPECT_FALSE(dlg->m_btnSave);
+
+    typeAtEnd(dayCell(13), QStringLiteral("more"));
+    rec.answers = { msgbox::IdOk };
+    dlg->OnEndSession();
+    rec.whileUp = nullptr;
+    buttonComesUp();
+    EXPECT_EQ(dlg->m_dirty, 1);
+    EXPECT_TRUE(dlg->m_btnSaveNow);
+    EXPECT_FALSE(dlg->m_btnSave);
 }
