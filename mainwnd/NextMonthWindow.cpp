@@ -2,6 +2,7 @@
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/WindowPlacement.h"
+#include "platform/CellGuard.h"
 #include "platform/IdleDelete.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -115,6 +116,8 @@ void CHiyomiDlg::DestroyYokugetsu()
     CDlgYokugetsu *w = m_pYokugetsu;
     if (!w)
         return;
+    // What is being composed in one of its cells goes into that cell before the window hands its texts over.
+    CellGuard::commitComposition();
     m_pYokugetsu = nullptr;
     w->OnDestroy();
     // A box of the window's own (a refusal, a question of one of its albums) may be up, with the window's

@@ -5,6 +5,7 @@
 
 #include "mainwnd/TableReadFilter.h"
 #include "page/MonthPage.h"
+#include "platform/CellGuard.h"
 #include "platform/EndRequest.h"
 #include "records/DataFileGate.h"
 
@@ -43,6 +44,7 @@ SaveResult CHiyomiDlg::SaveDataFile()
 
 bool CHiyomiDlg::SaveIfModified()
 {
+    CellGuard::commitComposition();
     // A write still ending behind a month step ends first: its failure makes the page modified again, and
     // the commands that save first go on to use the table it came from.
     datafilegate::settle();
@@ -72,6 +74,8 @@ void CHiyomiDlg::KeepPageModified()
 
 void CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
 {
+    // A composition still pending belongs to the page the work replaces.
+    CellGuard::commitComposition();
     datafilegate::settle();
     if (m_dirty != 1) {
         work();
@@ -131,6 +135,7 @@ void CHiyomiDlg::OnEndSession()
 {
     // A question up now (a save is under way below this call) gets no answer from the user.
     endrequest::note(false);
+    CellGuard::commitComposition();
     datafilegate::settle();
     if (m_dirty == 1) {
         m_dirty = 0;
@@ -147,6 +152,8 @@ void CHiyomiDlg::OnEndSession()
 
 void CHiyomiDlg::runShutdownSave()
 {
+    // The close box takes no focus: what is being composed would end with the window.
+    CellGuard::commitComposition();
     datafilegate::settle();
     if (m_dirty != 1)
         return;
