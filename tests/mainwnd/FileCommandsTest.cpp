@@ -391,6 +391,40 @@ TEST_F(FileCommandsTest, SaveAsWithoutEditsOrSpecificDaysStillWrites)
     EXPECT_TRUE(ini().readSection("Tokuteibi@" + dir.modelPath("P.hyrc")).empty());
 }
 
+// A settings file that cannot be written any more (here a folder where it stood): the switch itself is
+// made, and the user hears that the next start may not know of it, on each road that makes another file
+// current.
+TEST_F(FileCommandsTest, ASwitchTheSettingsFileCannotRememberIsTold)
+{
+    const QString notRemembered = QStringLiteral(u"設定ファイル（Hiyomi.INI）に書き込めませんでした。");
+    dir.writeBytes("B.CSV", plainFile("2026,04,12,b,\r\n"));
+    open("2026,04,10,kept,\r\n");
+    QFile::remove(dir.file("Hiyomi.INI"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.INI")));
+
+    typeAndKeep(6, QStringLiteral("typed"));
+    files.answers = { dir.file("New.CSV") };
+    dlg->OnFileSaveAs();
+    EXPECT_TRUE(holds("New.CSV", "2026,04,06,typed"));
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("New.CSV"));
+    ASSERT_EQ(rec.boxes.size(), 1u) << rec.texts().join("|").toStdString();
+    EXPECT_TRUE(rec.boxes[0].text.startsWith(notRemembered)) << rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(rec.boxes[0].text.contains(dir.file("New.CSV")));
+
+    files.answers = { dir.file("B.CSV") };
+    dlg->OnFileOpen();
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("B.CSV"));
+    ASSERT_EQ(rec.boxes.size(), 2u) << rec.texts().join("|").toStdString();
+    EXPECT_TRUE(rec.boxes[1].text.startsWith(notRemembered));
+
+    // Written again, the settings file remembers the next switch, and nothing is said.
+    QDir(dir.path()).rmdir(QStringLiteral("Hiyomi.INI"));
+    files.answers = { dir.file("New.CSV") };
+    dlg->OnFileOpen();
+    EXPECT_EQ(stored("FilePath"), dir.modelPath("New.CSV"));
+    EXPECT_EQ(rec.boxes.size(), 2u) << rec.texts().join("|").toStdString();
+}
+
 TEST_F(FileCommandsTest, AFailedSaveAsKeepsThePageModifiedAndTheOldFileCurrent)
 {
     writeIni("[Tokuteibi@" + dataPath() + "]\n00=2026/04/29/255\n");
