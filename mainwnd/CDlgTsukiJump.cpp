@@ -1,6 +1,7 @@
 #include "mainwnd/CDlgTsukiJump.h"
 
 #include "mainwnd/MonthRange.h"
+#include "platform/Composition.h"
 #include "platform/DialogFocus.h"
 #include "platform/DialogUnits.h"
 #include "platform/DigitsValidator.h"
@@ -124,6 +125,8 @@ void CDlgTsukiJump::stepYear(int delta)
 
 void CDlgTsukiJump::controlsToMembers()
 {
+    // The year arrows take no focus: a year still being composed goes into the box before it is read.
+    composition::commitPending();
     m_year = m_yearEdit->text().toInt();
     m_era = std::max(0, m_group->checkedId());
     m_month = m_monthList->currentIndex();

@@ -2,7 +2,7 @@
 #include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/CHiyomiDlg.h"
 #include "mainwnd/WindowPlacement.h"
-#include "platform/CellGuard.h"
+#include "platform/Composition.h"
 #include "platform/IdleDelete.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
@@ -117,7 +117,7 @@ void CHiyomiDlg::DestroyYokugetsu()
     if (!w)
         return;
     // What is being composed in one of its cells goes into that cell before the window hands its texts over.
-    CellGuard::commitComposition();
+    composition::commitPending();
     m_pYokugetsu = nullptr;
     w->OnDestroy();
     // A box of the window's own (a refusal, a question of one of its albums) may be up, with the window's

@@ -5,7 +5,7 @@
 
 #include "mainwnd/TableReadFilter.h"
 #include "page/MonthPage.h"
-#include "platform/CellGuard.h"
+#include "platform/Composition.h"
 #include "platform/EndRequest.h"
 #include "records/DataFileGate.h"
 
@@ -44,7 +44,7 @@ SaveResult CHiyomiDlg::SaveDataFile()
 
 bool CHiyomiDlg::SaveIfModified()
 {
-    CellGuard::commitComposition();
+    composition::commitPending();
     // A write still ending behind a month step ends first: its failure makes the page modified again, and
     // the commands that save first go on to use the table it came from.
     datafilegate::settle();
@@ -75,7 +75,7 @@ void CHiyomiDlg::KeepPageModified()
 void CHiyomiDlg::SaveIfModifiedWhile(const std::function<void()> &work)
 {
     // A composition still pending belongs to the page the work replaces.
-    CellGuard::commitComposition();
+    composition::commitPending();
     datafilegate::settle();
     if (m_dirty != 1) {
         work();
@@ -135,7 +135,7 @@ void CHiyomiDlg::OnEndSession()
 {
     // A question up now (a save is under way below this call) gets no answer from the user.
     endrequest::note(false);
-    CellGuard::commitComposition();
+    composition::commitPending();
     datafilegate::settle();
     if (m_dirty == 1) {
         m_dirty = 0;
@@ -153,7 +153,7 @@ void CHiyomiDlg::OnEndSession()
 void CHiyomiDlg::runShutdownSave()
 {
     // The close box takes no focus: what is being composed would end with the window.
-    CellGuard::commitComposition();
+    composition::commitPending();
     datafilegate::settle();
     if (m_dirty != 1)
         return;

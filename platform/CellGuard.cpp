@@ -32,7 +32,6 @@ bool hasPreedit(const QTextEdit *field)
 }
 
 std::function<void()> s_inputMethodReset;
-std::function<void()> s_inputMethodCommit;
 
 // Tells the input method to forget what it was composing.
 void forgetComposition()
@@ -75,19 +74,6 @@ CellGuard::~CellGuard()
 void CellGuard::setInputMethodReset(std::function<void()> reset)
 {
     s_inputMethodReset = std::move(reset);
-}
-
-void CellGuard::commitComposition()
-{
-    if (s_inputMethodCommit)
-        s_inputMethodCommit();
-    else if (QInputMethod *im = QGuiApplication::inputMethod())
-        im->commit();
-}
-
-void CellGuard::setInputMethodCommit(std::function<void()> commit)
-{
-    s_inputMethodCommit = std::move(commit);
 }
 
 bool CellGuard::refusing()

@@ -69,13 +69,6 @@ public:
     // composed until it is reset).
     static void setInputMethodReset(std::function<void()> reset);
 
-    // Has the input method put what it is composing into the focused field now, as it does when the focus
-    // leaves. A save or a page filled anew takes the fields' texts without the focus moving: a composition
-    // left pending would be missed, or land later on whatever day the field shows by then.
-    static void commitComposition();
-    // Stands in for the platform input method's commit (tests play one that holds a composition).
-    static void setInputMethodCommit(std::function<void()> commit);
-
     // The line of a field that holds a position, and whether the caret would stand on a protected line.
     static bool onProtectedLine(const QTextEdit *field, int position, int lastProtected);
 

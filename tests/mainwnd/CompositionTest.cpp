@@ -1,11 +1,14 @@
+#include "platform/Composition.h"
+#include "mainwnd/CDlgTsukiJump.h"
 #include "mainwnd/CDlgYokugetsu.h"
-#include "platform/CellGuard.h"
 #include "platform/Cp932.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPointer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -19,14 +22,13 @@ namespace {
 // program asks it to (or when the focus leaves the field).
 struct ComposingInputMethod
 {
-    QPointer<QTextEdit> field;
+    QPointer<QWidget> field;
     QString held;
 
-    void compose(QTextEdit *f, const QString &text)
+    void compose(QWidget *f, const QString &text)
     {
         field = f;
         f->setFocus();
-        f->moveCursor(QTextCursor::End);
         QInputMethodEvent e(
             text, { QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, text.size(), 1) });
         QApplication::sendEvent(f, &e);
@@ -49,11 +51,11 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        CellGuard::setInputMethodCommit([this] { im.commit(); });
+        composition::setCommitHandler([this] { im.commit(); });
     }
     void TearDown() override
     {
-        CellGuard::setInputMethodCommit({});
+        composition::setCommitHandler({});
         MainWindowTest::TearDown();
     }
     std::string file() const { return dir.readBytes("Hiyomi.CSV"); }
@@ -122,6 +124,25 @@ TEST_F(CompositionTest, ACompositionInTheNextMonthWindowStaysOnItsDay)
     const std::string saved = file();
     EXPECT_NE(saved.find("2026,05,12," + composedBytes + "\r\n"), std::string::npos) << saved;
     EXPECT_EQ(count(saved, composedBytes), 1u) << saved;
+}
+
+// A year being composed in the jump dialog, then an arrow, which takes no focus: the arrow steps from the
+// year typed, not from an empty box.
+TEST(CompositionInTheJumpDialog, AnArrowStepsFromTheYearBeingComposed)
+{
+    ComposingInputMethod im;
+    composition::setCommitHandler([&im] { im.commit(); });
+    CDlgTsukiJump jump;
+    jump.m_era = 0;
+    jump.m_year = 2026;
+    jump.m_month = 3;
+    jump.OnInitDialog(nullptr);
+    jump.yearEdit()->selectAll();
+    jump.yearEdit()->del(); // the input method's text replaces the selection
+    im.compose(jump.yearEdit(), QStringLiteral(u"２０２７"));
+    jump.upButton()->click();
+    EXPECT_EQ(jump.yearEdit()->text(), QStringLiteral("2028"));
+    composition::setCommitHandler({});
 }
 
 } // namespace
