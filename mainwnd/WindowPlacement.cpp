@@ -32,14 +32,14 @@ WindowPlacement WindowPlacement::clamp(WindowPlacement p, const QRect &workArea,
     const int frameHeight = frame.top() + frame.bottom();
     const int right = workArea.x() + workArea.width();
     const int bottom = workArea.y() + workArea.height();
-    if (p.left < workArea.x())
-        p.left = workArea.x();
     if (p.left > right - (kMinWidth + frameWidth))
         p.left = right - (kMinWidth + frameWidth);
-    if (p.top < workArea.y())
-        p.top = workArea.y();
+    if (p.left < workArea.x())
+        p.left = workArea.x();
     if (p.top > bottom - (kMinHeight + frameHeight))
         p.top = bottom - (kMinHeight + frameHeight);
+    if (p.top < workArea.y())
+        p.top = workArea.y();
     if (p.width < kMinWidth)
         p.width = kMinWidth;
     if (p.width > right - p.left - frameWidth)

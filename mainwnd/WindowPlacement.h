@@ -40,6 +40,7 @@ struct WindowPlacement
 
     // The clamps, in this order, with the frame added to the client size: left into [X, X + W - 600],
     // top into [Y, Y + H - 480], width into [600, right edge - left], height into [480, lower edge - top].
+    // On a work area smaller than the smallest window the top-left corner wins: the title bar stays on it.
     static WindowPlacement clamp(WindowPlacement p, const QRect &workArea, const QMargins &frame = {});
     static WindowPlacement clamp(WindowPlacement p, QSize workArea) { return clamp(p, QRect({}, workArea)); }
 

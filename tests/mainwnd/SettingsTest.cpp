@@ -159,6 +159,25 @@ TEST(WindowPlacement, TheWholeFramedWindowLiesOnTheWorkArea)
     }
 }
 
+// A screen of 1280 x 720 at 150 %: 853 x 480 in the layout's pixels, less than the smallest window with its
+// frame. The window starts at the top-left corner, never above it: its title bar stays reachable.
+TEST(WindowPlacement, OnAWorkAreaSmallerThanTheWindowTheTitleBarStaysOnIt)
+{
+    TempDir dir;
+    const QRect work(0, 0, 853, 480);
+    const QMargins frame(4, 30, 4, 4);
+    for (const std::string &keys : { std::string(), std::string("WindowTop=-16\r\nWindowLeft=-40\r\n"),
+             std::string("WindowTop=900\r\nWindowLeft=900\r\n") }) {
+        SCOPED_TRACE(keys);
+        dir.writeBytes("p.INI", "[Settings]\r\n" + keys);
+        const WindowPlacement p = WindowPlacement::read(ProfileFile(dir.file("p.INI")), work, 0.9375, frame);
+        EXPECT_EQ(p.top, 0);
+        EXPECT_GE(p.left, 0);
+    }
+    EXPECT_EQ(
+        WindowPlacement::clamp({ 90, 90, 600, 480 }, QSize(500, 400)), (WindowPlacement { 0, 0, 500, 400 }));
+}
+
 TEST(WindowPlacement, DefaultsFollowTheScaleAndAreRead)
 {
     TempDir dir;
