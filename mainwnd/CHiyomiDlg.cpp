@@ -25,6 +25,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RtfCodec.h"
+#include "platform/ScreenArea.h"
 #include "platform/TermSignals.h"
 #include "platform/WindowLink.h"
 #include "records/DataFileLoader.h"
@@ -40,7 +41,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
@@ -213,8 +213,7 @@ bool CHiyomiDlg::OnInitDialog()
     if (m_TrayIcon == 1)
         addTrayIcon();
 
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const QRect work = screenarea::primaryWorkArea();
     placeWindow(this, [ini, work, scale = m_scale](const QMargins &frame) {
         return WindowPlacement::read(ini, work, scale, frame).rect();
     });

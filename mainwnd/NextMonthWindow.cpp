@@ -6,11 +6,10 @@
 #include "platform/IdleDelete.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "platform/ScreenArea.h"
 #include "records/PendingWrite.h"
 
-#include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QScreen>
 
 #include <new>
 
@@ -65,8 +64,7 @@ void CHiyomiDlg::OpenYokugetsu()
         w->m_tokuteibiTable = m_tokuteibiTable;
         w->m_jogaiTable = m_jogaiTable;
 
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+        const QRect work = screenarea::primaryWorkArea();
         const ProfileFile ini(programinfo::settingsFilePath());
         const double scale = m_scale > 0 ? m_scale : 1.0;
         w->resize(yokugetsuPlacement(ini, work, scale, windowFrameOf(w)).size());

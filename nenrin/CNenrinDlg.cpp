@@ -8,6 +8,7 @@
 #include "platform/DigitsValidator.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/ScreenArea.h"
 #include "platform/WindowLink.h"
 
 #include <QDate>
@@ -111,6 +112,13 @@ void CNenrinDlg::OnInitDialog()
     const DialogUnits du(dialogFont());
     m_baseWidth = du.x(kTemplateWidth);
     m_baseHeight = du.y(kTemplateHeight);
+    // A place on a monitor that is gone (or a number far off) would open the calendar where nobody can reach
+    // it; a place partly off an edge stays as it was saved.
+    const QPoint reachable = screenarea::withinReach({ m_left, m_top },
+        { static_cast<int>(m_baseWidth * kSizeFactors[m_sizeStep]),
+            static_cast<int>(m_baseHeight * kSizeFactors[m_sizeStep]) });
+    m_left = reachable.x();
+    m_top = reachable.y();
     m_lastNormalPos = QPoint(m_left, m_top);
     applySize();
 

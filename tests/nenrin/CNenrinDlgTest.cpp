@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +76,20 @@ TEST_F(CNenrinDlgTest, ALockThatCannotBeMadeIsNotCalledASecondStart)
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("NenrinInstance.lock")))
         << boxes.boxes[0].text.toStdString();
     EXPECT_NE(boxes.boxes[0].caption, QStringLiteral(u"二重起動の警告"));
+}
+
+// A place saved on a monitor that is gone opens the calendar on the screen, where it can be taken; the
+// next end saves where it is then.
+TEST_F(CNenrinDlgTest, APlaceNoScreenShowsOpensOnTheScreen)
+{
+    ProfileFile s = ini();
+    s.writeString("YearCalPos", "YearCalLeft", "100000");
+    s.writeString("YearCalPos", "YearCalTop", "100");
+    CNenrinDlg dlg;
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(dlg.m_left, work.left());
+    EXPECT_LE(dlg.m_left + dlg.width(), work.right() + 1);
+    EXPECT_EQ(dlg.m_top, 100);
 }
 
 TEST_F(CNenrinDlgTest, ReadsItsSettingsOnce)
