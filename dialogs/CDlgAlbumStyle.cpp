@@ -1,9 +1,11 @@
 #include "dialogs/CDlgAlbumStyle.h"
 
 #include "dialogs/AlbumPlacement.h"
+#include "platform/Composition.h"
 #include "platform/DialogUnits.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberInput.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 
@@ -107,8 +109,10 @@ int CDlgAlbumStyle::DoModal()
 
 void CDlgAlbumStyle::stepHeight(int delta)
 {
+    // The arrows take no focus: a height still being composed goes into the box before it is read.
+    composition::commitPending();
     bool ok = false;
-    int v = m_height->text().trimmed().toInt(&ok);
+    int v = halfWidthNumber(m_height->text().trimmed()).toInt(&ok);
     if (!ok)
         v = m_ThumbnailHeight;
     v = std::clamp(v + delta, albumplacement::minThumbnailHeight(), albumplacement::maxThumbnailHeight());
@@ -118,7 +122,8 @@ void CDlgAlbumStyle::stepHeight(int delta)
 bool CDlgAlbumStyle::OnOK()
 {
     bool ok = false;
-    const int height = m_height->text().trimmed().toInt(&ok);
+    composition::commitPending();
+    const int height = halfWidthNumber(m_height->text().trimmed()).toInt(&ok);
     if (!ok) {
         msgbox::show(QStringLiteral(u"整数を入力してください。"), {}, msgbox::Buttons::Ok,
             msgbox::Icon::Warning, this);

@@ -1,11 +1,12 @@
 #include "dialogs/CDlgPrintPreview.h"
 
 #include "page/PrintPagePainter.h"
+#include "platform/Composition.h"
 #include "platform/Cp932.h"
 #include "platform/DialogFocus.h"
 #include "platform/DialogUnits.h"
-#include "platform/DigitsValidator.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberInput.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -274,12 +275,15 @@ void CDlgPrintPreview::selectMonth(int month)
 
 void CDlgPrintPreview::stepPageSpin(int delta)
 {
+    // The arrows take no focus: a number still being composed goes into the box before it is read.
+    composition::commitPending();
     const int current = wholeNumber(m_pageEdit->text()).value_or(m_page);
     setPageSpin(std::clamp(current + delta, pageMin(), pageMax()), true);
 }
 
 void CDlgPrintPreview::stepYearSpin(int delta)
 {
+    composition::commitPending();
     const int current = wholeNumber(m_yearEdit->text()).value_or(m_pageYear);
     setYearSpin(std::clamp(current + delta, yearMin(), yearMax()));
     OnChangeYear();
@@ -374,6 +378,7 @@ void CDlgPrintPreview::OnSelectMonth()
 
 void CDlgPrintPreview::OnPrint()
 {
+    composition::commitPending();
     const int year = leadingNumber(m_yearEdit->text());
     if (year < m_startYear || (year == m_startYear && m_pageMonth < m_startMonth)) {
         msgbox::show(kBeforeStart, {}, msgbox::Buttons::Ok, msgbox::Icon::None, this);

@@ -6,6 +6,7 @@
 #include "platform/Choosers.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberInput.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RadioTabStop.h"
@@ -313,7 +314,7 @@ void CDlgStyle::buildControls()
     auto *sizeLabel = new QLabel(QStringLiteral(u"文字サイズ"), this);
     sizeLabel->setObjectName(QStringLiteral("control%1").arg(IDC_MOJISIZE_LABEL));
     m_controls[IDC_MOJISIZE_LABEL] = sizeLabel;
-    auto *size = new QSpinBox(this);
+    auto *size = new NumberSpinBox(this);
     size->setObjectName(QStringLiteral("control%1").arg(IDC_MOJISIZE));
     size->setRange(StyleValues::kMojiSizeMin, StyleValues::kMojiSizeMax);
     m_controls[IDC_MOJISIZE] = size;

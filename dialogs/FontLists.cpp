@@ -1,11 +1,11 @@
 #include "dialogs/FontLists.h"
 
 #include "platform/MessageBox.h"
+#include "platform/NumberInput.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDoubleValidator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +36,7 @@ QComboBox *sizeList(QWidget *parent)
     list->setInsertPolicy(QComboBox::NoInsert);
     for (int s : kSizes)
         list->addItem(QString::number(s));
-    list->setValidator(new QDoubleValidator(kMinPoints, kMaxPoints, 1, list));
+    list->setValidator(new NumberValidator(kMinPoints, kMaxPoints, 1, list));
     // A size is typed whole: completing "7" to "72" from the list would choose a size nobody typed.
     list->setCompleter(nullptr);
     return list;

@@ -4,8 +4,8 @@
 #include "platform/Composition.h"
 #include "platform/DialogFocus.h"
 #include "platform/DialogUnits.h"
-#include "platform/DigitsValidator.h"
 #include "platform/MessageBox.h"
+#include "platform/NumberInput.h"
 #include "platform/RadioTabStop.h"
 
 #include <QButtonGroup>

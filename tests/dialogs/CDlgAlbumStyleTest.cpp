@@ -1,12 +1,15 @@
 #include "dialogs/CDlgAlbumStyle.h"
 #include "dialogs/AlbumPlacement.h"
+#include "platform/Composition.h"
 #include "platform/HelpViewer.h"
 #include "platform/ProgramInfo.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -74,11 +77,11 @@ TEST_F(AlbumStyleTest, ArrowsStopAtTheirRangeAndTypedHeightsAreBroughtIntoIt)
         bool accepted;
         int height;
     } cases[] = { { "120", true, 120 }, { " 2 ", true, 3 }, { "99999", true, top }, { "abc", false, 0 },
-        { "", false, 0 } };
+        { "", false, 0 }, { "１２０", true, 120 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         rec.boxes.clear();
-        dlg.heightEdit()->setText(QString::fromLatin1(c.typed));
+        dlg.heightEdit()->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(dlg.OnOK(), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(dlg.m_ThumbnailHeight, c.height);
@@ -87,6 +90,23 @@ TEST_F(AlbumStyleTest, ArrowsStopAtTheirRangeAndTypedHeightsAreBroughtIntoIt)
             EXPECT_EQ(rec.texts(), QStringList { QStringLiteral(u"整数を入力してください。") });
         }
     }
+}
+
+// A height being composed through an input method, then an arrow, which takes no focus: the arrow steps
+// from the height typed, not from the stored one.
+TEST_F(AlbumStyleTest, AnArrowStepsFromTheHeightBeingComposed)
+{
+    dlg.OnInitDialog();
+    QLineEdit *edit = dlg.heightEdit();
+    edit->clear(); // the input method's text replaces the selection
+    composition::setCommitHandler([edit] {
+        QInputMethodEvent e;
+        e.setCommitString(QStringLiteral(u"１２０"));
+        QApplication::sendEvent(edit, &e);
+    });
+    dlg.upButton()->click();
+    composition::setCommitHandler({});
+    EXPECT_EQ(edit->text(), QStringLiteral("121"));
 }
 
 TEST_F(AlbumStyleTest, OkTakesTheControlsAndHelpOpensTheAlbumStyleSection)

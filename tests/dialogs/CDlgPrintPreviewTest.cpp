@@ -1,10 +1,12 @@
 #include "dialogs/CDlgPrintPreview.h"
 #include "page/PrintPagePainter.h"
+#include "platform/Composition.h"
 #include "platform/FontSubstitutes.h"
 #include "tests/common/MessageRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -147,6 +149,24 @@ TEST_F(CDlgPrintPreviewTest, PageButtonsAndArrows)
     d->pageUp()->click();
     EXPECT_EQ(d->m_page, 1126);
     EXPECT_EQ(shown(), 211712);
+}
+
+// A page number being composed through an input method, then an arrow, which takes no focus: the arrow
+// steps from the page typed.
+TEST_F(CDlgPrintPreviewTest, AnArrowStepsFromThePageBeingComposed)
+{
+    open(2024, 2);
+    typeInto(d->pageEdit(), QString()); // the input method's text replaces the selection
+    QLineEdit *edit = d->pageEdit();
+    composition::setCommitHandler([edit] {
+        QInputMethodEvent e;
+        e.setCommitString(QStringLiteral(u"５"));
+        QApplication::sendEvent(edit, &e);
+    });
+    d->pageUp()->click();
+    composition::setCommitHandler({});
+    EXPECT_EQ(d->m_page, 6);
+    EXPECT_EQ(shown(), 202408);
 }
 
 TEST_F(CDlgPrintPreviewTest, MonthsAndYearsBeforeTheStartAreRefused)

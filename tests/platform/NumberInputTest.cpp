@@ -1,4 +1,4 @@
-#include "platform/DigitsValidator.h"
+#include "platform/NumberInput.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -23,7 +23,7 @@ QString afterCommit(int maxDigits, const QString &was, const QString &committed)
 
 } // namespace
 
-TEST(DigitsValidator, TakesDigitsAnInputMethodGivesFullWidthAndRefusesTheRest)
+TEST(NumberInput, DigitFieldsTakeTheFullWidthDigitsAnInputMethodTypesAndRefuseTheRest)
 {
     struct Case
     {
@@ -49,4 +49,32 @@ TEST(DigitsValidator, TakesDigitsAnInputMethodGivesFullWidthAndRefusesTheRest)
     field.setValidator(new DigitsValidator(4, &field));
     QTest::keyClicks(&field, QStringLiteral("12a345"));
     EXPECT_EQ(field.text(), QStringLiteral("1234"));
+}
+
+// The decimal fields (a font size) and the spin boxes (a character size) take full-width numbers too.
+TEST(NumberInput, DecimalFieldsAndSpinBoxesTakeFullWidthNumbers)
+{
+    QLineEdit size;
+    size.setValidator(new NumberValidator(1, 1638, 1, &size));
+    for (const auto &[typed, shown] : { std::pair { QStringLiteral(u"２０"), QStringLiteral("20") },
+             std::pair { QStringLiteral(u"１０．５"), QStringLiteral("10.5") },
+             std::pair { QStringLiteral(u"あ"), QString() } }) {
+        size.clear();
+        QInputMethodEvent e;
+        e.setCommitString(typed);
+        QApplication::sendEvent(&size, &e);
+        EXPECT_EQ(size.text(), shown) << typed.toStdString();
+    }
+
+    NumberSpinBox spin;
+    spin.setRange(8, 72);
+    spin.setValue(16);
+    QLineEdit *edit = spin.findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QInputMethodEvent e;
+    e.setCommitString(QStringLiteral(u"２０"));
+    QApplication::sendEvent(edit, &e);
+    spin.interpretText();
+    EXPECT_EQ(spin.value(), 20);
 }
