@@ -8,6 +8,7 @@
 #include "dialogs/CDlgIchiran.h"
 #include "mainwnd/MainMenus.h"
 #include "mainwnd/MonthRange.h"
+#include "mainwnd/SettingsNotWritten.h"
 #include "platform/Cp932.h"
 #include "platform/DataFileDialog.h"
 #include "platform/FileIo.h"
@@ -294,27 +295,6 @@ void matchModeToDataFile(CHiyomiDlg &d)
     ProfileFile(programinfo::settingsFilePath()).writeInt("Settings", "RichMode", wanted);
 }
 
-namespace {
-
-// The data file just made current is remembered in the settings file for the next start. When that write
-// did not get through (a settings file that cannot be written), the user hears it now: otherwise the next
-// start would quietly open the previous file, and the text saved here would look lost.
-void tellIfNotRemembered(CHiyomiDlg &d, bool specificDaysCopied = true)
-{
-    const QString ini = programinfo::settingsFilePath();
-    if (specificDaysCopied
-        && ProfileFile(ini).readString("Settings", "FilePath", {}, std::string::npos) == d.m_FilePath)
-        return;
-    msgbox::show(QStringLiteral(u"設定ファイル（Hiyomi.INI）に書き込めませんでした。\n\n") + ini
-            + QStringLiteral(u"\n\n次に起動したときに、いま使っているデータファイル\n\n")
-            + cp932::decode(d.m_FilePath)
-            + QStringLiteral(u"\n\nやその特定日の設定が引き継がれないことがあります。"
-                             u"設定ファイルに書き込めるかを確かめてください。"),
-        {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, &d);
-}
-
-} // namespace
-
 void CHiyomiDlg::OnFileOpen()
 {
     if (!saveBeforeSwitch(*this))
@@ -354,8 +334,8 @@ void CHiyomiDlg::OnFileOpen()
     afterSwitch(*this, s == Switched::Loaded, false);
     raise();
     activateWindow();
-    if (s == Switched::Loaded)
-        tellIfNotRemembered(*this);
+    if (s == Switched::Loaded && !settingsnotice::remembers(m_FilePath))
+        settingsnotice::tellNotWritten(this, m_FilePath);
 }
 
 void CHiyomiDlg::OnRecentFile(int id)
@@ -385,8 +365,8 @@ void CHiyomiDlg::OnRecentFile(int id)
     ProfileFile ini(programinfo::settingsFilePath());
     recentfiles::moveToFront(m_recentFiles, k, ini);
     afterSwitch(*this, s == Switched::Loaded, true);
-    if (s == Switched::Loaded)
-        tellIfNotRemembered(*this);
+    if (s == Switched::Loaded && !settingsnotice::remembers(m_FilePath))
+        settingsnotice::tellNotWritten(this, m_FilePath);
 }
 
 void CHiyomiDlg::OnDeleteRecent()
@@ -458,7 +438,8 @@ void CHiyomiDlg::OnFileSaveAs()
         MarkPageSaved();
     }
     ShowOutsideChanges();
-    tellIfNotRemembered(*this, sectionCopied);
+    if (!sectionCopied || !settingsnotice::remembers(m_FilePath))
+        settingsnotice::tellNotWritten(this, m_FilePath);
 }
 
 void CHiyomiDlg::TakeInBeforeSaveAs(const std::string &newPath)

@@ -1,5 +1,6 @@
 // The style command: the style dialog, then the settings file, the data file's mode and every window.
 #include "mainwnd/CHiyomiDlg.h"
+#include "mainwnd/SettingsNotWritten.h"
 
 #include "page/ColourKeys.h"
 #include "platform/Cp932.h"
@@ -91,7 +92,8 @@ void CHiyomiDlg::OnStyle()
     }
     m_settings.RichMode = m_RichMode;
     ini.writeInt("Settings", "RichMode", m_RichMode);
-    batch.commit();
+    // A converted file the settings file does not name would be missed at the next start.
+    const bool remembered = batch.commit() && settingsnotice::remembers(m_FilePath);
 
     if (m_RichMode == 1 && m_settings.colours.months[ColourSets::Kongetsu].article != m_kijiColourBefore) {
         // The loader brings the stored rich articles to the new colour.
@@ -124,4 +126,6 @@ void CHiyomiDlg::OnStyle()
     }
 
     RecreateYokugetsu();
+    if (!remembered)
+        settingsnotice::tellNotWritten(this, m_FilePath);
 }

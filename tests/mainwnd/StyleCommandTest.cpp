@@ -169,6 +169,22 @@ TEST_F(StyleCommandTest, ModeChangesConvertTheDataFileBothWaysAndKeepEveryNote)
     EXPECT_EQ(dayCell(11)->toPlainText(), QStringLiteral("typed"));
 }
 
+// The settings file cannot be written: the conversion is made and the user hears that the next start may
+// not find the new file.
+TEST_F(StyleCommandTest, AConversionTheSettingsFileCannotRememberIsTold)
+{
+    open("2026,04,10,a,\r\n");
+    QFile::remove(dir.file("Hiyomi.INI"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Hiyomi.INI")));
+    runStyle([this](CDlgStyle &s) { check(s, CDlgStyle::IDC_MODE_BUTTON); });
+    EXPECT_EQ(dlg->m_FilePath, dir.modelPath("Hiyomi.hyrc"));
+    ASSERT_EQ(rec.boxes.size(), 1u) << rec.texts().join("|").toStdString();
+    EXPECT_TRUE(
+        rec.boxes[0].text.startsWith(QStringLiteral(u"設定ファイル（Hiyomi.INI）に書き込めませんでした。")));
+    EXPECT_TRUE(rec.boxes[0].text.contains(dir.file("Hiyomi.hyrc")));
+    EXPECT_NE(dir.readBytes("Hiyomi.hyrc").find("2026,04,10,a"), std::string::npos);
+}
+
 TEST_F(StyleCommandTest, RefusedConversionKeepsTheModeTheFileAndThePage)
 {
     open("2026,04,10,a,\r\n");
