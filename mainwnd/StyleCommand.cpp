@@ -93,7 +93,8 @@ void CHiyomiDlg::OnStyle()
     m_settings.RichMode = m_RichMode;
     ini.writeInt("Settings", "RichMode", m_RichMode);
     // A converted file the settings file does not name would be missed at the next start.
-    const bool remembered = batch.commit() && settingsnotice::remembers(m_FilePath);
+    const bool remembered
+        = batch.commit() && (m_RichMode == richBefore || settingsnotice::remembers(m_FilePath));
 
     if (m_RichMode == 1 && m_settings.colours.months[ColourSets::Kongetsu].article != m_kijiColourBefore) {
         // The loader brings the stored rich articles to the new colour.
