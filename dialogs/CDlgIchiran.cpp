@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
+#include "platform/SortArrow.h"
 #include "records/KeywordSearch.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"
@@ -135,8 +136,7 @@ int CDlgIchiran::rowAt(int pos) const
 
 void CDlgIchiran::showArrow()
 {
-    // The header draws Qt's ascending order as a downward arrow.
-    m_list->header()->setSortIndicator(0, m_upward == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    sortarrow::show(m_list->header(), 0, m_upward == 0);
 }
 
 void CDlgIchiran::fill(bool longNames)

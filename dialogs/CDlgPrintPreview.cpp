@@ -93,6 +93,11 @@ CDlgPrintPreview::CDlgPrintPreview(QWidget *parent)
         auto *l = new QLabel(QString::fromUtf16(text), this);
         l->setGeometry(box);
         l->setAlignment(align | Qt::AlignVCenter);
+        // The band under the labels is always light grey: a dark desktop theme's light text would vanish.
+        QPalette p = l->palette();
+        for (auto group : { QPalette::Active, QPalette::Inactive })
+            p.setColor(group, QPalette::WindowText, Qt::black);
+        l->setPalette(p);
         return l;
     };
 

@@ -5,6 +5,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/SortArrow.h"
 #include "records/RecordOps.h"
 #include "records/Words.h"
 #include "tokuteibi/TemplateLayout.h"
@@ -607,9 +608,8 @@ void CDlgTekiyoJogai::OnDeleteJogaibi()
 
 void CDlgTekiyoJogai::showListOrder()
 {
-    // The arrow points down while the newest day is listed first (0) and up while the oldest is (1). Qt
-    // draws the down arrow for its ascending order.
-    m_list->header()->setSortIndicator(0, m_jogaibiUpward ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The arrow points down while the newest day is listed first (0) and up while the oldest is (1).
+    sortarrow::show(m_list->header(), 0, !m_jogaibiUpward);
 }
 
 void CDlgTekiyoJogai::OnColumnClick(int)

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
+#include "platform/SortArrow.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileLoader.h"
 #include "records/RecordOps.h"
@@ -81,8 +82,11 @@ QString periodText(const std::string &p)
 void setSwatchLook(QLineEdit *swatch, COLORREF colour)
 {
     QPalette p = swatch->palette();
-    for (auto group : { QPalette::Active, QPalette::Inactive })
+    for (auto group : { QPalette::Active, QPalette::Inactive }) {
         p.setColor(group, QPalette::Base, toQColor(colour));
+        // The "!" stands on white whatever the desktop's colours: a dark theme's light text would vanish.
+        p.setColor(group, QPalette::Text, Qt::black);
+    }
     p.setColor(QPalette::Disabled, QPalette::Base,
         QApplication::palette(swatch).color(QPalette::Disabled, QPalette::Base));
     swatch->setPalette(p);
@@ -404,8 +408,13 @@ void CDlgTokuteibi::OnInitDialog()
 
 void CDlgTokuteibi::ApplyArticleFormat(QTextEdit *field)
 {
+    const QColor ink = m_RichMode ? toQColor(m_kijiColour) : QColor(Qt::black);
     QPalette p = field->palette();
     p.setColor(QPalette::Base, m_RichMode ? toQColor(m_bgColour) : QColor(Qt::white));
+    // Text typed into an emptied field has no colour of its own and takes the palette's: on this fixed
+    // background a dark desktop theme's light text would not be seen.
+    for (auto group : { QPalette::Active, QPalette::Inactive })
+        p.setColor(group, QPalette::Text, ink);
     field->setPalette(p);
     QFont font(text(m_KijiFont));
     if (m_KijiFont.empty())
@@ -420,7 +429,7 @@ void CDlgTokuteibi::ApplyArticleFormat(QTextEdit *field)
     fmt.setFontItalic(false);
     fmt.setFontUnderline(false);
     fmt.setFontStrikeOut(false);
-    fmt.setForeground(m_RichMode ? toQColor(m_kijiColour) : QColor(Qt::black));
+    fmt.setForeground(ink);
     field->setCurrentCharFormat(fmt);
 }
 
@@ -829,9 +838,8 @@ void CDlgTokuteibi::FillWeekdayList()
 
 void CDlgTokuteibi::showDateListOrder()
 {
-    // The header's arrow points down while the last entry is listed first (0) and up while the first is
-    // (1). Qt draws the down arrow for its ascending order.
-    m_dateList->header()->setSortIndicator(1, m_TokuteibiUpward ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // The header's arrow points down while the last entry is listed first (0) and up while the first is (1).
+    sortarrow::show(m_dateList->header(), 1, !m_TokuteibiUpward);
 }
 
 void CDlgTokuteibi::OnDateListColumnClick(int)

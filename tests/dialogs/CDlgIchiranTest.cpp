@@ -5,6 +5,7 @@
 #include "platform/ProgramInfo.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
+#include "tests/platform/HeaderArrow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,8 +95,8 @@ TEST_F(CDlgIchiranTest, ListsNewestFirstAndAColumnClickTurnsTheOrderRound)
     EXPECT_EQ(column(2),
         (QStringList { QStringLiteral(u"水曜"), QStringLiteral(u"月末"), QStringLiteral("01"),
             QStringLiteral("10"), QStringLiteral("03") }));
-    // Newest first: a downward arrow, which Qt's header draws for its ascending order.
-    EXPECT_EQ(dlg.list()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    // Newest first: a downward arrow.
+    EXPECT_EQ(drawnSortArrow(dlg.list()->header()), 1);
 
     dlg.list()->header()->sectionClicked(2);
     EXPECT_EQ(dlg.m_upward, 1);
@@ -107,7 +108,7 @@ TEST_F(CDlgIchiranTest, ListsNewestFirstAndAColumnClickTurnsTheOrderRound)
         (QStringList { QStringLiteral("03"), QStringLiteral("10"), QStringLiteral("01"),
             QStringLiteral(u"月末"), QStringLiteral(u"水") }));
     EXPECT_EQ(dlg.list()->header()->sortIndicatorSection(), 0);
-    EXPECT_EQ(dlg.list()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(drawnSortArrow(dlg.list()->header()), -1);
     // The row without an article is listed, and so are those after it.
     EXPECT_EQ(column(3)[1], QString());
 

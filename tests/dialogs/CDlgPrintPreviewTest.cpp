@@ -2,11 +2,13 @@
 #include "page/PrintPagePainter.h"
 #include "platform/Composition.h"
 #include "platform/FontSubstitutes.h"
+#include "tests/common/DarkPalette.h"
 #include "tests/common/MessageRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -237,6 +239,18 @@ TEST_F(CDlgPrintPreviewTest, ColoursFollowThePageShown)
     EXPECT_EQ(background(), sets[ColourSets::Saraigetsu].background);
     typeInto(d->pageEdit(), QStringLiteral("1"));
     EXPECT_EQ(background(), sets[ColourSets::Sengetsu].background);
+}
+
+// The control band is light grey whatever the desktop's colours; its labels stay dark on it under a dark
+// theme.
+TEST_F(CDlgPrintPreviewTest, TheBandsLabelsAreSeenUnderADarkDesktopTheme)
+{
+    const DarkPalette dark;
+    open(2024, 2);
+    const QList<QLabel *> labels = d->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 4);
+    for (QLabel *l : labels)
+        EXPECT_GT(darkPixels(d.get(), l->geometry()), 10) << l->text().toStdString();
 }
 
 TEST_F(CDlgPrintPreviewTest, ScrollingMovesThePictureByWhatTheBarMoved)

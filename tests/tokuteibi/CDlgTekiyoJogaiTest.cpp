@@ -4,7 +4,7 @@
 #include "records/Words.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
-#include "tests/tokuteibi/HeaderArrow.h"
+#include "tests/platform/HeaderArrow.h"
 #include "tokuteibi/TokuteibiSection.h"
 
 #include <QCheckBox>

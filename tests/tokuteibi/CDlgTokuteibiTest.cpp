@@ -7,9 +7,10 @@
 #include "platform/ProgramInfo.h"
 #include "records/DataFileGuard.h"
 #include "records/Words.h"
+#include "tests/common/DarkPalette.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
-#include "tests/tokuteibi/HeaderArrow.h"
+#include "tests/platform/HeaderArrow.h"
 #include "tokuteibi/TokuteibiSection.h"
 
 #include <QApplication>
@@ -295,6 +296,27 @@ TEST_F(TokuteibiDialog, ColourCancelShowsTheNoColourMark)
     EXPECT_EQ(dlg.weekdaySwatch()->text(), QStringLiteral("!"));
     EXPECT_EQ(dlg.m_weekdaySwatchColour, 0xFFFFFFu);
     EXPECT_FALSE(dlg.weekdaySwatch()->isEnabled());
+}
+
+// The fields and the swatches keep their white (or the page's) background under a dark desktop theme, and so
+// keep dark text: typed into an emptied field, and the "!" of a day without a colour.
+TEST_F(TokuteibiDialog, UnderADarkDesktopThemeTheTextOnTheFixedBackgroundsIsSeen)
+{
+    const DarkPalette dark;
+    open();
+    typeDate(QStringLiteral("toku text"));
+    typeText(dlg.weekdayArticle(), QStringLiteral("week text"));
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_REGISTER), Qt::LeftButton);
+    ASSERT_EQ(dlg.dateList()->topLevelItemCount(), 1);
+    ASSERT_TRUE(dlg.dateSwatch()->isEnabled());
+    ASSERT_EQ(dlg.dateSwatch()->text(), QStringLiteral("!"));
+    EXPECT_GT(darkPixels(dlg.dateSwatch()), 5);
+    // Emptied by the release, then typed into again.
+    QTest::mouseClick(dlg.control(CDlgTokuteibi::IDC_DATE_RELEASE), Qt::LeftButton);
+    ASSERT_TRUE(dlg.dateArticle()->toPlainText().isEmpty());
+    typeDate(QStringLiteral("again"));
+    EXPECT_GT(darkPixels(dlg.dateArticle()->viewport()), 20);
+    EXPECT_GT(darkPixels(dlg.weekdayArticle()->viewport()), 20);
 }
 
 TEST_F(TokuteibiDialog, HeaderClicksReverseTheListAndStoreTheOrder)
