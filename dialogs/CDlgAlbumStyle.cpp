@@ -132,9 +132,9 @@ bool CDlgAlbumStyle::OnOK()
         return false;
     }
     m_AlbumTitleBar = m_titleBar->isChecked() ? 1 : 0;
-    // A typed height beyond what the arrows offer could not be drawn or written back: it is brought into
-    // their range.
-    m_ThumbnailHeight = albumplacement::clampThumbnailHeight(height);
+    // Taken as typed, also beyond what the arrows offer; the album windows bring it into the range they can
+    // draw when they use it.
+    m_ThumbnailHeight = height;
     m_AlbumToumeido = m_slider->value();
     return true;
 }

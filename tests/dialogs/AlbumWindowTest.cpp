@@ -1,3 +1,4 @@
+#include "dialogs/AlbumPlacement.h"
 #include "dialogs/AlbumView.h"
 #include "dialogs/CDlgGazo1.h"
 #include "dialogs/CDlgGazo2.h"
@@ -61,7 +62,7 @@ protected:
     std::string listOf(const QStringList &paths) { return cp932::encode(paths.join(QLatin1Char(';'))); }
 
     template <typename Window = CDlgGazo1>
-    std::unique_ptr<Window> open(const std::string &list, int recordCount = 10)
+    std::unique_ptr<Window> open(const std::string &list, int recordCount = 10, int height = 40)
     {
         AlbumOpenData d;
         d.appFolder = dir.path();
@@ -70,7 +71,7 @@ protected:
         d.year = 2026;
         d.month = 3;
         d.day = 15;
-        d.ThumbnailHeight = 40;
+        d.ThumbnailHeight = height;
         auto w = std::make_unique<Window>(d);
         w->placeAndShow(QRect(0, 0, 1000, 700));
         w->resize(400, 200);
@@ -119,6 +120,21 @@ TEST_F(AlbumWindowTest, ShowsTheDateTitleAndThumbnailsAtTheAlbumHeight)
     EXPECT_EQ(w->view()->imageRect(1).size(), QSize(13, 40));
     EXPECT_TRUE(w->view()->picture(2).isNull()); // no such file: an empty box
     EXPECT_EQ(w->view()->imageRect(2).size(), QSize(40, 40));
+}
+
+// The album style takes any height as typed; an album draws at one its screen can show.
+TEST_F(AlbumWindowTest, AStoredHeightBeyondTheArrowsRangeIsDrawnWithinIt)
+{
+    const QString a = picture("a.png", QSize(120, 60));
+    for (const auto &[stored, drawn] : { std::pair { 2, albumplacement::minThumbnailHeight() },
+             std::pair { -5, albumplacement::minThumbnailHeight() },
+             std::pair { 99999, albumplacement::maxThumbnailHeight() } }) {
+        SCOPED_TRACE(stored);
+        auto w = open(listOf({ a }), 10, stored);
+        waitForPictures(*w);
+        EXPECT_EQ(w->m_ThumbnailHeight, drawn);
+        EXPECT_EQ(w->view()->picture(0).height(), std::min(drawn, 60)); // never larger than the picture
+    }
 }
 
 TEST_F(AlbumWindowTest, EmptyWindowOneExplainsItselfAndWindowTwoStaysBlank)

@@ -59,7 +59,7 @@ TEST_F(AlbumStyleTest, OpensWithTheStoredValuesOrTheDefaults)
     EXPECT_EQ(dlg.slider()->value(), 40);
 }
 
-TEST_F(AlbumStyleTest, ArrowsStopAtTheirRangeAndTypedHeightsAreBroughtIntoIt)
+TEST_F(AlbumStyleTest, ArrowsStopAtTheirRangeAndTypedHeightsAreTakenAsTyped)
 {
     dlg.OnInitDialog();
     dlg.heightEdit()->setText(QStringLiteral("4"));
@@ -76,7 +76,7 @@ TEST_F(AlbumStyleTest, ArrowsStopAtTheirRangeAndTypedHeightsAreBroughtIntoIt)
         const char *typed;
         bool accepted;
         int height;
-    } cases[] = { { "120", true, 120 }, { " 2 ", true, 3 }, { "99999", true, top }, { "abc", false, 0 },
+    } cases[] = { { "120", true, 120 }, { " 2 ", true, 2 }, { "99999", true, 99999 }, { "abc", false, 0 },
         { "", false, 0 }, { "１２０", true, 120 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
