@@ -75,9 +75,13 @@ Format formatOfHeader(std::string_view header)
 
 bool isPlaceable(std::string_view line)
 {
-    if (line.size() < 5 || line[4] != ',')
+    std::string_view year;
+    if (line.size() >= 5 && line[4] == ',')
+        year = line.substr(0, 4);
+    else if (line.size() >= 7 && line[0] == '"' && line[5] == '"' && line[6] == ',')
+        year = line.substr(1, 4); // a spreadsheet program may quote every text, the year too
+    else
         return false;
-    const std::string_view year = line.substr(0, 4);
     if (year == words::kEveryYear)
         return true;
     for (const char c : year)

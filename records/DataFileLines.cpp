@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 
 namespace datafilelines {
 
@@ -180,6 +181,16 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
                 if (fields.insideRtfGroup() && !startsLikeARow(whole.substr(p + 1))) {
                     fieldsUpTo = p + 1;
                     rtfBreak = true;
+                    return p + 1;
+                }
+            } else if (fields.inQuotes || std::memchr(d + fieldsUpTo, '"', p - fieldsUpTo)) {
+                // A file of LF line ends (a spreadsheet's on this system) writes a line break in a cell as
+                // an LF inside the quoted cell too. There it is one unless what follows starts as a row does,
+                // so a quote left open never swallows the rows after it.
+                for (; fieldsUpTo < p; ++fieldsUpTo)
+                    fields.feed(d[fieldsUpTo]);
+                if (fields.insideQuotes() && !startsLikeARow(whole.substr(p + 1))) {
+                    fieldsUpTo = p + 1;
                     return p + 1;
                 }
             }

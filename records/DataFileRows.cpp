@@ -546,6 +546,99 @@ void fixKey(DayRecord &r)
     fit(r[DayRecord::Day], 2);
 }
 
+// True for a key word the writer writes in field 0, 1 or 2 of a line (a year, a month, a day), a one-digit
+// month or day too.
+bool isKeyWord(int field, string_view w)
+{
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        if (w.size() < from || w.size() > to)
+            return false;
+        return std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    switch (field) {
+    case 0:
+        return digits(4, 4) || w == words::kEveryYear;
+    case 1:
+        return digits(1, 2) || w == words::kEveryMonth || w == words::kEveryWeek || w == words::kNth1
+            || w == words::kNth2 || w == words::kNth3 || w == words::kNth4;
+    default:
+        return digits(1, 2) || w == words::kMemoDay;
+    }
+}
+
+// A line as a spreadsheet program gives a plain file back, read as this program's writer writes it: the
+// key's words without the quotes some put round every text, a weekday code without its leading zero (taken as
+// a number) widened, and the empty image field it adds behind a recurring row's article, as every row gets as
+// many fields as the widest one, left out. The reader's byte positions would otherwise take a byte of the
+// article into the key, or the separator into the article, and every save after it would move more. None of
+// these is a shape the writer gives. Empty when the line needs none of it.
+std::string spreadsheetLine(string_view l)
+{
+    std::string out;
+    // The key's fields: a key word enclosed in quotes is read without them.
+    std::size_t pos = 0;
+    bool unquoted = false;
+    for (int field = 0; field < 3 && pos < l.size(); ++field) {
+        std::size_t end = l.find(',', pos);
+        if (l[pos] == '"') {
+            const std::size_t close = l.find('"', pos + 1);
+            if (close == string_view::npos || (close + 1 < l.size() && l[close + 1] != ',')
+                || !isKeyWord(field, l.substr(pos + 1, close - pos - 1)))
+                break;
+            out.append(l.substr(pos + 1, close - pos - 1));
+            unquoted = true;
+            end = close + 1 < l.size() ? close + 1 : string_view::npos;
+        } else {
+            out.append(l.substr(pos, end == string_view::npos ? string_view::npos : end - pos));
+        }
+        if (end == string_view::npos) {
+            pos = l.size();
+            break;
+        }
+        out += ',';
+        pos = end + 1;
+    }
+    if (!unquoted)
+        out.assign(l);
+    else if (pos < l.size())
+        out.append(l.substr(pos));
+
+    bool changed = unquoted;
+    const Kind kind = kindOf(out);
+    if (kind == Kind::Dated)
+        return changed ? out : std::string();
+    if (kind == Kind::Weekday && out.size() >= 11 && out[10] >= '0' && out[10] <= '9'
+        && (out.size() == 11 || out[11] == ',')) {
+        out.insert(10, 1, '0');
+        changed = true;
+    }
+    const Commas c = commasOf(out);
+    const long long from = kind == Kind::Yearly ? (c.c2 < 0 ? -1 : c.c2 + 1)
+        : kind == Kind::Monthly                 ? (c.cm < 0 ? -1 : c.cm + 1)
+                                                : 13;
+    if (from >= 0 && static_cast<std::size_t>(from) < out.size()
+        && quoteAwareSeparator(out, from) == static_cast<long long>(out.size()) - 1) {
+        out.pop_back();
+        changed = true;
+    }
+    return changed ? out : std::string();
+}
+
+// True where a plain line may be one a spreadsheet program changed the shape of (see spreadsheetLine): a
+// quote opening its year, its month or its day, or a recurring line. A look at a few bytes, as it is asked of
+// every line.
+bool maySpreadsheetShaped(string_view l)
+{
+    const std::size_t n = l.size();
+    if (n == 0)
+        return false;
+    if (l[0] == '"' || (n >= 4 && std::memcmp(l.data(), words::kEveryYear, 4) == 0))
+        return true;
+    // A dated line's month, and its day after a month of two digits or one.
+    return (n > 5 && l[4] == ',' && l[5] == '"') || (n > 8 && l[7] == ',' && l[8] == '"')
+        || (n > 7 && l[6] == ',' && l[7] == '"');
+}
+
 // A line read: its row and whether it carries the new-entry marker.
 struct ReadLine
 {
@@ -567,9 +660,27 @@ public:
         : m_lines(lines)
         , m_rich(rich)
         , m_oldLayout(!rich && lines.header.size() <= kOldLayoutHeaderMax)
-    { }
+        , m_data(&lines.data)
+    {
+        if (rich || m_oldLayout)
+            return;
+        // Plain files are the ones spreadsheet programs open and save: their lines are read in this
+        // program's shape. The few lines that need it are read from copies.
+        for (std::size_t i = 0; i < lines.data.size(); ++i) {
+            if (!maySpreadsheetShaped(lines.data[i]))
+                continue;
+            std::string line = spreadsheetLine(lines.data[i]);
+            if (line.empty())
+                continue;
+            if (m_data == &lines.data) {
+                m_ownData = lines.data;
+                m_data = &m_ownData;
+            }
+            m_ownData[i] = m_rewritten.emplace_back(std::move(line));
+        }
+    }
 
-    std::size_t lineCount() const { return m_lines.data.size(); }
+    std::size_t lineCount() const { return m_data->size(); }
 
     // The kind line i is read as. In the old layout every recurring line that is neither monthly nor weekly
     // is read as a yearly one.
@@ -577,9 +688,9 @@ public:
     {
         // The scan that found the lines has long moved on from the first of them in a file of megabytes: the
         // first bytes of the lines are asked for ahead, rather than waited for one by one.
-        if (i + kLookAhead < m_lines.data.size())
-            __builtin_prefetch(m_lines.data[i + kLookAhead].data());
-        const string_view l = m_lines.data[i];
+        if (i + kLookAhead < m_data->size())
+            __builtin_prefetch((*m_data)[i + kLookAhead].data());
+        const string_view l = (*m_data)[i];
         const Kind kind = kindOf(l);
         if (m_oldLayout && kind != Kind::Dated && kind != Kind::Monthly)
             return take(l, 5, 4) == words::kEveryWeek ? Kind::Weekday : Kind::Yearly;
@@ -589,7 +700,7 @@ public:
     // Fills row with the row line i gives; true when that row carries the new-entry marker.
     bool read(std::size_t i, Kind kind, RowText &row)
     {
-        const string_view l = m_lines.data[i];
+        const string_view l = (*m_data)[i];
         const bool marked = m_rich && m_lines.marked[i];
         // A line break in the RTF is no line the writer writes: such a line is always settled, which puts
         // the line-break marker in its place (read back as CR LF, which the RTF reader passes over).
@@ -633,6 +744,11 @@ private:
                 line = datafile::recordLine(r, m_rich);
                 line.resize(line.size() - datafile::kCrLf.size());
             }
+            if (!m_rich) {
+                // Read as every load reads a plain line, so the next load finds what this one settled on.
+                if (std::string shaped = spreadsheetLine(line); !shaped.empty())
+                    line = std::move(shaped);
+            }
             const Kind kind = kindOf(line);
             const std::string &kept = m_rewritten.emplace_back(std::move(line));
             out.row = parseLine(kept, kind, m_rich, false);
@@ -651,6 +767,8 @@ private:
     const Lines &m_lines;
     const bool m_rich;
     const bool m_oldLayout;
+    const std::vector<string_view> *m_data; // the lines read: the file's, or m_ownData
+    std::vector<string_view> m_ownData; // the file's lines with a spreadsheet's lines in this program's shape
     std::deque<std::string> m_rewritten; // the lines put in place of lines the writer would change
 };
 

@@ -374,6 +374,61 @@ TEST_F(DataFileSafety, ALineBreakInsideAQuotedCellStaysInItsRow)
     EXPECT_EQ(dir.readBytes("q.CSV"), once);
 }
 
+// A file saved back from a spreadsheet program: a weekday code taken as a number loses its zero, every row
+// ends with as many fields as the widest (an empty image field behind a recurring row's article), texts may
+// be quoted, the key's too, and a line break typed into a cell is an LF inside the quoted cell in a file of
+// LF line ends. Each row is read as it was, character for character, and written back in this program's
+// shape.
+TEST_F(DataFileSafety, WhatASpreadsheetProgramSavesBackIsReadAsTheRowsItHeld)
+{
+    struct Case
+    {
+        const char *name;
+        const char *line; // after the header, without its line end
+        const char *key;
+        const char *article;
+    };
+    const Case cases[] = {
+        { "weekday code without its zero", "毎年,毎週,3,水曜の会議", "毎年-毎週-03", "水曜の会議" },
+        { "nth weekday code without its zero", "毎年,第２,1,第二月曜,", "毎年-第２-01", "第二月曜" },
+        { "yearly row with an empty image field", "毎年,05,05,こどもの日,", "毎年-05-05", "こどもの日" },
+        { "one-digit yearly row with an empty image field", "毎年,5,5,子供,", "毎年-05-05", "子供" },
+        { "monthly row with an empty image field", "毎年,毎月,25,家賃,", "毎年-毎月-25", "家賃" },
+        { "weekday row with an empty image field", "毎年,毎週,03,会議,", "毎年-毎週-03", "会議" },
+        { "empty yearly article with an empty image field", "毎年,12,24,,", "毎年-12-24", "" },
+        { "quoted yearly article with a comma", "毎年,01,02,\"a,b\",", "毎年-01-02", "a,b" },
+        { "a yearly article's own comma stays", "毎年,01,01,a,b", "毎年-01-01", "a,b" },
+        { "every text quoted", "\"毎年\",\"05\",\"05\",\"子供の日\",", "毎年-05-05", "子供の日" },
+        { "quoted weekday key", "\"毎年\",\"毎週\",3,\"会議\"", "毎年-毎週-03", "会議" },
+        { "quoted memo day", "2026,12,\"ﾒﾓ\",\"memo text\",", "2026-12-ﾒﾓ", "memo text" },
+    };
+    for (const char *end : { "\r\n", "\n" }) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (end[0] == '\n' ? " (LF)" : " (CR LF)"));
+            boxes.boxes.clear();
+            const std::string head = sjisRaw(kPlainHead);
+            dir.writeBytes("s.CSV", head.substr(0, head.size() - 1) + end + sjisRaw(c.line) + end);
+            ASSERT_EQ(load("s.CSV", false), LoadResult::Loaded);
+            EXPECT_EQ(keysOf(records), sjisRaw(c.key));
+            EXPECT_EQ(records[0][DayRecord::Plain], sjisRaw(c.article));
+            EXPECT_TRUE(boxes.boxes.empty());
+            const RecordTable read = records;
+            ASSERT_EQ(save("s.CSV", false), SaveResult::Saved);
+            ASSERT_EQ(load("s.CSV", false), LoadResult::Loaded);
+            EXPECT_EQ(records, read);
+        }
+    }
+
+    // A line break in a cell, in a file of LF line ends; a quote left open still ends at a row's start.
+    dir.writeBytes("s.CSV",
+        sjisRaw(kPlainHead)
+            + "2026,12,01,\"first line\nsecond line\"\n2026,12,02,\"open\n2026,12,03,three\n");
+    ASSERT_EQ(load("s.CSV", false), LoadResult::Loaded);
+    EXPECT_EQ(keysOf(records), "2026-12-01 2026-12-02 2026-12-03");
+    EXPECT_EQ(records[0][DayRecord::Plain], "first line\nsecond line");
+    EXPECT_EQ(records[2][DayRecord::Plain], "three");
+}
+
 TEST_F(DataFileSafety, EmptyLinesAreNoRecords)
 {
     // Line ends doubled in a transfer (CR CR LF) leave an empty line behind every row. The limit and its

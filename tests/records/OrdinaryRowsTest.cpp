@@ -89,20 +89,20 @@ TEST_F(OrdinaryRows, RichFileRowsOfEveryKind)
         });
 }
 
-// The plain writer leaves the empty image field of a recurring row out. A recurring line that carries one
-// anyway (as a spreadsheet writes every row to the header's five columns) reads its article to the end of the
-// line, as recurring articles always have been read: the comma stays in the article, and the first save puts
-// the article in quotes so that it reads back as it is.
-TEST_F(OrdinaryRows, PlainRecurringLineWithAnEmptyFifthFieldKeepsItsComma)
+// The plain writer leaves the empty image field of a recurring row out; a spreadsheet program writes every
+// row to the header's five columns. That comma is the empty image field, not part of the article (the writer
+// puts an article's own comma in quotes), so it is not carried into the article, to be quoted there and grow
+// at every round through the spreadsheet.
+TEST_F(OrdinaryRows, PlainRecurringLineWithAnEmptyFifthFieldReadsItAsTheEmptyImageField)
 {
     dir.writeBytes(
         "d.CSV", sjis("年,月,日,プレーン記事,画像パス\n毎年,毎月,01,記念日,\n2024,01,05,記念日,\n"));
     ASSERT_EQ(load("d.CSV", false), LoadResult::Loaded);
     EXPECT_EQ(records[0], row("2024", "01", "05", "記念日"));
-    EXPECT_EQ(records[1], row("毎年", "毎月", "01", "記念日,"));
+    EXPECT_EQ(records[1], row("毎年", "毎月", "01", "記念日"));
     ASSERT_EQ(SaveDataFile(records, DataFileTarget { filePath, 0, false, 16384 }), SaveResult::Saved);
     EXPECT_EQ(dir.readBytes("d.CSV"),
-        sjis("年,月,日,プレーン記事,画像パス\n2024,01,05,記念日\n毎年,毎月,01,\"記念日,\"\n"));
+        sjis("年,月,日,プレーン記事,画像パス\n2024,01,05,記念日\n毎年,毎月,01,記念日\n"));
 }
 
 // A reload writes over the rows the tables hold; fields as long as the ones they replace, at every length the
