@@ -107,13 +107,13 @@ bool blank(string_view s)
 
 bool startsLikeARow(string_view rest)
 {
+    string_view year = rest.substr(0, 4);
+    if (rest.size() >= 7 && rest[0] == '"' && rest[5] == '"' && rest[6] == ',')
+        year = rest.substr(1, 4); // a spreadsheet program may have put it in quotes, as every other text
+    else if (rest.size() < 5 || rest[4] != ',')
+        return false;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (rest.size() >= 5 && digit(rest[0]) && digit(rest[1]) && digit(rest[2]) && digit(rest[3])
-        && rest[4] == ',')
-        return true;
-    const string_view everyYear(words::kEveryYear);
-    return rest.size() > everyYear.size() && rest.substr(0, everyYear.size()) == everyYear
-        && rest[everyYear.size()] == ',';
+    return year == string_view(words::kEveryYear) || std::all_of(year.begin(), year.end(), digit);
 }
 
 bool scanLines(string_view whole, Lines &lines, bool withMarkers)
@@ -183,10 +183,11 @@ bool scanLines(string_view whole, Lines &lines, bool withMarkers)
                     rtfBreak = true;
                     return p + 1;
                 }
-            } else if (fields.inQuotes || std::memchr(d + fieldsUpTo, '"', p - fieldsUpTo)) {
-                // A file of LF line ends (a spreadsheet's on this system) writes a line break in a cell as
-                // an LF inside the quoted cell too. There it is one unless what follows starts as a row does,
-                // so a quote left open never swallows the rows after it.
+            } else if (!withMarkers
+                && (fields.inQuotes || std::memchr(d + fieldsUpTo, '"', p - fieldsUpTo))) {
+                // A plain file of LF line ends (a spreadsheet's on this system) writes a line break in a cell
+                // as an LF inside the quoted cell too. There it is one unless what follows starts as a row
+                // does, so a quote left open never swallows the rows after it.
                 for (; fieldsUpTo < p; ++fieldsUpTo)
                     fields.feed(d[fieldsUpTo]);
                 if (fields.insideQuotes() && !startsLikeARow(whole.substr(p + 1))) {

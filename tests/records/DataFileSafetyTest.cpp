@@ -419,14 +419,20 @@ TEST_F(DataFileSafety, WhatASpreadsheetProgramSavesBackIsReadAsTheRowsItHeld)
         }
     }
 
-    // A line break in a cell, in a file of LF line ends; a quote left open still ends at a row's start.
+    // A line break in a cell, in a file of LF line ends; a quote left open still ends at a row's start, the
+    // year quoted or not. Rich files, which no spreadsheet program writes, keep every LF a line end.
     dir.writeBytes("s.CSV",
         sjisRaw(kPlainHead)
-            + "2026,12,01,\"first line\nsecond line\"\n2026,12,02,\"open\n2026,12,03,three\n");
+            + "2026,12,01,\"first line\nsecond line\"\n2026,12,02,\"open\n2026,12,03,three\n"
+              "2026,12,04,\"open\n\"2026\",\"12\",\"05\",\"five\",\n");
     ASSERT_EQ(load("s.CSV", false), LoadResult::Loaded);
-    EXPECT_EQ(keysOf(records), "2026-12-01 2026-12-02 2026-12-03");
+    EXPECT_EQ(keysOf(records), "2026-12-01 2026-12-02 2026-12-03 2026-12-04 2026-12-05");
     EXPECT_EQ(records[0][DayRecord::Plain], "first line\nsecond line");
     EXPECT_EQ(records[2][DayRecord::Plain], "three");
+    EXPECT_EQ(records[4][DayRecord::Plain], "five");
+    dir.writeBytes("s.hyrc", sjisRaw(kRichHead) + "2025,06,04,\"a\nb\",,\n2025,06,05,q5,,\n");
+    ASSERT_EQ(load("s.hyrc", true), LoadResult::Loaded);
+    EXPECT_EQ(count, 3);
 }
 
 TEST_F(DataFileSafety, EmptyLinesAreNoRecords)
