@@ -156,6 +156,9 @@ AlbumPathProblem albumPathProblem(const QString &path)
 {
     if (path.contains(QLatin1Char(';')))
         return AlbumPathProblem::HasSeparator;
+    // A line of the data file ends at a CR or an LF: in the image field it would cut the row in two.
+    if (path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n')))
+        return AlbumPathProblem::HasLineBreak;
     if (!cp932::canHold(path))
         return AlbumPathProblem::NotCp932;
     return AlbumPathProblem::None;

@@ -55,7 +55,7 @@ private:
 };
 
 // Why a path cannot go into an album: the data file holds CP932 and ";" separates the paths.
-enum class AlbumPathProblem { None, NotCp932, HasSeparator };
+enum class AlbumPathProblem { None, NotCp932, HasSeparator, HasLineBreak };
 AlbumPathProblem albumPathProblem(const QString &path);
 
 // The album window's title: era or western year, month and day ("メモ" for day 99).

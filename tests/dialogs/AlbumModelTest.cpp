@@ -178,6 +178,8 @@ TEST(AlbumModel, PathsTheDataFileCannotHoldAreNamed)
     EXPECT_EQ(albumPathProblem(QStringLiteral(u"/home/u/a;b.jpg")), AlbumPathProblem::HasSeparator);
     EXPECT_EQ(albumPathProblem(QStringLiteral(u"/home/u/😀.jpg")), AlbumPathProblem::NotCp932);
     EXPECT_EQ(albumPathProblem(QStringLiteral(u"/home/u/한국.jpg")), AlbumPathProblem::NotCp932);
+    EXPECT_EQ(albumPathProblem(QStringLiteral(u"/home/u/a\rb.png")), AlbumPathProblem::HasLineBreak);
+    EXPECT_EQ(albumPathProblem(QStringLiteral(u"/home/u/a\nb.png")), AlbumPathProblem::HasLineBreak);
 }
 
 TEST(AlbumTitle, EraOrWesternYear)

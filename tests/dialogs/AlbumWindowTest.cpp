@@ -239,10 +239,12 @@ TEST_F(AlbumWindowTest, PathsTheDataFileCannotHoldAreRefusedAndTheRestTaken)
     auto w = open("");
     QSignalSpy handed(w.get(), &CDlgGazoBase::handOver);
     drop(*w,
-        { dir.file("a;b.jpg"), dir.file(QStringLiteral(u"😀.jpg")), dir.file(QStringLiteral(u"写真.jpg")) });
+        { dir.file("a;b.jpg"), dir.file(QStringLiteral(u"😀.jpg")), dir.file(QStringLiteral("c\rd.png")),
+            dir.file(QStringLiteral(u"写真.jpg")) });
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("a;b.jpg")));
     EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"😀.jpg")));
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("c\rd.png")));
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(
         handed[0][0].value<ImageListHandOver>().imageList, listOf({ dir.file(QStringLiteral(u"写真.jpg")) }));
