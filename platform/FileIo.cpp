@@ -292,19 +292,43 @@ int refuseReplacing(const QByteArray &target, const struct stat &old)
     return 0;
 }
 
-int writeTemporaryBeside(const QFileInfo &info, const QByteArray &target, std::string_view data, Temporary *t)
+// Gives the new file the owner and group of the one it stands in for, as far as this user may: a file kept in
+// a folder shared by a group stays the group's, so the others can still write it after this user's save.
+void takeOwnership(int fd, const struct stat &of)
+{
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) != 0 || (now.st_uid == of.st_uid && now.st_gid == of.st_gid))
+        return;
+    if (now.st_uid != of.st_uid && ::fchown(fd, of.st_uid, of.st_gid) == 0)
+        return;
+    if (now.st_gid != of.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), of.st_gid);
+}
+
+int writeTemporaryBeside(const QFileInfo &info, const QByteArray &target, std::string_view data, Temporary *t,
+    const QByteArray &permissionsOf = {})
 {
     t->haveOld = ::stat(target.constData(), &t->old) == 0;
     if (t->haveOld)
         if (const int number = refuseReplacing(target, t->old); number != 0)
             return number;
+    struct stat like
+    {
+    };
+    const bool haveLike = !permissionsOf.isEmpty() && ::stat(permissionsOf.constData(), &like) == 0;
     t->name = native(temporaryPattern(info));
     t->fd = ::mkstemp(t->name.data());
     if (t->fd < 0)
         return errno;
     ::flock(t->fd, LOCK_EX | LOCK_NB);
+    if (haveLike || t->haveOld)
+        takeOwnership(t->fd, haveLike ? like : t->old);
     mode_t mode;
-    if (t->haveOld) {
+    if (haveLike) {
+        mode = like.st_mode & 0777;
+    } else if (t->haveOld) {
         mode = t->old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -353,8 +377,8 @@ long long nowNs()
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-bool writeFileAtomic(
-    const QString &path, std::string_view data, QString *error, int *errorNumber, FileStamp *written)
+bool writeFileAtomic(const QString &path, std::string_view data, QString *error, int *errorNumber,
+    FileStamp *written, const QString &permissionsOf)
 {
     // Every failure below reports the errno of its own step: that is what tells a full disk from a
     // read-only folder.
@@ -374,7 +398,9 @@ bool writeFileAtomic(
     const QFileInfo info(resolved);
     const QByteArray target = native(resolved);
     Temporary t;
-    if (const int number = writeTemporaryBeside(info, target, data, &t); number != 0)
+    if (const int number = writeTemporaryBeside(
+            info, target, data, &t, permissionsOf.isEmpty() ? QByteArray() : native(permissionsOf));
+        number != 0)
         return failWith(number);
     const int fd = t.fd;
     const QByteArray &temp = t.name;
@@ -675,7 +701,8 @@ bool copyFile(const QString &from, const QString &to, QString *error)
     const std::optional<std::string> data = readWholeFile(from, error);
     if (!data)
         return false;
-    return writeFileAtomic(to, *data, error);
+    // A copy is read and written as the original is.
+    return writeFileAtomic(to, *data, error, nullptr, nullptr, from);
 }
 
 bool renameNoReplace(const QString &from, const QString &to, QString *error)

@@ -58,8 +58,11 @@ std::optional<std::string> readRegularFile(
 // *errorNumber gets the errno of the step that failed (ENOSPC, EACCES, ...), so the caller can tell the user
 // what to do about it.
 // *written, when asked for, gets the stamp of the file written, taken once it has its name.
+// The file written keeps the owner and group of the one it replaces where this user may give them. Where
+// permissionsOf names a file, the new one takes that file's permissions, owner and group instead (a copy,
+// or a file that takes another's place).
 bool writeFileAtomic(const QString &path, std::string_view data, QString *error = nullptr,
-    int *errorNumber = nullptr, FileStamp *written = nullptr);
+    int *errorNumber = nullptr, FileStamp *written = nullptr, const QString &permissionsOf = {});
 
 // What a write that exchanges its file into place found there.
 struct Exchange
@@ -120,7 +123,7 @@ void failWritesForTesting(int errorNumber);
 // from before its temporary is made.
 void removeStaleTemporaries(const QString &path, bool writersLocked = false);
 
-// Copies over an existing file (atomically, as above).
+// Copies over an existing file (atomically, as above), with the original's permissions, owner and group.
 bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
 
 // Renames, failing when the target exists.

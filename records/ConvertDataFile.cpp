@@ -378,7 +378,8 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
     }
 
     int errorNumber = 0;
-    if (!fileio::writeFileAtomic(newQ, text, nullptr, &errorNumber)) {
+    // The new file stands in for the old one: whoever could write that can write this.
+    if (!fileio::writeFileAtomic(newQ, text, nullptr, &errorNumber, nullptr, oldQ + QStringLiteral(".rsv"))) {
         restore();
         const QString hint = writeFailureHint(errorNumber);
         warn(ctx,

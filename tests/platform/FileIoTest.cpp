@@ -38,6 +38,45 @@ TEST(FileIo, AtomicWriteReplacesWholeFileAndKeepsPermissions)
     }
 }
 
+// A data file kept in a folder shared by a group: each save puts a new file in its place, which stays the
+// owner's and the group's with its mode, so the others can still write it. A backup copy and the file a
+// conversion puts in the old one's place take the original's. (Giving a file to another owner takes the
+// superuser, as the tests run.)
+TEST(FileIo, EveryWriteKeepsTheOwnerGroupAndModeOfTheFileItStandsFor)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs the superuser";
+    constexpr uid_t kOwner = 65534;
+    constexpr gid_t kGroup = 50;
+    TempDir dir;
+    const QString path = dir.file("Hiyomi.CSV");
+    dir.writeBytes("Hiyomi.CSV", "old\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    const auto expectShared = [&](const QString &p) {
+        SCOPED_TRACE(p.toStdString());
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOwner);
+        EXPECT_EQ(st.st_gid, kGroup);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+    };
+
+    ASSERT_TRUE(fileio::writeFileAtomic(path, "new\r\n"));
+    expectShared(path);
+    fileio::Exchange exchange;
+    ASSERT_TRUE(fileio::writeFileExchanging(path, "newer\r\n", 1 << 20, &exchange, [] { return true; }));
+    if (exchange.exchanged)
+        fileio::removeLeftover(exchange);
+    expectShared(path);
+    // An older backup of another mode and owner takes the data file's as well.
+    dir.writeBytes("Hiyomi.CSV.bak", "older\r\n");
+    ASSERT_TRUE(fileio::copyFile(path, path + QStringLiteral(".bak")));
+    expectShared(path + QStringLiteral(".bak"));
+    ASSERT_TRUE(fileio::writeFileAtomic(dir.file("Hiyomi.hyrc"), "x\r\n", nullptr, nullptr, nullptr, path));
+    expectShared(dir.file("Hiyomi.hyrc"));
+}
+
 TEST(FileIo, FailuresAreReportedAndLeaveTheTargetAlone)
 {
     TempDir dir;

@@ -18,6 +18,8 @@
 #include <array>
 #include <cerrno>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +79,8 @@ RichLook look(const std::string &stored)
 TEST_F(ConvertTest, PlainToRichAndBack)
 {
     dir.writeText("cal.CSV", "old plain");
+    // A file others of a group write too: the new file stands in for it with its permissions.
+    ::chmod(QFile::encodeName(dir.file("cal.CSV")).constData(), 0664);
     filePath = dir.modelPath("cal.CSV");
     records = tableOf({
         row("2024", "01", "05", "一行目:::二行目", "a.jpg"),
@@ -89,6 +93,9 @@ TEST_F(ConvertTest, PlainToRichAndBack)
     EXPECT_EQ(dir.readBytes("cal.CSV.rsv"), "old plain");
     EXPECT_FALSE(QFile::exists(dir.file("cal.CSV")));
     EXPECT_TRUE(boxes.boxes.empty());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(dir.file("cal.hyrc")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
 
     // Every rich article is one line in the file, and says what the plain one says in the article font.
     for (int i = 0; i < records.count(); ++i) {
