@@ -31,6 +31,7 @@
 #include "records/DataFileLoader.h"
 #include "records/PendingWrite.h"
 #include "records/RecentFiles.h"
+#include "records/WaitCursor.h"
 #include "tokuteibi/TokuteibiRecords.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -1091,8 +1092,10 @@ void CHiyomiDlg::SaveAtForcedExit()
 {
     if (m_shutDown)
         return;
-    // Nobody can answer a box now: each one's text goes to standard error and counts as no answer.
+    // Nobody can answer a box now: each one's text goes to standard error and counts as no answer. Nor may
+    // the save ask anything of the display that is gone.
     msgbox::setHandler(TermSignals::toStandardError());
+    WaitCursor::setDisplayGone(true);
     endrequest::note(true);
     m_endUnattended = true;
     const QScopedValueRollback<bool> ending(m_ending, true);

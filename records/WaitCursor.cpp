@@ -3,9 +3,15 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace {
+
+bool g_displayGone = false;
+
+} // namespace
+
 WaitCursor::WaitCursor()
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (!g_displayGone && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         m_active = true;
     }
@@ -15,4 +21,9 @@ WaitCursor::~WaitCursor()
 {
     if (m_active)
         QGuiApplication::restoreOverrideCursor();
+}
+
+void WaitCursor::setDisplayGone(bool gone)
+{
+    g_displayGone = gone;
 }

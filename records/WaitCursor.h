@@ -10,6 +10,11 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 
+    // The display has gone away and the program is ending: a cursor would be asked of the display, and that
+    // request would end the process there and then, in the middle of the save that keeps the user's text.
+    // From then on no wait cursor is shown.
+    static void setDisplayGone(bool gone);
+
 private:
     bool m_active = false;
 };

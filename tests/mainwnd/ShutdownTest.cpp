@@ -3,10 +3,12 @@
 #include "mainwnd/CHiyomiApp.h"
 #include "platform/ProfileFile.h"
 #include "records/OutsideChanges.h"
+#include "records/WaitCursor.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/mainwnd/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -470,4 +472,22 @@ TEST_F(MainWindowTest, AnEndWhoseSaveFailedLeavesTheSaveButtonSayingModified)
     EXPECT_EQ(dlg->m_dirty, 1);
     EXPECT_TRUE(dlg->m_btnSaveNow);
     EXPECT_FALSE(dlg->m_btnSave);
+}
+
+// The display gone, the platform ends the process from the middle of the event loop, and the page is saved on
+// that way out. The save asks the display for nothing: a wait cursor would be a request to a display in
+// error, which ends the process there and then, before the text is written.
+TEST_F(MainWindowTest, TheSaveOnTheWayOutAfterTheDisplayWentAsksItForNoCursor)
+{
+    open();
+    typeAtEnd(dayCell(12), QStringLiteral("gone"));
+    dlg->SaveAtForcedExit();
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find(",gone"), std::string::npos);
+    {
+        const WaitCursor afterwards;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    WaitCursor::setDisplayGone(false);
+    const WaitCursor again;
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
 }
