@@ -21,7 +21,8 @@ enum class Format {
 // The format the header (the text's first line, CP932) declares.
 Format formatOfHeader(std::string_view header);
 
-// True when a data line starts with a key the readers can place: a four-digit year or "毎年", then a comma.
+// True when a data line starts with a key the readers can place: a four-digit year or "毎年", then a comma;
+// the year may stand in quotes, as a spreadsheet program writes every text.
 bool isPlaceable(std::string_view line);
 
 // The format a file declares in its first line, whether the file is Shift-JIS or UTF-8 (with or without a

@@ -1,7 +1,7 @@
 #include "records/DataFileLines.h"
 
 #include "records/DataFileFormat.h"
-#include "records/Words.h"
+#include "records/DataFileKind.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -107,13 +107,7 @@ bool blank(string_view s)
 
 bool startsLikeARow(string_view rest)
 {
-    string_view year = rest.substr(0, 4);
-    if (rest.size() >= 7 && rest[0] == '"' && rest[5] == '"' && rest[6] == ',')
-        year = rest.substr(1, 4); // a spreadsheet program may have put it in quotes, as every other text
-    else if (rest.size() < 5 || rest[4] != ',')
-        return false;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return year == string_view(words::kEveryYear) || std::all_of(year.begin(), year.end(), digit);
+    return datafilekind::isPlaceable(rest);
 }
 
 bool scanLines(string_view whole, Lines &lines, bool withMarkers)
