@@ -206,6 +206,8 @@ public:
     void OnMenuCommand(int id);
     void OnContextMenu(const QPoint &globalPos);
     void OnMouseWheel(int delta);
+    // The wheel's parts of a notch not yet stepped (a touchpad's stroke comes in small parts).
+    int m_wheelGathered = 0;
 
     // The window drag: 1 from a press on the background to the release; the press point in the window.
     int m_dragging = 0;

@@ -23,4 +23,15 @@ int wheelOffset(int offset, int delta, bool shift, int tsukiUpward, int todayYea
     return monthrange::clampOffset(offset + (forward ? step : -step), todayYear, todayMonth);
 }
 
+int wheelNotches(int &gathered, int delta)
+{
+    constexpr int kNotch = 120;
+    if ((gathered > 0 && delta < 0) || (gathered < 0 && delta > 0))
+        gathered = 0;
+    gathered += delta;
+    const int notches = gathered / kNotch;
+    gathered -= notches * kNotch;
+    return notches;
+}
+
 } // namespace mouseareas

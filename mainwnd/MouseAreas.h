@@ -16,4 +16,9 @@ bool togglesMaximise(int x, int clientWidth);
 // the month.
 int wheelOffset(int offset, int delta, bool shift, int tsukiUpward, int todayYear, int todayMonth);
 
+// A wheel of notches reports 120 a notch; a touchpad or a fine wheel reports a stroke in small parts,
+// which would each step a month. The parts are gathered in `gathered` until they make a notch: returns
+// the whole notches made (negative for turns back) and keeps the rest. A turn the other way starts afresh.
+int wheelNotches(int &gathered, int delta);
+
 } // namespace mouseareas

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 
+#include <cstdlib>
 #include <memory>
 
 void CHiyomiDlg::mousePressEvent(QMouseEvent *event)
@@ -68,7 +69,10 @@ void CHiyomiDlg::mouseDoubleClickEvent(QMouseEvent *event)
 
 void CHiyomiDlg::wheelEvent(QWheelEvent *event)
 {
-    OnMouseWheel(event->angleDelta().y());
+    // One step a notch: a touchpad's stroke would otherwise run through a year of months.
+    const int notches = mouseareas::wheelNotches(m_wheelGathered, event->angleDelta().y());
+    for (int i = 0; i < std::abs(notches); ++i)
+        OnMouseWheel(notches > 0 ? 120 : -120);
     event->accept();
 }
 

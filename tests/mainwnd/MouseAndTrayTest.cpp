@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 TEST(MouseAreas, CornerSaveAndMaximiseLine)
@@ -59,6 +61,31 @@ TEST(MouseAreas, WheelStepsByDirectionShiftAndUpwardWithinTheBounds)
             << c.offset << " " << c.delta << " " << c.shift << " " << c.upward;
 }
 
+TEST(MouseAreas, WheelPartsAreGatheredIntoNotches)
+{
+    const struct Case
+    {
+        const char *what;
+        std::vector<int> deltas;
+        int notches, rest;
+    } cases[] = {
+        { "a notch of a wheel", { -120 }, -1, 0 },
+        { "two notches in one report", { 240 }, 2, 0 },
+        { "a touchpad's stroke in parts", { 15, 15, 15, 15, 15, 15, 15, 15 }, 1, 0 },
+        { "parts short of a notch", { 40, 40 }, 0, 80 },
+        { "parts past a notch keep the rest", { 100, 100 }, 1, 80 },
+        { "a turn back starts afresh", { 100, -30, -30 }, 0, -60 },
+        { "and steps back only on a whole notch back", { 100, -60, -60 }, -1, 0 },
+    };
+    for (const Case &c : cases) {
+        int gathered = 0, notches = 0;
+        for (int d : c.deltas)
+            notches += mouseareas::wheelNotches(gathered, d);
+        EXPECT_EQ(notches, c.notches) << c.what;
+        EXPECT_EQ(gathered, c.rest) << c.what;
+    }
+}
+
 using MouseAndTrayTest = MainWindowTest;
 
 // A point of the window's own background, clear of the cells and the buttons.
@@ -78,6 +105,25 @@ TEST_F(MouseAndTrayTest, WheelSavesTheTypedPageAndStepsTheMonth)
     letTheWriteEnd();
     EXPECT_EQ(dlg->m_dirty, 0);
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find("2026,04,09,wheel"), std::string::npos);
+}
+
+// A touchpad sends a stroke as many small wheel reports: the stroke of one notch steps one month.
+TEST_F(MouseAndTrayTest, ATouchpadStrokeOfOneNotchStepsOneMonth)
+{
+    open();
+    const auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(0, delta / 8), QPoint(0, delta), Qt::NoButton,
+            Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(dlg.get(), &e);
+    };
+    for (int i = 0; i < 7; ++i)
+        wheel(-15);
+    EXPECT_EQ(shown(), 202604);
+    wheel(-15);
+    EXPECT_EQ(shown(), 202603);
+    for (int i = 0; i < 12; ++i)
+        wheel(20);
+    EXPECT_EQ(shown(), 202605);
 }
 
 TEST_F(MouseAndTrayTest, CornerSaveDoubleClickAndMiddleButton)
