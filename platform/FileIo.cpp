@@ -13,13 +13,17 @@
 #include <new>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -344,11 +348,55 @@ int writeTemporaryBeside(const QFileInfo &info, const QByteArray &target, std::s
     return number;
 }
 
+std::atomic<bool> g_cacheStamps { false };
+
+std::mutex &cachedStampsLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<QString, FileStamp> &cachedStamps()
+{
+    static std::map<QString, FileStamp> stamps;
+    return stamps;
+}
+
 } // namespace
 
 void failWritesForTesting(int errorNumber)
 {
     g_injectedWriteError = errorNumber;
+}
+
+void cacheStampsForTesting(bool on)
+{
+    std::lock_guard lock(cachedStampsLock());
+    cachedStamps().clear();
+    g_cacheStamps = on;
+}
+
+bool stampsTellChanges(const QString &path)
+{
+    if (g_cacheStamps)
+        return false;
+    struct statfs fs;
+    if (::statfs(native(path).constData(), &fs) != 0
+        && ::statfs(native(QFileInfo(path).absolutePath()).constData(), &fs) != 0)
+        return true;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0x65735546: // FUSE (sshfs, rclone, sync clients)
+    case 0x6969: // NFS
+    case 0x517B: // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x01021997: // 9p
+    case 0x00C36400: // Ceph
+    case 0x5346414F: // AFS
+        return false;
+    default:
+        return true;
+    }
 }
 
 FileStamp stampFrom(const struct stat &st)
@@ -367,6 +415,10 @@ std::optional<FileStamp> stampOf(const QString &path)
     struct stat st;
     if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
+    if (g_cacheStamps) {
+        std::lock_guard lock(cachedStampsLock());
+        return cachedStamps().try_emplace(QFileInfo(path).absoluteFilePath(), stampFrom(st)).first->second;
+    }
     return stampFrom(st);
 }
 
@@ -565,7 +617,7 @@ bool writeFileExchanging(const QString &path, std::string_view data, std::size_t
     };
 
     bool placed = false;
-    if (haveOld && S_ISREG(oldStat.st_mode)) {
+    if (haveOld && S_ISREG(oldStat.st_mode) && !g_cacheStamps) {
         if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
             placed = out->exchanged = true;
         } else if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) {

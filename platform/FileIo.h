@@ -40,6 +40,10 @@ struct FileStamp
 std::optional<FileStamp> stampOf(const QString &path);
 // The stamp of a file already examined.
 FileStamp stampFrom(const struct stat &st);
+// Whether a stamp tells a change of the file under path: not on network and FUSE file systems, whose client
+// keeps a file's size and times in a cache for a while, so a stat can show the old ones after another
+// machine or the server has replaced the file. There only the bytes tell.
+bool stampsTellChanges(const QString &path);
 // The wall clock as the file system's times count it, in nanoseconds.
 long long nowNs();
 
@@ -115,6 +119,10 @@ bool makePrivateFolder(const QString &path, QString *error = nullptr);
 // For tests: makes the writing of data in writeFileAtomic fail with this errno (0 ends it), as a full disk
 // or an exhausted quota would, which a test cannot arrange without changing the machine.
 void failWritesForTesting(int errorNumber);
+
+// For tests: acts as the client of a network or FUSE file system while on. stampOf answers for each file the
+// stamp it gave first, stampsTellChanges answers false, and a write finds no exchanging rename.
+void cacheStampsForTesting(bool on);
 
 // Removes the temporaries that interrupted writes of this file left beside it (and beside the file a link
 // names): only files of our own naming, owned by this user, that no write is using now. A temporary holds

@@ -258,6 +258,7 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
     outsidechanges::Look seen = inHand ? outsidechanges::Look { true, inHand->bytes, fileio::FileStamp {} }
         : firstLook == FirstLook::StampOnly && last->stamp
             && fileio::stampOf(fileio::pathFromModel(path)) == last->stamp
+            && fileio::stampsTellChanges(fileio::pathFromModel(path))
         ? outsidechanges::Look { false, std::nullopt, last->stamp }
         : outsidechanges::look(path);
     if (!seen.stamp) {

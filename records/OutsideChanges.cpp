@@ -759,7 +759,7 @@ void rememberRead(std::string_view path, std::shared_ptr<const FileBytes> bytes,
     s.path = std::string(path);
     s.bytes = std::move(bytes);
     s.stamp = stamp;
-    s.trusted = trusted;
+    s.trusted = trusted && fileio::stampsTellChanges(fileio::pathFromModel(path));
     store(std::move(s));
 }
 
@@ -926,7 +926,9 @@ Look look(std::string_view path)
     out.stamp = fileio::stampOf(file);
     if (!out.stamp)
         return out;
-    if (last->trusted && last->stamp == out.stamp)
+    // Where a stat may answer from a cache (a network or FUSE file system), only the bytes tell.
+    const bool stampTells = fileio::stampsTellChanges(file);
+    if (stampTells && last->trusted && last->stamp == out.stamp)
         return out;
     // The stamp cannot tell (or tells a change): the bytes are compared, a rewrite of the same size within
     // one tick of the clock among them. They are copied out only when they differ.
@@ -937,7 +939,7 @@ Look look(std::string_view path)
             out.now = std::string(read->view());
         return out;
     }
-    if (trustworthy(*out.stamp, takenNs) && fileio::stampOf(file) == out.stamp) {
+    if (stampTells && trustworthy(*out.stamp, takenNs) && fileio::stampOf(file) == out.stamp) {
         // The same bytes under a stamp no later write can share: from now on a stat tells. Only when no
         // write has remembered other bytes meanwhile.
         std::lock_guard lock(snapshotLock());

@@ -281,6 +281,38 @@ TEST_F(DataFileGateSwap, AWriteBetweenTheLastLookAndTheReplacementIsTakenIn)
     }
 }
 
+// The client of a network or FUSE file system (sshfs) answers a stat from a cache for a while: after the
+// server or another machine replaced the file, a stat still gives its old size and times, and there is no
+// exchanging rename to find the change at the write. Another program's save is found by its bytes then.
+TEST_F(DataFileGateSwap, AnotherProgramsSaveIsTakenInWhereTheFileSystemAnswersAStatFromACache)
+{
+    for (const bool pageWrite : { false, true }) {
+        SCOPED_TRACE(pageWrite ? "the page write" : "the gate's write");
+        fileio::cacheStampsForTesting(true);
+        outsidechanges::noteHeld({}, RecordTable());
+        dir.writeBytes("a.CSV", sjis(kHead) + "2026,12,01,one\r\n");
+        // Older than a clock tick when read, so its stamp could be taken at its word.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+        ASSERT_TRUE(fileio::stampOf(dir.file("a.CSV"))); // the stamp the client keeps
+        boxes.boxes.clear();
+        records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+
+        const std::string theirs = sjis(kHead) + "2026,12,01,one\r\n2026,12,03,theirs\r\n";
+        ASSERT_TRUE(fileio::writeFileAtomic(dir.file("other.tmp"), theirs));
+        ASSERT_EQ(::rename(QFile::encodeName(dir.file("other.tmp")).constData(),
+                      QFile::encodeName(dir.file("a.CSV")).constData()),
+            0);
+        const datafilegate::Written w = writeBy(pageWrite);
+        fileio::cacheStampsForTesting(false);
+        EXPECT_EQ(w.save, SaveResult::Saved);
+        const std::map<std::string, int> expected { { "2026,12,01,one", 1 }, { "2026,12,02,ours", 1 },
+            { "2026,12,03,theirs", 1 } };
+        EXPECT_EQ(rowCounts(dir.readBytes("a.CSV")), expected);
+        EXPECT_TRUE(questions(boxes).isEmpty()) << questions(boxes).join("|").toStdString();
+    }
+}
+
 // The file the write set aside is written to after it was read (by a program that opened it before), and
 // the write itself has another program's row by then: both rows are taken in, and nothing is left beside the
 // file.
