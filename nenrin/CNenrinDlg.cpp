@@ -298,6 +298,7 @@ void CNenrinDlg::OnTopmost()
 void CNenrinDlg::OnShowWareki()
 {
     m_showWareki = m_showWareki ? 0 : 1;
+    m_eraDrawnAtOnce = m_showWareki == 1;
     update();
 }
 
@@ -470,6 +471,8 @@ void CNenrinDlg::paintEvent(QPaintEvent *)
     options.bgColour = m_bgColour;
     options.weekStartsMonday = m_weekStartsMonday != 0;
     options.showWareki = m_showWareki != 0;
+    options.eraSpace = !m_eraDrawnAtOnce;
+    m_eraDrawnAtOnce = false;
     m_eraFontHeight = YearPainter::paint(p, YearPainter::Layout::of(width(), height()), *m_year, options);
 }
 

@@ -75,6 +75,9 @@ public:
     int m_baseHeight = 0;
     int m_sizeStep = 0;
     int m_eraFontHeight = 0;
+    // The era label was just switched on: the paint that draws it then leaves out the space after the
+    // recent eras, and the next one puts it back.
+    bool m_eraDrawnAtOnce = false;
     int m_weekStartsMonday = 0;
     std::string m_filePath;
     int m_darkColours = 0;

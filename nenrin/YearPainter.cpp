@@ -181,6 +181,6 @@ int YearPainter::paint(QPainter &p, const Layout &l, const YearModel &year, cons
     }
 
     if (options.showWareki)
-        paintEraLabel(p, l, year, options.bgColour, true, true);
+        paintEraLabel(p, l, year, options.bgColour, true, options.eraSpace);
     return l.headerFont;
 }

@@ -41,6 +41,8 @@ public:
         COLORREF bgColour = 0;
         bool weekStartsMonday = false;
         bool showWareki = true;
+        // The label drawn as it is switched on leaves out the space after 平成 and 令和.
+        bool eraSpace = true;
     };
 
     // Column (0-6) and row of day index d (0-based) of month m (0-11) within its block.

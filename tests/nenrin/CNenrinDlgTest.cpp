@@ -1,6 +1,7 @@
 #include "nenrin/CNenrinDlg.h"
 #include "nenrin/CNenrinApp.h"
 #include "nenrin/NenrinIcon.h"
+#include "nenrin/YearPainter.h"
 #include "nenrin/YearSpin.h"
 #include "platform/InstanceLock.h"
 #include "platform/WindowLink.h"
@@ -14,6 +15,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -242,6 +244,33 @@ TEST_F(CNenrinDlgTest, CtrlLatchAndSizeSteps)
     EXPECT_EQ(dlg->m_sizeStep, 8);
     // A size step keeps the place it had.
     EXPECT_EQ(value("YearCalPos", "YearCalLeft"), std::to_string(dlg->m_left));
+}
+
+// Switched on, the era label is drawn at once without the space after 令和; the next paint puts it back.
+TEST_F(CNenrinDlgTest, TheEraLabelSwitchedOnIsDrawnAtOnceWithoutTheSpaceAfterTheRecentEra)
+{
+    const std::unique_ptr<CNenrinDlg> dlg = open();
+    ASSERT_GE(dlg->m_year->m_shownYear, 2019);
+    const YearPainter::Layout l = YearPainter::Layout::of(dlg->width(), dlg->height());
+    const auto label
+        = [&](const QImage &whole) { return whole.convertToFormat(QImage::Format_RGB32).copy(l.eraRect); };
+    const auto painted = [&](bool eraSpace) {
+        QImage img(dlg->size(), QImage::Format_RGB32);
+        QPainter p(&img);
+        YearPainter::Options o;
+        o.bgColour = dlg->m_bgColour;
+        o.weekStartsMonday = dlg->m_weekStartsMonday != 0;
+        o.eraSpace = eraSpace;
+        YearPainter::paint(p, l, *dlg->m_year, o);
+        p.end();
+        return label(img);
+    };
+    ASSERT_NE(painted(false), painted(true));
+    if (dlg->m_showWareki)
+        dlg->OnShowWareki();
+    dlg->OnShowWareki();
+    EXPECT_EQ(label(dlg->grab().toImage()), painted(false));
+    EXPECT_EQ(label(dlg->grab().toImage()), painted(true));
 }
 
 TEST_F(CNenrinDlgTest, ContextMenuShowsTheState)
