@@ -122,8 +122,19 @@ std::function<void()> &beforeBox()
     return f;
 }
 
+// A box raised while its window opens (a dialog looking at what it is to show) stands over the window that
+// one opens from: the opening window has no place on the screen yet, and the box would go to a corner.
+QWidget *placedOwner(QWidget *parent)
+{
+    QWidget *w = parent;
+    while (w && !w->window()->testAttribute(Qt::WA_Mapped) && w->window()->parentWidget())
+        w = w->window()->parentWidget();
+    return w;
+}
+
 int showRequest(Request r)
 {
+    r.parent = placedOwner(r.parent);
     if (beforeBox())
         beforeBox()();
     if (r.caption.isEmpty())

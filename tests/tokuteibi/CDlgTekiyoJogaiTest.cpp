@@ -186,6 +186,35 @@ TEST_F(PeriodDialog, ExclusionDaysStayInDateOrderUpToTwenty)
     EXPECT_EQ(dlg.m_jogaibi.size(), 19u * 9);
 }
 
+// The box raised as the dialog opens stands over the window it opens from (the opening one has no place on
+// the screen yet); once the dialog shows, its boxes stand over it.
+TEST(PeriodDialogBoxes, TheBoxRaisedAsItOpensStandsOverTheWindowItOpensFrom)
+{
+    TempDir dir;
+    QDialog owner;
+    owner.resize(400, 300);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    CDlgTekiyoJogai period(&owner);
+    period.m_appFolder = dir.path();
+    period.m_FilePath = dir.modelPath("Hiyomi.CSV");
+    period.m_targetLabel = sjisRaw("毎年 毎月 15日");
+    period.m_monthIndex = -1;
+    period.m_dayIndex = 14;
+    for (int d = 1; d <= 20; ++d)
+        period.m_jogaibi += ";202401" + std::string(d < 10 ? "0" : "") + std::to_string(d);
+    MessageRecorder boxes;
+    period.show();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].parent, &owner);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&period));
+    QTest::mouseClick(period.control(CDlgTekiyoJogai::IDC_DELETE), Qt::LeftButton);
+    QTest::mouseClick(period.control(CDlgTekiyoJogai::IDC_ADD), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].parent, &period);
+    period.hide();
+}
+
 TEST_F(PeriodDialog, TwentyStoredDaysAreAnnouncedAndTheHeaderFlipsTheStoredOrder)
 {
     for (int d = 1; d <= 20; ++d)
