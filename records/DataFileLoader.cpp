@@ -190,6 +190,21 @@ QString notDataFileText(const QString &path)
                          u"（.CSV または .hyrc）を選んでください。");
 }
 
+// The message of a file whose data stops early (a NUL byte, or an editor that left the last line without its
+// line end): what was not read, why the file is not written over, and how to mend it.
+QString partlyReadText(const QString &path)
+{
+    return QStringLiteral(u"このデータファイルは途中までしか読み込めませんでした"
+                          u"（NUL文字、または行末のない最後の行があります）。\n\n")
+        + path
+        + QStringLiteral(
+            u"\n\nそこから後のデータは表示されません。読み込まなかったデータを失わないよう、"
+            u"このファイルには上書き保存しません。\n\n"
+            u"テキストエディタで最後の行の後に改行を入れるなどしてファイルを直してから、"
+            u"開き直してください。\n"
+            u"ほかのプログラムが書き込んでいる途中だった場合は、しばらくしてから開き直してください。");
+}
+
 enum class MissingRoad { FirstRun, Registered };
 
 MissingRoad missingFile(const LoadContext &ctx, bool rich)
@@ -470,6 +485,10 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
             datafileguard::protect(ctx.filePath,
                 unread == Unread::MoreLines ? datafileguard::Reason::TooManyLines
                                             : datafileguard::Reason::Truncated);
+        // Rows past the 3000th have their warning; a file whose data stops early says so now, or the user
+        // first hears of the rows it does not show when a save is refused.
+        if (unread == Unread::Rest)
+            showBox(ctx, partlyReadText(path), {}, msgbox::Icon::Warning);
         return LoadResult::Loaded;
     };
 

@@ -75,7 +75,10 @@ TEST_F(LoaderTest, PlainFileOfTheCurrentLayout)
         EXPECT_EQ(mirror, records) << c.name;
         EXPECT_EQ(count, c.expected.count()) << c.name;
     }
-    EXPECT_TRUE(boxes.boxes.empty());
+    // Only the file whose last line has no line end says that it was read in part.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        QStringLiteral(u"このデータファイルは途中までしか読み込めませんでした")));
 }
 
 TEST_F(LoaderTest, LfOnlyLoadsLikeCrLf)
@@ -192,7 +195,8 @@ TEST_F(LoaderTest, SizeLimit)
     dir.writeBytes("exact.CSV", exact);
     EXPECT_EQ(loadPlain("exact.CSV"), LoadResult::Loaded);
     EXPECT_EQ(count, 1);
-    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(boxes.boxes.size(), 1u); // read in part, and said so
+    boxes.boxes.clear();
 
     exact.push_back('z');
     dir.writeBytes("over.CSV", exact);
@@ -429,7 +433,9 @@ TEST_F(LoaderTest, RichColourStep)
     dir.writeBytes("z.hyrc", sjis(body) + tail);
     ASSERT_EQ(loadRich("z.hyrc", RichColourState { 1, now, 0, 0 }), LoadResult::Loaded);
     EXPECT_EQ(dir.readBytes("z.hyrc"), sjis(richHead(now) + "2024,01,05,a,," + rtfNew + "\n") + tail);
-    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(boxes.boxes.size(), 1u); // the text behind the NUL is not read, and the load says so
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        QStringLiteral(u"このデータファイルは途中までしか読み込めませんでした")));
 }
 
 // The colour step lengthens the file; near the limit it would write one the next load refuses. The file is

@@ -101,6 +101,18 @@ TEST_F(DataFileSafety, ALoadThatLeftRecordsUnreadKeepsTheFileFromEveryWriter)
         dir.writeBytes(name, c.bytes);
         ASSERT_EQ(load(name, c.rich), LoadResult::Loaded);
         EXPECT_EQ(count, c.loaded);
+        // A file whose data stops early says so at the load, and how to mend it: the rows it does not show
+        // are otherwise first heard of when a save is refused.
+        const bool stopsEarly = c.why && QString::fromUtf16(c.why).contains(u"途中まで");
+        QStringList said;
+        for (const msgbox::Request &b : boxes.boxes)
+            if (b.text.startsWith(QStringLiteral(u"このデータファイルは途中までしか読み込めませんでした")))
+                said << b.text;
+        ASSERT_EQ(said.size(), stopsEarly ? 1 : 0);
+        if (stopsEarly) {
+            EXPECT_TRUE(said[0].contains(cp932::decode(filePath)));
+            EXPECT_TRUE(said[0].contains(QStringLiteral(u"最後の行の後に改行を入れる")));
+        }
         // One typed letter, then the save.
         records[0][DayRecord::Plain] += "x";
         boxes.boxes.clear();
