@@ -5,6 +5,7 @@
 #include "mainwnd/CBtnSave.h"
 #include "mainwnd/CBtnSaveNow.h"
 #include "mainwnd/CDlgYokugetsu.h"
+#include "mainwnd/ClockFace.h"
 #include "mainwnd/DataFileMode.h"
 #include "mainwnd/HiyomiIcon.h"
 #include "mainwnd/MonthCells.h"
@@ -51,6 +52,11 @@
 CHiyomiDlg *g_pHiyomiDlg = nullptr;
 
 namespace {
+
+// A press held this long on a month arrow opens the month jump.
+constexpr int kHoldJumpMs = 1200;
+// A hold timer this late found the program stopped: the input that waits is let in for as long again.
+constexpr int kHoldJumpLateMs = 150;
 
 QDateTime &nowOverride()
 {
@@ -681,7 +687,8 @@ void CHiyomiDlg::StepMonthForward()
 
 void CHiyomiDlg::ArmHoldJump()
 {
-    if (!SetTimer(TIMER_HOLD_JUMP, 1200))
+    m_holdJumpArmed.start();
+    if (!SetTimer(TIMER_HOLD_JUMP, kHoldJumpMs))
         msgbox::show(
             kTimerFailed, QStringLiteral(u"エラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning, this);
 }
@@ -695,7 +702,12 @@ bool CHiyomiDlg::SetTimer(int id, int milliseconds)
     if (!t) {
         t = new QTimer(this);
         t->setSingleShot(id != TIMER_TICK);
-        connect(t, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+        // The tick is handed on queued: a box its work brings up (the new day's save refused) runs a loop of
+        // its own, and a timer whose handler has not returned does not fire again. Queued, the clock and
+        // the blink go on under that box as under every other.
+        connect(
+            t, &QTimer::timeout, this, [this, id] { OnTimer(id); },
+            id == TIMER_TICK ? Qt::QueuedConnection : Qt::AutoConnection);
     }
     t->start(milliseconds);
     return true;
@@ -753,6 +765,15 @@ void CHiyomiDlg::OnTimer(int id)
         activateWindow();
         break;
     case TIMER_HOLD_JUMP: {
+        // A hold timer due while the program could not run (a machine swapping, a stopped process) fires as
+        // it runs again, ahead of the input that came meanwhile. A release already waiting ends the press
+        // with its step, as it would have in time: a moment's wait lets it in before the jump.
+        if (m_holdJumpArmed.isValid() && m_holdJumpArmed.elapsed() >= kHoldJumpMs + kHoldJumpLateMs) {
+            m_holdJumpArmed.invalidate();
+            SetTimer(TIMER_HOLD_JUMP, kHoldJumpLateMs);
+            break;
+        }
+        m_holdJumpArmed.invalidate();
         // The jump takes the release of the press that opened it: the arrow would stay drawn pressed.
         releaseMonthButtons();
         SaveIfModified();
@@ -843,10 +864,13 @@ void CHiyomiDlg::TickClock()
 {
     const QDateTime t = now();
     const QDate d = t.date();
-    // While the end saves and asks, a new day waits for the answer.
-    if (!m_ending
+    // While the end saves and asks, a new day waits for the answer; so does it while the new day's own save
+    // has a box up (the ticks under it only keep the clock).
+    if (!m_ending && !m_rollingOver
         && (d.year() != m_today.year || d.month() - 1 != m_today.month || d.day() != m_today.day)) {
+        m_rollingOver = true;
         SaveIfModified();
+        m_rollingOver = false;
         const bool newMonth = d.year() != m_today.year || d.month() - 1 != m_today.month;
         m_today = { d.year(), d.month() - 1, d.day(), d.dayOfWeek() % 7 };
         // The page moves on with today's month, but never past the months every command keeps to: after the
@@ -875,8 +899,9 @@ void CHiyomiDlg::TickClock()
         text = QStringLiteral("%1:%2").arg(t.time().hour()).arg(t.time().minute(), 2, 10, QLatin1Char('0'));
     else
         return;
+    const QRect changed = clockface::repaintRect(m_layout.width, m_clockText, text);
     m_clockText = text;
-    update(QRect(QPoint(m_layout.width - 170, 3), QPoint(m_layout.width - 63, 35)));
+    update(changed);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -923,7 +948,7 @@ void CHiyomiDlg::paintEvent(QPaintEvent *)
     if (m_layout.wide && !m_clockText.isEmpty() && m_settings.Jikoku != 2) {
         const QRect box(QPoint(m_layout.width - 170, 3), QPoint(m_layout.width - 63, 35));
         p.fillRect(box, toQColor(m_page.m_currentColours.background));
-        p.setFont(pageFont(QStringLiteral("Arial"), 29, 800));
+        p.setFont(clockface::font());
         p.setPen(toQColor(m_settings.colours.forOffset(m_monthOffset).text));
         p.drawText(
             QRect(m_layout.width - 70 - 1000, 5, 1000, 40), Qt::AlignRight | Qt::AlignTop, m_clockText);

@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <array>
 #include <functional>
@@ -119,6 +120,8 @@ public:
     // PageUp, PageDown, F8, F9 (direction -1 / +1) and F11 (0: this month).
     void StepMonthByKey(int direction);
     void ArmHoldJump();
+    // When the press on a month arrow armed the hold timer; empty once it has fired or no press armed it.
+    QElapsedTimer m_holdJumpArmed;
 
     // Timers.
     bool SetTimer(int id, int milliseconds);
@@ -253,6 +256,8 @@ public:
     int m_monthOffset = 0;
     int m_blinkPhase = 0;
     int m_tickCount = 0;
+    // The new day's save is under way (a box of its own may be up).
+    bool m_rollingOver = false;
     int m_ctrlDown = 0;
     int m_shiftDown = 0;
     int m_opaqueByKey = 0;

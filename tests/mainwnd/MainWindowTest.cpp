@@ -16,6 +16,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WindowLink.h"
+#include "records/DataFileGuard.h"
 #include "records/Words.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/MessageRecorder.h"
@@ -691,6 +692,33 @@ TEST_F(MainWindowTest, DateRollOverSavesThenMovesToday)
     EXPECT_EQ(dlg->m_today.month, 4);
     EXPECT_EQ(dlg->m_today.day, 1);
     EXPECT_EQ(shown(), 202605);
+}
+
+// The new day's save may bring up a box (here a refused save). The clock and the blink go on under it, as
+// under every box of the main window, without a second save; the page moves to the new day once it is
+// answered.
+TEST_F(MainWindowTest, TheClockGoesOnUnderTheBoxOfTheNewDaysSave)
+{
+    writeIni("[Hyouji]\nJikoku=0\n");
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 4, 30), QTime(23, 59, 58)));
+    open();
+    dlg->resize(800, 600);
+    typeAtEnd(dayCell(15), QStringLiteral("late"));
+    datafileguard::protect(dlg->m_FilePath, datafileguard::Reason::NotLoaded);
+    QString clockUnderTheBox;
+    rec.whileUp = [&](const msgbox::Request &) {
+        CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 5, 1), QTime(0, 0, 7)));
+        QTest::qWait(1600); // the real tick: every 500 ms, the clock at every second one
+        clockUnderTheBox = dlg->m_clockText;
+    };
+    CHiyomiDlg::overrideNow(QDateTime(QDate(2026, 5, 1), QTime(0, 0, 1)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rec.boxes.empty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->m_today.month == 4; }, 3000));
+    EXPECT_EQ(clockUnderTheBox, QStringLiteral("0:00:07"));
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(dlg->m_today.day, 1);
+    EXPECT_EQ(shown(), 202605);
+    datafileguard::release(dlg->m_FilePath);
 }
 
 // Typing goes on across midnight. On a new day the page still shows the month, and the keys that follow go

@@ -15,6 +15,9 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using MonthButtonsTest = MainWindowTest;
@@ -59,6 +62,46 @@ TEST_F(MonthButtonsTest, TheHeldArrowIsDrawnReleasedOnceTheJumpOpens)
         EXPECT_EQ(pixelOf(arrow, inside), shape);
         EXPECT_EQ(shown(), 202604);
     }
+}
+
+// A machine that stopped the program (swapping, a stopped process) lets the hold timer fire as it runs
+// again, ahead of the release that came in time: the click steps the month, and the jump does not open.
+TEST_F(MonthButtonsTest, AClickWhoseReleaseWaitsBehindALateHoldTimerStepsTheMonth)
+{
+    open();
+    for (const bool left : { true, false }) {
+        SCOPED_TRACE(left ? "left" : "right");
+        ShapedButton *arrow
+            = left ? static_cast<ShapedButton *>(dlg->m_btnLeft.data()) : dlg->m_btnRight.data();
+        const int before = shown();
+        QTest::mousePress(arrow, Qt::LeftButton, {}, QPoint(left ? 14 : 6, 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // stopped, the release on its way
+        bool jumped = false;
+        CDlgTsukiJump *jump = &dlg->tsukiJumpDialog();
+        QTimer::singleShot(0, jump, [&] {
+            jumped = jump->isVisible();
+            jump->reject();
+        });
+        dlg->OnTimer(CHiyomiDlg::TIMER_HOLD_JUMP); // as the program runs again
+        QTest::mouseRelease(arrow, Qt::LeftButton, {}, QPoint(left ? 14 : 6, 10));
+        QTest::qWait(300);
+        EXPECT_FALSE(jumped);
+        EXPECT_FALSE(dlg->isTimerActive(CHiyomiDlg::TIMER_HOLD_JUMP));
+        EXPECT_EQ(shown(), left ? 202603 : 202605) << before;
+        QTest::keyClick(dlg.get(), Qt::Key_F11);
+    }
+    // A press still held when the late timer fires opens the jump a moment later.
+    QTest::mousePress(dlg->m_btnRight.data(), Qt::LeftButton, {}, QPoint(6, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    CDlgTsukiJump *jump = &dlg->tsukiJumpDialog();
+    bool opened = false;
+    QTimer::singleShot(500, jump, [&] {
+        opened = jump->isVisible();
+        jump->reject();
+    });
+    dlg->OnTimer(CHiyomiDlg::TIMER_HOLD_JUMP);
+    QTest::qWait(700);
+    EXPECT_TRUE(opened);
 }
 
 // The tooltips show over the buttons while another window is the active one.
