@@ -1,13 +1,11 @@
 #include "tokuteibi/CDlgTokuteibi.h"
 
-#include "dialogs/CDlgFontRichEdit.h"
 #include "platform/ArticleSizes.h"
 #include "platform/CellGuard.h"
 #include "platform/Choosers.h"
 #include "platform/Cp932.h"
 #include "platform/HelpViewer.h"
 #include "platform/InertTextEdit.h"
-#include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
 #include "platform/SortArrow.h"
@@ -17,7 +15,6 @@
 #include "records/StorableText.h"
 #include "records/Words.h"
 #include "tokuteibi/ListColumns.h"
-#include "tokuteibi/PeriodLabel.h"
 #include "tokuteibi/TemplateLayout.h"
 #include "tokuteibi/TokuteibiSection.h"
 
@@ -55,11 +52,6 @@ QString two(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-std::string twoDigits(int n)
-{
-    return two(n).toStdString();
-}
-
 QString text(const std::string &bytes)
 {
     return cp932::decode(bytes);
@@ -93,16 +85,6 @@ void setSwatchLook(QLineEdit *swatch, COLORREF colour)
 }
 
 } // namespace
-
-struct CDlgTokuteibi::Panel
-{
-    QTextEdit *article;
-    QLineEdit *swatch;
-    COLORREF &swatchColour;
-    std::string &colour;
-    std::string &pendingPeriod;
-    int &hasPeriod;
-};
 
 CDlgTokuteibi::CDlgTokuteibi(QWidget *parent)
     : QDialog(parent)
@@ -608,46 +590,6 @@ void CDlgTokuteibi::showEntryIn(const Panel &panel, const TokuteibiEntry &e, boo
     }
 }
 
-TokuteibiEntry CDlgTokuteibi::periodKey(bool weekday) const
-{
-    E key;
-    key[E::Year] = words::kEveryYear;
-    if (weekday) {
-        key[E::Month] = tokuteibi::weekWord(m_weekIndex);
-        key[E::Day] = "0" + std::to_string(m_weekdayIndex);
-    } else {
-        key[E::Month] = m_monthIndex < 0 ? std::string(words::kEveryMonth) : twoDigits(m_monthIndex + 1);
-        key[E::Day] = m_dayIndex == 31 ? std::string("32") : twoDigits(m_dayIndex + 1);
-    }
-    return key;
-}
-
-bool CDlgTokuteibi::ownsPendingLimits(const TokuteibiEntry &key) const
-{
-    return !m_pendingOwner.empty() && !key.empty() && tokuteibi::compareTableOrder(m_pendingOwner, key) == 0;
-}
-
-void CDlgTokuteibi::forgetPendingLimits()
-{
-    if (!m_pendingOwner.empty()) {
-        const bool weekday = tokuteibi::isWeekdayEntry(m_pendingOwner);
-        (weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod).clear();
-        (weekday ? m_hasWeekdayPeriod : m_hasDatePeriod) = 0;
-    }
-    m_pendingJogaibi.clear();
-    m_pendingJogaiTsuki.clear();
-    m_pendingOwner.clear();
-}
-
-void CDlgTokuteibi::dropPendingLimits(bool weekday)
-{
-    // Limits kept for the day shown before do not follow the selection to another day; those a day of the
-    // other panel waits with stay.
-    (weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod).clear();
-    if (m_pendingOwner.empty() || tokuteibi::isWeekdayEntry(m_pendingOwner) == weekday)
-        forgetPendingLimits();
-}
-
 void CDlgTokuteibi::selectionMoved(QTextEdit *article, bool weekday)
 {
     if (m_RichMode)
@@ -926,341 +868,9 @@ void CDlgTokuteibi::OnWeekdayListDblClk()
         accept();
 }
 
-RegisterValues CDlgTokuteibi::takeRegisterValues(
-    QTextEdit *article, const std::string &colour, const std::string &period, const TokuteibiEntry &key)
-{
-    RegisterValues v;
-    v.plain = plainArticle(article);
-    if (m_RichMode)
-        v.rich = richArticle(article);
-    v.colour = colour;
-    // Limits set in the period dialog belong to the day it was run for: another day registered meanwhile
-    // (in either panel) gets none of them. A registered day keeps its own; these go to a new day only.
-    if (ownsPendingLimits(key)) {
-        v.period = period;
-        v.jogaibi = m_pendingJogaibi;
-        v.jogaiTsuki = m_pendingJogaiTsuki;
-    }
-    m_model.m_messageParent = this;
-    return v;
-}
-
-bool CDlgTokuteibi::registered(
-    TokuteibiRegistry::Outcome outcome, QPushButton *release, const TokuteibiEntry &key)
-{
-    if (outcome != TokuteibiRegistry::Outcome::Added && outcome != TokuteibiRegistry::Outcome::Updated)
-        return false;
-    // The limits went into the day's entry; nothing waits for it any more. The panel's period stays: it is
-    // now the period the day has.
-    if (ownsPendingLimits(key)) {
-        m_pendingJogaibi.clear();
-        m_pendingJogaiTsuki.clear();
-        m_pendingOwner.clear();
-    }
-    tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
-    release->setEnabled(true);
-    return true;
-}
-
-void CDlgTokuteibi::OnRegisterDate()
-{
-    // A one-off day has no limits: its key never matches the recurring day they wait for.
-    E key = periodKey(false);
-    if (m_yearIndex != 0)
-        key.clear();
-    RegisterValues v = takeRegisterValues(m_dateArticle, m_dateColour, m_pendingDatePeriod, key);
-    v.shift = m_shift;
-    if (registered(m_model.registerDate(dateSelection(), v), m_dateRelease, key))
-        FillDateList();
-}
-
-void CDlgTokuteibi::OnRegisterWeekday()
-{
-    const E key = periodKey(true);
-    const RegisterValues v
-        = takeRegisterValues(m_weekdayArticle, m_weekdayColour, m_pendingWeekdayPeriod, key);
-    if (registered(m_model.registerWeekday(weekdaySelection(), v), m_weekdayRelease, key))
-        FillWeekdayList();
-}
-
-void CDlgTokuteibi::OnUnregisterDate()
-{
-    m_model.m_messageParent = this;
-    if (m_model.releaseDate(dateSelection()) != TokuteibiRegistry::Outcome::Released)
-        return;
-    // The panel goes back to its first day, so what waited for a day of this panel goes; limits waiting
-    // for a day of the weekday panel stay for it.
-    dropPendingLimits(false);
-    m_hasDatePeriod = 0;
-    tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
-    FillDateList();
-    selectQuietly(m_yearList, 0);
-    selectQuietly(m_monthList, 0);
-    m_yearIndex = 0;
-    m_monthIndex = -1;
-    m_dayIndex = 0;
-    RebuildDayItems();
-    showMonthlyFirstAfterRelease();
-}
-
-void CDlgTokuteibi::showMonthlyFirstAfterRelease()
-{
-    const int found = m_model.findDateEntry(DateSelection { 0, -1, 0 });
-    QWidget *const nine[] = { m_dateColourButton, m_dateSwatch, m_shiftLabel, m_shiftNone, m_shiftUp,
-        m_shiftDown, m_datePeriod, m_dateRegister, m_dateRelease };
-    m_filling = true;
-    if (found < 0) {
-        clearArticle(m_dateArticle);
-        for (QWidget *w : nine)
-            w->setEnabled(false);
-        m_filling = false;
-        return;
-    }
-    const E &e = m_tokuteibiTable[found];
-    showEntryIn(datePanel(), e, true);
-    m_shift = e[E::Shift];
-    setShiftRadios(m_shift == "u" ? 1 : m_shift == "d" ? 2 : 0);
-    for (QWidget *w : nine)
-        w->setEnabled(true);
-    m_filling = false;
-}
-
-void CDlgTokuteibi::OnUnregisterWeekday()
-{
-    m_model.m_messageParent = this;
-    if (m_model.releaseWeekday(weekdaySelection()) != TokuteibiRegistry::Outcome::Released)
-        return;
-    dropPendingLimits(true);
-    m_hasWeekdayPeriod = 0;
-    tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
-    FillWeekdayList();
-    selectQuietly(m_weekList, 0);
-    selectQuietly(m_weekdayList, 0);
-    m_weekIndex = 0;
-    m_weekdayIndex = 0;
-    showWeeklySundayAfterRelease();
-}
-
-void CDlgTokuteibi::showWeeklySundayAfterRelease()
-{
-    const int found = m_model.findWeekdayEntry(WeekdaySelection { 0, 0 });
-    QWidget *const five[]
-        = { m_weekdayColourButton, m_weekdaySwatch, m_weekdayRegister, m_weekdayRelease, m_weekdayPeriod };
-    m_filling = true;
-    if (found < 0) {
-        clearArticle(m_weekdayArticle);
-        for (QWidget *w : five)
-            w->setEnabled(false);
-        m_filling = false;
-        return;
-    }
-    showEntryIn(weekdayPanel(), m_tokuteibiTable[found], true);
-    for (QWidget *w : five)
-        w->setEnabled(true);
-    m_filling = false;
-}
-
-void CDlgTokuteibi::OnDatePeriod()
-{
-    runPeriod(false);
-}
-
-void CDlgTokuteibi::OnWeekdayPeriod()
-{
-    runPeriod(true);
-}
-
-void CDlgTokuteibi::runPeriod(bool weekday)
-{
-    for (int &flag : m_jogaiTsukiFlags)
-        flag = 0;
-    m_periodKeyIndex = -1;
-
-    const E key = periodKey(weekday);
-    const std::string label = tokuteibi::periodLabel(key);
-    if (key[E::Month].empty())
-        return;
-
-    // Registered means: the day has a key in the section (a shift letter after a month end's 32 included).
-    const ProfileFile settings = m_model.settings();
-    const std::string section = tokuteibi::sectionName(m_FilePath);
-    for (int n = 0; n < 100; ++n) {
-        const std::string value
-            = settings.readString(section, tokuteibi::keyName(n), {}, tokuteibi::kValueReadLimit);
-        if (value.empty())
-            break;
-        const auto parsed = tokuteibi::parseValue(value);
-        if (parsed && tokuteibi::compareTableOrder(*parsed, key) == 0) {
-            m_periodKeyIndex = n;
-            break;
-        }
-    }
-    int entry = -1;
-    for (int i = 0; i < m_entryCount && entry < 0; ++i)
-        if (tokuteibi::compareTableOrder(m_tokuteibiTable[i], key) == 0)
-            entry = i;
-
-    // The dialog opens on what the day has: its entry's own limits (the ones the month page applies), or
-    // for a day not registered yet the limits that wait for it. Nothing of another day shows, and nothing
-    // it does not show can be wiped by its OK.
-    const bool waiting = entry < 0 && ownsPendingLimits(key);
-    std::string period;
-    std::string jogaibi;
-    std::string jogaiTsuki;
-    if (entry >= 0) {
-        period = m_tokuteibiTable[entry][E::Period];
-        jogaibi = m_tokuteibiTable[entry][E::Exclusions];
-        jogaiTsuki = m_tokuteibiTable[entry][E::ExcludedMonths];
-    } else if (waiting) {
-        period = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;
-        jogaibi = m_pendingJogaibi;
-        jogaiTsuki = m_pendingJogaiTsuki;
-    }
-    for (std::size_t pos = jogaiTsuki.find('*'); pos != std::string::npos;
-         pos = jogaiTsuki.find('*', pos + 1)) {
-        const int m = leadingNumber(std::string_view(jogaiTsuki).substr(pos + 1, 2));
-        if (m >= 1 && m <= 12)
-            m_jogaiTsukiFlags[m - 1] = 1;
-    }
-
-    CDlgTekiyoJogai &dlg = m_dlgTekiyoJogai;
-    dlg.m_appFolder = m_appFolder;
-    dlg.m_FilePath = m_FilePath;
-    dlg.m_keyIndex = m_periodKeyIndex;
-    dlg.m_isWeekdayEntry = weekday ? 1 : 0;
-    dlg.m_targetLabel = label;
-    dlg.m_hasPeriod = period.size() >= 18 ? 1 : 0;
-    dlg.m_period = dlg.m_hasPeriod ? period : std::string();
-    dlg.m_colour = weekday ? m_weekdayColour : m_dateColour;
-    dlg.m_yearBase = m_yearBase;
-    if (weekday) {
-        dlg.m_weekText = key[E::Month];
-        dlg.m_weekdayIndex = m_weekdayIndex;
-    } else {
-        dlg.m_shiftRadio = m_shiftRadio;
-        dlg.m_monthIndex = m_monthIndex;
-        dlg.m_dayIndex = m_dayIndex;
-    }
-    dlg.m_jogaibi = jogaibi;
-    std::copy(std::begin(m_jogaiTsukiFlags), std::end(m_jogaiTsukiFlags), dlg.m_jogaiTsukiFlags);
-
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-
-    // Limits wait for one day at a time: a day not registered yet takes the place of any other, and the
-    // user is told whose limits went.
-    const bool replacing = entry < 0 && !waiting && !m_pendingOwner.empty();
-    if (m_periodKeyIndex < 0 || replacing)
-        msgbox::show(tokuteibi::pendingLimitsNotice(replacing ? tokuteibi::periodLabel(m_pendingOwner) : ""),
-            text(label), msgbox::Buttons::Ok, msgbox::Icon::None, this);
-    if (entry < 0 && !waiting)
-        forgetPendingLimits();
-    std::string &pendingPeriod = weekday ? m_pendingWeekdayPeriod : m_pendingDatePeriod;
-    int &hasPeriod = weekday ? m_hasWeekdayPeriod : m_hasDatePeriod;
-    pendingPeriod = dlg.m_period;
-    hasPeriod = pendingPeriod.empty() ? 0 : 1;
-    if (entry >= 0) {
-        // A registered day keeps its limits in its entry; none wait for the next registration.
-        m_tokuteibiTable[entry][E::Period] = dlg.m_period;
-        m_tokuteibiTable[entry][E::Exclusions] = dlg.m_jogaibi;
-        m_tokuteibiTable[entry][E::ExcludedMonths] = dlg.m_jogaiTsuki;
-        if (ownsPendingLimits(key)) {
-            m_pendingJogaibi.clear();
-            m_pendingJogaiTsuki.clear();
-            m_pendingOwner.clear();
-        }
-    } else {
-        m_pendingJogaibi = dlg.m_jogaibi;
-        m_pendingJogaiTsuki = dlg.m_jogaiTsuki;
-        m_pendingOwner = key;
-    }
-    // The index holds what the entries hold, as the page builder makes it.
-    tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
-    if (weekday)
-        FillWeekdayList();
-    else
-        FillDateList();
-}
-
 void CDlgTokuteibi::OnHelpButton()
 {
     helpviewer::showHelpTopic(QStringLiteral("Tokuteibi.htm"));
-}
-
-QTextEdit *CDlgTokuteibi::editTarget() const
-{
-    return m_editTarget == 1 ? m_dateArticle : m_editTarget == 2 ? m_weekdayArticle : nullptr;
-}
-
-QMenu *CDlgTokuteibi::buildEditMenu()
-{
-    auto *menu = new QMenu(this);
-    auto add = [menu](const QString &t, int id) { menu->addAction(t)->setData(id); };
-    add(QStringLiteral(u"元に戻す(&U)"), ID_EDIT_UNDO);
-    menu->addSeparator();
-    add(QStringLiteral(u"切り取り(&T)"), ID_EDIT_CUT);
-    add(QStringLiteral(u"コピー(&C)"), ID_EDIT_COPY);
-    add(QStringLiteral(u"貼り付け(&P)"), ID_EDIT_PASTE);
-    menu->addSeparator();
-    add(QStringLiteral(u"すべて選択(&A)"), ID_EDIT_SELECT_ALL);
-    if (m_RichMode) {
-        menu->addSeparator();
-        add(QStringLiteral(u"すべての文字を装飾(&E)"), ID_EDIT_DECORATE_ALL);
-        add(QStringLiteral(u"選択した文字を装飾(&F)"), ID_EDIT_DECORATE_SELECTION);
-    }
-    return menu;
-}
-
-void CDlgTokuteibi::OnEditCommand(int id)
-{
-    QTextEdit *field = editTarget();
-    if (!field)
-        return;
-    switch (id) {
-    case ID_EDIT_UNDO:
-        field->undo();
-        break;
-    case ID_EDIT_CUT:
-        field->cut();
-        break;
-    case ID_EDIT_COPY:
-        field->copy();
-        break;
-    case ID_EDIT_PASTE:
-        field->paste();
-        break;
-    case ID_EDIT_SELECT_ALL:
-        field->selectAll();
-        break;
-    case ID_EDIT_DECORATE_ALL:
-        field->selectAll();
-        decorate(true);
-        break;
-    case ID_EDIT_DECORATE_SELECTION:
-        decorate(false);
-        break;
-    default:
-        break;
-    }
-}
-
-void CDlgTokuteibi::decorate(bool)
-{
-    QTextEdit *field = editTarget();
-    if (!field || !m_RichMode)
-        return;
-    QTextCursor cursor = field->textCursor();
-    // The format of the selection's first character.
-    QTextCursor probe(field->document());
-    probe.setPosition(cursor.selectionStart());
-    if (cursor.hasSelection())
-        probe.movePosition(QTextCursor::NextCharacter);
-    const QTextCharFormat current = probe.charFormat();
-    DecorateSelection(cursor, current, text(m_KijiFont), articlesizes::cellPointSize(m_KijiFontSize), m_KijiCharSet,
-        m_kijiColour, this);
-    cursor.clearSelection();
-    cursor.movePosition(QTextCursor::End);
-    field->setTextCursor(cursor);
 }
 
 bool CDlgTokuteibi::eventFilter(QObject *watched, QEvent *event)

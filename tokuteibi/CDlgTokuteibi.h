@@ -195,7 +195,15 @@ private:
     int dateEntryAt(int position) const;
     void selectQuietly(QComboBox *list, int index);
     // The controls and state one of the two panels shows an entry in.
-    struct Panel;
+    struct Panel
+    {
+        QTextEdit *article;
+        QLineEdit *swatch;
+        COLORREF &swatchColour;
+        std::string &colour;
+        std::string &pendingPeriod;
+        int &hasPeriod;
+    };
     Panel datePanel();
     Panel weekdayPanel();
     // Shows an entry's article, colour and (where it applies) stored period in a panel.
