@@ -7,12 +7,15 @@
 #include "records/DataFileFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace rescue {
 namespace {
@@ -137,13 +140,25 @@ std::vector<Copy> findUnshown(const QStringList &folders, const QString &dataFil
     std::vector<Copy> out;
     for (const QString &folder : folders) {
         const QDir d(folder);
-        // Named after the moment they were written, newest first. A link is no copy this program wrote.
+        // Newest first. A copy's name holds the local time it was written, which runs back an hour once
+        // a year when the clocks are put back: the time the file was written orders them, and the name
+        // orders the copies of one moment. A link is no copy this program wrote.
         QStringList names = d.entryList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
         names.removeIf([](const QString &name) { return !isCopyName(name); });
-        std::sort(names.begin(), names.end(),
-            [](const QString &a, const QString &b) { return momentOf(a) > momentOf(b); });
-        const std::size_t first = out.size();
+        std::vector<std::pair<std::pair<qint64, qint64>, QString>> dated;
         for (const QString &name : names) {
+            struct stat st
+            {
+            };
+            if (::lstat(QFile::encodeName(d.filePath(name)).constData(), &st) == 0)
+                dated.push_back({ { qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec) }, name });
+        }
+        std::sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : momentOf(a.second) > momentOf(b.second);
+        });
+        const std::size_t first = out.size();
+        for (const auto &entry : dated) {
+            const QString &name = entry.second;
             const QString path = d.filePath(name);
             if (fileio::nameTaken(path + kShownSuffix))
                 continue;

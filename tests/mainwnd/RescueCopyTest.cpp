@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,6 +253,32 @@ TEST(RescueCopy, OnlyCopyNamesAreFound)
     EXPECT_EQ(found.join(QLatin1Char('|')).toStdString(),
         "HIYOMI-RESCUE-20260103-000000.HYRC|Hiyomi-rescue-20260101-000000.CSV|"
         "hiyomi-rescue-20260102-000000.csv");
+}
+
+// The night the clocks are put back, the hour from 2:00 runs twice: a copy written at the second 2:10 is
+// newer than one of the first 2:30, though its name reads earlier. The newest is named first all the same.
+TEST(RescueCopy, CopiesOfTheHourThatRunsTwiceAreListedNewestFirst)
+{
+    TempDir data;
+    QTemporaryDir home;
+    StateHome env(home.path());
+    const DataFileTarget a = targetFor(data, "A.CSV");
+    const QDate night(2026, 10, 25);
+    const QString older = rescue::writeCopy(oneDay(), a, QDateTime(night, QTime(2, 30, 0)));
+    const QString newer = rescue::writeCopy(oneDay(), a, QDateTime(night, QTime(2, 10, 0)));
+    ASSERT_FALSE(older.isEmpty());
+    ASSERT_FALSE(newer.isEmpty());
+    // As the two ends wrote them, forty minutes apart.
+    const auto setWritten = [](const QString &path, time_t at) {
+        const timespec times[2] = { { at, 0 }, { at, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    setWritten(older, 1793061000);
+    setWritten(newer, 1793061000 + 40 * 60);
+    const std::vector<rescue::Copy> found = rescue::findUnshown(rescue::folders(a), rescue::dataFileOf(a));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].path.toStdString(), newer.toStdString());
+    EXPECT_EQ(found[1].path.toStdString(), older.toStdString());
 }
 
 // Many copies: the box comes at once, with nothing written before it (a file a copy, each waiting for the
