@@ -549,6 +549,10 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
                 // Written, the file would be refused at the next load: it stays as it is (and is remembered
                 // so), the tables take the new colour, and the user hears why.
                 showBox(ctx, tooLargeText(whole), {}, msgbox::Icon::Warning);
+            } else if (unread == Unread::Rest) {
+                // A file whose data stops early may be one another program is still writing, and its box
+                // promises it is not written over: it stays as it is, and the tables take the new colour. A
+                // load that reads it whole rewrites it.
             } else {
                 // Through the gate's last look: a file another program changed since it was read here is
                 // read again, never written over with the colours of what it held before.
@@ -580,8 +584,8 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     const bool mirrorFromBytes = rich && bytes && rewritten.empty();
     recordCount = datafilerows::read(lines, rich, records, mirror, mirrorFromBytes ? 0 : columns);
     if (bytes && !rewritten.empty()) {
-        // The file kept its colours (too large to rewrite) while the table took the new ones: the table's
-        // texts are the ones held.
+        // The file kept its colours (too large to rewrite, or its data stops early) while the table took the
+        // new ones: the table's texts are the ones held.
         outsidechanges::noteHeld(ctx.filePath, records);
         outsidechanges::rememberRead(ctx.filePath, bytes, opened, trusted);
         return finishLoaded(unread);

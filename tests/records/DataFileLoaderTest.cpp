@@ -428,14 +428,24 @@ TEST_F(LoaderTest, RichColourStep)
     loadRich("b2.hyrc", RichColourState { 1, now, stored, 1 });
     EXPECT_EQ(dir.readBytes("b2.hyrc"), sjis(richHead(now) + "2024,01,05,a,," + rtfNew + "\n"));
 
-    // Bytes after a NUL are not data, but the rewrite puts them back as they were.
-    const std::string tail = std::string(1, '\0') + "junk\\red12\\green0\\blue12;";
-    dir.writeBytes("z.hyrc", sjis(body) + tail);
-    ASSERT_EQ(loadRich("z.hyrc", RichColourState { 1, now, 0, 0 }), LoadResult::Loaded);
-    EXPECT_EQ(dir.readBytes("z.hyrc"), sjis(richHead(now) + "2024,01,05,a,," + rtfNew + "\n") + tail);
-    ASSERT_EQ(boxes.boxes.size(), 1u); // the text behind the NUL is not read, and the load says so
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
-        QStringLiteral(u"このデータファイルは途中までしか読み込めませんでした")));
+    // A file whose data stops early (bytes behind a NUL, a last line without its line end) may be one another
+    // program is still writing, and the load says it is not written over: it stays byte for byte as it was,
+    // while the table takes the new colour. A rewrite would swap out the file that writer goes on writing.
+    const std::string unended = "2024,01,06,b,,{\\rtf1{\\colortbl ;\\red12\\green0\\blue12;}\\cf1 b";
+    const std::string stopsEarly[]
+        = { sjis(body) + std::string(1, '\0') + "junk\\red12\\green0\\blue12;", sjis(body + unended) };
+    for (const std::string &file : stopsEarly) {
+        SCOPED_TRACE(file.substr(file.size() - 20));
+        boxes.boxes.clear();
+        datafileguard::clearAll();
+        dir.writeBytes("z.hyrc", file);
+        ASSERT_EQ(loadRich("z.hyrc", RichColourState { 1, now, 0, 0 }), LoadResult::Loaded);
+        EXPECT_EQ(dir.readBytes("z.hyrc"), file);
+        EXPECT_EQ(records[0][DayRecord::Rich], rtfNew);
+        ASSERT_EQ(boxes.boxes.size(), 1u); // the text not read is named
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+            QStringLiteral(u"このデータファイルは途中までしか読み込めませんでした")));
+    }
 }
 
 // The colour step lengthens the file; near the limit it would write one the next load refuses. The file is
