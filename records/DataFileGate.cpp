@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenWriters.h"
 #include "platform/WriterLock.h"
 #include "records/DataFileFormat.h"
 #include "records/DataFileGuard.h"
@@ -615,6 +616,11 @@ PageWrite::PageWrite(RecordTable &table, const DataFileTarget &target, Asking as
     if (lookedAgain)
         took = takeInto(table, target, asking, parent, &s.before, s.decided, FirstLook::Full, s.lock.get());
     s.refused = took == TakeIn::Refused;
+    // The worker replaces the file, as a gate write does: not while a program holds it open for writing.
+    if (!s.refused && openwriters::stillHeldAfter(fileio::pathFromModel(target.path), kHeldOpenWaitMs)) {
+        datafileguard::protect(target.path, datafileguard::Reason::BeingWritten);
+        s.refused = true;
+    }
     if (s.refused) {
         s.lock->release();
         if (alsoRead)
@@ -711,6 +717,8 @@ Rewrite rewriteAsRead(std::string_view path, std::string_view wasRead, std::stri
     };
     if (!stillAsRead())
         return Rewrite::Changed;
+    if (openwriters::stillHeldAfter(file, kHeldOpenWaitMs))
+        return Rewrite::BeingWritten;
     // The replacement is a swap, as every write of the file is: what another program wrote in the moment
     // after that look is found under the temporary's name and goes back, for the load to read afresh.
     fileio::Exchange ex;

@@ -110,6 +110,7 @@ enum class Rewrite {
     Written,
     Changed, // the file is no longer what the load read (changed, gone, replaced): nothing written
     Failed, // the write failed (*errorNumber says why): the file is as it was
+    BeingWritten, // a program holds the file open for writing: nothing written
 };
 Rewrite rewriteAsRead(std::string_view path, std::string_view wasRead, std::string_view bytes,
     int *errorNumber = nullptr, fileio::FileStamp *written = nullptr);

@@ -274,6 +274,14 @@ Conversion convertUtf8(const LoadContext &ctx, const QString &path, string_view 
         return Conversion::Loaded;
     case datafilegate::Rewrite::Changed:
         return Conversion::Changed;
+    case datafilegate::Rewrite::BeingWritten:
+        showBox(ctx,
+            QStringLiteral(u"UTF-8 のデータファイルを、ほかのプログラムが書き込んでいる途中のようなので、"
+                           u"変換せず、読み込みませんでした。\n\n")
+                + path + QStringLiteral(u"\n\nしばらくしてから、もう一度開いてください。"),
+            {}, msgbox::Icon::Warning);
+        datafileguard::protect(ctx.filePath);
+        return Conversion::Refused;
     case datafilegate::Rewrite::Failed:
         break;
     }
@@ -560,6 +568,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
                 wholeFile.append(afterNul);
                 int errorNumber = 0;
                 fileio::FileStamp stamp;
+                bool written = false;
                 switch (
                     datafilegate::rewriteAsRead(ctx.filePath, bytes->view(), wholeFile, &errorNumber, &stamp)) {
                 case datafilegate::Rewrite::Changed:
@@ -568,11 +577,18 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
                     showBox(ctx, cannotWriteText(errorNumber, ctx.filePath), {}, msgbox::Icon::None);
                     datafileguard::protect(ctx.filePath);
                     return LoadResult::RewriteFailed;
+                case datafilegate::Rewrite::BeingWritten:
+                    // Another program holds the file open and writes on into it: it stays as it is, the
+                    // tables take the new colour, and a later load rewrites it.
+                    break;
                 case datafilegate::Rewrite::Written:
+                    written = true;
                     break;
                 }
-                outsidechanges::remember(ctx.filePath, std::move(wholeFile), stamp);
-                bytes.reset();
+                if (written) {
+                    outsidechanges::remember(ctx.filePath, std::move(wholeFile), stamp);
+                    bytes.reset();
+                }
             }
             // The rewritten text has no NUL; what lay behind one is still unread, as before.
             scanDataLines(rewritten, lines, rich);
@@ -584,8 +600,8 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     const bool mirrorFromBytes = rich && bytes && rewritten.empty();
     recordCount = datafilerows::read(lines, rich, records, mirror, mirrorFromBytes ? 0 : columns);
     if (bytes && !rewritten.empty()) {
-        // The file kept its colours (too large to rewrite, or its data stops early) while the table took the
-        // new ones: the table's texts are the ones held.
+        // The file kept its colours (too large to rewrite, its data stops early, or it is being written)
+        // while the table took the new ones: the table's texts are the ones held.
         outsidechanges::noteHeld(ctx.filePath, records);
         outsidechanges::rememberRead(ctx.filePath, bytes, opened, trusted);
         return finishLoaded(unread);

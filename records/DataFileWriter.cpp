@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenWriters.h"
 #include "platform/SystemErrorText.h"
 #include "platform/WriterLock.h"
 #include "records/DataFileFormat.h"
@@ -285,6 +286,14 @@ SaveResult swapDataFileBytes(std::string_view path, std::string bytes, bool back
     if (!fitsLoaderLimit(bytes)) {
         box(tooLargeText(bytes.size()), msgbox::Icon::Warning);
         return SaveResult::TooLarge;
+    }
+    // A program that holds the file open for writing (a copy in place, a sync tool, one that appends rows)
+    // writes on into the file it opened once a new file has taken the name, where nobody sees it again. The
+    // file is not replaced while one does.
+    if (openwriters::stillHeldAfter(target, kHeldOpenWaitMs)) {
+        datafileguard::protect(path, datafileguard::Reason::BeingWritten);
+        box(protectedText(path), msgbox::Icon::None);
+        return SaveResult::Protected;
     }
     int errorNumber = 0;
     switch (swapWithBackup(target, path, std::move(bytes), backup, &errorNumber, displaced)) {

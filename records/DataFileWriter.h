@@ -46,6 +46,10 @@ enum class SaveResult {
     TooLarge, // the file would be larger than the loader takes; nothing written, the user was told
 };
 
+// How long a write waits for a program that holds the data file open for writing to close it, before it
+// leaves the file to that program and says so.
+inline constexpr int kHeldOpenWaitMs = 300;
+
 // The loader refuses a data file over kMaxDataFileBytes, so no writer may leave one behind: the next start
 // would show an empty page with the saves locked.
 bool fitsLoaderLimit(std::string_view bytes);
