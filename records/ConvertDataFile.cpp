@@ -5,6 +5,7 @@
 #include "platform/FileIo.h"
 #include "platform/FileTag.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenWriters.h"
 #include "platform/ProfileFile.h"
 #include "platform/RtfCodec.h"
 #include "records/DataFileFormat.h"
@@ -282,6 +283,11 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
                 == datafilegate::TakeIn::Refused
             || !datafilegate::changedSince(oldPath);
 
+    // A program that holds the old file open for writing would write on into the .rsv it becomes, and its
+    // rows would never reach the new file.
+    if (settled && !datafileguard::isProtected(oldPath) && openwriters::stillHeldAfter(oldQ, kHeldOpenWaitMs))
+        datafileguard::protect(oldPath, datafileguard::Reason::BeingWritten);
+
     // A file that did not load is not ours to rename or rewrite.
     // Nor is one read only in part: the converted file would hold only what was read.
     if (datafileguard::isProtected(oldPath) || !settled) {
@@ -306,6 +312,9 @@ bool ConvertDataFile(RecordTable &records, int toRich, const ConvertContext &ctx
             return false;
         case datafileguard::Reason::Truncated:
             why = QStringLiteral(u"データファイルが一部しか読み込まれていないので、\n");
+            break;
+        case datafileguard::Reason::BeingWritten:
+            why = QStringLiteral(u"データファイルをほかのプログラムが書き込んでいる途中のようなので、\n");
             break;
         default:
             why = QStringLiteral(u"データファイルがほかのプログラムで書き換えられていて、"

@@ -5,15 +5,18 @@
 // what it wrote. The other program is a real process here, holding its handle as a shell's >> does.
 #include "records/DataFileGate.h"
 
+#include "records/ConvertDataFile.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
 #include "records/OutsideChanges.h"
 #include "tests/records/DataFileFixture.h"
 #include "tests/records/RecordsTestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -163,6 +166,42 @@ TEST_F(HeldOpenWriter, TheLoadRewritesNoFileAProgramHoldsOpen)
     const std::string converted = dir.readBytes("u.CSV");
     EXPECT_TRUE(holds(converted, sjis("2026,12,01,日本語\n"))) << converted;
     EXPECT_TRUE(holds(converted, kTheirs)) << converted;
+}
+
+// The switch between plain and rich: the old file becomes the .rsv, where a program holding it would write
+// on, and the new file would never have its rows. Not made while it is held, and said so; made once it is
+// done, with its row.
+TEST_F(HeldOpenWriter, TheConversionLeavesAFileAProgramHoldsOpen)
+{
+    const std::string file = sjis(std::string(kPlainHead) + "2026,12,01,one\n");
+    dir.writeBytes("a.CSV", file);
+    ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+    std::array<std::string, 10> recent { filePath };
+    const auto convert = [&] {
+        ConvertContext ctx { filePath, recent, settings };
+        ctx.kijiFont = "Arial";
+        ctx.memoFont = "Arial";
+        return ConvertDataFile(records, 1, ctx);
+    };
+    boxes.boxes.clear();
+    {
+        Appender other(dir.file("a.CSV"));
+        ASSERT_TRUE(other.ready());
+        EXPECT_FALSE(convert());
+        EXPECT_EQ(dir.readBytes("a.CSV"), file);
+        EXPECT_FALSE(QFile::exists(dir.file("a.CSV.rsv")));
+        EXPECT_FALSE(QFile::exists(dir.file("a.hyrc")));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+            QStringLiteral(u"データファイルをほかのプログラムが書き込んでいる途中のようなので、")))
+            << boxes.boxes[0].text.toStdString();
+        ASSERT_TRUE(other.finish());
+    }
+    boxes.boxes.clear();
+    ASSERT_TRUE(convert()) << boxes.texts().join("|").toStdString();
+    const std::string converted = dir.readBytes("a.hyrc");
+    EXPECT_TRUE(holds(converted, kTheirs)) << converted;
+    EXPECT_TRUE(holds(converted, "2026,12,01,one")) << converted;
 }
 
 } // namespace
