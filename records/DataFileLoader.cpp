@@ -264,7 +264,8 @@ enum class Conversion { Loaded, Refused, Changed };
 Conversion convertUtf8(const LoadContext &ctx, const QString &path, string_view whole)
 {
     std::string converted;
-    if (!askToConvertUtf8(path, whole, ctx.parent, converted)) {
+    QString kept;
+    if (!askToConvertUtf8(path, whole, ctx.parent, converted, &kept)) {
         datafileguard::protect(ctx.filePath);
         return Conversion::Refused;
     }
@@ -275,6 +276,9 @@ Conversion convertUtf8(const LoadContext &ctx, const QString &path, string_view 
     case datafilegate::Rewrite::Changed:
         return Conversion::Changed;
     case datafilegate::Rewrite::BeingWritten:
+        // Not converted, so no original is kept: the copy just made holds only what the writer had written
+        // so far, and would take the name the next conversion's box gives the whole original.
+        fileio::removeFile(kept);
         showBox(ctx,
             QStringLiteral(u"UTF-8 のデータファイルを、ほかのプログラムが書き込んでいる途中のようなので、"
                            u"変換せず、読み込みませんでした。\n\n")
@@ -697,7 +701,8 @@ CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &
     return CheckedRead::Truncated;
 }
 
-bool askToConvertUtf8(const QString &path, std::string_view whole, QWidget *parent, std::string &converted)
+bool askToConvertUtf8(
+    const QString &path, std::string_view whole, QWidget *parent, std::string &converted, QString *kept)
 {
     constexpr int kDaysNamed = 10;
     datafilekind::Converted c = datafilekind::fromUtf8(whole);
@@ -741,5 +746,7 @@ bool askToConvertUtf8(const QString &path, std::string_view whole, QWidget *pare
         return false;
     }
     converted = std::move(c.bytes);
+    if (kept)
+        *kept = keep;
     return true;
 }

@@ -88,6 +88,7 @@ enum class CheckedRead {
 CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &records);
 
 // The load's question for a data file saved as UTF-8 (path names it, whole is its text): asks to convert it,
-// and on yes keeps the original beside it and gives the converted text. False, after saying why, when the
-// user declined or the original could not be kept.
-bool askToConvertUtf8(const QString &path, std::string_view whole, QWidget *parent, std::string &converted);
+// and on yes keeps the original beside it (its path in *kept) and gives the converted text. False, after
+// saying why, when the user declined or the original could not be kept.
+bool askToConvertUtf8(const QString &path, std::string_view whole, QWidget *parent, std::string &converted,
+    QString *kept = nullptr);

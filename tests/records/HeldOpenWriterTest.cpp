@@ -156,6 +156,7 @@ TEST_F(HeldOpenWriter, TheLoadRewritesNoFileAProgramHoldsOpen)
         ASSERT_TRUE(other.ready());
         EXPECT_NE(loadPlain("u.CSV"), LoadResult::Loaded);
         EXPECT_EQ(dir.readBytes("u.CSV"), utf8);
+        EXPECT_FALSE(QFile::exists(dir.file("u.CSV.utf8"))) << "no original is kept of a file not converted";
         ASSERT_FALSE(boxes.boxes.empty());
         EXPECT_TRUE(boxes.boxes.back().text.contains(QStringLiteral(u"書き込んでいる途中のよう")))
             << boxes.texts().join("|").toStdString();
@@ -166,6 +167,7 @@ TEST_F(HeldOpenWriter, TheLoadRewritesNoFileAProgramHoldsOpen)
     const std::string converted = dir.readBytes("u.CSV");
     EXPECT_TRUE(holds(converted, sjis("2026,12,01,日本語\n"))) << converted;
     EXPECT_TRUE(holds(converted, kTheirs)) << converted;
+    EXPECT_EQ(dir.readBytes("u.CSV.utf8"), utf8 + kTheirs + "\r\n");
 }
 
 // The switch between plain and rich: the old file becomes the .rsv, where a program holding it would write
