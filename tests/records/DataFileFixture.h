@@ -3,6 +3,7 @@
 #include "platform/ProfileFile.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
+#include "records/OutsideChanges.h"
 #include "records/RecordTable.h"
 #include "tests/common/MessageRecorder.h"
 #include "tests/common/TempDir.h"
@@ -40,4 +41,20 @@ protected:
     RecordTable mirror;
     int count = -1;
     std::string filePath;
+};
+
+// The same, and nothing remembered of any data file's last look: each test starts as a first start does.
+class FreshLookFixture : public DataFileFixture
+{
+protected:
+    void SetUp() override
+    {
+        DataFileFixture::SetUp();
+        outsidechanges::clearAll();
+    }
+    void TearDown() override
+    {
+        outsidechanges::clearAll();
+        DataFileFixture::TearDown();
+    }
 };

@@ -74,20 +74,9 @@ std::multiset<std::string> rowsOf(const RecordTable &t)
     return out;
 }
 
-class DataFileGateProperty : public DataFileFixture
+class DataFileGateProperty : public FreshLookFixture
 {
 protected:
-    void SetUp() override
-    {
-        DataFileFixture::SetUp();
-        outsidechanges::clearAll();
-    }
-    void TearDown() override
-    {
-        outsidechanges::clearAll();
-        DataFileFixture::TearDown();
-    }
-
     std::mt19937 rng;
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 

@@ -57,20 +57,7 @@ private:
     bool m_ready = false;
 };
 
-class HeldOpenWriter : public DataFileFixture
-{
-protected:
-    void SetUp() override
-    {
-        DataFileFixture::SetUp();
-        outsidechanges::clearAll();
-    }
-    void TearDown() override
-    {
-        outsidechanges::clearAll();
-        DataFileFixture::TearDown();
-    }
-};
+using HeldOpenWriter = FreshLookFixture;
 
 bool holds(const std::string &bytes, const std::string &text)
 {

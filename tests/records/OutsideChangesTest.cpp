@@ -32,20 +32,9 @@ namespace {
 
 const char kHead[] = "年,月,日,プレーン記事,画像パス\n";
 
-class OutsideChanges : public DataFileFixture
+class OutsideChanges : public FreshLookFixture
 {
 protected:
-    void SetUp() override
-    {
-        DataFileFixture::SetUp();
-        outsidechanges::clearAll();
-    }
-    void TearDown() override
-    {
-        outsidechanges::clearAll();
-        DataFileFixture::TearDown();
-    }
-
     // The file as the program last saw it, loaded into the tables.
     void start(std::string_view body)
     {
