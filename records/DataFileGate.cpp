@@ -211,9 +211,15 @@ void askAboutReverted(const std::string &path, const Groups &b, const Groups &o,
     for (const std::string &key : reverted)
         dates.push_back({ rowsIn(o, key), rowsIn(t, key) });
     decided.insert(reverted.begin(), reverted.end());
-    if (asking == Asking::Ask && !unlocked(lock, [&] { return outsidechanges::askKeepNewer(dates, parent); }))
+    // With nobody to answer (an end request), both texts are kept, as for a date both sides changed.
+    const outsidechanges::Keep keep = asking == Asking::Ask
+        ? unlocked(lock, [&] { return outsidechanges::askWhichOfReverted(dates, parent); })
+        : outsidechanges::Keep::Both;
+    if (keep == outsidechanges::Keep::Theirs)
         return;
-    // Each such date's rows as this program last read or wrote them, where the file's first row of it was.
+    // Each such date's rows as this program last read or wrote them (with the file's older text after them,
+    // where both are kept), where the file's first row of it was. The merge then finds the file holding what
+    // this program last had, or both.
     RecordTable kept;
     int row = 0;
     std::set<std::string> placed;
@@ -222,7 +228,10 @@ void askAboutReverted(const std::string &path, const Groups &b, const Groups &o,
         if (std::find(reverted.begin(), reverted.end(), key) == reverted.end()) {
             kept[row++] = theirs[i];
         } else if (placed.insert(key).second) {
-            for (const DayRecord &r : rowsIn(b, key))
+            const std::vector<DayRecord> newer = rowsIn(b, key);
+            for (const DayRecord &r : keep == outsidechanges::Keep::Both
+                    ? outsidechanges::keptBoth(newer, newer, rowsIn(t, key))
+                    : newer)
                 if (row < RecordTable::kRows)
                     kept[row++] = r;
         }
@@ -284,8 +293,11 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
                                                  : datafileguard::Reason::Unreadable);
     std::string now = seen.changed ? std::move(*seen.now) : std::string(last->bytes->view());
 
+    // Rows read as a load would give them: in the article colour of now.
+    const std::optional<COLORREF> colour
+        = rich ? std::optional<COLORREF>(target.articleColour) : std::nullopt;
     RecordTable theirs;
-    CheckedRead read = ReadDataFileChecked(now, rich, theirs);
+    CheckedRead read = ReadDataFileChecked(now, rich, theirs, colour);
     const auto halfAFile = [&] {
         return read == CheckedRead::NoLineEnd || read == CheckedRead::Truncated || read == CheckedRead::NotDataFile;
     };
@@ -308,7 +320,7 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
             now = std::move(*again);
             seen.stamp.reset(); // taken when remembered
             theirs = RecordTable();
-            read = ReadDataFileChecked(now, rich, theirs);
+            read = ReadDataFileChecked(now, rich, theirs, colour);
             if (!halfAFile())
                 break;
         }
@@ -321,18 +333,23 @@ TakeIn takeInto(RecordTable &table, const DataFileTarget &target, Asking asking,
             return refuse(path, datafileguard::Reason::BeingWritten);
     }
     if (read == CheckedRead::NotShiftJis && asking == Asking::Ask && !inHand) {
+        // A file a program holds open for writing is not replaced, so it is not converted either: the
+        // question would come for nothing, and the original kept for it would be a copy cut short under the
+        // name the question gives the whole.
+        if (openwriters::stillHeldAfter(fileio::pathFromModel(path), kHeldOpenWaitMs))
+            return refuse(path, datafileguard::Reason::BeingWritten);
         // As a load would: the question, the original kept beside the file; the write that follows
         // leaves the file in Shift-JIS. Never a file of two encodings.
         std::string converted;
         if (unlocked(lock, [&] { return askToConvertUtf8(fileio::pathFromModel(path), now, parent, converted); }))
-            read = ReadDataFileChecked(converted, rich, theirs);
+            read = ReadDataFileChecked(converted, rich, theirs, colour);
     }
     if (read != CheckedRead::Complete)
         return refuse(path, reasonOf(read));
 
     // What was read last, as this program took it in (a UTF-8 file as converted).
     RecordTable base;
-    if (ReadDataFileChecked(last->bytes->view(), rich, base) == CheckedRead::NotShiftJis)
+    if (ReadDataFileChecked(last->bytes->view(), rich, base, colour) == CheckedRead::NotShiftJis)
         ReadDataFileBytes(datafilekind::fromUtf8(last->bytes->view()).bytes, rich, base);
     const Groups b = groupsOf(base);
     const Groups o = groupsOf(table);

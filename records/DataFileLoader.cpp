@@ -119,6 +119,20 @@ std::string colourEntry(COLORREF c)
         + std::to_string(blueOf(c)) + ";";
 }
 
+// The article colour a rich header holds after its text: its leading digits (0 where there are none), held
+// within a size no digits can overflow.
+unsigned long long storedColour(string_view header)
+{
+    unsigned long long stored = 0;
+    for (char ch : take(header, static_cast<long long>(kRichHeaderTextLen))) {
+        if (ch < '0' || ch > '9')
+            break;
+        if (stored < (1ULL << 40))
+            stored = stored * 10 + static_cast<unsigned>(ch - '0');
+    }
+    return stored;
+}
+
 // Why a read failed: an errno value, or kNotRegular for a name that is no regular file.
 constexpr int kNotRegular = -1;
 
@@ -531,13 +545,7 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     std::string rewritten; // the text after the colour step, when it runs
     if (rich && colours->richMode == 1) {
         const string_view colourText = take(lines.header, static_cast<long long>(kRichHeaderTextLen));
-        unsigned long long stored = 0;
-        for (char ch : colourText) {
-            if (ch < '0' || ch > '9')
-                break;
-            if (stored < (1ULL << 40))
-                stored = stored * 10 + static_cast<unsigned>(ch - '0');
-        }
+        const unsigned long long stored = storedColour(lines.header);
         const bool run = (colours->kijiColourChanged == 1 && stored == colours->kijiColourBefore)
             || stored != colours->kijiCKongetsu;
         if (run) {
@@ -669,7 +677,8 @@ ParseResult ReadDataFileBytes(std::string_view bytes, bool rich, RecordTable &re
     return ParseResult::Truncated;
 }
 
-CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &records)
+CheckedRead ReadDataFileChecked(
+    std::string_view bytes, bool rich, RecordTable &records, std::optional<COLORREF> articleColour)
 {
     records.clear();
     if (static_cast<long long>(bytes.size()) > kMaxDataFileBytes)
@@ -690,7 +699,21 @@ CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &
     default:
         break;
     }
-    switch (readRows(lines, rich, records)) {
+    const Unread unread = readRows(lines, rich, records);
+    // Rows written under another article colour (an older copy put back, the rest of a file a load read only
+    // in part) take the colour of now, as the load's colour step gives them: the next write puts that colour
+    // in the header, and rows kept in the old one would keep a colour nobody chose.
+    if (rich && articleColour) {
+        const unsigned long long stored = storedColour(lines.header);
+        const std::string from = colourEntry(static_cast<COLORREF>(stored));
+        const std::string to = colourEntry(*articleColour);
+        if (stored != *articleColour && from != to)
+            for (int i = 0, n = records.count(); i < n; ++i)
+                for (std::string &field : records[i].f)
+                    if (field.find(from) != std::string::npos)
+                        field = datafile::replaceAll(field, from, to, datafile::Match::Characters);
+    }
+    switch (unread) {
     case Unread::Nothing:
         return CheckedRead::Complete;
     case Unread::MoreLines:

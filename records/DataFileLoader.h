@@ -4,6 +4,7 @@
 #include "records/RecordTable.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,8 +85,11 @@ enum class CheckedRead {
 };
 
 // Reads data-file bytes as a load of the file would, refusing what a load refuses, and nothing else: no
-// file, setting or message is touched. A table the result calls incomplete holds what could be read.
-CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &records);
+// file, setting or message is touched. A table the result calls incomplete holds what could be read. Given
+// the article colour of now, a rich file's rows stored under another take it, as the load's colour step
+// gives them.
+CheckedRead ReadDataFileChecked(std::string_view bytes, bool rich, RecordTable &records,
+    std::optional<COLORREF> articleColour = std::nullopt);
 
 // The load's question for a data file saved as UTF-8 (path names it, whole is its text): asks to convert it,
 // and on yes keeps the original beside it (its path in *kept) and gives the converted text. False, after

@@ -220,9 +220,11 @@ void joinArticles(DayRecord &into, const DayRecord &second)
     into[DayRecord::Plain] = datafile::crLfToMarkers(cp932::fromWidgetText(doc.toPlainText()));
 }
 
-// What a date becomes when both sides' texts are kept. A day or a memo is one row holding both texts, this
-// program's first, so the page and the popup show both and the next save keeps both where they are; its
-// images are both sides' images. Specific-day rows, where one date may hold several, stay rows of their own.
+} // namespace
+
+// A day or a memo is one row holding both texts, this program's first, so the page and the popup show both
+// and the next save keeps both where they are; its images are both sides' images. Specific-day rows, where
+// one date may hold several, stay rows of their own.
 std::vector<DayRecord> keptBoth(const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine,
     const std::vector<DayRecord> &other)
 {
@@ -254,6 +256,8 @@ std::vector<DayRecord> keptBoth(const std::vector<DayRecord> &was, const std::ve
     row[DayRecord::Images] = joinedPaths(unitedImages(was, mine, other));
     return { row };
 }
+
+namespace {
 
 // The most images an album holds.
 constexpr std::size_t kAlbumImages = 100;
@@ -433,10 +437,10 @@ Keep askWhichToKeep(const std::vector<DayRecord> &ours, const std::vector<DayRec
     return answer == int(Keep::Ours) || answer == int(Keep::Theirs) ? Keep(answer) : Keep::Both;
 }
 
-bool askKeepNewer(const std::vector<Reverted> &dates, QWidget *parent)
+Keep askWhichOfReverted(const std::vector<Reverted> &dates, QWidget *parent)
 {
     if (endrequest::standing())
-        return true;
+        return Keep::Both;
     constexpr std::size_t kNamed = 5;
     QString text = QStringLiteral(u"データファイルにある次の日の記事が、ヒヨミ！が前に読み書きした古い内容に"
                                   u"戻っています：\n");
@@ -448,15 +452,21 @@ bool askKeepNewer(const std::vector<Reverted> &dates, QWidget *parent)
     }
     if (dates.size() > kNamed)
         text += QStringLiteral(u"\nほか %1 件\n").arg(dates.size() - kNamed);
-    text += QStringLiteral(u"\n（ファイルが古い写しで置き換えられると、こうなります）\n\n"
-                           u"新しい内容を残しますか？\n"
-                           u"（「はい」で新しい内容を残します。「いいえ」でファイルにある古い内容にします）");
+    text += QStringLiteral(
+        u"\n（ファイルが古い写しで置き換えられると、こうなります）\n\n"
+        u"どちらを残しますか？\n"
+        u"「両方を残す」では、新しい内容のあとに改行して、古い内容をその日の記事に残します。");
+    // The answers in Keep's order: this program's (newer) text, the file's (older) one, both.
+    const QStringList choices { QStringLiteral(u"新しい内容を残す"), QStringLiteral(u"古い内容にする"),
+        QStringLiteral(u"両方を残す") };
     const unsigned long requestsBefore = endrequest::count();
-    const int answer = msgbox::show(
-        text, {}, msgbox::Buttons::YesNo, msgbox::Icon::Question, parent, msgbox::IdYes, msgbox::IdYes);
+    const int answer
+        = msgbox::choose(text, choices, int(Keep::Ours), int(Keep::Both), msgbox::Icon::Question, parent);
+    // Escape, the close button, or a request to end the program while the box was up: no answer, and both
+    // texts are kept.
     if (endrequest::count() != requestsBefore || endrequest::standing())
-        return true;
-    return answer != msgbox::IdNo;
+        return Keep::Both;
+    return answer == int(Keep::Ours) || answer == int(Keep::Theirs) ? Keep(answer) : Keep::Both;
 }
 
 namespace {

@@ -87,6 +87,11 @@ enum class Keep {
     Theirs, // the file's text
     Both, // both: a day's one row holds both texts, this program's first, and both sides' images
 };
+// What a date becomes when both sides' texts are kept (Keep::Both): was is the date's rows as last read or
+// written here, mine this program's, other the file's.
+std::vector<DayRecord> keptBoth(const std::vector<DayRecord> &was, const std::vector<DayRecord> &mine,
+    const std::vector<DayRecord> &other);
+
 using Decide = std::function<Keep(const std::vector<DayRecord> &ours, const std::vector<DayRecord> &theirs)>;
 
 // A three-way merge of record tables, row key by row key (the year, month and day columns, a one-off
@@ -124,8 +129,8 @@ struct Reverted
     std::vector<DayRecord> newer;
     std::vector<DayRecord> older;
 };
-// The box that names such dates with both texts and asks whether to keep the newer (the default, and what
-// Escape and the close button give). True: keep the newer.
-bool askKeepNewer(const std::vector<Reverted> &dates, QWidget *parent);
+// The box that names such dates with both texts and asks which to keep: Keep::Ours the newer (the default),
+// Keep::Theirs the file's older one, Keep::Both both (also what Escape and the close button give).
+Keep askWhichOfReverted(const std::vector<Reverted> &dates, QWidget *parent);
 
 } // namespace outsidechanges

@@ -520,16 +520,8 @@ TEST_F(DataFileGateProperty, RandomRoundsWithImagesMemosOneOffRowsAndRichTextsAs
             }
             // A text this program held and replaced, back in the file.
             const bool reverted = history && t && b != c && t == b;
-            if (!nobody) {
+            if (!nobody)
                 EXPECT_EQ(askedReverted, reverted);
-            } else if (reverted) {
-                const DayRecord *got = rowOf(saved, key);
-                const DayRecord *mine = rowOf(ours, key);
-                EXPECT_EQ(got ? std::optional<DayRecord>(*got) : std::nullopt,
-                    mine ? std::optional<DayRecord>(*mine) : std::nullopt)
-                    << "the newer text was not kept";
-                continue;
-            }
             if (asked)
                 continue;
             // Not asked: what each side changed is there, each text line for line (a one-off row kept beside
@@ -555,7 +547,8 @@ TEST_F(DataFileGateProperty, RandomRoundsWithImagesMemosOneOffRowsAndRichTextsAs
                 }
                 EXPECT_TRUE(found) << want.join("|").toStdString() << " not in " << seen.join(" / ").toStdString();
             };
-            if (o != c)
+            // With nobody to ask about a text put back, the newer and the older are both there.
+            if (o != c || (nobody && reverted))
                 holds(ours);
             if (t != c)
                 holds(theirs);

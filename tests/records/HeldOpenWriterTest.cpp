@@ -157,6 +157,43 @@ TEST_F(HeldOpenWriter, TheLoadRewritesNoFileAProgramHoldsOpen)
     EXPECT_EQ(dir.readBytes("u.CSV.utf8"), utf8 + kTheirs + "\r\n");
 }
 
+// A file saved as UTF-8 by another program that still holds it open: the save asks nothing and keeps no
+// copy, since it would write nothing; once the program is done, the save asks, keeps the whole original
+// under the name it gives, and writes both rows.
+TEST_F(HeldOpenWriter, TheSaveAsksNothingAboutAUtf8FileAProgramHoldsOpen)
+{
+    dir.writeBytes("a.CSV", sjis(std::string(kPlainHead) + "2026,12,01,one\n"));
+    ASSERT_EQ(loadPlain("a.CSV"), LoadResult::Loaded);
+    records = tableOf({ row("2026", "12", "01", "one"), row("2026", "12", "02", "ours") });
+    const std::string utf8 = "年,月,日,プレーン記事,画像パス\r\n2026,12,01,one\r\n";
+    dir.writeBytes("a.CSV", utf8);
+    const auto save = [&] {
+        return datafilegate::write(records, DataFileTarget { filePath, 0, false, 0 },
+            datafilegate::Layout::Page, datafilegate::Asking::Ask)
+            .save;
+    };
+    boxes.boxes.clear();
+    {
+        Appender other(dir.file("a.CSV"));
+        ASSERT_TRUE(other.ready());
+        EXPECT_EQ(save(), SaveResult::Protected);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"書き込んでいる途中のよう")))
+            << boxes.boxes[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.file("a.CSV.utf8")));
+        EXPECT_EQ(dir.readBytes("a.CSV"), utf8);
+        ASSERT_TRUE(other.finish());
+    }
+    boxes.boxes.clear();
+    EXPECT_EQ(save(), SaveResult::Saved) << boxes.texts().join("|").toStdString();
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.boxes[0].text.contains(dir.file("a.CSV.utf8"))) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(dir.readBytes("a.CSV.utf8"), utf8 + kTheirs + "\r\n");
+    const std::string now = dir.readBytes("a.CSV");
+    EXPECT_TRUE(holds(now, kTheirs)) << now;
+    EXPECT_TRUE(holds(now, "2026,12,02,ours")) << now;
+}
+
 // The switch between plain and rich: the old file becomes the .rsv, where a program holding it would write
 // on, and the new file would never have its rows. Not made while it is held, and said so; made once it is
 // done, with its row.

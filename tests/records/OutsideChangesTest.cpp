@@ -20,9 +20,10 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <map>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -264,24 +265,28 @@ TEST_F(OutsideChanges, BothTextsKeptComeBackExactly)
 
 // A sync tool puts back an older copy (cp -p, rsync -a): the dates whose text goes back to one this program
 // held and saw replaced, whether typed here or taken in from a second copy, are named with both texts and
-// asked about; the newer is kept by default, on Escape and with nobody to ask. A date the copy holds as
-// it is, is not named.
-TEST_F(OutsideChanges, AnOlderCopyPutBackIsAskedAboutAndTheNewerKeptByDefault)
+// asked about; the newer is kept by default. Escape, the close button and an end with nobody to ask are no
+// answer: each such date keeps both texts, the newer first. A date the copy holds as it is, is not named.
+TEST_F(OutsideChanges, AnOlderCopyPutBackIsAskedAboutAndNoAnswerKeepsBothTexts)
 {
+    using outsidechanges::Keep;
     struct Case
     {
         const char *name;
-        int answer; // 0: nobody to ask
-        bool newer;
-    };
-    const Case cases[] = {
-        { "yes", msgbox::IdYes, true },
-        { "Escape or the close button", msgbox::IdClosed, true },
-        { "nobody to ask", 0, true },
-        { "no", msgbox::IdNo, false },
+        std::optional<int> answer; // none: nobody to ask
+        const char *expected;
     };
     const char *const older = "2026,12,28,古28\n2026,12,29,同じ\n2026,12,30,古30\n2026,12,31,古31\n";
     const char *const newer = "2026,12,28,新28\n2026,12,29,同じ\n2026,12,30,新30\n2026,12,31,新31\n";
+    const char *const both
+        = "2026,12,28,新28:::古28\n2026,12,29,同じ\n2026,12,30,新30:::古30\n2026,12,31,新31:::古31\n";
+    const Case cases[] = {
+        { "the newer", int(Keep::Ours), newer },
+        { "the older", int(Keep::Theirs), older },
+        { "both", int(Keep::Both), both },
+        { "Escape or the close button", int(msgbox::IdClosed), both },
+        { "nobody to ask", std::nullopt, both },
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         outsidechanges::clearAll();
@@ -297,9 +302,9 @@ TEST_F(OutsideChanges, AnOlderCopyPutBackIsAskedAboutAndTheNewerKeptByDefault)
 
         dir.writeBytes("Hiyomi.CSV", copy);
         boxes.boxes.clear();
-        boxes.answers = { c.answer };
+        boxes.answers = { c.answer.value_or(0) };
         ASSERT_EQ(save(c.answer ? datafilegate::Asking::Ask : datafilegate::Asking::Nobody), SaveResult::Saved);
-        EXPECT_EQ(file(), expect(c.newer ? newer : older));
+        EXPECT_EQ(file(), expect(c.expected));
         if (!c.answer) {
             EXPECT_TRUE(boxes.boxes.empty());
             continue;
@@ -307,13 +312,93 @@ TEST_F(OutsideChanges, AnOlderCopyPutBackIsAskedAboutAndTheNewerKeptByDefault)
         // One question, and nothing told after it: the user decided every date that changed.
         ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
         const msgbox::Request &asked = boxes.boxes[0];
-        EXPECT_EQ(asked.buttons, msgbox::Buttons::YesNo);
-        EXPECT_EQ(asked.defaultAnswer, msgbox::IdYes);
-        EXPECT_EQ(asked.escapeAnswer, msgbox::IdYes);
+        EXPECT_EQ(asked.buttons, msgbox::Buttons::Choices);
+        EXPECT_EQ(asked.defaultAnswer, int(Keep::Ours));
+        EXPECT_EQ(asked.escapeAnswer, int(Keep::Both));
         for (const char *t : { "2026年12月28日", "新28", "古28", "2026年12月30日", "新30", "古30", "2026年12月31日",
                  "新31", "古31" })
             EXPECT_TRUE(asked.text.contains(QString::fromUtf8(t))) << t;
         EXPECT_FALSE(asked.text.contains(QStringLiteral(u"29日")));
+    }
+}
+
+// A date this program deleted, whose text an older copy brings back: no answer keeps the text.
+TEST_F(OutsideChanges, ADeletedDayAnOlderCopyBringsBackKeepsItsTextWithoutAnAnswer)
+{
+    for (const int answer : { int(msgbox::IdClosed), int(outsidechanges::Keep::Ours) }) {
+        SCOPED_TRACE(answer);
+        outsidechanges::clearAll();
+        start("2026,12,05,残る\n2026,12,10,消す\n");
+        const std::string copy = file();
+        records[1].clear();
+        ASSERT_EQ(save(), SaveResult::Saved);
+        dir.writeBytes("Hiyomi.CSV", copy);
+        boxes.boxes.clear();
+        boxes.answers = { answer };
+        ASSERT_EQ(save(), SaveResult::Saved);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral(u"古い内容に戻っています")));
+        EXPECT_EQ(file(),
+            expect(answer == int(msgbox::IdClosed) ? "2026,12,05,残る\n2026,12,10,消す\n"
+                                                   : "2026,12,05,残る\n"));
+    }
+}
+
+// Rows another program wrote under another article colour are taken in as a load takes them: in the article
+// colour of now. The write puts that colour in the header, so a row left in the old one would show in it for
+// good. Two ways such rows come: an older copy put back, and the rest of a file a load read only in part
+// (which the load leaves in its old colour, as one still being written).
+TEST_F(OutsideChanges, RowsTakenInFromAFileOfAnotherArticleColourTakeTheColourOfNow)
+{
+    constexpr COLORREF kNow = 0x004000;
+    const std::string now = "\\red0\\green64\\blue0;";
+    const std::string old = "\\red255\\green0\\blue0;";
+    const auto rtf = [](const std::string &entry, const char *text) {
+        return "{\\rtf1{\\colortbl ;" + entry + "}\\cf1 " + text + "}";
+    };
+    const auto richFile
+        = [&](COLORREF colour, const std::string &entry, std::initializer_list<const char *> days) {
+              std::string f = "年,月,日,プレーン記事,画像パス,リッチ記事" + std::to_string(colour) + "\n";
+              for (const char *d : days)
+                  f += std::string("2026,12,") + d + ",t" + d + ",," + rtf(entry, d) + "\n";
+              return sjis(f);
+          };
+    struct Case
+    {
+        const char *name;
+        std::string loaded; // the file as the load reads it
+        std::string theirs; // the file as the other program leaves it
+    };
+    const Case cases[] = {
+        { "an older copy put back", richFile(kNow, now, { "01", "02" }), richFile(255, old, { "01", "03" }) },
+        { "the rest of a file read in part", richFile(255, old, { "01", "02" }).substr(0, 60),
+            richFile(255, old, { "01", "02", "03" }) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outsidechanges::clearAll();
+        datafileguard::clearAll();
+        dir.writeBytes("r.hyrc", c.loaded);
+        ASSERT_EQ(loadRich("r.hyrc", RichColourState { 1, kNow, 0, 0 }), LoadResult::Loaded);
+        dir.writeBytes("r.hyrc", c.theirs);
+        records[records.count()] = row("2026", "12", "04", "t04", {}, rtf(now, "04"));
+        boxes.answers = { msgbox::IdClosed };
+        ASSERT_EQ(datafilegate::write(records, DataFileTarget { filePath, 1, false, kNow },
+                      datafilegate::Layout::Page, datafilegate::Asking::Ask)
+                      .save,
+            SaveResult::Saved)
+            << boxes.texts().join("|").toStdString();
+        RecordTable saved;
+        ASSERT_EQ(ReadDataFileChecked(dir.readBytes("r.hyrc"), true, saved), CheckedRead::Complete);
+        EXPECT_TRUE(dir.readBytes("r.hyrc").find(old) == std::string::npos) << dir.readBytes("r.hyrc");
+        for (const char *d : { "01", "03", "04" }) {
+            const DayRecord *r = nullptr;
+            for (int i = 0; i < saved.count(); ++i)
+                if (saved[i][DayRecord::Day] == d)
+                    r = &saved[i];
+            ASSERT_NE(r, nullptr) << d;
+            EXPECT_EQ((*r)[DayRecord::Rich], rtf(now, d)) << d;
+        }
     }
 }
 
