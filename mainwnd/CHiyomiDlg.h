@@ -113,6 +113,9 @@ public:
     // the pages hold nothing unsaved and nothing is up; whatever needs a word or a question waits for the
     // next save.
     void TakeInOutsideChange();
+    // Whether the data file, changed by another program and read whole, has lost rows the tables hold (an
+    // older copy put back, rows deleted elsewhere): the tick leaves those to a save, which asks about them.
+    bool FileLostRowsOfTheTables() const;
 
     // Month steps.
     void StepMonthBack();

@@ -14,6 +14,20 @@
 #include <QApplication>
 #include <QTextEdit>
 
+namespace {
+
+// True where the file has no row of a date the table has rows of.
+bool lacksRowsOf(const RecordTable &file, const RecordTable &table)
+{
+    const outsidechanges::Groups inFile = outsidechanges::groupsOf(file);
+    for (const auto &[key, rows] : outsidechanges::groupsOf(table))
+        if (!inFile.count(key))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CHiyomiDlg::ShowOutsideChanges()
 {
     if (!m_outsideMerged)
@@ -60,12 +74,10 @@ void CHiyomiDlg::TakeInOutsideChange()
     // file of this mode, or that no longer has rows of this program's, waits for the save that says so and
     // asks.
     RecordTable theirs;
-    if (ReadDataFileChecked(*seen.now, m_RichMode == 1, theirs) != CheckedRead::Complete)
+    if (ReadDataFileChecked(*seen.now, m_RichMode == 1, theirs) != CheckedRead::Complete
+        || lacksRowsOf(theirs, m_records))
         return;
     const outsidechanges::Groups file = outsidechanges::groupsOf(theirs);
-    for (const auto &[key, rows] : outsidechanges::groupsOf(m_records))
-        if (!file.count(key))
-            return;
     if (datafilegate::takeInUntold(m_records, dataFileTarget(), this) != datafilegate::TakeIn::Merged)
         return;
     m_recordCount = m_records.count();
@@ -83,4 +95,16 @@ void CHiyomiDlg::TakeInOutsideChange()
         m_dirty = 1;
         ResetSaveButton();
     }
+}
+
+bool CHiyomiDlg::FileLostRowsOfTheTables() const
+{
+    const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
+    if (!last || last->path != m_FilePath || datafileguard::isProtected(m_FilePath))
+        return false;
+    const outsidechanges::Look seen = outsidechanges::look(m_FilePath);
+    RecordTable theirs;
+    return seen.changed && seen.now
+        && ReadDataFileChecked(*seen.now, m_RichMode == 1, theirs) == CheckedRead::Complete
+        && lacksRowsOf(theirs, m_records);
 }

@@ -155,7 +155,9 @@ void CHiyomiDlg::runShutdownSave()
     // The close box takes no focus: what is being composed would end with the window.
     composition::commitPending();
     datafilegate::settle();
-    if (m_dirty != 1)
+    // A page with nothing typed is saved too where the file has lost rows of the tables: the save asks about
+    // them (and keeps them with nobody to ask), where the end would otherwise give them up without a word.
+    if (m_dirty != 1 && !FileLostRowsOfTheTables())
         return;
     m_dirty = 0;
     CommitMonthPage();

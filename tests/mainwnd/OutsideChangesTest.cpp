@@ -5,6 +5,8 @@
 #include "records/DataFileGuard.h"
 #include "records/OutsideChanges.h"
 
+#include <optional>
+
 // Another program rewrites the data file while the window is open; what the window writes next keeps it.
 
 namespace {
@@ -93,6 +95,46 @@ TEST_F(MainWindowTest, TheSessionsEndWhileTheBothChangedQuestionIsUpKeepsBothTex
     QTest::keyClick(dayCell(13), Qt::Key_F5);
     rec.whileUp = nullptr;
     EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis("2026,04,13,元+more:::ファイル側\n")));
+}
+
+// Nothing typed, and the file lost a row the page shows (an older copy put back, a row deleted in a
+// spreadsheet): the tick leaves that to a save, and the end makes the save, which asks about the row. With
+// nobody to ask (an end signal) the row is kept, as for a page with typed text.
+TEST_F(MainWindowTest, TheEndAsksAboutARowTheFileLostWhenNothingWasTyped)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<int> answer; // none: an end signal
+        const char *expected;
+    };
+    const char *const both = "2026,04,10,朝\n2026,04,12,昼\n";
+    const char *const lost = "2026,04,12,昼\n";
+    for (const Case &c : { Case { "kept", msgbox::IdYes, both }, Case { "given up", msgbox::IdNo, lost },
+             Case { "Escape", msgbox::IdClosed, both }, Case { "an end signal", std::nullopt, both } }) {
+        SCOPED_TRACE(c.name);
+        dir.writeBytes("Hiyomi.CSV", plainFile(sjis(both)));
+        open();
+        dir.writeBytes("Hiyomi.CSV", plainFile(sjis(lost)));
+        dlg->TickClock();
+        ASSERT_EQ(dlg->m_dirty, 0);
+        rec.boxes.clear();
+        rec.answers = { c.answer.value_or(msgbox::IdOk) };
+        if (c.answer)
+            dlg->reject();
+        else
+            dlg->EndUnattended();
+        EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis(c.expected)));
+        if (c.answer) {
+            ASSERT_EQ(rec.boxes.size(), 1u) << rec.texts().join('|').toStdString();
+            EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"消されています")));
+            EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"2026年4月10日")));
+        } else {
+            EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join('|').toStdString();
+        }
+        EXPECT_TRUE(dlg->isHidden()) << "the end went on";
+        dlg.reset();
+    }
 }
 
 TEST_F(MainWindowTest, ARichPageSaveKeepsAnotherProgramsRowsAndTheUntouchedRowsBytes)
