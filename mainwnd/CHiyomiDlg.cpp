@@ -84,7 +84,9 @@ CHiyomiDlg::CHiyomiDlg(QWidget *parent)
     setMinimumSize(WindowPlacement::kMinWidth, WindowPlacement::kMinHeight);
     // Without its caption the window keeps a border to size it by.
     new EdgeSizing(this);
-    setFocusPolicy(Qt::StrongFocus);
+    // The window holds the focus itself where no cell does (after a fill), but a click on its background
+    // leaves the caret in the cell it is in, as a dialog's background does.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     installEventFilter(this);
     // Moves without a button pressed reach the window too: the day numbers show their popup.
@@ -358,9 +360,13 @@ void CHiyomiDlg::changeEvent(QEvent *event)
     const bool wasMinimized = e->oldState() & Qt::WindowMinimized;
     ShowYokugetsuWithMain(!isMinimized());
     // Minimised with the icon on, the window leaves the task bar for the tray; with the tray gone it stays
-    // a minimised window, which the task bar can still bring back.
-    if (isMinimized() && trayTakesMinimized())
-        QTimer::singleShot(0, this, [this] { hideWindows(); });
+    // a minimised window, which the task bar can still bring back. So it does while a box or dialog is up:
+    // that blocks the icon as it blocks the window, and a hidden window under it could be reached by nothing.
+    if (isMinimized() && trayTakesMinimized() && !QApplication::activeModalWidget())
+        QTimer::singleShot(0, this, [this] {
+            if (!QApplication::activeModalWidget())
+                hideWindows();
+        });
     if (m_settings.Nenkan == 1 && m_settings.NenkanMin == 1) {
         const QString nenrin = QStringLiteral("devididV12.0");
         if (isMinimized()) {

@@ -130,9 +130,11 @@ TEST_F(MouseAndTrayTest, CornerSaveDoubleClickAndMiddleButton)
 {
     open();
     typeAtEnd(dayCell(9), QStringLiteral("corner"));
-    // Outside the corner square a release saves nothing.
+    // Outside the corner square a release saves nothing, and the caret stays in the cell: typing goes on
+    // there.
     QTest::mouseClick(dlg.get(), Qt::LeftButton, Qt::NoModifier, background(*dlg));
     EXPECT_EQ(dlg->m_dirty, 1);
+    EXPECT_EQ(dlg->focusWidget(), dayCell(9));
     QTest::mouseClick(
         dlg.get(), Qt::LeftButton, Qt::NoModifier, QPoint(dlg->width() - 12, dlg->height() - 12));
     EXPECT_EQ(dlg->m_dirty, 0);

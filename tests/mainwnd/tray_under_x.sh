@@ -51,6 +51,29 @@ starttray
 waitfor icon || fail "the icon did not dock again when the tray host came back"
 echo "icon docked again"
 
+# Minimised while one of its dialogs is up, the window stays a minimised window: the dialog blocks the icon
+# as it blocks the window, and a window hidden under it could be reached by nothing. Brought back, the
+# dialog answers, and the icon works again.
+wmstate() { xprop -id "$(xdotool search --name '^ヒヨミ！ - /' | head -1)" WM_STATE 2>/dev/null | sed -n 2p; }
+xdotool search --onlyvisible --name '^ヒヨミ！ - /' windowactivate --sync 2>/dev/null || true
+xdotool key ctrl+j
+waitfor 'xdotool search --onlyvisible --name "バージョン情報" >/dev/null 2>&1' || fail "the version dialog did not open"
+xdotool windowminimize "$(xdotool search --onlyvisible --name '^ヒヨミ！ - /' | head -1)"
+waitfor '! shown' || fail "the window did not minimise"
+sleep 0.5
+case "$(wmstate)" in *Iconic*) ;; *) fail "minimised under a dialog, the window left the task bar: $(wmstate)" ;; esac
+xdotool windowactivate --sync "$(xdotool search --name '^ヒヨミ！ - /' | head -1)" 2>/dev/null || true
+waitfor 'shown && xdotool search --onlyvisible --name "バージョン情報" >/dev/null 2>&1' \
+    || fail "the window and its dialog did not come back"
+xdotool search --onlyvisible --name "バージョン情報" windowactivate --sync 2>/dev/null || true
+xdotool key Escape
+waitfor '! xdotool search --onlyvisible --name "バージョン情報" >/dev/null 2>&1' || fail "the dialog did not close"
+iconclick 2 1
+waitfor '! shown' || fail "after the dialog, a double click on the icon did not hide the window"
+iconclick 2 1
+waitfor shown || fail "after the dialog, a second double click did not show the window"
+echo "minimised under a dialog, the window stays within reach"
+
 # The tray menu: its last item ends the program, which saves and exits by itself.
 iconclick 1 3
 sleep 1
