@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -20,9 +19,9 @@ void CHiyomiDlg::mousePressEvent(QMouseEvent *event)
         m_dragStart = event->position().toPoint();
         QDir::setCurrent(m_appFolder);
     } else if (event->button() == Qt::MiddleButton) {
-        // The caret leaves the cells for the hidden control, so typing goes nowhere.
-        if (m_hiddenEdit)
-            m_hiddenEdit->setFocus();
+        // The caret leaves the cells for the window itself, which holds the focus where no cell does (a click
+        // does not give it that focus by itself), so typing goes nowhere.
+        setFocus(Qt::MouseFocusReason);
     }
     QDialog::mousePressEvent(event);
 }

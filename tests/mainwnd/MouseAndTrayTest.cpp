@@ -143,7 +143,7 @@ TEST_F(MouseAndTrayTest, CornerSaveDoubleClickAndMiddleButton)
     // The middle button takes the caret out of the cells.
     dayCell(9)->setFocus();
     QTest::mouseClick(dlg.get(), Qt::MiddleButton, Qt::NoModifier, background(*dlg));
-    EXPECT_FALSE(dayCell(9)->hasFocus());
+    EXPECT_EQ(dlg->focusWidget(), dlg.get());
 
     // Double click: the strip at the right does nothing; elsewhere it toggles maximised.
     QTest::mouseDClick(dlg.get(), Qt::LeftButton, Qt::NoModifier, QPoint(dlg->width() - 2, 3));
