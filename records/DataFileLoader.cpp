@@ -219,10 +219,43 @@ QString partlyReadText(const QString &path)
             u"ほかのプログラムが書き込んでいる途中だった場合は、しばらくしてから開き直してください。");
 }
 
-enum class MissingRoad { FirstRun, Registered };
+enum class MissingRoad { FirstRun, Registered, PutBack };
+
+// A switch between plain and rich that was cut short (the program killed after it set the file aside as
+// .rsv, before the settings named the new file) leaves the file the settings name missing and its rows in
+// the .rsv. Offered back under its name; never an empty file in its place. True when it is back.
+bool putBackSetAside(const LoadContext &ctx, const QString &path, const QString &setAside)
+{
+    const int answer = msgbox::show(QStringLiteral(u"データファイルが見つかりません。\n\n") + path
+            + QStringLiteral(u"\n\n同じ名前に .rsv が付いたファイルがあります：\n") + setAside
+            + QStringLiteral(
+                u"\n\nリッチモードとプレーンモードの切り替えが途中で終わると、元のデータファイルがこの名前で"
+                u"残ります。\nこのファイルを元の名前に戻して読み込みますか？\n"
+                u"（「いいえ」では何も変えず、データファイルを読み込みません）"),
+        QStringLiteral(u"ファイルエラー"), msgbox::Buttons::YesNo, msgbox::Icon::Question, ctx.parent,
+        msgbox::IdYes, msgbox::IdNo);
+    if (answer != msgbox::IdYes)
+        return false;
+    QString why;
+    if (fileio::renameNoReplace(setAside, path, &why))
+        return true;
+    showBox(ctx,
+        QStringLiteral(u"ファイル名を元に戻せませんでした。\n\n") + setAside + QStringLiteral(u"\n→ ") + path
+            + (why.isEmpty() ? QString() : QStringLiteral(u"\n\n理由：") + why),
+        {}, msgbox::Icon::Warning);
+    return false;
+}
 
 MissingRoad missingFile(const LoadContext &ctx, bool rich)
 {
+    const QString path = fileio::pathFromModel(ctx.filePath);
+    if (const QString setAside = path + QStringLiteral(".rsv"); fileio::isRegularFile(setAside)) {
+        if (putBackSetAside(ctx, path, setAside))
+            return MissingRoad::PutBack;
+        // The tables hold nothing of it, and nothing is written under its name.
+        datafileguard::protect(ctx.filePath);
+        return MissingRoad::Registered;
+    }
     // The section test uses the path as the settings file holds it, not the one we were asked for.
     const std::string stored = ctx.settings.readString("Settings", "FilePath", {}, kFilePathLimit);
     std::string needle(kTokuteibiPrefix);
@@ -416,9 +449,16 @@ LoadResult load(RecordTable &records, RecordTable &mirror, int &recordCount, con
     struct stat st;
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
         const int error = errno;
-        if (error == ENOENT)
-            return missingFile(ctx, rich) == MissingRoad::FirstRun ? LoadResult::FirstRun
-                                                                   : LoadResult::MissingRegistered;
+        if (error == ENOENT) {
+            switch (missingFile(ctx, rich)) {
+            case MissingRoad::FirstRun:
+                return LoadResult::FirstRun;
+            case MissingRoad::Registered:
+                return LoadResult::MissingRegistered;
+            case MissingRoad::PutBack:
+                return load(records, mirror, recordCount, ctx, colours, checkEncoding, round + 1);
+            }
+        }
         // A file that is there but cannot be read is still the registered file.
         if (::stat(native.constData(), &st) == 0
             && ctx.settings.readString("Settings", "FilePath", {}, kFilePathLimit).empty())

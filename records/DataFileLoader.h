@@ -32,7 +32,8 @@ struct RichColourState
 enum class LoadResult {
     Loaded, // both tables replaced from the file (an empty file empties them)
     FirstRun, // file missing: welcome shown, empty file created, filePath now the default file
-    MissingRegistered, // file missing while specific days are registered for it: message, nothing changed
+    MissingRegistered, // file missing while specific days are registered for it, or its rows set aside as
+                       // NAME.rsv are not taken back: message, nothing changed
     TooLarge, // over 6,400,000 bytes: refused with the size message, tables unchanged
     ReadFailed, // the file could not be read: message, tables unchanged
     NoLineEnd, // no line end anywhere: not a data file, message, tables unchanged

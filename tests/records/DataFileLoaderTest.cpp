@@ -356,6 +356,42 @@ TEST_F(LoaderTest, MissingFileWithRegisteredSpecificDays)
     }
 }
 
+// A switch between plain and rich killed after it set the file aside as NAME.rsv, before the settings named
+// the new file: the file the settings name is missing and its rows are in the .rsv. The load offers it back
+// under its name and reads it; declined (or Escape), nothing is created or moved, and nothing is written
+// under the name. Never the first run's empty file.
+TEST_F(LoaderTest, AMissingFileSetAsideByACutShortSwitchIsOfferedBack)
+{
+    const std::string kept = std::string(kPlainHead) + "2024,01,01,kept\n";
+    for (const int answer : { int(msgbox::IdYes), int(msgbox::IdNo), int(msgbox::IdClosed) }) {
+        SCOPED_TRACE(answer);
+        datafileguard::clearAll();
+        QFile::remove(dir.file("a.CSV"));
+        dir.writeText("a.CSV.rsv", kept);
+        settings.writeString("Settings", "FilePath", dir.modelPath("a.CSV"));
+        boxes.boxes.clear();
+        boxes.answers = { answer };
+        records = RecordTable();
+        const LoadResult r = loadPlain("a.CSV");
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_TRUE(boxes.boxes[0].text.contains(dir.file("a.CSV.rsv"))) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(filePath, dir.modelPath("a.CSV"));
+        if (answer == msgbox::IdYes) {
+            EXPECT_EQ(r, LoadResult::Loaded);
+            EXPECT_EQ(records.count(), 1);
+            EXPECT_EQ(dir.readBytes("a.CSV"), sjis(kept));
+            EXPECT_FALSE(QFile::exists(dir.file("a.CSV.rsv")));
+        } else {
+            EXPECT_EQ(r, LoadResult::MissingRegistered);
+            EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join("|").toStdString();
+            EXPECT_FALSE(QFile::exists(dir.file("a.CSV")));
+            EXPECT_EQ(dir.readBytes("a.CSV.rsv"), sjis(kept));
+            EXPECT_EQ(SaveDataFile(records, DataFileTarget { filePath, 0, false, 0 }), SaveResult::Protected);
+            EXPECT_FALSE(QFile::exists(dir.file("a.CSV")));
+        }
+    }
+}
+
 TEST_F(LoaderTest, PresentFileRecordsAnEmptyFilePath)
 {
     dir.writeText("d.CSV", kPlainHead);
