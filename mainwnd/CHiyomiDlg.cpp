@@ -414,13 +414,12 @@ void CHiyomiDlg::FillMonthPage(int reload)
         datafilegate::settle();
         matchModeToDataFile(*this);
         ProfileFile ini(programinfo::settingsFilePath());
-        ReloadContext ctx { m_FilePath, m_appFolder, ini, m_RichMode, RichColourState(), 0, this };
+        ReloadContext ctx { m_FilePath, m_appFolder, ini, m_RichMode, RichColourState(), this };
         ctx.richMode = m_RichMode;
         ctx.colours.richMode = m_RichMode;
         ctx.colours.kijiCKongetsu = m_settings.colours.months[ColourSettings::Kongetsu].article;
         ctx.colours.kijiColourBefore = m_kijiColourBefore;
         ctx.colours.kijiColourChanged = m_kijiColourChanged;
-        ctx.articleColour = m_settings.colours.forOffset(m_monthOffset).article;
         ctx.parent = this;
         m_tokuteibiTable.clear();
         const ReloadResult r = reloadPageTables(

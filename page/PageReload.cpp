@@ -154,7 +154,8 @@ ReloadResult reloadPageTables(RecordTable &records, RecordTable &mirror, int &re
             DataFileTarget target;
             target.path = ctx.filePath;
             target.richMode = ctx.richMode;
-            target.articleColour = ctx.articleColour;
+            // The header names the colour the rows were just read in (this month's), whatever month is shown.
+            target.articleColour = ctx.colours.kijiCKongetsu;
             if (datafilegate::write(
                     migrated, target, datafilegate::Layout::Table, datafilegate::Asking::Ask, ctx.parent)
                     .save

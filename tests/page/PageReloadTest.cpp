@@ -31,11 +31,12 @@ struct Reload
 
     std::string section() const { return "Tokuteibi@" + filePath; }
 
-    ReloadResult run(int richMode = 0)
+    ReloadResult run(int richMode = 0, COLORREF articleColour = 0)
     {
-        ReloadContext ctx { filePath, dir.path(), settings, 0, {}, 0, nullptr };
+        ReloadContext ctx { filePath, dir.path(), settings, 0, {}, nullptr };
         ctx.richMode = richMode;
         ctx.colours.richMode = richMode;
+        ctx.colours.kijiCKongetsu = articleColour;
         return reloadPageTables(records, mirror, recordCount, tokuteibi, jogai, ctx);
     }
 };
@@ -217,11 +218,13 @@ TEST(PageReload, RichFileIsRewrittenAsARichFile)
 {
     Reload r;
     r.filePath = r.dir.modelPath(QStringLiteral("data.hyrc"));
-    const std::string header = sjisRaw("年,月,日,プレーン記事,画像パス,リッチ記事") + "0\r\n";
+    // The header keeps this month's article colour, the one the rows were read in: a header of another
+    // colour would recolour the user's own text of that colour at the next load.
+    const std::string header = sjisRaw("年,月,日,プレーン記事,画像パス,リッチ記事") + "32768\r\n";
     r.dir.writeBytes(QStringLiteral("data.hyrc"), header + "2024,05,15,a,,{\\rtf1 a}\r\n");
     r.settings.writeString("Version", "Number", "1100");
     r.settings.writeString(r.section(), "00", sjisRaw("2024/05/15/"));
-    EXPECT_FALSE(r.run(1).stopFill);
+    EXPECT_FALSE(r.run(1, 32768).stopFill);
     EXPECT_EQ(r.dir.readBytes(QStringLiteral("data.hyrc")),
         header + "2024,05,15,a," + sjisRaw("特定日") + ",{\\rtf1 a}\r\n");
     EXPECT_EQ(r.tokuteibi[0][TokuteibiEntry::Rich], "{\\rtf1 a}");
