@@ -115,6 +115,7 @@ public:
     void TakeInOutsideChange();
     // Whether the data file, changed by another program and read whole, has lost rows the tables hold (an
     // older copy put back, rows deleted elsewhere): the tick leaves those to a save, which asks about them.
+    // A removed file has lost them all.
     bool FileLostRowsOfTheTables() const;
 
     // Month steps.

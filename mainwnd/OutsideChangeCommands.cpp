@@ -4,6 +4,7 @@
 #include "mainwnd/MonthCells.h"
 #include "page/MonthPage.h"
 #include "platform/CellGuard.h"
+#include "platform/FileIo.h"
 #include "platform/IdleDelete.h"
 #include "records/DataFileGuard.h"
 #include "records/DataFileLoader.h"
@@ -102,6 +103,10 @@ bool CHiyomiDlg::FileLostRowsOfTheTables() const
     const std::optional<outsidechanges::Snapshot> last = outsidechanges::current();
     if (!last || last->path != m_FilePath || datafileguard::isProtected(m_FilePath))
         return false;
+    // A file removed by another program holds none of the rows: the end writes it anew, as a save of typed
+    // text does, rather than leave the rows nowhere. Something else under its name is no file of rows.
+    if (!fileio::nameTaken(fileio::pathFromModel(m_FilePath)))
+        return m_records.count() > 0;
     const outsidechanges::Look seen = outsidechanges::look(m_FilePath);
     RecordTable theirs;
     return seen.changed && seen.now

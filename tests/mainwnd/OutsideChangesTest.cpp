@@ -5,6 +5,8 @@
 #include "records/DataFileGuard.h"
 #include "records/OutsideChanges.h"
 
+#include <QFile>
+
 #include <optional>
 
 // Another program rewrites the data file while the window is open; what the window writes next keeps it.
@@ -107,15 +109,22 @@ TEST_F(MainWindowTest, TheEndAsksAboutARowTheFileLostWhenNothingWasTyped)
         const char *name;
         std::optional<int> answer; // none: an end signal
         const char *expected;
+        bool removed = false; // the file is removed rather than a row of it
     };
     const char *const both = "2026,04,10,朝\n2026,04,12,昼\n";
     const char *const lost = "2026,04,12,昼\n";
     for (const Case &c : { Case { "kept", msgbox::IdYes, both }, Case { "given up", msgbox::IdNo, lost },
-             Case { "Escape", msgbox::IdClosed, both }, Case { "an end signal", std::nullopt, both } }) {
+             Case { "Escape", msgbox::IdClosed, both }, Case { "an end signal", std::nullopt, both },
+             // A removed file is written anew, as a save with typed text writes it: nothing to ask.
+             Case { "file removed", msgbox::IdYes, both, true },
+             Case { "file removed, an end signal", std::nullopt, both, true } }) {
         SCOPED_TRACE(c.name);
         dir.writeBytes("Hiyomi.CSV", plainFile(sjis(both)));
         open();
-        dir.writeBytes("Hiyomi.CSV", plainFile(sjis(lost)));
+        if (c.removed)
+            ASSERT_TRUE(QFile::remove(dir.file("Hiyomi.CSV")));
+        else
+            dir.writeBytes("Hiyomi.CSV", plainFile(sjis(lost)));
         dlg->TickClock();
         ASSERT_EQ(dlg->m_dirty, 0);
         rec.boxes.clear();
@@ -125,7 +134,7 @@ TEST_F(MainWindowTest, TheEndAsksAboutARowTheFileLostWhenNothingWasTyped)
         else
             dlg->EndUnattended();
         EXPECT_EQ(dir.readBytes("Hiyomi.CSV"), plainFile(sjis(c.expected)));
-        if (c.answer) {
+        if (c.answer && !c.removed) {
             ASSERT_EQ(rec.boxes.size(), 1u) << rec.texts().join('|').toStdString();
             EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"消されています")));
             EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral(u"2026年4月10日")));
