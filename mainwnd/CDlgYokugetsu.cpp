@@ -131,11 +131,8 @@ void CDlgYokugetsu::createControls()
             this, k, m_settings.KijiOrikaeshi != 0, monthcells::cellFont(m_settings, k));
         m_cells[static_cast<std::size_t>(k)] = c;
         // The rest of the file is the main window's table, which both windows' cells are saved into.
-        static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] {
-            const PageCell &cell = m_page.m_cells[static_cast<std::size_t>(k)];
-            return m_owner ? monthcells::pasteRoom(m_owner->m_records, m_owner->m_page, cell, m_RichMode)
-                           : kMaxDataFileBytes;
-        });
+        static_cast<InertTextEdit *>(c)->setPasteRoom(
+            [this, k] { return m_owner ? m_owner->PasteRoom(k, true) : kMaxDataFileBytes; });
         m_guard->watch(c, k);
     }
 }

@@ -83,6 +83,7 @@ public:
     int m_albumOpenDay = 0;
 
     QTextEdit *cell(int k) const { return m_cells[static_cast<std::size_t>(k)]; }
+    const std::array<QTextEdit *, kCells> &cells() const { return m_cells; }
 
     // Copies made by the main window.
     CHiyomiDlg *m_owner = nullptr;

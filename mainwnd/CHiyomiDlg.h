@@ -117,6 +117,9 @@ public:
     // older copy put back, rows deleted elsewhere): the tick leaves those to a save, which asks about them.
     // A removed file has lost them all.
     bool FileLostRowsOfTheTables() const;
+    // The bytes of the data file cell k of this window (or of the next-month window) may take, asked at a
+    // paste (monthcells::pasteRoom).
+    long long PasteRoom(int k, bool nextMonthWindow) const;
 
     // Month steps.
     void StepMonthBack();

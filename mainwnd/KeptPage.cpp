@@ -1,6 +1,7 @@
 // The cells of the page: the shown set, and the second set that keeps the page a month step leaves.
 #include "mainwnd/CHiyomiDlg.h"
 
+#include "mainwnd/CDlgYokugetsu.h"
 #include "mainwnd/MonthCells.h"
 #include "platform/CellGuard.h"
 #include "platform/InertTextEdit.h"
@@ -13,15 +14,24 @@ QTextEdit *CHiyomiDlg::createCell(int k)
     // Made in its font: its empty document is laid out once, not again as the formats are applied.
     QTextEdit *c
         = monthcells::create(this, k, m_settings.KijiOrikaeshi != 0, monthcells::cellFont(m_settings, k));
-    static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] {
-        const PageCell &cell = m_page.m_cells[static_cast<std::size_t>(k)];
-        return monthcells::pasteRoom(m_records, m_page, cell, m_RichMode);
-    });
+    static_cast<InertTextEdit *>(c)->setPasteRoom([this, k] { return PasteRoom(k, false); });
     cellGuard()->watch(c, k);
     // Until its content changes, the cell gives the commit what it gave last time it showed these bytes;
     // any change (typing, a decoration, a restore) ends that.
     connect(c->document(), &QTextDocument::contentsChanged, this, [this, k] { m_richCells.forgetFilled(k); });
     return c;
+}
+
+long long CHiyomiDlg::PasteRoom(int k, bool nextMonthWindow) const
+{
+    // Both windows' cells are saved into the one table; each other cell's text counts as its row will.
+    long long others = monthcells::cellsCost(m_cells, m_page, nextMonthWindow ? -1 : k, m_RichMode);
+    if (m_pYokugetsu)
+        others += monthcells::cellsCost(
+            m_pYokugetsu->cells(), m_pYokugetsu->m_page, nextMonthWindow ? k : -1, m_RichMode);
+    const PageCell &cell = (nextMonthWindow && m_pYokugetsu ? m_pYokugetsu->m_page : m_page)
+                               .m_cells[static_cast<std::size_t>(k)];
+    return monthcells::pasteRoom(m_records, m_page, cell, m_RichMode, others, m_pYokugetsu ? 2 : 1);
 }
 
 void CHiyomiDlg::keepPageOnStep()

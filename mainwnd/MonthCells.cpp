@@ -84,13 +84,37 @@ QTextEdit *create(QWidget *window, int k, bool wrap, const std::optional<QFont> 
     return c;
 }
 
-long long pasteRoom(const RecordTable &records, const MonthPage &mainPage, const PageCell &cell, int richMode)
+namespace {
+
+qint64 protectedCost(const PageCell &cell, bool rich)
+{
+    return pastecost::ofText(cp932::toWidgetText(rich ? cell.m_richPrefixPlain : cell.m_plainPrefix), rich);
+}
+
+} // namespace
+
+long long cellsCost(const Cells &cells, const MonthPage &page, int except, int richMode)
+{
+    const bool rich = richMode != 0;
+    long long cost = 0;
+    for (int k = 0; k < kCells; ++k) {
+        const QTextEdit *c = cells[static_cast<std::size_t>(k)];
+        if (!c || k == except)
+            continue;
+        cost += std::max<qint64>(0,
+            pastecost::ofText(c->toPlainText(), rich)
+                - protectedCost(page.m_cells[static_cast<std::size_t>(k)], rich));
+    }
+    return cost;
+}
+
+long long pasteRoom(const RecordTable &records, const MonthPage &mainPage, const PageCell &cell, int richMode,
+    long long otherCells, int monthsInCells)
 {
     const bool rich = richMode != 0;
     const int month = mainPage.m_shownYear * 12 + mainPage.m_shownMonth;
-    const std::string &protectedLines = rich ? cell.m_richPrefixPlain : cell.m_plainPrefix;
-    return kMaxDataFileBytes - datafile::sizeWithoutMonths(records, rich, month, 2)
-        + pastecost::ofText(cp932::toWidgetText(protectedLines), rich);
+    return kMaxDataFileBytes - datafile::sizeWithoutMonths(records, rich, month, monthsInCells) - otherCells
+        + protectedCost(cell, rich);
 }
 
 GridLayout layOut(const QWidget &window, const Cells &cells)

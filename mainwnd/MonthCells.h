@@ -43,11 +43,17 @@ QTextEdit *createHiddenRich(QWidget *window);
 // events. Given a font, the cell is made in it.
 QTextEdit *create(QWidget *window, int k, bool wrap, const std::optional<QFont> &font = std::nullopt);
 
-// The bytes of the data file cell k of a page may take, asked at a paste: the file's limit less what the rest
-// of the main window's table takes at the least (the rows of its month and of the next come back from the
-// cells and are left out), with room for the protected lines the cell shows on top, which are no part of
-// its row.
-long long pasteRoom(const RecordTable &records, const MonthPage &mainPage, const PageCell &cell, int richMode);
+// What the texts of a window's cells take in the data file at the least, their protected lines left out;
+// the cell `except` is not counted (-1: all are).
+long long cellsCost(const Cells &cells, const MonthPage &page, int except, int richMode);
+
+// The bytes of the data file a cell may take, asked at a paste: the file's limit less what the rest of the
+// main window's table takes at the least and what the other cells of the windows hold (`otherCells`, from
+// cellsCost: the rows of the `monthsInCells` months from the main page's come back from the cells and are
+// left out of the table), with room for the protected lines the cell shows on top, which are no part of its
+// row.
+long long pasteRoom(const RecordTable &records, const MonthPage &mainPage, const PageCell &cell, int richMode,
+    long long otherCells, int monthsInCells);
 
 // The grid for the window's size, with every cell that exists put at its place in it.
 GridLayout layOut(const QWidget &window, const Cells &cells);

@@ -223,17 +223,24 @@ TEST_F(CellPasteTest, APasteThatCannotFitBesideTheRestOfTheFileIsRefused)
         int pasted; // characters
         bool nextMonthWindow;
         bool refused;
+        bool nextMonthWindowShown = true;
     };
+    // The rows of the months the windows show come back from their cells: what the other cells hold counts
+    // as the rows do.
     const Case cases[] = {
         { "fits beside a full March", "2026,03,01", 500, false, false },
         { "too long beside a full March", "2026,03,01", 1500, false, true },
         { "too long beside a full March, in the next-month window", "2026,03,01", 1500, true, true },
-        { "a full April comes back from its cells", "2026,04,20", 1500, false, false },
+        { "fits beside a full April day of the page", "2026,04,20", 500, false, false },
+        { "too long beside a full April day of the page", "2026,04,20", 1500, false, true },
+        { "too long beside a full day of the next-month window", "2026,05,10", 1500, false, true },
+        { "too long beside a full April day, in the next-month window", "2026,04,20", 1500, true, true },
+        { "too long beside a full May with no next-month window", "2026,05,10", 1500, false, true, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         dlg.reset();
-        writeIni("[Settings]\nYokugetsu=1\n");
+        writeIni(c.nextMonthWindowShown ? "[Settings]\nYokugetsu=1\n" : "[Settings]\nYokugetsu=0\n");
         std::string row = std::string(c.bigRowDate) + ",";
         // Lines of text, as an article holds them: a cell lays out only the lines it shows.
         const std::size_t article
@@ -244,8 +251,9 @@ TEST_F(CellPasteTest, APasteThatCannotFitBesideTheRestOfTheFileIsRefused)
         row += ",\r\n";
         dir.writeBytes("Hiyomi.CSV", plainFile(row));
         open();
-        ASSERT_NE(dlg->m_pYokugetsu, nullptr);
-        dlg->m_pYokugetsu->OnTimer(CDlgYokugetsu::TIMER_CELLS_READY);
+        ASSERT_EQ(dlg->m_pYokugetsu != nullptr, c.nextMonthWindowShown);
+        if (dlg->m_pYokugetsu)
+            dlg->m_pYokugetsu->OnTimer(CDlgYokugetsu::TIMER_CELLS_READY);
         QTextEdit *cell = c.nextMonthWindow ? nextDay(3) : dayCell(6);
         rec.boxes.clear();
         auto *mime = new QMimeData;
