@@ -877,9 +877,10 @@ template <typename Fn> bool ProfileFile::modify(Fn &&edit)
         return true; // nothing to change
     std::shared_ptr<Snapshot> written = snapshotOf(e);
     // A file read from UTF-8 is written in the program's own encoding; its bytes as they were stay beside
-    // it, since a character Shift-JIS lacks cannot come through.
+    // it, since a character Shift-JIS lacks cannot come through: a new file, the user's alone like the
+    // notes it holds.
     if (!file.snap->utf8Original.empty()
-        && !fileio::writeFileAtomic(utf8text::keepPathFor(m_path), file.snap->utf8Original))
+        && !fileio::writeNewFile(utf8text::keepPathFor(m_path), file.snap->utf8Original))
         return false;
     if (!fileio::writeFileAtomic(m_path, written->data))
         return false;

@@ -3,6 +3,7 @@
 #include "tests/common/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -122,6 +123,9 @@ TEST_F(ProfileFileTest, AFileSavedAsUtf8ReadsInShiftJisAndKeepsItsOriginal)
     const std::string head = sjis("[Settings]\nFilePath=/home/u/日記.CSV\nRichMode=1\n");
     EXPECT_EQ(dir.readBytes("Hiyomi.INI").substr(0, head.size()), head);
     EXPECT_EQ(dir.readBytes("Hiyomi.INI.utf8"), utf8);
+    // The kept original holds the user's notes as the file did: the user's alone, whatever the file's mode.
+    EXPECT_EQ(QFileInfo(dir.file("Hiyomi.INI.utf8")).permissions() & 0x0FFF,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Written once in Shift-JIS, the file is the program's own again: the next write keeps no second copy.
     ASSERT_TRUE(ini.writeString("Settings", "RichMode", "0"));
     EXPECT_FALSE(QFile::exists(dir.file("Hiyomi.INI.utf8.2")));
