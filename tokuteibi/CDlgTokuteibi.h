@@ -211,6 +211,7 @@ private:
     // The colour button of a panel: a chosen colour, or none when the chooser is cancelled.
     void chooseColourFor(const Panel &panel, bool cancelDisablesSwatch);
     void showMonthlyFirstAfterRelease();
+    void fillBothListsAfterOutsideDays();
     void showWeeklySundayAfterRelease();
     void decorate(bool all);
     QTextEdit *editTarget() const;

@@ -47,6 +47,7 @@ bool CDlgTokuteibi::registered(
         m_pendingOwner.clear();
     }
     tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
+    fillBothListsAfterOutsideDays();
     release->setEnabled(true);
     return true;
 }
@@ -82,6 +83,7 @@ void CDlgTokuteibi::OnUnregisterDate()
     dropPendingLimits(false);
     m_hasDatePeriod = 0;
     tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
+    fillBothListsAfterOutsideDays();
     FillDateList();
     selectQuietly(m_yearList, 0);
     selectQuietly(m_monthList, 0);
@@ -90,6 +92,15 @@ void CDlgTokuteibi::OnUnregisterDate()
     m_dayIndex = 0;
     RebuildDayItems();
     showMonthlyFirstAfterRelease();
+}
+
+void CDlgTokuteibi::fillBothListsAfterOutsideDays()
+{
+    // A write that took in days another program added may have added them to the other panel's list.
+    if (!m_model.m_tookInOutsideDays)
+        return;
+    FillDateList();
+    FillWeekdayList();
 }
 
 void CDlgTokuteibi::showMonthlyFirstAfterRelease()
@@ -122,6 +133,7 @@ void CDlgTokuteibi::OnUnregisterWeekday()
     dropPendingLimits(true);
     m_hasWeekdayPeriod = 0;
     tokuteibi::buildJogaiTable(m_tokuteibiTable, m_jogaiTable);
+    fillBothListsAfterOutsideDays();
     FillWeekdayList();
     selectQuietly(m_weekList, 0);
     selectQuietly(m_weekdayList, 0);

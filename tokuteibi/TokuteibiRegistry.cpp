@@ -249,6 +249,42 @@ TokuteibiRegistry::Outcome TokuteibiRegistry::release(int found)
     return commit(table, records, true) ? Outcome::Released : Outcome::WriteFailed;
 }
 
+namespace {
+
+// Days another program put into the section since the table was read (an older settings file put back, a
+// hand edit) are taken into the table, so that writing the section keeps them; their articles come from the
+// records, which the data file's write has just brought up to date.
+bool takeInDaysAddedOutside(TokuteibiTable &table, const TokuteibiTable &read, const ProfileFile &settings,
+    std::string_view dataFilePath, const RecordTable &records)
+{
+    TokuteibiTable now(TokuteibiRegistry::kTableSize);
+    JogaiTable jogai;
+    const int n = tokuteibi::readSection(settings, dataFilePath, now, jogai);
+    const auto holds = [](const TokuteibiTable &t, const E &e) {
+        for (int i = 0, c = t.count(); i < c; ++i)
+            if (tokuteibi::compareTableOrder(t[i], e) == 0)
+                return true;
+        return false;
+    };
+    bool added = false;
+    for (int k = 0; k < n; ++k) {
+        const E &e = now[k];
+        const int count = table.count();
+        if (holds(read, e) || holds(table, e) || count >= TokuteibiTable::kMaxEntries)
+            continue;
+        const int at = tokuteibi::insertionIndex(table, e);
+        for (int i = std::min(count, table.size() - 1); i > at; --i)
+            table[i] = table[i - 1];
+        table[at] = e;
+        added = true;
+    }
+    if (added)
+        tokuteibi::attachArticles(table, records);
+    return added;
+}
+
+} // namespace
+
 bool TokuteibiRegistry::commit(const TokuteibiTable &table, const RecordTable &records, bool release)
 {
     // What another program changed in the file since it was read is taken in, not written over.
@@ -263,11 +299,13 @@ bool TokuteibiRegistry::commit(const TokuteibiTable &table, const RecordTable &r
             .save
         != SaveResult::Saved)
         return false;
+    const TokuteibiTable read = m_tokuteibiTable;
     m_tokuteibiTable = table;
     m_records = std::move(merged);
+    ProfileFile file = settings();
+    m_tookInOutsideDays = takeInDaysAddedOutside(m_tokuteibiTable, read, file, m_FilePath, m_records);
     recount();
 
-    ProfileFile file = settings();
     const bool written = release ? tokuteibi::writeSectionAfterRelease(file, m_FilePath, m_tokuteibiTable)
                                  : tokuteibi::writeSection(file, m_FilePath, m_tokuteibiTable);
     if (!written)

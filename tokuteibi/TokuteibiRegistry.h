@@ -71,6 +71,9 @@ public:
     int m_dateEntryCount = 0;
     int m_weekdayEntryCount = 0;
     int m_entryCount = 0;
+    // The last write took in days another program had put into the section meanwhile: both lists show
+    // them.
+    bool m_tookInOutsideDays = false;
 
     // Where the changes go.
     QString m_appFolder; // the settings file is Hiyomi.INI in it (the program's own when empty)

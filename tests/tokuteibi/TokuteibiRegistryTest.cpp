@@ -505,3 +505,39 @@ TEST_F(Registry, ARegistrationKeepsRowsAnotherProgramAddedToTheFile)
     EXPECT_EQ(mirror, reg.m_records);
     outsidechanges::clearAll();
 }
+
+// A day another program put into the section while the dialog was open (an older settings file put back, a
+// hand edit) stays: a registration and a release write the section with it, and its article comes from the
+// row that program added to the data file.
+TEST_F(Registry, ARegistrationAndAReleaseKeepADayAnotherProgramPutInTheSection)
+{
+    add(monthly(1), "一日");
+    add(monthly(10), "十日");
+    const std::string section = tokuteibi::sectionName(reg.m_FilePath);
+    ProfileFile ini = reg.settings();
+    ASSERT_TRUE(ini.writeString(section, "02", sjisRaw("毎年/05/05/255")));
+    const std::string file = dir.readBytes("Hiyomi.CSV");
+    dir.writeBytes("Hiyomi.CSV", file + sjisRaw("毎年,05,05,こどもの日\r\n"));
+
+    add(monthly(20), "二十日");
+    const auto values = [&] {
+        std::vector<std::string> out;
+        for (const auto &[key, value] : sectionKeys())
+            out.push_back(key + "=" + value);
+        return out;
+    };
+    EXPECT_EQ(values(),
+        (std::vector<std::string> { sjisRaw("00=毎年/05/05/255"), sjisRaw("01=毎年/毎月/01/"),
+            sjisRaw("02=毎年/毎月/10/"), sjisRaw("03=毎年/毎月/20/") }));
+    EXPECT_EQ(reg.m_entryCount, 4);
+    EXPECT_TRUE(reg.m_tookInOutsideDays);
+    EXPECT_EQ(reg.m_tokuteibiTable[0][E::Plain], sjisRaw("こどもの日"));
+
+    ASSERT_EQ(reg.releaseDate(monthly(1)), Outcome::Released);
+    EXPECT_EQ(values(),
+        (std::vector<std::string> {
+            sjisRaw("00=毎年/05/05/255"), sjisRaw("01=毎年/毎月/10/"), sjisRaw("02=毎年/毎月/20/") }));
+    EXPECT_FALSE(reg.m_tookInOutsideDays);
+    EXPECT_NE(dir.readBytes("Hiyomi.CSV").find(sjisRaw("毎年,05,05,こどもの日")), std::string::npos);
+    outsidechanges::clearAll();
+}
