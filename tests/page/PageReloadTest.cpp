@@ -8,6 +8,8 @@
 #include "tests/common/TempDir.h"
 #include "tests/page/PageFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 
@@ -82,6 +84,20 @@ TEST(PageReload, EmptySectionIsRepairedFromTheDataFile)
 
     // A second reload finds the section and repairs nothing.
     EXPECT_FALSE(r.run().sectionRepaired);
+}
+
+// A settings file that cannot be read is not written over: nothing is repaired, and no message says so, also
+// while the start holds its writes back (a held write looks done until it is let go).
+TEST(PageReload, AnUnreadableSettingsFileIsNotRepaired)
+{
+    Reload r;
+    ASSERT_TRUE(QDir().mkdir(r.dir.file(QStringLiteral("Hiyomi.INI"))));
+    r.dir.writeText(QStringLiteral("data.CSV"), std::string(kPlainHeader) + "毎年,毎月,32,月末\n");
+    EXPECT_FALSE(r.run().sectionRepaired);
+    ProfileFile::Hold hold(r.dir.file(QStringLiteral("Hiyomi.INI")));
+    EXPECT_FALSE(r.run().sectionRepaired);
+    EXPECT_FALSE(hold.release());
+    EXPECT_TRUE(QFileInfo(r.dir.file(QStringLiteral("Hiyomi.INI"))).isDir());
 }
 
 TEST(PageReload, VersionNumbers)
