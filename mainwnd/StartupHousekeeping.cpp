@@ -22,7 +22,18 @@ void startupHousekeeping()
     const QString folder = programinfo::programFolder();
     const ProfileFile ini(programinfo::settingsFilePath());
     QString reason;
-    if (ini.status(&reason) == ProfileFile::Status::Unreadable) {
+    const ProfileFile::Status status = ini.status(&reason);
+    if (status == ProfileFile::Status::Lossy) {
+        msgbox::show(
+            QStringLiteral(
+                u"設定ファイルに書き込めません。\n%1\n\n理由：%2\n\n"
+                u"このファイルは書き換えません（設定の変更は保存されません）。\n"
+                u"テキストエディタなどでこれらの文字を除き、文字コードを Shift-JIS にして保存し直してから、"
+                u"ヒヨミ！を起動し直してください。")
+                .arg(QDir::toNativeSeparators(ini.path()), reason),
+            QStringLiteral(u"設定ファイルエラー"), msgbox::Buttons::Ok, msgbox::Icon::Warning);
+    }
+    if (status == ProfileFile::Status::Unreadable) {
         msgbox::show(
             QStringLiteral(
                 u"設定ファイルを読み込めません。\n%1\n\n理由：%2\n\n"

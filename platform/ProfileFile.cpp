@@ -132,6 +132,8 @@ struct Snapshot
     std::string data;
     // The file's own bytes where they were UTF-8 (an editor saved it so) and data holds them in CP932.
     std::string utf8Original;
+    // The characters of utf8Original that CP932 lacks (data holds '?' for them), each once.
+    QString lost;
     std::vector<Line> lines;
     std::vector<std::size_t> headers; // the section lines, in file order
     std::unordered_map<std::string, std::size_t> first; // section key -> its first header, as an index into headers
@@ -292,6 +294,30 @@ Loaded unreadable(const QString &reason)
     return {ProfileFile::Status::Unreadable, emptySnapshot(), reason};
 }
 
+Loaded readable(std::shared_ptr<const Snapshot> snap)
+{
+    if (snap->lost.isEmpty())
+        return { ProfileFile::Status::Readable, std::move(snap), {} };
+    QString reason = QStringLiteral(u"UTF-8 で保存されていて、Shift-JIS で表せない文字（%1）を含んでいます。")
+                         .arg(snap->lost);
+    return { ProfileFile::Status::Lossy, std::move(snap), std::move(reason) };
+}
+
+// The characters of a text CP932 cannot hold, each once, in the order they come.
+QString charactersLost(const QString &text)
+{
+    QString lost;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView c = QStringView(text).mid(i, n);
+        // A byte-order mark is no character of the file's; the conversion drops it.
+        if (c != QStringView(u"\uFEFF") && !cp932::canHold(c) && !lost.contains(c))
+            lost += c;
+        i += n;
+    }
+    return lost;
+}
+
 // A write within the same tick of the file system's clock can leave size and times as they were. Only
 // once the file's times lie this far in the past can its fingerprint alone vouch for its bytes; until then
 // each call compares the bytes (a plain read, no parse).
@@ -419,7 +445,7 @@ Loaded load(const QString &path)
     SnapshotCache &cache = SnapshotCache::instance();
     SnapshotCache::Hit hit = cache.find(path, Fingerprint::of(st));
     if (hit.snap && hit.settled)
-        return {ProfileFile::Status::Readable, std::move(hit.snap), {}};
+        return readable(std::move(hit.snap));
 
     // O_NONBLOCK: the name may have become a pipe since the stat, and opening one must not wait.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -442,7 +468,7 @@ Loaded load(const QString &path)
         ::close(fd);
         if (settledNow(st))
             cache.markSettled(path, fp);
-        return {ProfileFile::Status::Readable, std::move(hit.snap), {}};
+        return readable(std::move(hit.snap));
     }
     auto snap = std::make_shared<Snapshot>();
     if (!readAll(fd, st.st_size, snap->data))
@@ -453,10 +479,11 @@ Loaded load(const QString &path)
     if (utf8text::isUtf8(snap->data)) {
         snap->utf8Original = std::move(snap->data);
         snap->data = utf8text::toCp932(snap->utf8Original);
+        snap->lost = charactersLost(QString::fromUtf8(snap->utf8Original));
     }
     snap->index();
     cache.store(path, fp, snap, settledNow(st));
-    return {ProfileFile::Status::Readable, std::move(snap), {}};
+    return readable(std::move(snap));
 }
 
 // --- Editing ---------------------------------------------------------------------------------------------
@@ -868,8 +895,9 @@ template <typename Fn> bool ProfileFile::modify(Fn &&edit)
     if (!lock.ok())
         return false;
     const Loaded file = load(m_path);
-    // Writing what could not be read would replace every setting with the one being written.
-    if (file.status == Status::Unreadable)
+    // Writing what could not be read would replace every setting with the one being written; writing a
+    // file whose characters came through as '?' would store them so.
+    if (file.status == Status::Unreadable || file.status == Status::Lossy)
         return false;
     Edit e;
     e.lines = file.snap->lines;

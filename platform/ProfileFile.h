@@ -39,8 +39,10 @@ public:
 
     const QString &path() const { return m_path; }
 
-    enum class Status { Absent, Readable, Unreadable };
-    // Whether the file is there and can be read; for Unreadable, *reason says why.
+    // Lossy: a file an editor saved as UTF-8 holding characters Shift-JIS lacks (a path with an accented
+    // letter). It is read, those characters as '?', and never written, which would store them so.
+    enum class Status { Absent, Readable, Unreadable, Lossy };
+    // Whether the file is there and can be read; for Unreadable and Lossy, *reason says why.
     Status status(QString *reason = nullptr) const;
 
     // Reads a value. At most limit - 1 bytes are returned (the caller's buffer holds limit bytes, one for

@@ -54,6 +54,18 @@ TEST_F(StartupHousekeepingTest, UnreadableSettingsAreReportedOnce)
     EXPECT_EQ(rec.boxes[0].icon, msgbox::Icon::Warning);
 }
 
+TEST_F(StartupHousekeepingTest, SettingsThatCannotBeWrittenWithoutLossAreReported)
+{
+    dir.writeBytes("Hiyomi.INI", "[Settings]\r\nFilePath=/home/u/café/日記.CSV\r\n");
+    startupHousekeeping();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    const QString &text = rec.boxes[0].text;
+    EXPECT_TRUE(text.contains(dir.file("Hiyomi.INI")));
+    EXPECT_TRUE(text.contains(QStringLiteral(u"Shift-JIS で表せない文字（é）"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(u"このファイルは書き換えません"))) << text.toStdString();
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral(u"設定ファイルエラー"));
+}
+
 TEST_F(StartupHousekeepingTest, ReadableOrAbsentSettingsSayNothing)
 {
     startupHousekeeping();

@@ -115,7 +115,7 @@ TEST_F(ProfileFileTest, AByteOrderMarkHidesNoSection)
 TEST_F(ProfileFileTest, AFileSavedAsUtf8ReadsInShiftJisAndKeepsItsOriginal)
 {
     const std::string utf8
-        = "[Settings]\r\nFilePath=/home/u/日記.CSV\r\n[Tokuteibi@/home/u/日記.CSV]\r\n00=誕生日 ☃\r\n";
+        = "[Settings]\r\nFilePath=/home/u/日記.CSV\r\n[Tokuteibi@/home/u/日記.CSV]\r\n00=誕生日 ①\r\n";
     dir.writeBytes("Hiyomi.INI", utf8);
     EXPECT_EQ(ini.readString("Settings", "FilePath"), sjisRaw("/home/u/日記.CSV"));
     EXPECT_EQ(ini.readString(sjisRaw("Tokuteibi@/home/u/日記.CSV"), "00").substr(0, 6), sjisRaw("誕生日"));
@@ -124,11 +124,27 @@ TEST_F(ProfileFileTest, AFileSavedAsUtf8ReadsInShiftJisAndKeepsItsOriginal)
     EXPECT_EQ(dir.readBytes("Hiyomi.INI").substr(0, head.size()), head);
     EXPECT_EQ(dir.readBytes("Hiyomi.INI.utf8"), utf8);
     // The kept original holds the user's notes as the file did: the user's alone, whatever the file's mode.
-    EXPECT_EQ(QFileInfo(dir.file("Hiyomi.INI.utf8")).permissions() & 0x0FFF,
+    EXPECT_EQ(QFileInfo(dir.file("Hiyomi.INI.utf8")).permissions(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Written once in Shift-JIS, the file is the program's own again: the next write keeps no second copy.
     ASSERT_TRUE(ini.writeString("Settings", "RichMode", "0"));
     EXPECT_FALSE(QFile::exists(dir.file("Hiyomi.INI.utf8.2")));
+}
+
+// A UTF-8 file with characters Shift-JIS lacks (a folder named with an accented letter) is read, those
+// characters as '?', and never written: a write would store the path mangled. Its own bytes stay as they are.
+TEST_F(ProfileFileTest, AUtf8FileWithCharactersShiftJisLacksIsReadAndNeverWritten)
+{
+    const std::string utf8
+        = "\xEF\xBB\xBF[Settings]\r\nFilePath=/home/u/café/日記.CSV\r\n[Recent File]\r\n0=/𠮷/a.CSV\r\n";
+    dir.writeBytes("Hiyomi.INI", utf8);
+    QString why;
+    EXPECT_EQ(ini.status(&why), ProfileFile::Status::Lossy);
+    EXPECT_TRUE(why.contains(QStringLiteral(u"（é𠮷）"))) << why.toStdString();
+    EXPECT_EQ(ini.readString("Settings", "FilePath"), sjisRaw("/home/u/caf?/日記.CSV"));
+    EXPECT_FALSE(ini.writeString("Settings", "RichMode", "1"));
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI"), utf8);
+    EXPECT_FALSE(QFile::exists(dir.file("Hiyomi.INI.utf8")));
 }
 
 // Two processes writing different keys of one file at the same moment lose nothing.
