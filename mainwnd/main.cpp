@@ -1,6 +1,7 @@
 #include "mainwnd/CHiyomiApp.h"
 #include "platform/FontConfigWarmUp.h"
 #include "platform/QtTranslations.h"
+#include "platform/SessionRestart.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     qttranslations::installJapanese();
+    sessionrestart::nameTheProgramByItsPath();
     CHiyomiApp theApp;
     return theApp.InitInstance();
 }

@@ -1,5 +1,6 @@
 #include "nenrin/CNenrinApp.h"
 #include "platform/QtTranslations.h"
+#include "platform/SessionRestart.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     qttranslations::installJapanese();
+    sessionrestart::nameTheProgramByItsPath();
     CNenrinApp theApp;
     theApp.InitInstance();
     return 0;

@@ -28,6 +28,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # leave it running after the test.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
 unset WAYLAND_DISPLAY
+# The user's own session manager is none of the tests' business: a program they start would register with it.
+unset SESSION_MANAGER
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
