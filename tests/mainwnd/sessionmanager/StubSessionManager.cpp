@@ -75,8 +75,13 @@ Status newClient(SmsConn, SmPointer, unsigned long *mask, SmsCallbacks *cb, char
 
 } // namespace
 
+// A connection's failure ends the connection, not this program (the library's own handler exits).
+void keepRunning(IceConn)
+{ }
+
 int main(int argc, char **argv)
 {
+    IceSetIOErrorHandler(keepRunning);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     char error[256];
     if (!SmsInitialize("hiyomi-tests", "1", newClient, nullptr, anyHost, sizeof error, error)) {
@@ -104,18 +109,25 @@ int main(int argc, char **argv)
         for (IceConn c : g_connections)
             fds.push_back({ IceConnectionNumber(c), POLLIN, 0 });
         ::poll(fds.data(), fds.size(), 200);
+        // The connections polled first; one accepted now is polled from the next round on. A program that
+        // went away leaves the list.
+        std::vector<IceConn> open;
+        for (std::size_t k = 0; k + static_cast<std::size_t>(listeners) < fds.size(); ++k) {
+            if (fds[static_cast<std::size_t>(listeners) + k].revents & (POLLIN | POLLHUP)) {
+                Bool reply = False;
+                if (IceProcessMessages(g_connections[k], nullptr, &reply)
+                    == IceProcessMessagesConnectionClosed)
+                    continue;
+            }
+            open.push_back(g_connections[k]);
+        }
+        g_connections = std::move(open);
         for (int i = 0; i < listeners; ++i) {
             if (!(fds[static_cast<std::size_t>(i)].revents & POLLIN))
                 continue;
             IceAcceptStatus status;
             if (IceConn c = IceAcceptConnection(listen[i], &status))
                 g_connections.push_back(c);
-        }
-        for (std::size_t k = 0; k < g_connections.size(); ++k) {
-            if (fds[static_cast<std::size_t>(listeners) + k].revents & (POLLIN | POLLHUP)) {
-                Bool reply = False;
-                IceProcessMessages(g_connections[k], nullptr, &reply);
-            }
         }
     }
     return 0;
