@@ -39,9 +39,24 @@ InertTextEdit::InertTextEdit(const QFont &font, QWidget *parent)
     setDocument(doc);
 }
 
+namespace {
+
+// The RTF another program put on the clipboard under any of the names it goes by; null for none.
+QByteArray rtfOf(const QMimeData *source)
+{
+    for (const char *type : { "text/rtf", "application/rtf", "text/richtext" }) {
+        const QString name = QString::fromLatin1(type);
+        if (source->hasFormat(name))
+            return source->data(name);
+    }
+    return {};
+}
+
+} // namespace
+
 bool InertTextEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasText() || (acceptRichText() && source->hasHtml());
+    return source->hasText() || (acceptRichText() && (source->hasHtml() || !rtfOf(source).isNull()));
 }
 
 namespace {
@@ -187,6 +202,20 @@ QTextDocumentFragment textOfHtml(const QString &html, const QFont &font)
     return QTextDocumentFragment(&kept);
 }
 
+// The text and formats of another program's RTF as the data file keeps them: read, and taken through the RTF
+// the file stores (what the reader takes no part of, a picture, is left out).
+QTextDocumentFragment textOfRtf(const QByteArray &rtf, const QFont &font)
+{
+    InertTextDocument read;
+    read.setUndoRedoEnabled(false);
+    read.setDefaultFont(font);
+    rtf::readInto(read, std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size())));
+    InertTextDocument kept;
+    kept.setDefaultFont(font);
+    rtf::readInto(kept, rtf::write(read));
+    return QTextDocumentFragment(&kept);
+}
+
 } // namespace
 
 void InertTextEdit::timerEvent(QTimerEvent *e)
@@ -237,12 +266,31 @@ bool InertTextEdit::fits(const QString &text, const QString &html) const
     return kept + pasted <= (m_pasteRoom ? m_pasteRoom() : m_pasteLimit);
 }
 
-// Only HTML (with rich text accepted) and plain text: markdown would bring images of its own.
+// Only HTML and RTF (with rich text accepted, in that order, as a rich field takes them) and plain text:
+// markdown would bring images of its own.
 void InertTextEdit::insertFromMimeData(const QMimeData *source)
 {
     if (isReadOnly() || !source)
         return;
     const QString html = acceptRichText() && source->hasHtml() ? source->html() : QString();
+    const QByteArray rtf = acceptRichText() && html.isNull() ? rtfOf(source) : QByteArray();
+    if (!rtf.isNull()) {
+        // Its text is no longer than its bytes, which are all read: counted so before the read, and as the
+        // text it shows after it.
+        QTextDocumentFragment fragment;
+        if (m_pasteLimit <= 0 || rtf.size() <= m_pasteLimit)
+            fragment = textOfRtf(rtf, document()->defaultFont());
+        if (m_pasteLimit > 0 && (rtf.size() > m_pasteLimit || !fits(fragment.toPlainText(), {}))) {
+            msgbox::show(
+                pasteTooLargeText(m_pasteLimit), {}, msgbox::Buttons::Ok, msgbox::Icon::Warning, window());
+            return;
+        }
+        QTextCursor cur = textCursor();
+        cur.insertFragment(fragment);
+        setTextCursor(cur);
+        ensureCursorVisible();
+        return;
+    }
     QString text = source->hasText() ? source->text() : QString();
     // A NUL in another program's text can be neither saved nor meant: left out here, the field shows what
     // its file will keep.

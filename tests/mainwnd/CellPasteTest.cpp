@@ -324,4 +324,42 @@ TEST_F(CellPasteTest, PastedHtmlShowsFromThePasteOnWhatTheFileKeeps)
     }
 }
 
+// A program that puts only RTF on the clipboard (a word processor's copy) pastes into a rich cell as a rich
+// field takes it: its text and formats, shown as the file keeps them; its picture left out. RTF larger than
+// the file can hold is refused before it is read.
+TEST_F(CellPasteTest, RtfAloneOnTheClipboardPastesIntoARichCell)
+{
+    const auto putRtf = [](const QByteArray &rtf, const char *type) {
+        auto *mime = new QMimeData;
+        mime->setData(QString::fromLatin1(type), rtf);
+        QApplication::clipboard()->setMimeData(mime);
+    };
+    openRich();
+    putRtf(
+        "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil\\fcharset128 Arial;}}\\pard\\f0 plain \\b bold\\b0 "
+        "\\'93\\'fa{\\pict\\pngblip 89504e47}\\par}",
+        "text/rtf");
+    pressCtrlV(dayCell(6));
+    EXPECT_EQ(dayCell(6)->toPlainText(), QStringLiteral(u"plain bold日"));
+    QTextCursor at(dayCell(6)->document());
+    at.setPosition(8);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    const QString shown = dayCell(6)->document()->toHtml();
+
+    putRtf("{\\rtf1\\ansi second\\par}", "application/rtf");
+    pressCtrlV(dayCell(7));
+    EXPECT_EQ(dayCell(7)->toPlainText(), QStringLiteral("second"));
+
+    rec.boxes.clear();
+    putRtf("{\\rtf1\\ansi " + QByteArray(static_cast<qsizetype>(kMaxDataFileBytes), 'w') + "}", "text/rtf");
+    pressCtrlV(dayCell(9));
+    EXPECT_TRUE(dayCell(9)->toPlainText().isEmpty());
+    EXPECT_EQ(rec.texts(), QStringList { InertTextEdit::pasteTooLargeText(kMaxDataFileBytes) });
+
+    QTest::keyClick(dayCell(20), Qt::Key_F5);
+    reopen();
+    EXPECT_EQ(dayCell(6)->document()->toHtml(), shown);
+    EXPECT_EQ(dayCell(7)->toPlainText(), QStringLiteral("second"));
+}
+
 } // namespace
