@@ -7,6 +7,7 @@
 #include "platform/Cp932.h"
 #include "platform/ProgramInfo.h"
 
+#include "bench/BenchRuns.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <memory>
@@ -153,7 +155,7 @@ void BM_DecodeOneThumbnail(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeOneThumbnail)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_OpenAlbumOf100Photos)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAlbumOf100Photos)->Apply(benchruns::iterations<3>)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

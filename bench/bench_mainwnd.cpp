@@ -14,6 +14,7 @@
 #include "records/Words.h"
 #include "tokuteibi/TokuteibiSection.h"
 
+#include "bench/BenchRuns.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -247,8 +249,8 @@ void BM_FirstPageRich(benchmark::State &state)
 {
     firstPage(state, true);
 }
-BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FirstPageRich)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(benchruns::minTime<20>);
+BENCHMARK(BM_FirstPageRich)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(benchruns::minTime<20>);
 
 // The whole start, as a start of the program pays for it: a new process (this one again, with
 // kFirstPageChild) loads the libraries, starts the application, loads the data file into memory the process
@@ -307,7 +309,12 @@ void BM_FirstPageProcess(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_FirstPageProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_FirstPageProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchruns::minTime<30>)
+    ->UseRealTime();
 
 // Types a character at the end of a day cell of the page, as a user does before stepping on.
 void typeOnPage(CHiyomiDlg &dlg)
@@ -360,8 +367,8 @@ void BM_MonthStepRich(benchmark::State &state)
 {
     monthStep(state, true);
 }
-BENCHMARK(BM_MonthStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MonthStepRich)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MonthStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(benchruns::minTime<20>);
+BENCHMARK(BM_MonthStepRich)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(benchruns::minTime<20>);
 
 // The same step taken apart: the commit of the typed page, the data file write, the fill of the next month
 // and its paint, each timed on its own (milliseconds a step, as counters). Arg 0 plain, 1 rich.
@@ -401,7 +408,7 @@ void BM_MonthStepParts(benchmark::State &state)
     state.counters["paint"] = paint / n;
     dlg->hide();
 }
-BENCHMARK(BM_MonthStepParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MonthStepParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(benchruns::minTime<20>);
 
 // Steps back through months never shown before, typing on each page: nothing built for an earlier page
 // can be found again. Arg 0 plain, 1 rich.
@@ -421,7 +428,11 @@ void BM_MonthStepOnward(benchmark::State &state)
     state.counters["month"] = dlg->m_page.m_shownYear * 100 + dlg->m_page.m_shownMonth + 1;
     dlg->hide();
 }
-BENCHMARK(BM_MonthStepOnward)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_MonthStepOnward)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchruns::iterations<60>);
 
 // The page save as F5 runs it, through its one entry point: the commit of the typed page, the look at the
 // data file for other programs' changes, the write with its fsync, and the remembering of what was written.
@@ -493,8 +504,8 @@ void BM_PageSaveRich(benchmark::State &state)
 {
     pageSave(state, true);
 }
-BENCHMARK(BM_PageSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PageSaveRich)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PageSave)->Unit(benchmark::kMillisecond)->Apply(benchruns::minTime<20>);
+BENCHMARK(BM_PageSaveRich)->Unit(benchmark::kMillisecond)->Apply(benchruns::minTime<20>);
 
 // Saves the pages a user sees while stepping, in both modes and at two window sizes, as PNG files in folder:
 // what a change meant only to make the step faster must leave pixel for pixel as it was (compare two

@@ -11,11 +11,13 @@
 #include "platform/ProgramInfo.h"
 #include "records/Words.h"
 
+#include "bench/BenchRuns.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -107,7 +109,7 @@ void BM_ThumbnailLoad(benchmark::State &state)
     }
     state.counters["allArrivedMs"] = arrived / n;
 }
-BENCHMARK(BM_ThumbnailLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ThumbnailLoad)->Unit(benchmark::kMillisecond)->Apply(benchruns::iterations<3>);
 
 // A month step of the main window between the two months of pictures, its paint included, as the user
 // waits for it.
@@ -132,7 +134,7 @@ void BM_MonthStepWithPictures(benchmark::State &state)
     }
     dlg->hide();
 }
-BENCHMARK(BM_MonthStepWithPictures)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_MonthStepWithPictures)->Unit(benchmark::kMillisecond)->Apply(benchruns::iterations<4>);
 
 // The step back to a month whose pictures were shown before (April, after a look at May), paint included;
 // with argument 0 the shared thumbnails are emptied first, so every picture is decoded again as it was
@@ -178,7 +180,11 @@ void BM_StepBackToAMonthWithPictures(benchmark::State &state)
     state.counters["allShownMs"] = allShown / n;
     dlg->hide();
 }
-BENCHMARK(BM_StepBackToAMonthWithPictures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StepBackToAMonthWithPictures)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchruns::iterations<5>);
 
 } // namespace
 
