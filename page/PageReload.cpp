@@ -22,8 +22,11 @@ bool isSpecificRecord(const DayRecord &r)
 bool repairSection(ProfileFile &settings, const std::string &dataFilePath, const RecordTable &records)
 {
     const std::string section = tokuteibi::sectionName(dataFilePath);
-    // A file that cannot be read is never written (a write held back at the start would only look done).
-    if (settings.status() == ProfileFile::Status::Unreadable || !settings.readSection(section).empty())
+    // A file that cannot be read, or not written without loss, is never written (a write held back at the
+    // start would only look done).
+    const ProfileFile::Status status = settings.status();
+    if (status == ProfileFile::Status::Unreadable || status == ProfileFile::Status::Lossy
+        || !settings.readSection(section).empty())
         return false;
     ProfileFile::Entries entries;
     const int count = records.count();

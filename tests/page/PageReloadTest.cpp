@@ -9,6 +9,7 @@
 #include "tests/page/PageFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -86,13 +87,24 @@ TEST(PageReload, EmptySectionIsRepairedFromTheDataFile)
     EXPECT_FALSE(r.run().sectionRepaired);
 }
 
-// A settings file that cannot be read is not written over: nothing is repaired, and no message says so, also
-// while the start holds its writes back (a held write looks done until it is let go).
-TEST(PageReload, AnUnreadableSettingsFileIsNotRepaired)
+// A settings file that cannot be read, or not written without loss, is not written over: nothing is
+// repaired, and no message says so, also while the start holds its writes back (a held write looks done
+// until it is let go).
+TEST(PageReload, ASettingsFileThatCannotBeWrittenIsNotRepaired)
 {
     Reload r;
-    ASSERT_TRUE(QDir().mkdir(r.dir.file(QStringLiteral("Hiyomi.INI"))));
     r.dir.writeText(QStringLiteral("data.CSV"), std::string(kPlainHeader) + "毎年,毎月,32,月末\n");
+    const std::string lossy = "[Settings]\r\nFilePath=/home/u/café/日記.CSV\r\n";
+    r.dir.writeBytes(QStringLiteral("Hiyomi.INI"), lossy);
+    EXPECT_FALSE(r.run().sectionRepaired);
+    {
+        ProfileFile::Hold hold(r.dir.file(QStringLiteral("Hiyomi.INI")));
+        EXPECT_FALSE(r.run().sectionRepaired);
+    }
+    EXPECT_EQ(r.dir.readBytes(QStringLiteral("Hiyomi.INI")), lossy);
+
+    ASSERT_TRUE(QFile::remove(r.dir.file(QStringLiteral("Hiyomi.INI"))));
+    ASSERT_TRUE(QDir().mkdir(r.dir.file(QStringLiteral("Hiyomi.INI"))));
     EXPECT_FALSE(r.run().sectionRepaired);
     ProfileFile::Hold hold(r.dir.file(QStringLiteral("Hiyomi.INI")));
     EXPECT_FALSE(r.run().sectionRepaired);
