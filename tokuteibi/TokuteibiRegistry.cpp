@@ -251,36 +251,62 @@ TokuteibiRegistry::Outcome TokuteibiRegistry::release(int found)
 
 namespace {
 
-// Days another program put into the section since the table was read (an older settings file put back, a
-// hand edit) are taken into the table, so that writing the section keeps them; their articles come from the
-// records, which the data file's write has just brought up to date.
-bool takeInDaysAddedOutside(TokuteibiTable &table, const TokuteibiTable &read, const ProfileFile &settings,
+// The section as another program left it since the table was read (an older settings file put back, a hand
+// edit) is merged into the table, so that writing the section keeps that program's changes: a day it added
+// comes in; a day it changed takes its values where this table left the day as read; a day it removed goes
+// where this table left it as read and its row has left the records too (the data file's write asked about
+// it), so that no entry is left without its row. Articles come from the records, which the data file's write
+// has just brought up to date. True when the table changed.
+bool takeInSectionChanges(TokuteibiTable &table, const TokuteibiTable &read, const ProfileFile &settings,
     std::string_view dataFilePath, const RecordTable &records)
 {
     TokuteibiTable now(TokuteibiRegistry::kTableSize);
     JogaiTable jogai;
     const int n = tokuteibi::readSection(settings, dataFilePath, now, jogai);
-    const auto holds = [](const TokuteibiTable &t, const E &e) {
+    const auto find = [](const TokuteibiTable &t, const E &e) {
         for (int i = 0, c = t.count(); i < c; ++i)
             if (tokuteibi::compareTableOrder(t[i], e) == 0)
-                return true;
-        return false;
+                return i;
+        return -1;
     };
-    bool added = false;
+    const auto same
+        = [](const E &a, const E &b) { return tokuteibi::composeValue(a) == tokuteibi::composeValue(b); };
+    bool changed = false;
     for (int k = 0; k < n; ++k) {
         const E &e = now[k];
-        const int count = table.count();
-        if (holds(read, e) || holds(table, e) || count >= TokuteibiTable::kMaxEntries)
-            continue;
-        const int at = tokuteibi::insertionIndex(table, e);
-        for (int i = std::min(count, table.size() - 1); i > at; --i)
-            table[i] = table[i - 1];
-        table[at] = e;
-        added = true;
+        const int wasRead = find(read, e);
+        const int here = find(table, e);
+        if (wasRead < 0) {
+            const int count = table.count();
+            if (here >= 0 || count >= TokuteibiTable::kMaxEntries)
+                continue;
+            const int at = tokuteibi::insertionIndex(table, e);
+            for (int i = std::min(count, table.size() - 1); i > at; --i)
+                table[i] = table[i - 1];
+            table[at] = e;
+            changed = true;
+        } else if (here >= 0 && !same(read[wasRead], e) && same(table[here], read[wasRead])) {
+            table[here] = e;
+            changed = true;
+        }
     }
-    if (added)
+    for (int r = 0, count = read.count(); r < count; ++r) {
+        const int here = find(table, read[r]);
+        if (find(now, read[r]) >= 0 || here < 0 || !same(table[here], read[r]))
+            continue;
+        bool hasRow = false;
+        for (int i = 0, rows = records.count(); i < rows && !hasRow; ++i)
+            hasRow = tokuteibi::recordBelongsTo(records[i], read[r]);
+        if (hasRow)
+            continue;
+        for (int i = here; i + 1 < table.size(); ++i)
+            table[i] = table[i + 1];
+        table[table.size() - 1].clear();
+        changed = true;
+    }
+    if (changed)
         tokuteibi::attachArticles(table, records);
-    return added;
+    return changed;
 }
 
 } // namespace
@@ -303,11 +329,13 @@ bool TokuteibiRegistry::commit(const TokuteibiTable &table, const RecordTable &r
     m_tokuteibiTable = table;
     m_records = std::move(merged);
     ProfileFile file = settings();
-    m_tookInOutsideDays = takeInDaysAddedOutside(m_tokuteibiTable, read, file, m_FilePath, m_records);
+    m_tookInOutsideDays = takeInSectionChanges(m_tokuteibiTable, read, file, m_FilePath, m_records);
     recount();
 
-    const bool written = release ? tokuteibi::writeSectionAfterRelease(file, m_FilePath, m_tokuteibiTable)
-                                 : tokuteibi::writeSection(file, m_FilePath, m_tokuteibiTable);
+    // A section another program changed is written whole: keys of its own further on go with it.
+    const bool written = release && !m_tookInOutsideDays
+        ? tokuteibi::writeSectionAfterRelease(file, m_FilePath, m_tokuteibiTable)
+        : tokuteibi::writeSection(file, m_FilePath, m_tokuteibiTable);
     if (!written)
         msgbox::show(QStringLiteral(u"特定日の設定を設定ファイル（Hiyomi.INI）に書き込めませんでした。\n"
                                     u"データファイルには保存されています。"),

@@ -71,8 +71,8 @@ public:
     int m_dateEntryCount = 0;
     int m_weekdayEntryCount = 0;
     int m_entryCount = 0;
-    // The last write took in days another program had put into the section meanwhile: both lists show
-    // them.
+    // The last write took in what another program had changed in the section meanwhile (days added,
+    // changed or removed): both lists show it.
     bool m_tookInOutsideDays = false;
 
     // Where the changes go.

@@ -541,3 +541,50 @@ TEST_F(Registry, ARegistrationAndAReleaseKeepADayAnotherProgramPutInTheSection)
     EXPECT_NE(dir.readBytes("Hiyomi.CSV").find(sjisRaw("毎年,05,05,こどもの日")), std::string::npos);
     outsidechanges::clearAll();
 }
+
+// A day another program changed in the section keeps its new values; a day it removed, with its row, goes:
+// no entry is left without its row. A day this program changed keeps this program's values.
+TEST_F(Registry, ARegistrationKeepsWhatAnotherProgramChangedOrRemovedInTheSection)
+{
+    add(monthly(1), "一日");
+    add(monthly(10), "十日");
+    add(monthly(15), "十五日");
+    add(monthly(25), "二十五日");
+    const std::string section = tokuteibi::sectionName(reg.m_FilePath);
+    ProfileFile ini = reg.settings();
+    ASSERT_TRUE(ini.writeString(section, "01", sjisRaw("毎年/毎月/10/255")));
+    ASSERT_TRUE(ini.writeString(section, "02", sjisRaw("毎年/毎月/25/")));
+    ASSERT_TRUE(ini.deleteKey(section, "03"));
+    std::string file = dir.readBytes("Hiyomi.CSV");
+    const std::string gone = sjisRaw("毎年,毎月,15,十五日\r\n");
+    ASSERT_NE(file.find(gone), std::string::npos);
+    file.erase(file.find(gone), gone.size());
+    dir.writeBytes("Hiyomi.CSV", file);
+    boxes.answers = { msgbox::IdNo }; // the row goes as in the file
+
+    add(monthly(20), "二十日");
+    std::vector<std::string> values;
+    for (const auto &[key, value] : sectionKeys())
+        values.push_back(key + "=" + value);
+    EXPECT_EQ(values,
+        (std::vector<std::string> { sjisRaw("00=毎年/毎月/01/"), sjisRaw("01=毎年/毎月/10/255"),
+            sjisRaw("02=毎年/毎月/20/"), sjisRaw("03=毎年/毎月/25/") }));
+    EXPECT_EQ(reg.m_entryCount, 4);
+    EXPECT_TRUE(reg.m_tookInOutsideDays);
+    EXPECT_EQ(reg.m_tokuteibiTable[1][E::Colour], "255");
+    EXPECT_EQ(reg.m_tokuteibiTable[1][E::Plain], sjisRaw("十日"));
+    outsidechanges::clearAll();
+}
+
+// A settings file that cannot take the section (one that could not be written without loss) is told at the
+// registration: the day is in the data file only.
+TEST_F(Registry, ARegistrationTheSettingsFileCannotTakeIsTold)
+{
+    const std::string lossy = "[Settings]\r\nFilePath=/home/u/café/日記.CSV\r\n";
+    dir.writeBytes("Hiyomi.INI", lossy);
+    EXPECT_EQ(reg.registerDate(monthly(1), article("一日")), Outcome::Added);
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI"), lossy);
+    EXPECT_EQ(boxes.texts(),
+        QStringList { QStringLiteral(u"特定日の設定を設定ファイル（Hiyomi.INI）に書き込めませんでした。\n"
+                                     u"データファイルには保存されています。") });
+}
