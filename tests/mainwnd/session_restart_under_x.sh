@@ -17,9 +17,11 @@ export SESSION_MANAGER
 
 starthiyomi "$bin" "TrayIcon=0\r\nNenkan=0\r\n"
 waitfor shown || { cat "$work/out.log" >&2; fail "the main window did not show"; }
-waitfor 'grep -q "^end$" "$work/sm.log"' || { cat "$work/sm.log" >&2; fail "no restart command came"; }
-first=$(sed -n '/^restart:$/{n;p;q}' "$work/sm.log")
-[ "$first" = "$(cd "$prog" && pwd -P)/Hiyomi" ] || { cat "$work/sm.log" >&2; fail "the restart command starts with '$first'"; }
+# Asked to save its own state, and then the user's data.
+waitfor '[ "$(grep -c "^end$" "$work/sm.log")" = 2 ]' || { cat "$work/sm.log" >&2; fail "no two restart commands came"; }
+for first in $(sed -n '/^restart:$/{n;p}' "$work/sm.log"); do
+    [ "$first" = "$(cd "$prog" && pwd -P)/Hiyomi" ] || { cat "$work/sm.log" >&2; fail "a restart command starts with '$first'"; }
+done
 echo "restart command: $first"
 # The save request of a log-out ends nothing by itself: the program runs on until the session ends it.
 sleep 1

@@ -1,6 +1,7 @@
 // A session manager of the tests' own, as a desktop runs one: it takes in the programs that register, asks
-// each to save itself as at a log-out, and prints the restart command each gives it, one argument a line
-// after "restart:". It prints its address first ("SESSION_MANAGER=...") and ends after the given seconds.
+// each to save itself as at a log-out, its own state first and then the user's data (a desktop asks either),
+// and prints the restart command each gives it, one argument a line after "restart:". It prints its address
+// first ("SESSION_MANAGER=...") and ends after the given seconds.
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
@@ -14,6 +15,7 @@
 namespace {
 
 std::vector<IceConn> g_connections;
+std::vector<SmsConn> g_askedOnce;
 
 Bool anyHost(char *)
 {
@@ -48,6 +50,11 @@ void setProperties(SmsConn, SmPointer, int count, SmProp **props)
 void saveDone(SmsConn conn, SmPointer, Bool)
 {
     SmsSaveComplete(conn);
+    for (SmsConn c : g_askedOnce)
+        if (c == conn)
+            return;
+    g_askedOnce.push_back(conn);
+    SmsSaveYourself(conn, SmSaveGlobal, True, SmInteractStyleNone, False);
 }
 
 void nothing()
