@@ -137,7 +137,9 @@ void CHiyomiDlg::OnEndSession()
     endrequest::note(false);
     composition::commitPending();
     datafilegate::settle();
-    if (m_dirty == 1) {
+    // A file that lost rows of the page (or was removed) is saved too: the session may end the program
+    // without a word after this request.
+    if (m_dirty == 1 || FileLostRowsOfTheTables()) {
         m_dirty = 0;
         m_endingSession = true;
         CommitMonthPage();

@@ -110,6 +110,7 @@ TEST_F(MainWindowTest, TheEndAsksAboutARowTheFileLostWhenNothingWasTyped)
         std::optional<int> answer; // none: an end signal
         const char *expected;
         bool removed = false; // the file is removed rather than a row of it
+        bool logOut = false; // a log-out's save request, without an end
     };
     const char *const both = "2026,04,10,朝\n2026,04,12,昼\n";
     const char *const lost = "2026,04,12,昼\n";
@@ -117,7 +118,10 @@ TEST_F(MainWindowTest, TheEndAsksAboutARowTheFileLostWhenNothingWasTyped)
              Case { "Escape", msgbox::IdClosed, both }, Case { "an end signal", std::nullopt, both },
              // A removed file is written anew, as a save with typed text writes it: nothing to ask.
              Case { "file removed", msgbox::IdYes, both, true },
-             Case { "file removed, an end signal", std::nullopt, both, true } }) {
+             Case { "file removed, an end signal", std::nullopt, both, true },
+             // A log-out asks first: the save comes then, as it would for typed text.
+             Case { "a log-out's save request", std::nullopt, both, false, true },
+             Case { "file removed, a log-out's save request", std::nullopt, both, true, true } }) {
         SCOPED_TRACE(c.name);
         dir.writeBytes("Hiyomi.CSV", plainFile(sjis(both)));
         open();
@@ -129,7 +133,9 @@ TEST_F(MainWindowTest, TheEndAsksAboutARowTheFileLostWhenNothingWasTyped)
         ASSERT_EQ(dlg->m_dirty, 0);
         rec.boxes.clear();
         rec.answers = { c.answer.value_or(msgbox::IdOk) };
-        if (c.answer)
+        if (c.logOut)
+            dlg->OnEndSession();
+        else if (c.answer)
             dlg->reject();
         else
             dlg->EndUnattended();
@@ -141,7 +147,7 @@ TEST_F(MainWindowTest, TheEndAsksAboutARowTheFileLostWhenNothingWasTyped)
         } else {
             EXPECT_TRUE(rec.boxes.empty()) << rec.texts().join('|').toStdString();
         }
-        EXPECT_TRUE(dlg->isHidden()) << "the end went on";
+        EXPECT_EQ(dlg->isHidden(), !c.logOut) << "the end went on, or a log-out's request ended the program";
         dlg.reset();
     }
 }
