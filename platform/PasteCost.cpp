@@ -45,8 +45,9 @@ struct UnitCosts
                 rtf[at] = kRichBreak;
                 continue;
             }
-            // The second half of a surrogate pair: the pair is one character, one '?' at the least.
-            plain[at] = QChar::isLowSurrogate(u) ? 0 : rtf::codepage::encode932(c) > 0xFF ? 2 : 1;
+            // The second half of a surrogate pair: the pair is one character, one '?' at the least. A double
+            // quote goes into the file doubled, in the quotes around its field.
+            plain[at] = QChar::isLowSurrogate(u) ? 0 : c == '"' || rtf::codepage::encode932(c) > 0xFF ? 2 : 1;
             rtf[at] = static_cast<quint8>(rtf::leastBytes(c));
         }
     }

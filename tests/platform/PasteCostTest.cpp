@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,8 +18,9 @@ public:
     using InertTextEdit::insertFromMimeData;
 };
 
-// What a field's text takes in a data file row: its Shift-JIS text and, for a rich field, its RTF after the
-// header (font and colour tables), each line break kept as ":::".
+// What a field's text takes in a data file row: its Shift-JIS text (a double quote doubled, as in a quoted
+// field) and, for a rich field, its RTF after the header (font and colour tables), each line break kept as
+// ":::".
 qint64 fileBytes(const QTextEdit &field, bool rich)
 {
     auto markers = [](std::string s) {
@@ -27,7 +29,8 @@ qint64 fileBytes(const QTextEdit &field, bool rich)
             ++n;
         return n;
     };
-    qint64 bytes = markers(cp932::fromWidgetText(field.toPlainText()));
+    const std::string text = cp932::fromWidgetText(field.toPlainText());
+    qint64 bytes = markers(text) + std::count(text.begin(), text.end(), '"');
     if (rich) {
         std::string rtf = rtf::write(*field.document());
         const std::size_t tables = rtf.find("}\r\n", rtf.find("{\\colortbl"));
@@ -80,6 +83,8 @@ TEST(PasteCost, HtmlCountsTheTextItShows)
     // A character takes its Shift-JIS bytes, and in RTF at least its \'xx pairs or its \uN?.
     EXPECT_EQ(pastecost::ofText(u"aあ", false), 3);
     EXPECT_EQ(pastecost::ofText(u"aあ", true), 3 + 1 + 8);
+    // A double quote is doubled in the file.
+    EXPECT_EQ(pastecost::ofText(u"\"\"", false), 4);
 }
 
 // Whatever is pasted, the estimate never exceeds what its text then takes in the file: a paste is only
@@ -89,7 +94,7 @@ TEST(PasteCost, NeverCountsMoreThanThePastedTextTakesInTheFile)
     static const char16_t *const kText[] = { u"a", u"Z", u" ", u"\n", u"\r\n", u"\r", u"\t", u":", u"\\",
         u"{", u"}", u"ab c", u"今日は", u"ｱｲ", u"é", u"€", u"～", u"\U0001F600", u"\u0001", u"\u007F",
         u"\u00A0", u"\u3000", u"\u2028", u"\u2029", u"<", u"&", u"&amp;", u"&#12354;", u"&#x1F600;",
-        u"&nbsp;", u"&bogus;", u"&#0;", u"&#xFFFC;", u"&#58;" };
+        u"&nbsp;", u"&bogus;", u"&#0;", u"&#xFFFC;", u"&#58;", u"\"", u"&quot;", u"," };
     static const char16_t *const kOpen[] = { u"<p>", u"<b>", u"<i>", u"<u>", u"<s>", u"<div>", u"<h1>",
         u"<span style=\"font-size:20pt; color:#ff0000; background:yellow\">", u"<font face=\"Arial\">",
         u"<sup>", u"<pre>", u"<ul>", u"<li>", u"<table border=1>", u"<tr>", u"<td>", u"<th>", u"<br>",
