@@ -17,8 +17,8 @@ struct ReloadContext
     QString appFolder; // m_appFolder
     ProfileFile &settings; // Hiyomi.INI
     int richMode = 0; // m_RichMode: which loader, and the format the version step writes
-    RichColourState
-        colours; // the rich loader's colour step; its colour of now heads the version step's rewrite
+    // The rich loader's colour step; its colour of now heads the version step's rewrite.
+    RichColourState colours;
     QWidget *parent = nullptr;
 };
 

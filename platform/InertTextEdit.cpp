@@ -41,10 +41,21 @@ InertTextEdit::InertTextEdit(const QFont &font, QWidget *parent)
 
 namespace {
 
-// The RTF another program put on the clipboard under any of the names it goes by; null for none.
+// The names RTF goes by on the clipboard.
+constexpr const char *kRtfTypes[] = { "text/rtf", "application/rtf", "text/richtext" };
+
+bool hasRtf(const QMimeData *source)
+{
+    for (const char *type : kRtfTypes)
+        if (source->hasFormat(QString::fromLatin1(type)))
+            return true;
+    return false;
+}
+
+// The RTF another program put on the clipboard; null for none.
 QByteArray rtfOf(const QMimeData *source)
 {
-    for (const char *type : { "text/rtf", "application/rtf", "text/richtext" }) {
+    for (const char *type : kRtfTypes) {
         const QString name = QString::fromLatin1(type);
         if (source->hasFormat(name))
             return source->data(name);
@@ -56,7 +67,8 @@ QByteArray rtfOf(const QMimeData *source)
 
 bool InertTextEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasText() || (acceptRichText() && (source->hasHtml() || !rtfOf(source).isNull()));
+    // Asked at every move of a drag: the formats tell, without the bytes.
+    return source->hasText() || (acceptRichText() && (source->hasHtml() || hasRtf(source)));
 }
 
 namespace {

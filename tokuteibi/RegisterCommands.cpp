@@ -96,7 +96,8 @@ void CDlgTokuteibi::OnUnregisterDate()
 
 void CDlgTokuteibi::fillBothListsAfterOutsideDays()
 {
-    // A write that took in days another program added may have added them to the other panel's list.
+    // A write that took in what another program changed in the section may have changed the other panel's
+    // list too.
     if (!m_model.m_tookInOutsideDays)
         return;
     FillDateList();
