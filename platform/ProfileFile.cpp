@@ -843,6 +843,11 @@ bool holdBack(const QString &path, std::vector<ProfileFile::Change> &&changes)
 {
     if (g_heldCount.load() == 0)
         return false;
+    // A file no write can change as it stands (it cannot be read, or Shift-JIS would lose its characters)
+    // takes none into the hold: the write fails now, where its caller says so, not unseen at the release.
+    const ProfileFile::Status status = load(path).status;
+    if (status == ProfileFile::Status::Unreadable || status == ProfileFile::Status::Lossy)
+        return false;
     const std::lock_guard lock(g_heldMutex);
     HeldWrites *h = findHeld(path);
     if (!h)

@@ -6,6 +6,7 @@
 #include "tests/common/ReplaceCounter.h"
 #include "tests/common/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -316,4 +317,26 @@ TEST(ProfileFileBatch, WhatAWriteLeavesReadsAsAFreshReadOfTheFile)
     EXPECT_EQ(ini.readString("Settings", "A"), "9");
     EXPECT_EQ(ini.readString("Settings", "lone\rcr"), fresh.readString("Settings", "lone\rcr"));
     EXPECT_EQ(ini.readString("Added", "K2"), "v2");
+}
+
+// A file no write can change as it stands takes no write into a hold: the write fails at once, so its caller
+// says so, instead of looking done until a release that can never write it.
+TEST(ProfileFileHold, AFileNoWriteCanChangeTakesNoneIntoTheHold)
+{
+    TempDir dir;
+    const QString path = dir.file("Hiyomi.INI");
+    const std::string lossy = "[Settings]\r\nFilePath=/home/u/café/日記.CSV\r\n";
+    dir.writeBytes("Hiyomi.INI", lossy);
+    ProfileFile ini(path);
+    {
+        ProfileFile::Hold hold(path);
+        EXPECT_FALSE(ini.writeInt("Settings", "A", 10));
+        EXPECT_EQ(ini.readInt("Settings", "A", 0), 0);
+    }
+    EXPECT_EQ(dir.readBytes("Hiyomi.INI"), lossy);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    ProfileFile::Hold hold(path);
+    EXPECT_FALSE(ini.writeInt("Settings", "A", 10));
 }
