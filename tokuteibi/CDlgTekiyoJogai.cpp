@@ -669,9 +669,14 @@ bool CDlgTekiyoJogai::OnOK()
         }
         e[TokuteibiEntry::Colour] = m_colour;
         ProfileFile settings = settingsIn(m_appFolder);
+        // The day's key as the section holds it now: another program may have put days before it or taken
+        // it away since the dialog opened, and another day's key is never written over.
+        const int keyIndex = tokuteibi::keyIndexOf(settings, m_FilePath, e);
+        if (keyIndex < 0)
+            return true;
         // The key keeps the colour and shift it stores: the panel may show values not yet registered.
-        const std::string stored = settings.readString(tokuteibi::sectionName(m_FilePath),
-            tokuteibi::keyName(m_keyIndex), {}, tokuteibi::kValueReadLimit);
+        const std::string stored = settings.readString(
+            tokuteibi::sectionName(m_FilePath), tokuteibi::keyName(keyIndex), {}, tokuteibi::kValueReadLimit);
         if (const auto old = tokuteibi::parseValue(stored);
             old && tokuteibi::compareTableOrder(*old, e) == 0) {
             e[TokuteibiEntry::Colour] = (*old)[TokuteibiEntry::Colour];
@@ -682,7 +687,7 @@ bool CDlgTekiyoJogai::OnOK()
         e[TokuteibiEntry::Period] = m_period;
         e[TokuteibiEntry::Exclusions] = m_jogaibi;
         e[TokuteibiEntry::ExcludedMonths] = m_jogaiTsuki;
-        tokuteibi::writeEntryKey(settings, m_FilePath, m_keyIndex, e);
+        tokuteibi::writeEntryKey(settings, m_FilePath, keyIndex, e);
     }
     return true;
 }

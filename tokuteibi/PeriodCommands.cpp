@@ -85,19 +85,7 @@ void CDlgTokuteibi::runPeriod(bool weekday)
         return;
 
     // Registered means: the day has a key in the section (a shift letter after a month end's 32 included).
-    const ProfileFile settings = m_model.settings();
-    const std::string section = tokuteibi::sectionName(m_FilePath);
-    for (int n = 0; n < 100; ++n) {
-        const std::string value
-            = settings.readString(section, tokuteibi::keyName(n), {}, tokuteibi::kValueReadLimit);
-        if (value.empty())
-            break;
-        const auto parsed = tokuteibi::parseValue(value);
-        if (parsed && tokuteibi::compareTableOrder(*parsed, key) == 0) {
-            m_periodKeyIndex = n;
-            break;
-        }
-    }
+    m_periodKeyIndex = tokuteibi::keyIndexOf(m_model.settings(), m_FilePath, key);
     int entry = -1;
     for (int i = 0; i < m_entryCount && entry < 0; ++i)
         if (tokuteibi::compareTableOrder(m_tokuteibiTable[i], key) == 0)

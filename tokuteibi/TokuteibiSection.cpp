@@ -373,6 +373,20 @@ bool writeSectionAfterRelease(
     return settings.writeSection(section, keys);
 }
 
+int keyIndexOf(const ProfileFile &settings, std::string_view dataFilePath, const TokuteibiEntry &entry)
+{
+    const std::string section = sectionName(dataFilePath);
+    for (int n = 0; n < TokuteibiTable::kMaxEntries; ++n) {
+        const std::string value = settings.readString(section, keyName(n), {}, kValueReadLimit);
+        if (value.empty())
+            break;
+        const auto parsed = parseValue(value);
+        if (parsed && compareTableOrder(*parsed, entry) == 0)
+            return n;
+    }
+    return -1;
+}
+
 bool writeEntryKey(
     ProfileFile &settings, std::string_view dataFilePath, int index, const TokuteibiEntry &entry)
 {

@@ -91,6 +91,10 @@ bool writeSection(ProfileFile &settings, std::string_view dataFilePath, const To
 bool writeSectionAfterRelease(
     ProfileFile &settings, std::string_view dataFilePath, const TokuteibiTable &table);
 
+// The number of the key that holds the day of an entry (its key fields, as compareTableOrder compares them),
+// read from the section as the file holds it now; -1 when no key does.
+int keyIndexOf(const ProfileFile &settings, std::string_view dataFilePath, const TokuteibiEntry &entry);
+
 // Rewrites the one key of entry number index.
 bool writeEntryKey(
     ProfileFile &settings, std::string_view dataFilePath, int index, const TokuteibiEntry &entry);

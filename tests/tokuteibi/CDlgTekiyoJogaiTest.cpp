@@ -283,4 +283,22 @@ TEST_F(PeriodDialog, OkRewritesOnlyTheRegisteredDaysKeyKeepingItsStoredColourAnd
     EXPECT_TRUE(dlg.m_period.empty());
     EXPECT_EQ(ini.readSection(section).size(), 2u);
     EXPECT_EQ(ini.readString(section, "01"), sjisRaw("毎年/10/15d/255#20130101-21181231;20240101"));
+
+    // Another program put a day in front while the dialog was open: the day's own key is written, never
+    // the one it had when the dialog opened. One that took the day away leaves nothing to write.
+    ini.writeString(section, "00", sjisRaw("毎年/09/30/"));
+    ini.writeString(section, "01", sjisRaw("毎年/10/01/"));
+    ini.writeString(section, "02", sjisRaw("毎年/10/15d/255"));
+    dlg.m_keyIndex = 1;
+    dlg.m_monthIndex = 9;
+    dlg.show();
+    pick(box(CDlgTekiyoJogai::IDC_START_YEAR), 2); // 2014
+    click(1);
+    EXPECT_EQ(ini.readString(section, "01"), sjisRaw("毎年/10/01/"));
+    EXPECT_EQ(ini.readString(section, "02"), sjisRaw("毎年/10/15d/255#20140101-21181231;20240101"));
+    ASSERT_TRUE(ini.deleteKey(section, "02"));
+    dlg.m_keyIndex = 2;
+    dlg.show();
+    click(1);
+    EXPECT_EQ(ini.readSection(section).size(), 2u);
 }
