@@ -86,6 +86,10 @@ QTextEdit *create(QWidget *window, int k, bool wrap, const std::optional<QFont> 
 
 namespace {
 
+// What a cell's row takes besides its text, at the least: its date ("2026,12,08,"), the separator before the
+// image paths and the line end.
+constexpr qint64 kRowOverhead = 11 + 1 + 2;
+
 qint64 protectedCost(const PageCell &cell, bool rich)
 {
     return pastecost::ofText(cp932::toWidgetText(rich ? cell.m_richPrefixPlain : cell.m_plainPrefix), rich);
@@ -101,9 +105,10 @@ long long cellsCost(const Cells &cells, const MonthPage &page, int except, int r
         const QTextEdit *c = cells[static_cast<std::size_t>(k)];
         if (!c || k == except)
             continue;
-        cost += std::max<qint64>(0,
-            pastecost::ofText(c->toPlainText(), rich)
-                - protectedCost(page.m_cells[static_cast<std::size_t>(k)], rich));
+        const qint64 text = pastecost::ofText(c->toPlainText(), rich)
+            - protectedCost(page.m_cells[static_cast<std::size_t>(k)], rich);
+        if (text > 0)
+            cost += text + kRowOverhead;
     }
     return cost;
 }
@@ -113,8 +118,9 @@ long long pasteRoom(const RecordTable &records, const MonthPage &mainPage, const
 {
     const bool rich = richMode != 0;
     const int month = mainPage.m_shownYear * 12 + mainPage.m_shownMonth;
+    // The cell holds text after the paste: its row takes its share besides.
     return kMaxDataFileBytes - datafile::sizeWithoutMonths(records, rich, month, monthsInCells) - otherCells
-        + protectedCost(cell, rich);
+        - kRowOverhead + protectedCost(cell, rich);
 }
 
 GridLayout layOut(const QWidget &window, const Cells &cells)

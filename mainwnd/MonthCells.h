@@ -43,8 +43,8 @@ QTextEdit *createHiddenRich(QWidget *window);
 // events. Given a font, the cell is made in it.
 QTextEdit *create(QWidget *window, int k, bool wrap, const std::optional<QFont> &font = std::nullopt);
 
-// What the texts of a window's cells take in the data file at the least, their protected lines left out;
-// the cell `except` is not counted (-1: all are).
+// What the rows of a window's cells take in the data file at the least (a cell with text makes a row; its
+// protected lines are no part of it); the cell `except` is not counted (-1: all are).
 long long cellsCost(const Cells &cells, const MonthPage &page, int except, int richMode);
 
 // The bytes of the data file a cell may take, asked at a paste: the file's limit less what the rest of the

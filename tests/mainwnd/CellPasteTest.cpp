@@ -229,6 +229,9 @@ TEST_F(CellPasteTest, APasteThatCannotFitBesideTheRestOfTheFileIsRefused)
     // as the rows do.
     const Case cases[] = {
         { "fits beside a full March", "2026,03,01", 500, false, false },
+        // The new row takes its date and line end besides the text.
+        { "fits beside a full March with its row", "2026,03,01", 980, false, false },
+        { "fits beside a full March but for its row's date and line end", "2026,03,01", 990, false, true },
         { "too long beside a full March", "2026,03,01", 1500, false, true },
         { "too long beside a full March, in the next-month window", "2026,03,01", 1500, true, true },
         { "fits beside a full April day of the page", "2026,04,20", 500, false, false },
