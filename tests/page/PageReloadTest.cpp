@@ -108,7 +108,7 @@ TEST(PageReload, ASettingsFileThatCannotBeWrittenIsNotRepaired)
     EXPECT_FALSE(r.run().sectionRepaired);
     ProfileFile::Hold hold(r.dir.file(QStringLiteral("Hiyomi.INI")));
     EXPECT_FALSE(r.run().sectionRepaired);
-    EXPECT_FALSE(hold.release());
+    EXPECT_TRUE(hold.release()); // nothing was taken into the hold
     EXPECT_TRUE(QFileInfo(r.dir.file(QStringLiteral("Hiyomi.INI"))).isDir());
 }
 
